@@ -1,0 +1,40 @@
+# Shared by scripts/run and scripts/test: packages, build directories and
+# the compiler cache. Sourced, not run.
+
+TALVENOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+  qt6-translations-l10n libgl-dev libsqlite3-dev libpq-dev)
+
+# Installs whatever of the given packages is missing; apt-get runs only then.
+ensure_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Instalando: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+# The compiler cache is shared by every clone on this machine, so paths are
+# made relative to the clone before hashing.
+setup_ccache() {
+  export CCACHE_BASEDIR="$TALVENOR_ROOT"
+  export CCACHE_NOHASHDIR=true
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+}
+
+# build <dir> <cmake args...>
+build() {
+  local dir="$1"; shift
+  setup_ccache
+  cmake -S "$TALVENOR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}

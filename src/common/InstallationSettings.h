@@ -1,0 +1,45 @@
+// The values an installation keeps outside the program: database logins
+// and passwords, the password salt, the support program, the central and
+// package servers, the robot key.
+//
+// They live in talvenor.conf in the install root, readable by its owner
+// alone. Nothing here is built into the program: a new installation
+// generates its own salt and robot key.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class InstallationSettings
+{
+public:
+    static QString filePath(const QString &root);
+    static bool exists(const QString &root);
+
+    // Throws UserError when the file is missing or cannot be read.
+    static InstallationSettings load(const QString &root);
+    // Loads the file, or writes a new one with generated secrets.
+    static InstallationSettings loadOrCreate(const QString &root, bool *created = nullptr);
+    // Writes the file with owner-only permissions.
+    void save(const QString &root) const;
+
+    static QString generateSecret(int length);
+
+    QString sqlLogin = QStringLiteral("KOLMARI");
+    QStringList configPasswords;
+    QString remoteFallbackPassword;
+    QString passwordSalt;
+    QString supportProgram;
+    QStringList lockMonitorPasswords;
+    QString robotSecureKey;
+    // Central dictionary of the designers' update download.
+    QString centralServer;
+    QString centralDatabase;
+    // Package database.
+    QString packageServer;
+    QString packageDatabase;
+    // First password of the ADMIN user of a new installation.
+    QString adminInitialPassword = QStringLiteral("MUDAR");
+    // Public key that signs self-update packages (base64).
+    QString updatePublicKey;
+};

@@ -1,0 +1,58 @@
+// The session: its connections, the chosen environment, the session
+// number, the hand-over fields, the login options and the current user.
+//
+// Owned by the main window and reachable without it, so every subsystem
+// runs (and is tested) without a login window. Connections open at login
+// and live until the session ends.
+#pragma once
+
+#include "common/Connection.h"
+#include "common/CurrentUser.h"
+#include "common/HandOver.h"
+#include "common/InstallationSettings.h"
+#include "common/SessionOptions.h"
+
+#include <memory>
+
+class SessionState
+{
+public:
+    // Days since 30 December 1899, with the time of day as the fraction,
+    // times 10^10, rounded, in decimal digits.
+    static QString makeSessionId(const QDateTime &when);
+
+    // The text a connection names itself with on the server.
+    QString dataApplicationName() const { return QStringLiteral("KOLMARI-DB ") + sessionId; }
+    QString dictionaryApplicationName() const { return QStringLiteral("KOLMARI-DD ") + sessionId; }
+
+    // The install root (where the system used to say C:\QMZ).
+    QString installRoot;
+    InstallationSettings settings;
+
+    std::unique_ptr<Connection> dados;
+    std::unique_ptr<Connection> dicionario;
+    std::unique_ptr<Connection> dadosRemoto;
+    std::unique_ptr<Connection> dicionarioRemoto;
+    std::unique_ptr<Connection> servidor;
+    std::unique_ptr<Connection> dbtrp;
+
+    QString sessionId;
+    QString serverName;
+    QString dataDatabase;
+    QString dictionaryDatabase;
+    QString remoteServer;
+    QString remoteDataDatabase;
+    QString remoteDictionaryDatabase;
+    QString dbLogin;
+    QString dbPassword;
+    qint64 localCompany = 0;
+    quint16 childWidth = 0;
+    quint16 childHeight = 0;
+    QString sqlLogRecord;
+    bool automaticLogin = false;
+    bool keyTranslationPaused = false;
+
+    HandOver handOver;
+    SessionOptions options;
+    CurrentUser user;
+};

@@ -1,0 +1,38 @@
+// Named values bound to a statement.
+//
+// Names are kept upper-cased and without their ':' so that ":cliente",
+// ":CLIENTE" and "CLIENTE" are one parameter; the session variables keep
+// their '@' ("@LOGIN"). Setting a name twice replaces its value. A statement
+// that names a parameter not held here gets NULL.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
+
+class SqlParams
+{
+public:
+    SqlParams() = default;
+    SqlParams(std::initializer_list<std::pair<QString, QVariant>> items);
+
+    SqlParams &set(const QString &name, const QVariant &value);
+    bool contains(const QString &name) const;
+    QVariant value(const QString &name) const;
+    bool isEmpty() const { return mItems.isEmpty(); }
+    qsizetype size() const { return mItems.size(); }
+    const QList<std::pair<QString, QVariant>> &items() const { return mItems; }
+
+    // Values of `other` replace or extend ours.
+    void merge(const SqlParams &other);
+
+    static QString normalizedName(const QString &name);
+
+private:
+    qsizetype indexOf(const QString &normalized) const;
+
+    QList<std::pair<QString, QVariant>> mItems;
+};

@@ -1,0 +1,135 @@
+#include "common/schema/SchemaCatalogue.h"
+
+namespace {
+
+const QString kComponent = QStringLiteral("TALVENOR");
+
+// The functions stored rules call that PostgreSQL lacks. SQLite registers
+// its own on every connection; here they live in the database's public
+// schema, which every connection has on its search path.
+void ensureCompatibilityFunctions(Connection &connection)
+{
+    if (connection.backend() != Backend::Postgres)
+        return;
+    const QStringList statements = {
+        QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA public"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.getdate() RETURNS timestamp(3) LANGUAGE sql STABLE "
+                       "AS 'SELECT LOCALTIMESTAMP(3)'"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.isnull(a anycompatible, b anycompatible) "
+                       "RETURNS anycompatible LANGUAGE sql IMMUTABLE AS 'SELECT COALESCE(a, b)'"),
+        // Over the text's Windows-1252 bytes, as the stored password digests are.
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.hashbytes(algorithm text, input text) RETURNS bytea "
+                       "LANGUAGE sql IMMUTABLE AS $$ SELECT public.digest(convert_to(input, 'WIN1252'), "
+                       "CASE upper(algorithm) WHEN 'SHA1' THEN 'sha1' WHEN 'SHA' THEN 'sha1' WHEN 'MD5' THEN 'md5' "
+                       "WHEN 'SHA2_256' THEN 'sha256' WHEN 'SHA2_512' THEN 'sha512' END) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.hashbytes(algorithm text, input bytea) RETURNS bytea "
+                       "LANGUAGE sql IMMUTABLE AS $$ SELECT public.digest(input, "
+                       "CASE upper(algorithm) WHEN 'SHA1' THEN 'sha1' WHEN 'SHA' THEN 'sha1' WHEN 'MD5' THEN 'md5' "
+                       "WHEN 'SHA2_256' THEN 'sha256' WHEN 'SHA2_512' THEN 'sha512' END) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.app_name() RETURNS text LANGUAGE sql STABLE "
+                       "AS $$ SELECT current_setting('application_name') $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.host_name() RETURNS text LANGUAGE sql STABLE "
+                       "AS $$ SELECT current_setting('qmz.login', true) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.spid() RETURNS integer LANGUAGE sql STABLE "
+                       "AS 'SELECT pg_backend_pid()'"),
+    };
+    Transaction t(connection);
+    for (const QString &sql : statements)
+        connection.execute(sql);
+    t.commit();
+}
+
+void ensureVersionTable(Connection &connection, const QString &schema)
+{
+    connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.VERSAO_ESQUEMA (COMPONENTE VARCHAR(50) NOT NULL "
+                                      "PRIMARY KEY, VERSAO INTEGER NOT NULL)")
+                           .arg(schema));
+}
+
+} // namespace
+
+SchemaWriter::SchemaWriter(Connection &connection, const QString &database)
+    : mConnection(connection), mSchema(connection.schemaOf(database))
+{
+}
+
+void SchemaWriter::createTable(const TableSpec &table)
+{
+    const SqlDialect &d = dialect();
+    mConnection.execute(table.createStatement(d, mSchema));
+    for (const IndexSpec &index : table.indexes())
+        mConnection.execute(d.createIndex(mSchema, index.name, table.name(), index.columns, index.unique));
+}
+
+void SchemaWriter::addColumn(const QString &table, const ColumnSpec &column)
+{
+    mConnection.execute(QStringLiteral("ALTER TABLE %1.%2 ADD %3")
+                            .arg(mSchema, table, TableSpec::columnDefinition(dialect(), column)));
+}
+
+void SchemaCatalogue::add(SchemaStep step)
+{
+    mSteps.append(std::move(step));
+}
+
+int SchemaCatalogue::latestVersion(SchemaRole role) const
+{
+    int latest = 0;
+    for (const SchemaStep &step : mSteps) {
+        if (step.role == role)
+            latest = std::max(latest, step.version);
+    }
+    return latest;
+}
+
+int SchemaCatalogue::currentVersion(Connection &connection, const QString &database)
+{
+    const QString schema = connection.schemaOf(database);
+    if (!connection.tableExists(database, QStringLiteral("VERSAO_ESQUEMA")))
+        return 0;
+    return connection
+        .selectValue(QStringLiteral("SELECT VERSAO FROM %1.VERSAO_ESQUEMA WHERE COMPONENTE = :C").arg(schema),
+                     {{QStringLiteral("C"), kComponent}})
+        .toInt();
+}
+
+int SchemaCatalogue::upgrade(Connection &connection, SchemaRole role, const QString &database) const
+{
+    ensureCompatibilityFunctions(connection);
+    const QString schema = connection.schemaOf(database);
+    ensureVersionTable(connection, schema);
+    const int current = currentVersion(connection, database);
+    if (current > latestVersion(role))
+        throw UserError(QStringLiteral("O Banco de Dados %1 Foi Atualizado por uma Versão Mais Nova do TALVENOR. "
+                                       "Atualize o Programa Antes de Usá-lo...")
+                            .arg(database));
+    int applied = 0;
+    for (const SchemaStep &step : mSteps) {
+        if (step.role != role || step.version <= current)
+            continue;
+        Transaction t(connection);
+        SchemaWriter writer(connection, database);
+        step.apply(writer);
+        const SqlParams params{{QStringLiteral("C"), kComponent}, {QStringLiteral("V"), step.version}};
+        if (connection.execute(QStringLiteral("UPDATE %1.VERSAO_ESQUEMA SET VERSAO = :V WHERE COMPONENTE = :C").arg(schema),
+                               params)
+            == 0)
+            connection.execute(
+                QStringLiteral("INSERT INTO %1.VERSAO_ESQUEMA (COMPONENTE, VERSAO) VALUES (:C, :V)").arg(schema), params);
+        t.commit();
+        ++applied;
+    }
+    return applied;
+}
+
+const SchemaCatalogue &SchemaCatalogue::standard()
+{
+    static const SchemaCatalogue catalogue = [] {
+        SchemaCatalogue c;
+        addConfigSchema(c);
+        addSessionSchema(c);
+        addLogSchema(c);
+        return c;
+    }();
+    return catalogue;
+}

@@ -1,0 +1,89 @@
+// The data and dictionary tables the session itself reads: users and their
+// grants, installation parameters, favourites, the EDI agent's folders and
+// the stored SQL routines.
+
+#include "common/CurrentUser.h"
+#include "common/schema/SchemaCatalogue.h"
+
+namespace {
+
+const QStringList kFormRights = {
+    QStringLiteral("INCLUSAO"),    QStringLiteral("ALTERACAO"),   QStringLiteral("EXCLUSAO"),
+    QStringLiteral("CANCELAMENTO"), QStringLiteral("CONSULTA"),   QStringLiteral("NAVEGACAO"),
+    QStringLiteral("VISUALIZACAO"), QStringLiteral("IMPRESSAO"),  QStringLiteral("ENVIO_EMAIL"),
+    QStringLiteral("GED"),         QStringLiteral("EDI_IMPORT"),  QStringLiteral("EDI_EXPORT"),
+};
+
+TableSpec grantTable(const QString &table, const QString &column)
+{
+    return TableSpec(table)
+        .integer(QStringLiteral("USUARIO")).notNull()
+        .text(column, 50).notNull()
+        .primaryKey({QStringLiteral("USUARIO"), column});
+}
+
+TableSpec routineTable()
+{
+    return TableSpec(QStringLiteral("INSTRUCOES_SQL"))
+        .text(QStringLiteral("SQL"), 255).notNull()
+        .longText(QStringLiteral("INSTRUCOES"))
+        .primaryKey({QStringLiteral("SQL")});
+}
+
+} // namespace
+
+void addSessionSchema(SchemaCatalogue &catalogue)
+{
+    catalogue.add({SchemaRole::Data, 1, QStringLiteral("usuários, direitos e parâmetros"), [](SchemaWriter &w) {
+                       TableSpec users(QStringLiteral("USUARIOS"));
+                       users.integer(QStringLiteral("USUARIO")).notNull()
+                           .text(QStringLiteral("LOGIN"), 50).notNull()
+                           .blob(QStringLiteral("SENHA"))
+                           .text(QStringLiteral("NOME"), 100)
+                           .flag(QStringLiteral("ATIVO")).defaultValue(QStringLiteral("'S'"));
+                       for (const QString &right : CurrentUser::rightColumns())
+                           users.flag(right).defaultValue(QStringLiteral("'N'"));
+                       users.text(QStringLiteral("SMTP"), 100)
+                           .text(QStringLiteral("POP"), 100)
+                           .text(QStringLiteral("EMAIL"), 100)
+                           .text(QStringLiteral("SENHA_EMAIL"), 100)
+                           .text(QStringLiteral("CRM_ATIVOS"), 255)
+                           .text(QStringLiteral("DASHBOARD"), 50)
+                           .primaryKey({QStringLiteral("USUARIO")})
+                           .index(QStringLiteral("IX_USUARIOS_LOGIN"), {QStringLiteral("LOGIN")});
+                       w.createTable(users);
+
+                       TableSpec forms = grantTable(QStringLiteral("USUARIOS_FORMULARIOS"), QStringLiteral("FORMULARIO"));
+                       for (const QString &right : kFormRights)
+                           forms.flag(right).defaultValue(QStringLiteral("'N'"));
+                       w.createTable(forms);
+                       w.createTable(grantTable(QStringLiteral("USUARIOS_CONSULTAS"), QStringLiteral("CONSULTA")));
+                       w.createTable(grantTable(QStringLiteral("USUARIOS_RELATORIOS"), QStringLiteral("RELATORIO")));
+                       w.createTable(grantTable(QStringLiteral("USUARIOS_CUBOS"), QStringLiteral("CUBO")));
+                       w.createTable(grantTable(QStringLiteral("USUARIOS_PAINEIS"), QStringLiteral("PAINEL")));
+                       w.createTable(grantTable(QStringLiteral("USUARIOS_MASTER"), QStringLiteral("TABELA")));
+                       w.createTable(grantTable(QStringLiteral("USUARIOS_DETAIL"), QStringLiteral("TABELA")));
+
+                       w.createTable(TableSpec(QStringLiteral("PARAMETROS"))
+                                         .text(QStringLiteral("NFE_IP"), 100)
+                                         .integer(QStringLiteral("NFE_PORTA"))
+                                         .integer(QStringLiteral("CCONTABIL_NIVEL_VALIDO"))
+                                         .text(QStringLiteral("CCONTABIL_FORMATO"), 50));
+                       w.createTable(TableSpec(QStringLiteral("EMPRESA_LOCAL")).integer(QStringLiteral("EMPRESA")));
+                       w.createTable(TableSpec(QStringLiteral("FAVORITOS"))
+                                         .integer(QStringLiteral("USUARIO")).notNull()
+                                         .integer(QStringLiteral("TIPO")).notNull()
+                                         .text(QStringLiteral("NOME"), 50).notNull()
+                                         .text(QStringLiteral("TITULO"), 100)
+                                         .index(QStringLiteral("IX_FAVORITOS_USUARIO"), {QStringLiteral("USUARIO")}));
+                       w.createTable(TableSpec(QStringLiteral("AGENTE_EDI"))
+                                         .flag(QStringLiteral("TIPO")).notNull()
+                                         .text(QStringLiteral("FORMULARIO"), 50).notNull()
+                                         .text(QStringLiteral("CAMINHO"), 255));
+                   }});
+
+    catalogue.add({SchemaRole::Dictionary, 1, QStringLiteral("rotinas SQL"),
+                   [](SchemaWriter &w) { w.createTable(routineTable()); }});
+    catalogue.add({SchemaRole::LocalDictionary, 1, QStringLiteral("rotinas SQL locais"),
+                   [](SchemaWriter &w) { w.createTable(routineTable()); }});
+}

@@ -1,0 +1,320 @@
+// The connection layer on both backends: typed values, named databases,
+// error kinds, transactions, the session set-up of opened and cloned
+// connections, and opens that must fail without touching any file.
+
+#include "TestInstallation.h"
+
+#include "common/Decimal.h"
+#include "common/NamedDatabases.h"
+#include "common/PasswordDigest.h"
+#include "common/StatementRunner.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+
+    void typedValuesRoundTrip();
+    void namedDatabasesReadTheSameOnBothBackends();
+    void errorsAreClassifiedByDriverCodes();
+    void transactionsAreAtomic();
+    void cloneHasTheSameSetUp();
+    void compatibilityFunctions();
+    void failedOpensTouchNothing();
+};
+
+void TestConnection::typedValuesRoundTrip()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE T_VALORES (ID %1 NOT NULL PRIMARY KEY, VALOR %2, TEXTO %3, DATA %4, "
+                             "BIN %5, QTD %6)")
+                  .arg(c.dialect().columnType(ColumnType::Integer), c.dialect().columnType(ColumnType::Numeric, 15, 2),
+                       c.dialect().columnType(ColumnType::Text, 100), c.dialect().columnType(ColumnType::DateTime),
+                       c.dialect().columnType(ColumnType::Blob), c.dialect().columnType(ColumnType::Numeric, 15, 4)));
+
+    const QDateTime when(QDate(2026, 12, 14), QTime(10, 30, 15, 123));
+    const QByteArray bytes("\x00\x01\xffz", 4);
+    const QString text = QStringLiteral("O'Brien; -- ação :NAO_E_PARAMETRO '10:30'");
+    c.execute(QStringLiteral("INSERT INTO T_VALORES (ID, VALOR, TEXTO, DATA, BIN, QTD) "
+                             "VALUES (:ID, :VALOR, :TEXTO, :DATA, :BIN, :QTD)"),
+              {{QStringLiteral("ID"), 1},
+               {QStringLiteral("VALOR"), QVariant::fromValue(*Decimal::parse(QStringLiteral("1234567890123.45")))},
+               {QStringLiteral("TEXTO"), text},
+               {QStringLiteral("DATA"), when},
+               {QStringLiteral("BIN"), bytes},
+               {QStringLiteral("QTD"), QVariant::fromValue(*Decimal::parse(QStringLiteral("0.1")))}});
+    // A sum computed by the server comes back exact at the column's scale.
+    c.execute(QStringLiteral("UPDATE T_VALORES SET QTD = QTD + :MAIS WHERE ID = 1"),
+              {{QStringLiteral("MAIS"), QVariant::fromValue(*Decimal::parse(QStringLiteral("0.2")))}});
+    c.execute(QStringLiteral("INSERT INTO T_VALORES (ID) VALUES (2)"));
+
+    const RowSet rows = c.select(QStringLiteral("SELECT * FROM T_VALORES ORDER BY ID"));
+    QCOMPARE(rows.rowCount(), 2);
+    QCOMPARE(rows.value(0, QStringLiteral("ID")).typeId(), QMetaType::LongLong);
+    QCOMPARE(rows.value(0, QStringLiteral("VALOR")).value<Decimal>().toString(), QStringLiteral("1234567890123.45"));
+    QCOMPARE(rows.value(0, QStringLiteral("QTD")).value<Decimal>(), *Decimal::parse(QStringLiteral("0.3")));
+    QCOMPARE(rows.value(0, QStringLiteral("TEXTO")).toString(), text);
+    QCOMPARE(rows.value(0, QStringLiteral("DATA")).toDateTime(), when);
+    QCOMPARE(rows.value(0, QStringLiteral("BIN")).toByteArray(), bytes);
+    for (const QString &column : {QStringLiteral("VALOR"), QStringLiteral("TEXTO"), QStringLiteral("DATA"),
+                                  QStringLiteral("BIN")})
+        QVERIFY2(rows.value(1, column).isNull(), qPrintable(column));
+
+    // A bound date selects by date, and a text key compares with a number column.
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM T_VALORES WHERE DATA >= :D AND ID = :ID"),
+                           {{QStringLiteral("D"), QDateTime(QDate(2026, 12, 14), QTime(0, 0))},
+                            {QStringLiteral("ID"), QStringLiteral("1")}})
+                 .toInt(),
+             1);
+}
+
+void TestConnection::namedDatabasesReadTheSameOnBothBackends()
+{
+    TEST_INSTALLATION(inst);
+    Connection &data = inst->data();
+    const QString insert = QStringLiteral("INSERT INTO QMZ_LOG_DADOS.EXECUCOES_MENSAGENS (CHAVE, MENSAGEM, USUARIO) "
+                                          "VALUES (:CHAVE, :MSG, :USUARIO)") + data.dialect().returning(QStringLiteral("REGISTRO"));
+    const qint64 id = data.selectValue(insert, {{QStringLiteral("CHAVE"), 7},
+                                                {QStringLiteral("MSG"), QStringLiteral("teste")},
+                                                {QStringLiteral("USUARIO"), QStringLiteral("ADMIN")}})
+                          .toLongLong();
+    QVERIFY(id > 0);
+
+    // Another session, through the dictionary side and the dictionary SQL
+    // spelling, sees the same row with the server's time filled in.
+    auto dictionary = inst->openDictionary();
+    StatementRunner runner(*dictionary);
+    const RowSet row = runner.run(QStringLiteral("SELECT MENSAGEM, DATA FROM QMZ_LOG_DADOS..EXECUCOES_MENSAGENS "
+                                                 "WITH(NOLOCK) WHERE REGISTRO = :R"),
+                                  {{QStringLiteral("R"), id}});
+    QCOMPARE(row.value(0, 0).toString(), QStringLiteral("teste"));
+    QVERIFY(qAbs(row.value(0, 1).toDateTime().secsTo(QDateTime::currentDateTime())) < 120);
+
+    QVERIFY(data.tableExists(QStringLiteral("QMZ_LOG_DICIONARIO"), QStringLiteral("LOG_DICIONARIO")));
+    QVERIFY(dictionary->tableExists(QStringLiteral("TALVENOR_DIC"), QStringLiteral("INSTRUCOES_SQL")));
+    QVERIFY(!data.tableExists(QStringLiteral("TALVENOR"), QStringLiteral("INSTRUCOES_SQL")));
+}
+
+void TestConnection::errorsAreClassifiedByDriverCodes()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE PAI (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(10) NOT NULL)"));
+    c.execute(QStringLiteral("CREATE TABLE FILHO (ID INTEGER NOT NULL PRIMARY KEY, PAI INTEGER REFERENCES PAI (ID))"));
+    c.execute(QStringLiteral("INSERT INTO PAI (ID, NOME) VALUES (1, 'a')"));
+    c.execute(QStringLiteral("INSERT INTO FILHO (ID, PAI) VALUES (1, 1)"));
+
+    const struct
+    {
+        const char *sql;
+        DbErrorKind kind;
+    } cases[] = {
+        {"INSERT INTO FILHO (ID, PAI) VALUES (2, 99)", DbErrorKind::ForeignKey},
+        {"DELETE FROM PAI WHERE ID = 1", DbErrorKind::DeleteReferenced},
+        {"INSERT INTO PAI (ID, NOME) VALUES (1, 'b')", DbErrorKind::UniqueViolation},
+        {"INSERT INTO PAI (ID, NOME) VALUES (3, NULL)", DbErrorKind::NotNull},
+        {"SELECT * FROM TABELA_QUE_NAO_EXISTE", DbErrorKind::Other},
+    };
+    for (const auto &tc : cases) {
+        try {
+            c.execute(QString::fromLatin1(tc.sql));
+            QFAIL(tc.sql);
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.kind() == tc.kind, qPrintable(QStringLiteral("%1 -> %2 %3")
+                                                         .arg(QString::fromLatin1(tc.sql), e.nativeCode(),
+                                                              e.driverMessage())));
+            QVERIFY(!e.driverMessage().isEmpty());
+        }
+    }
+    // The connection is usable after every failure.
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM PAI")).toInt(), 1);
+}
+
+void TestConnection::transactionsAreAtomic()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE CONTAS (ID INTEGER NOT NULL PRIMARY KEY)"));
+    {
+        Transaction t(c);
+        c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)"));
+        QVERIFY(c.inTransaction());
+        try {
+            c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)"));
+            QFAIL("duplicate accepted");
+        } catch (const DatabaseError &) {
+        }
+        // leaving the scope without commit rolls everything back
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 0);
+
+    // A savepoint lets one attempt fail and the next start clean.
+    c.begin();
+    c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)"));
+    c.savepoint(QStringLiteral("TENTATIVA"));
+    try {
+        c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)"));
+    } catch (const DatabaseError &) {
+        c.rollbackToSavepoint(QStringLiteral("TENTATIVA"));
+    }
+    c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (2)"));
+    c.commit();
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 2);
+
+    if (inst->backend() == Backend::Sqlite) {
+        // A second writer waits for the busy timeout and gets a clear refusal.
+        ConnectionParams p = c.params();
+        p.busyTimeoutMs = 100;
+        auto other = Connection::open(p);
+        c.begin();
+        c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (3)"));
+        try {
+            other->execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (4)"));
+            QFAIL("second writer not refused");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.kind(), DbErrorKind::Busy);
+            QVERIFY(e.message().contains(QStringLiteral("Tente Novamente")));
+        }
+        c.commit();
+        other->execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (4)"));
+        QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 4);
+    }
+}
+
+void TestConnection::cloneHasTheSameSetUp()
+{
+    TEST_INSTALLATION(inst);
+    auto original = inst->openData(QStringLiteral("MARIA"), QStringLiteral("KOLMARI-DB 4600012345678901"));
+    auto clone = original->clone();
+    for (Connection *c : {original.get(), clone.get()}) {
+        QCOMPARE(c->selectValue(QStringLiteral("SELECT APP_NAME()")).toString(),
+                 QStringLiteral("KOLMARI-DB 4600012345678901"));
+        QCOMPARE(c->selectValue(QStringLiteral("SELECT HOST_NAME()")).toString(), QStringLiteral("MARIA"));
+        QCOMPARE(c->selectValue(QStringLiteral("SELECT count(*) FROM QMZ_LOCAL_DICIONARIO.INSTRUCOES_SQL")).toInt(), 0);
+        QCOMPARE(c->selectValue(QStringLiteral("SELECT count(*) FROM USUARIOS")).toInt(), 1);
+    }
+    QVERIFY(original->serverProcessId() != clone->serverProcessId());
+
+    if (inst->backend() == Backend::Sqlite) {
+        QCOMPARE(clone->selectValue(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+        QCOMPARE(clone->selectValue(QStringLiteral("PRAGMA QMZ_LOG_DADOS.journal_mode")).toString(),
+                 QStringLiteral("wal"));
+    }
+    // The clone is a session of its own: its open transaction is not the original's.
+    clone->begin();
+    clone->execute(QStringLiteral("UPDATE USUARIOS SET NOME = 'x'"));
+    clone->rollback();
+    QCOMPARE(original->selectValue(QStringLiteral("SELECT NOME FROM USUARIOS")).toString(),
+             QStringLiteral("Administrador"));
+}
+
+void TestConnection::compatibilityFunctions()
+{
+    TEST_INSTALLATION(inst);
+    StatementRunner runner(inst->data());
+    const QString password = QStringLiteral("Senha'ção€");
+    const RowSet row = runner.run(QStringLiteral("SELECT GETDATE(), ISNULL(NULL, 3), ISNULL('a', 'b'), "
+                                                 "HASHBYTES('SHA1', :P)"),
+                                  {{QStringLiteral("P"), password}});
+    QVERIFY(qAbs(QDateTime::fromString(row.value(0, 0).toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                     .secsTo(QDateTime::currentDateTime()))
+                < 120
+            || qAbs(row.value(0, 0).toDateTime().secsTo(QDateTime::currentDateTime())) < 120);
+    QCOMPARE(row.value(0, 1).toInt(), 3);
+    QCOMPARE(row.value(0, 2).toString(), QStringLiteral("a"));
+    QCOMPARE(row.value(0, 3).toByteArray(), sha1OfWindows1252(password));
+    // The installation's first password digest is the same function.
+    QCOMPARE(inst->data().selectValue(QStringLiteral("SELECT SENHA FROM USUARIOS WHERE LOGIN = 'ADMIN'")).toByteArray(),
+             passwordDigest(QStringLiteral("MUDAR"), inst->settings().passwordSalt));
+}
+
+void TestConnection::failedOpensTouchNothing()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend == QLatin1String("postgres")) {
+        if (!TestInstallation::postgresAvailable())
+            QSKIP("PostgreSQL não disponível neste teste");
+        const ServerAddress base = ServerAddress::parse(qEnvironmentVariable("TALVENOR_TEST_PG"));
+        const QStringList servers = {
+            QStringLiteral("pg://%1@127.0.0.1:1/postgres").arg(base.user()),
+            QStringLiteral("pg://%1@%2:%3/banco_que_nao_existe").arg(base.user(), base.host()).arg(base.port()),
+            // the database exists, the named database (schema) does not
+            base.text(),
+        };
+        for (const QString &server : servers) {
+            ConnectionParams p = NamedDatabases::configConnection(ServerAddress::parse(server));
+            try {
+                Connection::open(p);
+                QFAIL(qPrintable(server));
+            } catch (const DatabaseError &e) {
+                QCOMPARE(e.kind(), DbErrorKind::ConnectionFailed);
+                QVERIFY2(e.message().startsWith(QStringLiteral("Não Foi Possível")), qPrintable(e.message()));
+            }
+        }
+        return;
+    }
+
+    QTemporaryDir dir;
+    const ServerAddress server = ServerAddress::parse(dir.path());
+    const struct
+    {
+        const char *name;
+        bool exists;
+        QByteArray content;
+        const char *why;
+    } cases[] = {
+        {"missing", false, QByteArray(), "não encontrado"},
+        {"garbage", true, QByteArray("isto não é um banco de dados, mas tem mais de cem bytes para o cabeçalho do SQLite "
+                               "ser lido e recusado pela biblioteca..."),
+         "não é um banco de dados"},
+        {"empty", true, QByteArray(), "não é um banco de dados"},
+    };
+    for (const auto &tc : cases) {
+        const QString path = server.databaseFile(QStringLiteral("QMZ_CONFIG"));
+        QFile::remove(path);
+        const bool exists = tc.exists;
+        if (exists) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(tc.content);
+        }
+        try {
+            Connection::open(NamedDatabases::configConnection(server));
+            QFAIL(tc.name);
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.kind(), DbErrorKind::ConnectionFailed);
+            QVERIFY2(e.message().contains(QString::fromUtf8(tc.why)), qPrintable(e.message()));
+        }
+        QCOMPARE(QFile::exists(path), exists);
+        if (exists) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), tc.content);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), exists ? 1 : 0);
+    }
+
+    // A missing attached database fails the open and is not created either.
+    auto inst = TestInstallation::create(Backend::Sqlite);
+    const QString log = inst->server().databaseFile(QStringLiteral("QMZ_LOG_DICIONARIO"));
+    QVERIFY(QFile::remove(log));
+    try {
+        inst->openData();
+        QFAIL("open without an attached database");
+    } catch (const DatabaseError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("QMZ_LOG_DICIONARIO")));
+    }
+    QVERIFY(!QFile::exists(log));
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,68 @@
+// A fresh installation for a test, on SQLite or PostgreSQL.
+//
+// Database tests declare initTestCase_data() { TestInstallation::addBackendRows(); }
+// so that every test function runs once per backend, and start with
+//   auto inst = TestInstallation::forCurrentBackend();
+// which skips the PostgreSQL row when the test command started no server
+// (and fails it when TALVENOR_REQUIRE_PG is set, as in CI).
+//
+// The PostgreSQL server comes from TALVENOR_TEST_PG
+// (pg://user@host:port/maintenance-database); each installation gets a new
+// database there, dropped when the installation goes.
+#pragma once
+
+#include "common/Connection.h"
+#include "common/Installation.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TestInstallation
+{
+public:
+    static void addBackendRows();
+    // The global row's backend; skips or fails the PostgreSQL row when no server is there.
+    static std::unique_ptr<TestInstallation> forCurrentBackend();
+    static std::unique_ptr<TestInstallation> create(Backend backend);
+    static bool postgresAvailable();
+
+    ~TestInstallation();
+
+    Backend backend() const { return mServer.backend(); }
+    const QString &root() const { return mRoot; }
+    const ServerAddress &server() const { return mServer; }
+    const InstallationSettings &settings() const { return mSettings; }
+    EnvironmentSpec environment() const { return {}; }
+
+    // New connections with the session set-up.
+    std::unique_ptr<Connection> openData(const QString &login = QStringLiteral("ADMIN"),
+                                         const QString &applicationName = QStringLiteral("KOLMARI-DB 1")) const;
+    std::unique_ptr<Connection> openDictionary() const;
+    std::unique_ptr<Connection> openConfig() const;
+
+    // One shared data connection, opened on first use.
+    Connection &data();
+
+    // An empty PostgreSQL database for tests that install by themselves;
+    // returns its server text.
+    static QString createPostgresDatabase();
+    static void dropPostgresDatabase(const QString &server);
+
+private:
+    TestInstallation() = default;
+
+    QTemporaryDir mDir;
+    QString mRoot;
+    QString mServerText;
+    ServerAddress mServer;
+    InstallationSettings mSettings;
+    std::unique_ptr<Connection> mData;
+};
+
+// Starts a database test: a fresh installation on the row's backend, or a
+// skip when that backend is not available here.
+#define TEST_INSTALLATION(var)                                                                                         \
+    auto var = TestInstallation::forCurrentBackend();                                                                  \
+    if (!var)                                                                                                          \
+        QSKIP("PostgreSQL não disponível neste teste");
