@@ -626,20 +626,14 @@ int Decimal::compare(const Decimal &left, const Decimal &right) noexcept
 {
     Int128 a = left.mMantissa;
     Int128 b = right.mMantissa;
-    if (left.mScale != right.mScale) {
-        const int leftSign = left.signum();
-        const int rightSign = right.signum();
-        if (leftSign != rightSign)
-            return leftSign < rightSign ? -1 : 1;
-        // Same sign, both non-zero. If scaling one overflows, its magnitude
-        // exceeds any valid mantissa, which settles the order.
-        if (left.mScale < right.mScale) {
-            if (__builtin_mul_overflow(a, signedPowerOfTen(right.mScale - left.mScale), &a))
-                return leftSign;
-        } else {
-            if (__builtin_mul_overflow(b, signedPowerOfTen(left.mScale - right.mScale), &b))
-                return -rightSign;
-        }
+    // When bringing one side to the other's scale overflows, its magnitude
+    // exceeds any valid mantissa, so its sign alone settles the order.
+    if (left.mScale < right.mScale) {
+        if (__builtin_mul_overflow(a, signedPowerOfTen(right.mScale - left.mScale), &a))
+            return left.signum();
+    } else if (left.mScale > right.mScale) {
+        if (__builtin_mul_overflow(b, signedPowerOfTen(left.mScale - right.mScale), &b))
+            return -right.signum();
     }
     return (a > b) - (a < b);
 }

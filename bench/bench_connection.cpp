@@ -1,0 +1,185 @@
+// Measures the statement runner's overhead against a raw prepared QSqlQuery
+// (100,000 single-row inserts with five bound values in one transaction) and
+// the time to clone a SQLite session connection with its attachments.
+//
+// Usage: bench_connection [--pg pg://user@host:port/database] [--rows N]
+// The PostgreSQL database must exist; an installation is created in it.
+
+#include "common/Decimal.h"
+#include "common/Installation.h"
+#include "common/NamedDatabases.h"
+#include "common/StatementRunner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+QTextStream out(stdout);
+
+std::unique_ptr<Connection> openData(const QString &server)
+{
+    const EnvironmentSpec env;
+    ConnectionParams p = NamedDatabases::dataConnection(ServerAddress::parse(server), env.dataDatabase,
+                                                        env.dictionaryDatabase);
+    p.user = QStringLiteral("KOLMARI");
+    p.applicationName = QStringLiteral("KOLMARI-DB bench");
+    p.clientLogin = QStringLiteral("BENCH");
+    return Connection::open(p);
+}
+
+QVariantList rowValues(int i)
+{
+    return {i, QStringLiteral("Cliente %1").arg(i), QVariant::fromValue(Decimal::fromMantissa(i * 137, 2)),
+            QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i), QStringLiteral("S")};
+}
+
+double runnerInserts(Connection &c, int rows)
+{
+    c.execute(QStringLiteral("DELETE FROM BENCH_A"));
+    StatementRunner runner(c);
+    const QString sql = QStringLiteral("INSERT INTO BENCH_A (ID, NOME, VALOR, DATA, ATIVO) "
+                                       "VALUES (:ID, :NOME, :VALOR, :DATA, :ATIVO)");
+    QElapsedTimer t;
+    t.start();
+    c.begin();
+    SqlParams params;
+    for (int i = 0; i < rows; ++i) {
+        const QVariantList v = rowValues(i);
+        params.set(QStringLiteral("ID"), v[0]);
+        params.set(QStringLiteral("NOME"), v[1]);
+        params.set(QStringLiteral("VALOR"), v[2]);
+        params.set(QStringLiteral("DATA"), v[3]);
+        params.set(QStringLiteral("ATIVO"), v[4]);
+        runner.run(sql, params);
+    }
+    c.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double rawInserts(QSqlDatabase &db, int rows)
+{
+    QSqlQuery(db).exec(QStringLiteral("DELETE FROM BENCH_A"));
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("INSERT INTO BENCH_A (ID, NOME, VALOR, DATA, ATIVO) VALUES (?, ?, ?, ?, ?)")))
+        qFatal("prepare: %s", qPrintable(q.lastError().text()));
+    QElapsedTimer t;
+    t.start();
+    db.transaction();
+    for (int i = 0; i < rows; ++i) {
+        const QVariantList v = rowValues(i);
+        q.bindValue(0, v[0]);
+        q.bindValue(1, v[1]);
+        // The raw path has no decimal type: it binds the text form.
+        q.bindValue(2, v[2].value<Decimal>().toString());
+        q.bindValue(3, v[3]);
+        q.bindValue(4, v[4]);
+        if (!q.exec())
+            qFatal("exec: %s", qPrintable(q.lastError().text()));
+    }
+    db.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+
+QSqlDatabase rawDatabase(const QString &server)
+{
+    const ServerAddress a = ServerAddress::parse(server);
+    if (a.backend() == Backend::Sqlite) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-sqlite"));
+        db.setDatabaseName(a.databaseFile(QStringLiteral("TALVENOR")));
+        if (!db.open())
+            qFatal("raw open failed");
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw-pg"));
+    db.setHostName(a.host());
+    db.setPort(a.port());
+    db.setUserName(a.user());
+    db.setPassword(a.password());
+    db.setDatabaseName(a.database());
+    if (!db.open())
+        qFatal("raw open failed: %s", qPrintable(db.lastError().text()));
+    QSqlQuery(db).exec(QStringLiteral("SET search_path = talvenor, public"));
+    return db;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void measureInserts(const QString &label, const QString &server, int rows)
+{
+    auto c = openData(server);
+    c->execute(QStringLiteral("DROP TABLE IF EXISTS BENCH_A"));
+    c->execute(QStringLiteral("CREATE TABLE BENCH_A (ID %1 PRIMARY KEY, NOME %2, VALOR %3, DATA %4, ATIVO %5)")
+                   .arg(c->dialect().columnType(ColumnType::Integer), c->dialect().columnType(ColumnType::Text, 60),
+                        c->dialect().columnType(ColumnType::Numeric, 15, 2),
+                        c->dialect().columnType(ColumnType::DateTime), c->dialect().columnType(ColumnType::Flag)));
+    QSqlDatabase raw = rawDatabase(server);
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < 3; ++round) {
+        ours.push_back(runnerInserts(*c, rows));
+        theirs.push_back(rawInserts(raw, rows));
+    }
+    const double a = median(ours), b = median(theirs);
+    out << label << ": " << rows << " inserts, runner " << a << " ms, raw QSqlQuery " << b
+        << " ms, ratio " << a / b << Qt::endl;
+    c->execute(QStringLiteral("DROP TABLE BENCH_A"));
+}
+
+void measureClone(const QString &server)
+{
+    auto c = openData(server);
+    std::vector<double> times;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        auto clone = c->clone();
+        clone->selectValue(QStringLiteral("SELECT 1"));
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    out << "SQLite clone with " << c->params().attached.size() << " attachments: median " << median(times)
+        << " ms, max " << *std::max_element(times.begin(), times.end()) << " ms" << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString pg;
+    int rows = 100000;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--pg"))
+            pg = args[++i];
+        else if (args[i] == QLatin1String("--rows"))
+            rows = args[++i].toInt();
+    }
+    try {
+        QTemporaryDir dir;
+        const Installation::Result sqlite = Installation::install(dir.filePath(QStringLiteral("home")));
+        measureInserts(QStringLiteral("SQLite"), sqlite.server, rows);
+        measureClone(sqlite.server);
+        if (!pg.isEmpty()) {
+            QTemporaryDir pgHome;
+            Installation::install(pgHome.path(), pg);
+            measureInserts(QStringLiteral("PostgreSQL"), pg, rows);
+        }
+    } catch (const UserError &e) {
+        out << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,114 @@
+// Creating and upgrading installations on both backends, and the schema
+// catalogue's promises.
+
+#include "TestInstallation.h"
+
+#include "common/CurrentUser.h"
+#include "common/NamedDatabases.h"
+#include "common/PasswordDigest.h"
+#include "common/schema/SchemaCatalogue.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+class TestInstallationSetUp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+
+    void freshInstallationHasEverything();
+    void installingAgainKeepsData();
+    void newerSchemaIsRefused();
+    void catalogueVersionsIncrease();
+};
+
+void TestInstallationSetUp::freshInstallationHasEverything()
+{
+    TEST_INSTALLATION(inst);
+    const InstallationSettings &s = inst->settings();
+    QCOMPARE(s.passwordSalt.size(), 26);
+    QCOMPARE(s.adminInitialPassword, QStringLiteral("MUDAR"));
+    QCOMPARE(s.sqlLogin, QStringLiteral("KOLMARI"));
+    const QFileInfo file(InstallationSettings::filePath(inst->root()));
+    QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                   | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+
+    auto config = inst->openConfig();
+    const RowSet env = config->select(QStringLiteral("SELECT A.DESCRICAO, A.SERVIDOR, A.BANCO_DE_DADOS, A.DICIONARIO, "
+                                                     "V.VERSAO FROM ACESSOS A, VERSAO_PUBLICADA V"));
+    QCOMPARE(env.rowCount(), 1);
+    QCOMPARE(env.value(0, QStringLiteral("SERVIDOR")).toString(), inst->server().text());
+    QCOMPARE(env.value(0, QStringLiteral("BANCO_DE_DADOS")).toString(), QStringLiteral("TALVENOR"));
+    QCOMPARE(env.value(0, QStringLiteral("VERSAO")).toString(), QStringLiteral("8.0002"));
+
+    Connection &data = inst->data();
+    const RowSet admin = data.select(QStringLiteral("SELECT * FROM USUARIOS"));
+    QCOMPARE(admin.rowCount(), 1);
+    QCOMPARE(admin.value(0, QStringLiteral("LOGIN")).toString(), QStringLiteral("ADMIN"));
+    QCOMPARE(admin.value(0, QStringLiteral("SENHA")).toByteArray(), passwordDigest(QStringLiteral("MUDAR"), s.passwordSalt));
+    for (const QString &right : CurrentUser::rightColumns())
+        QCOMPARE(admin.value(0, right).toString(), QStringLiteral("S"));
+
+    const struct
+    {
+        const char *database;
+        const char *table;
+    } tables[] = {
+        {"TALVENOR", "USUARIOS_FORMULARIOS"}, {"TALVENOR", "PARAMETROS"},       {"TALVENOR", "EMPRESA_LOCAL"},
+        {"TALVENOR", "FAVORITOS"},            {"TALVENOR", "AGENTE_EDI"},       {"TALVENOR_DIC", "INSTRUCOES_SQL"},
+        {"QMZ_LOG_DADOS", "EXECUCOES_SQL"},   {"QMZ_LOG_DADOS", "LOG_DADOS"},   {"QMZ_LOG_DADOS", "EXECUCOES"},
+        {"QMZ_LOG_DICIONARIO", "LOG_DICIONARIO"}, {"QMZ_LOCAL_DICIONARIO", "INSTRUCOES_SQL"},
+    };
+    for (const auto &t : tables)
+        QVERIFY2(data.tableExists(QString::fromLatin1(t.database), QString::fromLatin1(t.table)), t.table);
+}
+
+void TestInstallationSetUp::installingAgainKeepsData()
+{
+    TEST_INSTALLATION(inst);
+    inst->data().execute(QStringLiteral("UPDATE USUARIOS SET NOME = 'Dona Maria'"));
+    inst->data().execute(QStringLiteral("INSERT INTO QMZ_LOG_DADOS.EXECUCOES_MENSAGENS (MENSAGEM) VALUES ('fica')"));
+    const QString salt = inst->settings().passwordSalt;
+
+    const Installation::Result again = Installation::install(inst->root(), inst->server().text());
+    QVERIFY(!again.createdSettings);
+    QVERIFY(!again.createdEnvironment);
+    QVERIFY(!again.createdAdmin);
+    QCOMPARE(InstallationSettings::load(inst->root()).passwordSalt, salt);
+    QCOMPARE(inst->data().selectValue(QStringLiteral("SELECT NOME FROM USUARIOS")).toString(), QStringLiteral("Dona Maria"));
+    QCOMPARE(inst->data().selectValue(QStringLiteral("SELECT count(*) FROM QMZ_LOG_DADOS.EXECUCOES_MENSAGENS")).toInt(), 1);
+    QCOMPARE(inst->openConfig()->selectValue(QStringLiteral("SELECT count(*) FROM ACESSOS")).toInt(), 1);
+}
+
+void TestInstallationSetUp::newerSchemaIsRefused()
+{
+    TEST_INSTALLATION(inst);
+    Connection &data = inst->data();
+    const QString schema = data.schemaOf(QStringLiteral("TALVENOR"));
+    data.execute(QStringLiteral("UPDATE %1.VERSAO_ESQUEMA SET VERSAO = VERSAO + 100").arg(schema));
+    try {
+        Installation::install(inst->root(), inst->server().text());
+        QFAIL("newer schema accepted");
+    } catch (const UserError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Versão Mais Nova")), qPrintable(e.message()));
+    }
+}
+
+void TestInstallationSetUp::catalogueVersionsIncrease()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("sqlite"))
+        QSKIP("independent of the backend");
+    QHash<int, int> last;
+    for (const SchemaStep &step : SchemaCatalogue::standard().steps()) {
+        const int role = static_cast<int>(step.role);
+        QVERIFY2(step.version == last.value(role) + 1, qPrintable(step.description));
+        last[role] = step.version;
+    }
+}
+
+QTEST_GUILESS_MAIN(TestInstallationSetUp)
+#include "tst_installation.moc"
