@@ -75,8 +75,9 @@ Installation::Result Installation::install(const QString &root, const QString &s
     QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const InstallationSettings settings = InstallationSettings::loadOrCreate(root, &result.createdSettings);
 
-    result.server = serverText.isEmpty() ? embeddedServer(root) : serverText;
-    const ServerAddress server = ServerAddress::parse(result.server);
+    const ServerAddress server = ServerAddress::parse(serverText.isEmpty() ? embeddedServer(root) : serverText);
+    // A password typed in the address is used to connect, never stored or shown.
+    result.server = server.displayText();
     if (server.backend() == Backend::Sqlite && !QDir().mkpath(server.folder()))
         throw UserError(QStringLiteral("Não Foi Possível Criar a Pasta %1...").arg(server.folder()));
 

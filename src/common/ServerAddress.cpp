@@ -60,6 +60,15 @@ ServerAddress ServerAddress::parse(const QString &input)
     return a;
 }
 
+QString ServerAddress::displayText() const
+{
+    if (mPassword.isEmpty())
+        return mText;
+    QUrl url(mText);
+    url.setPassword(QString());
+    return url.toString();
+}
+
 QString ServerAddress::databaseFile(const QString &name) const
 {
     return mFolder + QLatin1Char('/') + name.toUpper() + QLatin1String(".db");

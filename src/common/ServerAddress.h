@@ -31,6 +31,9 @@ public:
     // Extra libpq keywords of a postgresql:// URI (sslmode=... and the like).
     const QString &options() const { return mOptions; }
 
+    // The text without its password, for storing and showing.
+    QString displayText() const;
+
     // The SQLite file of one named database.
     QString databaseFile(const QString &name) const;
 

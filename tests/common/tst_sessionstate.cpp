@@ -149,8 +149,10 @@ void TestSessionState::serverAddress()
         const ServerAddress a = ServerAddress::parse(text);
         QVERIFY(valid);
         QCOMPARE(a.backend() == Backend::Postgres, postgres);
-        if (postgres)
+        if (postgres) {
             QCOMPARE(QStringLiteral("%1:%2/%3 %4").arg(a.host()).arg(a.port()).arg(a.database(), a.user()), detail);
+            QVERIFY(!a.displayText().contains(QStringLiteral(":p@")));
+        }
         else
             QCOMPARE(a.folder(), detail);
     } catch (const UserError &e) {
