@@ -14,7 +14,9 @@ QString pgAdminServer()
     return qEnvironmentVariable("TALVENOR_TEST_PG");
 }
 
-std::unique_ptr<Connection> openPgAdmin()
+} // namespace
+
+std::unique_ptr<Connection> TestInstallation::openPostgresAdmin()
 {
     ConnectionParams p;
     p.server = ServerAddress::parse(pgAdminServer());
@@ -22,8 +24,6 @@ std::unique_ptr<Connection> openPgAdmin()
     p.applicationName = QStringLiteral("talvenor-tests");
     return Connection::open(p);
 }
-
-} // namespace
 
 bool TestInstallation::postgresAvailable()
 {
@@ -55,7 +55,7 @@ QString TestInstallation::createPostgresDatabase()
                              .arg(QCoreApplication::applicationPid())
                              .arg(counter.fetchAndAddRelaxed(1))
                              .arg(QRandomGenerator::global()->bounded(1000000));
-    auto admin = openPgAdmin();
+    auto admin = openPostgresAdmin();
     admin->execute(QStringLiteral("CREATE DATABASE ") + name);
     const ServerAddress base = ServerAddress::parse(pgAdminServer());
     QString user = base.user().isEmpty() ? QString() : base.user() + QLatin1Char('@');
@@ -66,7 +66,7 @@ void TestInstallation::dropPostgresDatabase(const QString &server)
 {
     try {
         const QString name = ServerAddress::parse(server).database();
-        auto admin = openPgAdmin();
+        auto admin = openPostgresAdmin();
         admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
     } catch (const UserError &e) {
         qWarning("could not drop test database: %s", qPrintable(e.message()));

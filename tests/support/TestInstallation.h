@@ -48,6 +48,8 @@ public:
     // returns its server text.
     static QString createPostgresDatabase();
     static void dropPostgresDatabase(const QString &server);
+    // A session on the PostgreSQL server's maintenance database.
+    static std::unique_ptr<Connection> openPostgresAdmin();
 
 private:
     TestInstallation() = default;

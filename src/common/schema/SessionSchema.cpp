@@ -82,6 +82,18 @@ void addSessionSchema(SchemaCatalogue &catalogue)
                                          .text(QStringLiteral("CAMINHO"), 255));
                    }});
 
+    // The developers' statement trace of field rules and totals.
+    catalogue.add({SchemaRole::Data, 2, QStringLiteral("rastreamento de instruções"), [](SchemaWriter &w) {
+                       w.createTable(TableSpec(QStringLiteral("DEBUG"))
+                                         .identity(QStringLiteral("REGISTRO"))
+                                         .dateTime(QStringLiteral("DATA")).defaultNow()
+                                         .text(QStringLiteral("FORMULARIO"), 50)
+                                         .text(QStringLiteral("TABELA"), 50)
+                                         .text(QStringLiteral("CAMPO"), 50)
+                                         .longText(QStringLiteral("DEBUG"))
+                                         .text(QStringLiteral("SECAO"), 20));
+                   }});
+
     catalogue.add({SchemaRole::Dictionary, 1, QStringLiteral("rotinas SQL"),
                    [](SchemaWriter &w) { w.createTable(routineTable()); }});
     catalogue.add({SchemaRole::LocalDictionary, 1, QStringLiteral("rotinas SQL locais"),

@@ -1,0 +1,254 @@
+#include "engine/DictionarySql.h"
+
+#include "common/SqlText.h"
+
+const QString DictionarySql::kRetryQuestion =
+    QStringLiteral("Não Foi Possível Acessar o Servidor Central, Tentar Novamente ?");
+const QString DictionarySql::kTryLater = QStringLiteral("Tente Mais Tarde quando a Internet Estiver Funcionando...");
+const QString DictionarySql::kSuccess = QStringLiteral("SQL Executada com Sucesso");
+const QString DictionarySql::kMasked = QStringLiteral("CONTEUDO CRYPTOGRAFADO");
+const QString DictionarySql::kSaltParameter = QStringLiteral("__SALT");
+
+namespace {
+
+const QString kEncryptMarker = QStringLiteral("#ENCRYPT#");
+const QString kCentralMarker = QStringLiteral("--SERVIDOR_REMOTO");
+
+} // namespace
+
+RecordMap::RecordMap(std::initializer_list<std::pair<QString, QVariant>> values)
+{
+    for (const auto &v : values)
+        set(v.first, v.second);
+}
+
+DictionarySql::DictionarySql(Context context) : mContext(std::move(context))
+{
+    if (!mContext.connection)
+        throw UserError(QStringLiteral("Conexão de dados não informada para a execução de SQL..."));
+}
+
+void DictionarySql::setSessionVariables(const SessionVariables &variables)
+{
+    mContext.variables = variables;
+    if (mLocal)
+        mLocal->setSessionVariables(variables);
+    if (mCentral)
+        mCentral->setSessionVariables(variables);
+}
+
+QString DictionarySql::expressionForm(const QString &calculation)
+{
+    if (calculation.contains(QLatin1String("SELECT")))
+        return calculation;
+    return QStringLiteral("SELECT ") + calculation;
+}
+
+QString DictionarySql::replaceEncryptMarker(const QString &text, bool *replaced)
+{
+    const qsizetype at = text.indexOf(kEncryptMarker);
+    if (replaced)
+        *replaced = at >= 0;
+    if (at < 0)
+        return text;
+    QString out = text;
+    // A parameter, not the quoted salt: the salt must never sit in a text
+    // that may be logged, traced or shown in an error.
+    out.replace(at, kEncryptMarker.size(), QLatin1Char(':') + kSaltParameter);
+    return out;
+}
+
+bool DictionarySql::runsOnCentralServer(const QString &text)
+{
+    return text.contains(kCentralMarker);
+}
+
+bool DictionarySql::isSecret(const QString &text)
+{
+    return text.contains(QLatin1String("HASHBYTES"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("DECRYPT"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("ENCRYPT"), Qt::CaseInsensitive)
+           || text.contains(QLatin1Char(':') + kSaltParameter, Qt::CaseInsensitive);
+}
+
+QString DictionarySql::maskedForLog(const QString &text)
+{
+    return isSecret(text) ? kMasked : text;
+}
+
+SqlParams DictionarySql::bind(const QString &text, Binding binding, const RecordValues *master,
+                              const RecordValues *current, const SqlParams &preset, const SqlParams &overrides)
+{
+    SqlParams params = preset;
+    const QStringList names = SqlText::parameterNames(text);
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('@')))
+            continue; // session variables are the runner's
+        const bool inMaster = master && master->hasField(name);
+        const bool inCurrent = current && current->hasField(name);
+        switch (binding) {
+        case Binding::Rule:
+            if (inCurrent)
+                params.set(name, current->fieldValue(name));
+            else if (inMaster)
+                params.set(name, master->fieldValue(name));
+            break;
+        case Binding::Hook:
+            if (inMaster)
+                params.set(name, master->fieldValue(name));
+            else if (inCurrent)
+                params.set(name, current->fieldValue(name));
+            break;
+        case Binding::Record:
+            if (inCurrent)
+                params.set(name, current->fieldValue(name));
+            break;
+        }
+    }
+    params.merge(overrides);
+    return params;
+}
+
+StatementRunner &DictionarySql::runnerFor(Connection &connection)
+{
+    if (&connection == mContext.connection) {
+        if (!mLocal) {
+            mLocal = std::make_unique<StatementRunner>(connection);
+            mLocal->setSessionVariables(mContext.variables);
+        }
+        return *mLocal;
+    }
+    if (!mCentral || mCentralConnection != &connection) {
+        mCentral = std::make_unique<StatementRunner>(connection);
+        mCentral->setSessionVariables(mContext.variables);
+        mCentralConnection = &connection;
+    }
+    return *mCentral;
+}
+
+DictionarySql::Result DictionarySql::run(const Request &request)
+{
+    bool hadSalt = false;
+    const QString text = replaceEncryptMarker(request.text, &hadSalt);
+    SqlParams params =
+        bind(text, request.binding, request.master, request.current, request.preset, request.overrides);
+    if (hadSalt)
+        params.set(kSaltParameter, mContext.passwordSalt);
+    if (mContext.debugActive && request.trace)
+        writeTrace(text, *request.trace);
+    if (runsOnCentralServer(text))
+        return runOnCentralServer(text, params, request);
+    return {runOn(*mContext.connection, text, params, request), false};
+}
+
+RowSet DictionarySql::runOn(Connection &connection, const QString &text, const SqlParams &params,
+                            const Request &request)
+{
+    StatementRunner &runner = runnerFor(connection);
+    std::optional<qint64> row;
+    if (mContext.log && !request.logStep.isEmpty())
+        row = mContext.log->begin(maskedForLog(text), request.logStep);
+    try {
+        RowSet rows = runner.run(text, params);
+        if (row)
+            mContext.log->end(*row, kSuccess);
+        return rows;
+    } catch (const DatabaseError &e) {
+        if (!row)
+            throw;
+        mContext.log->end(*row, e.message());
+        throw DatabaseError(e.kind(), e.message() + QStringLiteral(" Log SQL:") + QString::number(*row),
+                            e.nativeCode(), e.driverMessage());
+    } catch (const UserError &e) {
+        if (!row)
+            throw;
+        mContext.log->end(*row, e.message());
+        throw UserError(e.message() + QStringLiteral(" Log SQL:") + QString::number(*row));
+    }
+}
+
+DictionarySql::Result DictionarySql::runOnCentralServer(const QString &text, const SqlParams &params,
+                                                        const Request &request)
+{
+    auto retry = [this] { return mContext.askRetry && mContext.askRetry(kRetryQuestion); };
+    auto connect = [this]() -> Connection * {
+        return mContext.centralConnection ? mContext.centralConnection() : nullptr;
+    };
+    Connection *central = connect();
+    // The user decides how long to wait for the link to come back; each
+    // failed attempt is silent apart from the question.
+    for (;;) {
+        while (!central) {
+            if (!retry())
+                return {{}, true};
+            central = connect();
+        }
+        try {
+            return {runOn(*central, text, params, request), false};
+        } catch (const UserError &) {
+            if (!retry())
+                return {{}, true};
+            central = connect();
+        }
+    }
+}
+
+void DictionarySql::writeTrace(const QString &text, const Trace &trace)
+{
+    // The trace is a developer's aid: it never stops the rule it traces.
+    try {
+        mContext.connection->execute(
+            QStringLiteral("INSERT INTO DEBUG (FORMULARIO, TABELA, CAMPO, DEBUG, SECAO) "
+                           "VALUES (:FORMULARIO, :TABELA, :CAMPO, :DEBUG, :SECAO)"),
+            {{QStringLiteral("FORMULARIO"), mContext.variables.formulario},
+             {QStringLiteral("TABELA"), trace.table.toUpper()},
+             {QStringLiteral("CAMPO"), trace.field.toUpper()},
+             {QStringLiteral("DEBUG"), maskedForLog(text)},
+             {QStringLiteral("SECAO"), trace.section}});
+    } catch (const UserError &) {
+    }
+}
+
+std::optional<QString> DictionarySql::readMessage(const RowSet &rows)
+{
+    const QVariant first = rows.firstValue();
+    if (first.isNull())
+        return std::nullopt;
+    const QString text = first.toString();
+    if (text.left(7).toUpper() == QLatin1String("ALERTA:"))
+        return text.mid(7, 255);
+    throw UserError(text);
+}
+
+void DictionarySql::raiseErrorText(const RowSet &rows)
+{
+    const QString text = rows.firstValue().toString();
+    if (!text.isEmpty())
+        throw UserError(text);
+}
+
+Decimal DictionarySql::readNumber(const RowSet &rows)
+{
+    const QVariant v = rows.firstValue();
+    if (v.isNull())
+        return Decimal();
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>();
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return Decimal(v.toLongLong());
+    case QMetaType::Double:
+        return Decimal::fromDouble(v.toDouble(), 10);
+    default:
+        return Decimal::parse(v.toString().trimmed()).value_or(Decimal());
+    }
+}
+
+std::optional<QString> DictionarySql::formToOpen(const RowSet &rows)
+{
+    if (rows.columns().value(0) != QLatin1String("EXEC_FORM") || rows.isEmpty())
+        return std::nullopt;
+    return rows.firstValue().toString();
+}

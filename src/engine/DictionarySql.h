@@ -1,0 +1,162 @@
+// How every SQL text stored in the dictionary is run: rules, hooks,
+// routines, runners and workflow steps all come through here.
+//
+// The caller says which prelude the text gets, which records bind its
+// :NAME parameters and how the first column of the answer is read. On our
+// backends a prelude sends nothing: the session variables (@FORMULARIO,
+// @VERSAO, @LOGIN, @EMPRESA_LOCAL) are bound as parameters, and the
+// isolation line has no statement to send. "#ENCRYPT#" becomes a bound
+// parameter carrying the password salt, never a literal, and every text
+// that had it (or names a hash or cipher function) is masked wherever it
+// is logged or traced. Text marked "--SERVIDOR_REMOTO" runs on the central
+// server, asking the user (through a callback) whether to retry while the
+// server cannot be reached.
+#pragma once
+
+#include "common/Decimal.h"
+#include "common/StatementRunner.h"
+
+#include <functional>
+#include <optional>
+
+// A record's fields as rules see them; names are upper-cased.
+class RecordValues
+{
+public:
+    virtual ~RecordValues() = default;
+    virtual bool hasField(const QString &name) const = 0;
+    virtual QVariant fieldValue(const QString &name) const = 0;
+};
+
+// A fixed set of field values: the simplest record.
+class RecordMap final : public RecordValues
+{
+public:
+    RecordMap() = default;
+    RecordMap(std::initializer_list<std::pair<QString, QVariant>> values);
+    void set(const QString &name, const QVariant &value) { mValues.insert(name.toUpper(), value); }
+    bool hasField(const QString &name) const override { return mValues.contains(name.toUpper()); }
+    QVariant fieldValue(const QString &name) const override { return mValues.value(name.toUpper()); }
+
+private:
+    QHash<QString, QVariant> mValues;
+};
+
+// Where a caller that logs its statements writes them. begin() returns the
+// row's number when a row was really written.
+class DictionarySqlLog
+{
+public:
+    virtual ~DictionarySqlLog() = default;
+    virtual std::optional<qint64> begin(const QString &maskedText, const QString &step) = 0;
+    virtual void end(qint64 row, const QString &message) = 0;
+};
+
+class DictionarySql
+{
+public:
+    enum class Prelude { Full, IsolationLine, None };
+    enum class Binding { Rule, Hook, Record };
+
+    static const QString kRetryQuestion;   // the central server cannot be reached: retry?
+    static const QString kTryLater;        // a validation gives up on the central server
+    static const QString kSuccess;         // what a logged statement's row says on success
+    static const QString kMasked;          // what a secret statement reads as in logs and traces
+
+    struct Context
+    {
+        // The window's (or runner's) data connection.
+        Connection *connection = nullptr;
+        // Connects (when needed) and returns the central server's data
+        // connection, or nullptr when it cannot be reached; empty: none.
+        std::function<Connection *()> centralConnection;
+        // Asked while the central server fails; true = try again.
+        std::function<bool(const QString &question)> askRetry;
+        SessionVariables variables;
+        QString passwordSalt;
+        // The statement trace into table DEBUG.
+        bool debugActive = false;
+        // Optional: logged statements (hooks, final saves).
+        DictionarySqlLog *log = nullptr;
+    };
+
+    // Where a traced statement comes from.
+    struct Trace
+    {
+        QString table;
+        QString field;
+        QString section; // "LER_DADOS", "VALIDACAO", "CALC", "ROTINA", "TOTALIZAÇÃO"
+    };
+
+    struct Request
+    {
+        QString text;
+        Prelude prelude = Prelude::Full;
+        Binding binding = Binding::Rule;
+        const RecordValues *master = nullptr;
+        const RecordValues *current = nullptr;
+        // Bound before the records (a record field of that name replaces it).
+        SqlParams preset;
+        // Bound after the records (replacing them).
+        SqlParams overrides;
+        std::optional<Trace> trace;
+        // Logged statements only: the step named in the log row.
+        QString logStep;
+    };
+
+    struct Result
+    {
+        RowSet rows;
+        // The user gave up on the central server; nothing ran.
+        bool cancelled = false;
+    };
+
+    explicit DictionarySql(Context context);
+
+    const Context &context() const { return mContext; }
+    void setSessionVariables(const SessionVariables &variables);
+
+    // Runs a request and returns the last result set; throws the server's
+    // error (with " Log SQL:" + row only when a log row was written).
+    Result run(const Request &request);
+
+    // --- pure pieces ---------------------------------------------------------
+
+    // A calculation without "SELECT" is a bare expression.
+    static QString expressionForm(const QString &calculation);
+    // "#ENCRYPT#" (first occurrence only) as the bound salt parameter.
+    static QString replaceEncryptMarker(const QString &text, bool *replaced = nullptr);
+    static bool runsOnCentralServer(const QString &text);
+    // True when a text must never reach a log or a trace as it stands.
+    static bool isSecret(const QString &text);
+    static QString maskedForLog(const QString &text);
+    // The parameters of `text` filled from the records by `binding`.
+    static SqlParams bind(const QString &text, Binding binding, const RecordValues *master,
+                          const RecordValues *current, const SqlParams &preset = {}, const SqlParams &overrides = {});
+
+    // --- result conventions --------------------------------------------------
+
+    // MessageResult: NULL or no row accepts (returns nothing); "ALERTA:..."
+    // in any case accepts with a warning (returned: at most 255 characters);
+    // any other text refuses with UserError carrying the whole text.
+    static std::optional<QString> readMessage(const RowSet &rows);
+    // ErrorTextResult: a first column with text refuses with that text.
+    static void raiseErrorText(const RowSet &rows);
+    // NumberResult: the first column as a number, NULL (or no row) as 0.
+    static Decimal readNumber(const RowSet &rows);
+    // FormResult: the form to open when the first column is EXEC_FORM.
+    static std::optional<QString> formToOpen(const RowSet &rows);
+
+    static const QString kSaltParameter;
+
+private:
+    RowSet runOn(Connection &connection, const QString &text, const SqlParams &params, const Request &request);
+    Result runOnCentralServer(const QString &text, const SqlParams &params, const Request &request);
+    void writeTrace(const QString &text, const Trace &trace);
+    StatementRunner &runnerFor(Connection &connection);
+
+    Context mContext;
+    std::unique_ptr<StatementRunner> mLocal;
+    std::unique_ptr<StatementRunner> mCentral;
+    Connection *mCentralConnection = nullptr;
+};

@@ -1,0 +1,211 @@
+// Running dictionary SQL: bindings, markers, result conventions, the
+// statement trace and log protocol, and the central-server retry loop.
+
+#include "TestInstallation.h"
+
+#include "engine/DictionarySql.h"
+
+#include <QTest>
+
+namespace {
+
+class FakeLog final : public DictionarySqlLog
+{
+public:
+    std::optional<qint64> begin(const QString &text, const QString &step) override
+    {
+        texts << text;
+        steps << step;
+        return writes ? std::optional<qint64>(42) : std::nullopt;
+    }
+    void end(qint64, const QString &message) override { endings << message; }
+
+    bool writes = true;
+    QStringList texts, steps, endings;
+};
+
+DictionarySql::Context contextFor(Connection &c, const QString &salt = QStringLiteral("SAL_DE_26_CARACTERES_XXXXX"))
+{
+    DictionarySql::Context ctx;
+    ctx.connection = &c;
+    ctx.variables = {QStringLiteral("PEDIDOS"), QStringLiteral("8.0002"), QStringLiteral("D'AVILA"), 0};
+    ctx.passwordSalt = salt;
+    return ctx;
+}
+
+} // namespace
+
+class TestDictionarySql : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+
+    void bindingsAndPrelude();
+    void encryptMarkerNeverLeaksTheSalt();
+    void logSuffixOnlyWhenARowWasWritten();
+    void centralServerRetryLoop();
+};
+
+void TestDictionarySql::bindingsAndPrelude()
+{
+    TEST_INSTALLATION(inst);
+    DictionarySql sql(contextFor(inst->data()));
+    const RecordMap master{{QStringLiteral("CLIENTE"), 1}, {QStringLiteral("DATA"), QDateTime(QDate(2026, 1, 2), QTime(3, 4))}};
+    const RecordMap detail{{QStringLiteral("CLIENTE"), 2}};
+    DictionarySql::Request r;
+    r.text = QStringLiteral("SELECT @LOGIN, @EMPRESA_LOCAL, @FORMULARIO, @VERSAO, :CLIENTE, :DATA, :NADA");
+    r.master = &master;
+    r.current = &detail;
+    const RowSet rows = sql.run(r).rows;
+    QCOMPARE(rows.value(0, 0).toString(), QStringLiteral("D'AVILA"));
+    QCOMPARE(rows.value(0, 1).toLongLong(), 0);
+    QCOMPARE(rows.value(0, 2).toString(), QStringLiteral("PEDIDOS"));
+    QCOMPARE(rows.value(0, 3).toString(), QStringLiteral("8.0002"));
+    QCOMPARE(rows.value(0, 4).toLongLong(), 2);
+    QVERIFY(rows.value(0, 6).isNull());
+
+    r.binding = DictionarySql::Binding::Hook;
+    QCOMPARE(sql.run(r).rows.value(0, 4).toLongLong(), 1);
+
+    // Calculations read a number; NULL reads as zero.
+    r.text = DictionarySql::expressionForm(QStringLiteral("NULL"));
+    QVERIFY(DictionarySql::readNumber(sql.run(r).rows).isZero());
+    r.text = DictionarySql::expressionForm(QStringLiteral(":CLIENTE * 2.5"));
+    QCOMPARE(DictionarySql::readNumber(sql.run(r).rows), *Decimal::parse(QStringLiteral("2.5")));
+}
+
+void TestDictionarySql::encryptMarkerNeverLeaksTheSalt()
+{
+    TEST_INSTALLATION(inst);
+    FakeLog log;
+    DictionarySql::Context ctx = contextFor(inst->data(), inst->settings().passwordSalt);
+    ctx.debugActive = true;
+    ctx.log = &log;
+    DictionarySql sql(ctx);
+    DictionarySql::Request r;
+    r.text = QStringLiteral("SELECT HASHBYTES('SHA1', :SENHA || #ENCRYPT#) AS D, '#ENCRYPT#' AS M");
+    r.current = new RecordMap{{QStringLiteral("SENHA"), QStringLiteral("MUDAR")}};
+    r.binding = DictionarySql::Binding::Record;
+    r.trace = DictionarySql::Trace{QStringLiteral("usuarios"), QStringLiteral("senha"), QStringLiteral("VALIDACAO")};
+    r.logStep = QStringLiteral("SQL_GRAVACAO");
+    const RowSet rows = sql.run(r).rows;
+    delete r.current;
+    // The same digest as the installation's first password; the second marker stays.
+    QCOMPARE(rows.value(0, 0).toByteArray(),
+             inst->data().selectValue(QStringLiteral("SELECT SENHA FROM USUARIOS WHERE LOGIN = 'ADMIN'")).toByteArray());
+    QCOMPARE(rows.value(0, 1).toString(), QStringLiteral("#ENCRYPT#"));
+
+    const RowSet trace = inst->data().select(QStringLiteral("SELECT FORMULARIO, TABELA, CAMPO, DEBUG, SECAO FROM DEBUG"));
+    QCOMPARE(trace.rowCount(), 1);
+    QCOMPARE(trace.value(0, 1).toString(), QStringLiteral("USUARIOS"));
+    QCOMPARE(trace.value(0, 3).toString(), QStringLiteral("CONTEUDO CRYPTOGRAFADO"));
+    QCOMPARE(log.texts, QStringList{QStringLiteral("CONTEUDO CRYPTOGRAFADO")});
+    QCOMPARE(log.endings, QStringList{QStringLiteral("SQL Executada com Sucesso")});
+    const QString salt = inst->settings().passwordSalt;
+    QVERIFY(!trace.value(0, 3).toString().contains(salt));
+}
+
+void TestDictionarySql::logSuffixOnlyWhenARowWasWritten()
+{
+    TEST_INSTALLATION(inst);
+    FakeLog log;
+    DictionarySql::Context ctx = contextFor(inst->data());
+    ctx.log = &log;
+    DictionarySql sql(ctx);
+    DictionarySql::Request r;
+    r.text = QStringLiteral("SELECT * FROM TABELA_INEXISTENTE");
+    r.logStep = QStringLiteral("SQL_INCLUSAO");
+    for (const bool writes : {true, false}) {
+        log.writes = writes;
+        try {
+            sql.run(r);
+            QFAIL("failure reported as success");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.message().endsWith(QStringLiteral(" Log SQL:42")), writes);
+        }
+    }
+    QCOMPARE(log.endings.size(), 1);
+    QVERIFY(log.endings.first() != QStringLiteral("SQL Executada com Sucesso"));
+
+    // A statement that does not log never gets the suffix.
+    r.logStep.clear();
+    try {
+        sql.run(r);
+        QFAIL("failure reported as success");
+    } catch (const DatabaseError &e) {
+        QVERIFY(!e.message().contains(QStringLiteral("Log SQL")));
+    }
+}
+
+void TestDictionarySql::centralServerRetryLoop()
+{
+    TEST_INSTALLATION(inst);
+    // The central server: a second installation, reachable or not at will.
+    auto central = TestInstallation::create(inst->backend());
+    bool reachable = false;
+    std::unique_ptr<Connection> link;
+    DictionarySql::Context ctx = contextFor(inst->data());
+    ctx.centralConnection = [&]() -> Connection * {
+        if (!reachable)
+            return nullptr;
+        if (!link)
+            link = central->openData();
+        return link.get();
+    };
+    if (inst->backend() == Backend::Postgres) {
+        // Really refuse connections to the central database while it is "stopped".
+        const QString db = central->server().database();
+        auto admin = TestInstallation::openPostgresAdmin();
+        admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(db));
+        ctx.centralConnection = [&, db]() -> Connection * {
+            if (!link) {
+                try {
+                    link = central->openData();
+                } catch (const DatabaseError &) {
+                    return nullptr;
+                }
+            }
+            return link.get();
+        };
+        reachable = false;
+        QStringList asked;
+        ctx.askRetry = [&](const QString &q) {
+            asked << q;
+            if (asked.size() == 1)
+                return false; // Cancel
+            admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(db));
+            return true; // Retry, the server is back
+        };
+        DictionarySql sql(ctx);
+        DictionarySql::Request r;
+        r.text = QStringLiteral("--SERVIDOR_REMOTO\nSELECT count(*) FROM USUARIOS");
+        QVERIFY(sql.run(r).cancelled);
+        const DictionarySql::Result second = sql.run(r);
+        QVERIFY(!second.cancelled);
+        QCOMPARE(second.rows.firstValue().toInt(), 1);
+        QCOMPARE(asked, (QStringList{DictionarySql::kRetryQuestion, DictionarySql::kRetryQuestion}));
+        return;
+    }
+
+    QStringList asked;
+    ctx.askRetry = [&](const QString &q) {
+        asked << q;
+        if (asked.size() == 1)
+            return false;
+        reachable = true;
+        return true;
+    };
+    DictionarySql sql(ctx);
+    DictionarySql::Request r;
+    r.text = QStringLiteral("--SERVIDOR_REMOTO\nSELECT count(*) FROM USUARIOS");
+    QVERIFY(sql.run(r).cancelled);
+    const DictionarySql::Result second = sql.run(r);
+    QVERIFY(!second.cancelled);
+    QCOMPARE(second.rows.firstValue().toInt(), 1);
+    QCOMPARE(asked.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestDictionarySql)
+#include "tst_dictionarysql.moc"
