@@ -142,61 +142,40 @@ void TestDictionarySql::logSuffixOnlyWhenARowWasWritten()
 void TestDictionarySql::centralServerRetryLoop()
 {
     TEST_INSTALLATION(inst);
-    // The central server: a second installation, reachable or not at will.
+    // The central server: a second installation, stopped and started at will.
+    // On PostgreSQL its database really refuses connections while stopped.
     auto central = TestInstallation::create(inst->backend());
-    bool reachable = false;
+    bool running = false;
+    std::unique_ptr<Connection> admin;
+    if (inst->backend() == Backend::Postgres)
+        admin = TestInstallation::openPostgresAdmin();
+    auto setRunning = [&](bool on) {
+        running = on;
+        if (admin)
+            admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
+                               .arg(central->server().database(), on ? QStringLiteral("true") : QStringLiteral("false")));
+    };
+    setRunning(false);
+
     std::unique_ptr<Connection> link;
     DictionarySql::Context ctx = contextFor(inst->data());
     ctx.centralConnection = [&]() -> Connection * {
-        if (!reachable)
-            return nullptr;
-        if (!link)
-            link = central->openData();
+        try {
+            if (!link && (running || admin))
+                link = central->openData();
+        } catch (const DatabaseError &) {
+        }
         return link.get();
     };
-    if (inst->backend() == Backend::Postgres) {
-        // Really refuse connections to the central database while it is "stopped".
-        const QString db = central->server().database();
-        auto admin = TestInstallation::openPostgresAdmin();
-        admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(db));
-        ctx.centralConnection = [&, db]() -> Connection * {
-            if (!link) {
-                try {
-                    link = central->openData();
-                } catch (const DatabaseError &) {
-                    return nullptr;
-                }
-            }
-            return link.get();
-        };
-        reachable = false;
-        QStringList asked;
-        ctx.askRetry = [&](const QString &q) {
-            asked << q;
-            if (asked.size() == 1)
-                return false; // Cancel
-            admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(db));
-            return true; // Retry, the server is back
-        };
-        DictionarySql sql(ctx);
-        DictionarySql::Request r;
-        r.text = QStringLiteral("--SERVIDOR_REMOTO\nSELECT count(*) FROM USUARIOS");
-        QVERIFY(sql.run(r).cancelled);
-        const DictionarySql::Result second = sql.run(r);
-        QVERIFY(!second.cancelled);
-        QCOMPARE(second.rows.firstValue().toInt(), 1);
-        QCOMPARE(asked, (QStringList{DictionarySql::kRetryQuestion, DictionarySql::kRetryQuestion}));
-        return;
-    }
-
     QStringList asked;
-    ctx.askRetry = [&](const QString &q) {
-        asked << q;
+    ctx.askRetry = [&](const QString &question) {
+        asked << question;
         if (asked.size() == 1)
-            return false;
-        reachable = true;
-        return true;
+            return false; // Cancel
+        setRunning(true);
+        return true; // Retry: the server is back
     };
+
     DictionarySql sql(ctx);
     DictionarySql::Request r;
     r.text = QStringLiteral("--SERVIDOR_REMOTO\nSELECT count(*) FROM USUARIOS");
@@ -204,7 +183,7 @@ void TestDictionarySql::centralServerRetryLoop()
     const DictionarySql::Result second = sql.run(r);
     QVERIFY(!second.cancelled);
     QCOMPARE(second.rows.firstValue().toInt(), 1);
-    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked, (QStringList{DictionarySql::kRetryQuestion, DictionarySql::kRetryQuestion}));
 }
 
 QTEST_GUILESS_MAIN(TestDictionarySql)
