@@ -1,0 +1,18 @@
+#include "designer/SampleBusinessTables.h"
+
+#include "common/dictionary/SampleBusiness.h"
+#include "designer/ApplyTableDdl.h"
+
+namespace SampleBusinessTables {
+
+void create(Connection &dictionary, Connection &data)
+{
+    Transaction transaction(dictionary);
+    SampleBusiness::writeDictionary(dictionary);
+    transaction.commit();
+    ApplyTableDdl ddl(dictionary, data);
+    for (const QString &table : SampleBusiness::tableOrder())
+        ddl.run(table);
+}
+
+} // namespace SampleBusinessTables
