@@ -103,6 +103,8 @@ QString ApplyTableDdl::run(const QString &table)
     if (mSink.debug)
         mSink.debug(plan.debugText);
     QString script;
+    if (plan.batches.isEmpty())
+        return script;
     {
         ForeignKeysOff foreignKeys(mData, mData.backend() == Backend::Sqlite && needsRebuild(plan));
         Transaction transaction(mData);
