@@ -31,6 +31,7 @@ private Q_SLOTS:
     void fieldNameIsUniqueWithinATable();
     void formSkipsOrphansAndTakesTheMasterByOrder();
     void codeTablesAndNamedSql();
+    void satellitesInOrder();
 };
 
 void TestDictionary::fieldTypeCodes_data()
@@ -231,6 +232,44 @@ void TestDictionary::codeTablesAndNamedSql()
     QVERIFY(dict->tableExists(QStringLiteral("QMZ_LOCAL_DICIONARIO"), QStringLiteral("INSTRUCOES_SQL")));
     dict->execute(QStringLiteral("INSERT INTO QMZ_LOCAL_DICIONARIO.INSTRUCOES_SQL (SQL, DESCRICAO, ULTIMA_ALTERACAO) "
                                  "VALUES ('LOCAL', 'Local', NULL)"));
+}
+
+void TestDictionary::satellitesInOrder()
+{
+    TEST_INSTALLATION(inst);
+    auto dict = inst->openDictionary();
+    Connection &c = *dict;
+    c.execute(QStringLiteral("INSERT INTO TOTALIZACAO (TABELA, ORDEM, CAMPO) VALUES ('PEDIDOS', 20, 'PESO')"));
+    c.execute(QStringLiteral("INSERT INTO TOTALIZACAO (TABELA, ORDEM, CAMPO) VALUES ('PEDIDOS', 10, 'TOTAL')"));
+    c.execute(QStringLiteral("INSERT INTO TOTALIZACAO (TABELA, ORDEM, CAMPO) VALUES ('OUTRA', 10, 'X')"));
+    const QString origin = QStringLiteral("INSERT INTO TOTALIZACAO_ORIGEM (TABELA, ORDEM_TOTALIZACAO, ORDEM, TABELA_ORIGEM, CAMPO) "
+                                          "VALUES (:T, :P, :O, 'PEDIDOS_ITENS', :C)");
+    c.execute(origin, {{QStringLiteral("T"), QStringLiteral("PEDIDOS")}, {QStringLiteral("P"), 10}, {QStringLiteral("O"), 20},
+                       {QStringLiteral("C"), QStringLiteral("DESCONTO")}});
+    c.execute(origin, {{QStringLiteral("T"), QStringLiteral("PEDIDOS")}, {QStringLiteral("P"), 10}, {QStringLiteral("O"), 10},
+                       {QStringLiteral("C"), QStringLiteral("PRECO")}});
+    c.execute(origin, {{QStringLiteral("T"), QStringLiteral("PEDIDOS")}, {QStringLiteral("P"), 20}, {QStringLiteral("O"), 10},
+                       {QStringLiteral("C"), QStringLiteral("PESO")}});
+    c.execute(origin, {{QStringLiteral("T"), QStringLiteral("OUTRA")}, {QStringLiteral("P"), 10}, {QStringLiteral("O"), 10},
+                       {QStringLiteral("C"), QStringLiteral("Y")}});
+    c.execute(QStringLiteral("INSERT INTO TABELAS_DEPENDENTES (TABELA, ORDEM, DEPENDENTE) VALUES ('PEDIDOS', 20, 'NOTAS')"));
+    c.execute(QStringLiteral("INSERT INTO TABELAS_DEPENDENTES (TABELA, ORDEM, DEPENDENTE) VALUES ('PEDIDOS', 10, 'ENTREGAS')"));
+    c.execute(QStringLiteral("INSERT INTO TABELAS_ROTINAS (TABELA, ORDEM, ROTINA, RETORNO) VALUES ('PEDIDOS', 10, 'BAIXA', 'S')"));
+    c.execute(QStringLiteral("INSERT INTO INTEGRACOES (TABELA, ORDEM, INTEGRACAO, SQL) VALUES ('PEDIDOS', 10, 7, 'SELECT 1')"));
+
+    TableDictionary dictionary(c);
+    const QList<TotalDef> totals = dictionary.totals(QStringLiteral("PEDIDOS"));
+    QCOMPARE(totals.size(), 2);
+    QCOMPARE(totals[0].campo, QStringLiteral("TOTAL"));
+    QCOMPARE(totals[0].origins.size(), 2);
+    QCOMPARE(totals[0].origins[0].campo, QStringLiteral("PRECO"));
+    QCOMPARE(totals[0].origins[1].campo, QStringLiteral("DESCONTO"));
+    QCOMPARE(totals[1].origins.size(), 1);
+    QCOMPARE(totals[1].origins[0].campo, QStringLiteral("PESO"));
+    QCOMPARE(dictionary.dependents(QStringLiteral("PEDIDOS")), (QStringList{QStringLiteral("ENTREGAS"), QStringLiteral("NOTAS")}));
+    QVERIFY(dictionary.routines(QStringLiteral("PEDIDOS")).first().testsResult());
+    QCOMPARE(dictionary.integrations(QStringLiteral("PEDIDOS")).first().integracao, 7);
+    QVERIFY(dictionary.integrations(QStringLiteral("OUTRA")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDictionary)

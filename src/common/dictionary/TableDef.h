@@ -56,6 +56,40 @@ struct DetailDef
     QString detail;
 };
 
+// A stored routine run at the save of a window whose master is the table.
+struct RoutineDef
+{
+    int ordem = 0;
+    QString rotina; // an INSTRUCOES_SQL name
+    QString retorno;
+
+    bool testsResult() const { return retorno == QLatin1String("S"); }
+};
+
+// A detail field summed into a field of the master.
+struct TotalOriginDef
+{
+    int ordem = 0;
+    QString tabelaOrigem;
+    QString campo;
+};
+
+struct TotalDef
+{
+    int ordem = 0;
+    QString campo;
+    QList<TotalOriginDef> origins;
+};
+
+struct IntegrationDef
+{
+    int ordem = 0;
+    QString origem;
+    int integracao = 0;
+    QString sql;
+    QString complemento;
+};
+
 struct TableDef
 {
     QString tabela;

@@ -149,6 +149,66 @@ std::optional<FieldDef> TableDictionary::descriptionField(const QString &tabela)
     return readField(rows, 1, 0);
 }
 
+QStringList TableDictionary::dependents(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT DEPENDENTE FROM TABELAS_DEPENDENTES WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
+        tableParam(tabela));
+    QStringList result;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i)
+        result << text(rows, i, 0).trimmed();
+    return result;
+}
+
+QList<RoutineDef> TableDictionary::routines(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT ORDEM, ROTINA, RETORNO FROM TABELAS_ROTINAS WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
+        tableParam(tabela));
+    QList<RoutineDef> result;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i)
+        result.append({number(rows, i, 0), text(rows, i, 1).trimmed(), text(rows, i, 2)});
+    return result;
+}
+
+QList<TotalDef> TableDictionary::totals(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT ORDEM, CAMPO FROM TOTALIZACAO WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
+        tableParam(tabela));
+    QList<TotalDef> result;
+    QHash<int, qsizetype> byOrder;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+        byOrder.insert(number(rows, i, 0), result.size());
+        result.append({number(rows, i, 0), text(rows, i, 1).trimmed(), {}});
+    }
+    if (result.isEmpty())
+        return result;
+    // Every origin of the table at once, grouped under its parent row.
+    const RowSet origins = mConnection.select(
+        QStringLiteral("SELECT ORDEM_TOTALIZACAO, ORDEM, TABELA_ORIGEM, CAMPO FROM TOTALIZACAO_ORIGEM "
+                       "WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM_TOTALIZACAO, ORDEM"),
+        tableParam(tabela));
+    for (qsizetype i = 0; i < origins.rowCount(); ++i) {
+        const auto parent = byOrder.constFind(number(origins, i, 0));
+        if (parent != byOrder.constEnd())
+            result[*parent].origins.append({number(origins, i, 1), text(origins, i, 2).trimmed(), text(origins, i, 3).trimmed()});
+    }
+    return result;
+}
+
+QList<IntegrationDef> TableDictionary::integrations(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT ORDEM, ORIGEM, INTEGRACAO, SQL, COMPLEMENTO FROM INTEGRACOES "
+                       "WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
+        tableParam(tabela));
+    QList<IntegrationDef> result;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i)
+        result.append({number(rows, i, 0), text(rows, i, 1), number(rows, i, 2), text(rows, i, 3), text(rows, i, 4)});
+    return result;
+}
+
 std::optional<QString> TableDictionary::namedSql(const QString &name)
 {
     const RowSet rows =

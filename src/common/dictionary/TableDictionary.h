@@ -21,6 +21,12 @@ public:
     // Null results when the table has no such field.
     std::optional<FieldDef> keyField(const QString &tabela);
     std::optional<FieldDef> descriptionField(const QString &tabela);
+    // The satellites, each in ORDEM order.
+    QStringList dependents(const QString &tabela);
+    QList<RoutineDef> routines(const QString &tabela);
+    QList<TotalDef> totals(const QString &tabela);
+    QList<IntegrationDef> integrations(const QString &tabela);
+
     // The text of an INSTRUCOES_SQL entry; nothing when there is none.
     std::optional<QString> namedSql(const QString &name);
 
