@@ -132,6 +132,17 @@ QString ApplyTableDdl::run(const QString &table)
     return script;
 }
 
+QString ApplyTableDdl::runTables(const QStringList &tables, const std::function<void(int)> &starting)
+{
+    QString script;
+    for (int i = 0; i < tables.size(); ++i) {
+        if (starting)
+            starting(i);
+        script += run(tables[i]);
+    }
+    return script;
+}
+
 void ApplyTableDdl::dropTable(const QString &table)
 {
     if (!isValidSqlName(table))

@@ -43,6 +43,11 @@ public:
     DdlPlan plan(const QString &table);
     // Returns the update script of the run.
     QString run(const QString &table);
+    // Runs the tables in order and stops at the first that fails, whose
+    // error it throws; `starting` hears each table's index before its run,
+    // so a caller knows which table to resume from. Returns the scripts of
+    // the runs, one after the other.
+    QString runTables(const QStringList &tables, const std::function<void(int)> &starting = {});
     // DROP TABLE on the data database; the dictionary rows stay.
     void dropTable(const QString &table);
 

@@ -10,9 +10,7 @@ void create(Connection &dictionary, Connection &data)
     Transaction transaction(dictionary);
     SampleBusiness::writeDictionary(dictionary);
     transaction.commit();
-    ApplyTableDdl ddl(dictionary, data);
-    for (const QString &table : SampleBusiness::tableOrder())
-        ddl.run(table);
+    ApplyTableDdl(dictionary, data).runTables(SampleBusiness::tableOrder());
 }
 
 } // namespace SampleBusinessTables

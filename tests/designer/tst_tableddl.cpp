@@ -101,6 +101,7 @@ private Q_SLOTS:
     void detailConstraintIsIdempotentAndRefusedOnBadRows();
     void badInputIsRefusedBeforeAnyDdl();
     void sampleBusiness();
+    void runOverSeveralTablesStopsAtTheFirstFailure();
 };
 
 void TestTableDdl::goldenCreateStatement()
@@ -517,6 +518,35 @@ void TestTableDdl::sampleBusiness()
     // The guided table's key is a plain number: it takes the order's.
     data.execute(QStringLiteral("INSERT INTO PEDIDOS_ENTREGA (PEDIDO, ENDERECO) VALUES (42, 'Rua A')"));
     QCOMPARE(data.selectValue(QStringLiteral("SELECT PEDIDO FROM PEDIDOS_ENTREGA")).toInt(), 42);
+}
+
+void TestTableDdl::runOverSeveralTablesStopsAtTheFirstFailure()
+{
+    TEST_INSTALLATION(inst);
+    auto dict = inst->openDictionary();
+    Connection &data = inst->data();
+    const QStringList names = {QStringLiteral("PRIMEIRA"), QStringLiteral("SEGUNDA"), QStringLiteral("TERCEIRA")};
+    for (const QString &name : names) {
+        TableDef t;
+        t.tabela = name;
+        t.fields << field(QStringLiteral("CODIGO"), QStringLiteral("Código"), QStringLiteral("N"), 5, 0);
+        if (name == QLatin1String("SEGUNDA"))
+            t.fields.first().titulo.clear();
+        DictionaryRows::writeTable(*dict, t);
+    }
+    ApplyTableDdl ddl(*dict, data);
+    int current = -1;
+    try {
+        ddl.runTables(names, [&](int i) { current = i; });
+        QFAIL("a refused table did not stop the run");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Título para o Campo é Obrigatório"));
+    }
+    QCOMPARE(current, 1);
+    TableCatalogue catalogue(data);
+    QVERIFY(catalogue.read(names[0]).exists);
+    QVERIFY(!catalogue.read(names[1]).exists);
+    QVERIFY(!catalogue.read(names[2]).exists);
 }
 
 QTEST_GUILESS_MAIN(TestTableDdl)
