@@ -102,6 +102,7 @@ private Q_SLOTS:
     void badInputIsRefusedBeforeAnyDdl();
     void sampleBusiness();
     void runOverSeveralTablesStopsAtTheFirstFailure();
+    void numberedKeyAddedToATableWithRows();
 };
 
 void TestTableDdl::goldenCreateStatement()
@@ -547,6 +548,35 @@ void TestTableDdl::runOverSeveralTablesStopsAtTheFirstFailure()
     QVERIFY(catalogue.read(names[0]).exists);
     QVERIFY(!catalogue.read(names[1]).exists);
     QVERIFY(!catalogue.read(names[2]).exists);
+}
+
+void TestTableDdl::numberedKeyAddedToATableWithRows()
+{
+    TEST_INSTALLATION(inst);
+    auto dict = inst->openDictionary();
+    Connection &data = inst->data();
+    // Made by hand, without a key: the numbered key field becomes its
+    // primary key and numbers the rows it finds.
+    data.execute(QStringLiteral("CREATE TABLE AGENDA (NOTA VARCHAR(40))"));
+    for (const char *note : {"a", "b", "c"})
+        data.execute(QStringLiteral("INSERT INTO AGENDA (NOTA) VALUES (:N)"), {{QStringLiteral("N"), QString::fromLatin1(note)}});
+    TableDef t;
+    t.tabela = QStringLiteral("AGENDA");
+    t.fields << field(QStringLiteral("REGISTRO"), QStringLiteral("Registro"), QStringLiteral("+"), 10)
+             << field(QStringLiteral("NOTA"), QStringLiteral("Nota"), QStringLiteral("A"), 40);
+    DictionaryRows::writeTable(*dict, t);
+    ApplyTableDdl ddl(*dict, data);
+    ddl.run(QStringLiteral("AGENDA"));
+    QVERIFY(TableCatalogue(data).read(QStringLiteral("AGENDA")).hasPrimaryKey);
+    const RowSet rows = data.select(QStringLiteral("SELECT REGISTRO, NOTA FROM AGENDA ORDER BY NOTA"));
+    QCOMPARE(rows.rowCount(), 3);
+    QSet<int> numbers;
+    for (int i = 0; i < 3; ++i)
+        numbers.insert(rows.value(i, 0).toInt());
+    QCOMPARE(numbers, (QSet<int>{1, 2, 3}));
+    data.execute(QStringLiteral("INSERT INTO AGENDA (NOTA) VALUES ('d')"));
+    QCOMPARE(data.selectValue(QStringLiteral("SELECT REGISTRO FROM AGENDA WHERE NOTA = 'd'")).toInt(), 4);
+    QVERIFY(ddl.plan(QStringLiteral("AGENDA")).batches.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTableDdl)
