@@ -149,3 +149,8 @@ void ApplyTableDdl::dropTable(const QString &table)
         throw UserError(QStringLiteral("Nome Inválido para a Tabela: %1").arg(table));
     mData.execute(QStringLiteral("DROP TABLE ") + table);
 }
+
+QStringList ApplyTableDdl::dropQuestions()
+{
+    return {QStringLiteral("Confirme a Exclusão\r\nda Tabela no Banco de Dados"), QStringLiteral("Você Tem Certeza Absoluta ?")};
+}

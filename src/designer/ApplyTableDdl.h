@@ -48,8 +48,10 @@ public:
     // so a caller knows which table to resume from. Returns the scripts of
     // the runs, one after the other.
     QString runTables(const QStringList &tables, const std::function<void(int)> &starting = {});
-    // DROP TABLE on the data database; the dictionary rows stay.
+    // DROP TABLE on the data database; the dictionary rows stay. The
+    // designer asks dropQuestions(), in order, and drops on two yes answers.
     void dropTable(const QString &table);
+    static QStringList dropQuestions();
 
 private:
     DdlPlan planFor(const TableDef &table);
