@@ -19,6 +19,28 @@ bool isTableConstraint(const QString &definition)
            || head == QLatin1String("UNIQUE") || head == QLatin1String("CHECK");
 }
 
+class LegacyRename
+{
+public:
+    explicit LegacyRename(Connection &c) : mConnection(c)
+    {
+        mConnection.execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    }
+    ~LegacyRename()
+    {
+        try {
+            mConnection.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        } catch (const UserError &e) {
+            qWarning("legacy_alter_table could not be switched off: %s", qPrintable(e.message()));
+        }
+    }
+    LegacyRename(const LegacyRename &) = delete;
+    LegacyRename &operator=(const LegacyRename &) = delete;
+
+private:
+    Connection &mConnection;
+};
+
 } // namespace
 
 PhysicalTable TableCatalogue::read(const QString &table)
@@ -139,8 +161,14 @@ QStringList TableCatalogue::rebuild(const QString &table, const QStringList &new
                << QStringLiteral("DROP TABLE main.%1").arg(name)
                << QStringLiteral("ALTER TABLE main.%1 RENAME TO %2").arg(rebuilt, name);
     statements << companions;
-    for (const QString &statement : std::as_const(statements))
-        mData.execute(statement);
+    {
+        // Views over the table would make the rename check them while the
+        // table is away; the legacy rename leaves them alone, and they read
+        // the rebuilt table by its name.
+        LegacyRename legacy(mData);
+        for (const QString &statement : std::as_const(statements))
+            mData.execute(statement);
+    }
     // Numbers handed out before must not be handed out again.
     if (!sequence.isNull())
         mData.execute(QStringLiteral("UPDATE main.sqlite_sequence SET seq = :SEQ WHERE name = :T AND seq < :SEQ"),

@@ -380,6 +380,8 @@ void TestTableDdl::rebuildKeepsEveryRow()
     const QByteArray items = checksum(data, QStringLiteral("PEDIDOS_ITENS"), QStringLiteral("ITEM"),
                                       {QStringLiteral("ITEM"), QStringLiteral("PEDIDO"), QStringLiteral("PRECO")});
 
+    data.execute(QStringLiteral("CREATE VIEW VW_PEDIDOS AS SELECT PEDIDO, TOTAL FROM PEDIDOS"));
+
     // What SQLite's ALTER TABLE cannot add: a date filled by the server, and
     // a reference with a default.
     TableDef orders = SampleBusiness::tables()[4];
@@ -396,6 +398,7 @@ void TestTableDdl::rebuildKeepsEveryRow()
         QVERIFY(script.contains(QStringLiteral("RENAME TO PEDIDOS")));
 
     QCOMPARE(count(data, QStringLiteral("PEDIDOS")), 49);
+    QCOMPARE(count(data, QStringLiteral("VW_PEDIDOS")), 49);
     QCOMPARE(checksum(data, QStringLiteral("PEDIDOS"), QStringLiteral("PEDIDO"), orderColumns), before);
     QCOMPARE(count(data, QStringLiteral("PEDIDOS_ITENS")), 49);
     QCOMPARE(checksum(data, QStringLiteral("PEDIDOS_ITENS"), QStringLiteral("ITEM"),
