@@ -16,34 +16,6 @@ bool needsRebuild(const DdlPlan &plan)
     return false;
 }
 
-// SQLite's foreign keys are switched off around a rebuild (the pragma does
-// nothing inside a transaction) and always switched back on.
-class ForeignKeysOff
-{
-public:
-    ForeignKeysOff(Connection &c, bool active) : mConnection(c), mActive(active)
-    {
-        if (mActive)
-            mConnection.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    }
-    ~ForeignKeysOff()
-    {
-        if (!mActive)
-            return;
-        try {
-            mConnection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-        } catch (const UserError &e) {
-            qWarning("foreign keys could not be switched back on: %s", qPrintable(e.message()));
-        }
-    }
-    ForeignKeysOff(const ForeignKeysOff &) = delete;
-    ForeignKeysOff &operator=(const ForeignKeysOff &) = delete;
-
-private:
-    Connection &mConnection;
-    bool mActive;
-};
-
 } // namespace
 
 ApplyTableDdl::ApplyTableDdl(Connection &dictionary, Connection &data) : mDictionary(dictionary), mData(data) {}
@@ -106,7 +78,10 @@ QString ApplyTableDdl::run(const QString &table)
     if (plan.batches.isEmpty())
         return script;
     {
-        ForeignKeysOff foreignKeys(mData, mData.backend() == Backend::Sqlite && needsRebuild(plan));
+        // The pragma does nothing inside a transaction, and a rebuild's DROP
+        // TABLE would otherwise delete the rows that cascade from the table.
+        SqlitePragmaScope foreignKeys(mData, QStringLiteral("foreign_keys"), QStringLiteral("OFF"), QStringLiteral("ON"),
+                                      mData.backend() == Backend::Sqlite && needsRebuild(plan));
         Transaction transaction(mData);
         for (const DdlBatch &batch : plan.batches) {
             QStringList ran;

@@ -19,29 +19,26 @@ bool isTableConstraint(const QString &definition)
            || head == QLatin1String("UNIQUE") || head == QLatin1String("CHECK");
 }
 
-class LegacyRename
-{
-public:
-    explicit LegacyRename(Connection &c) : mConnection(c)
-    {
-        mConnection.execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
-    }
-    ~LegacyRename()
-    {
-        try {
-            mConnection.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
-        } catch (const UserError &e) {
-            qWarning("legacy_alter_table could not be switched off: %s", qPrintable(e.message()));
-        }
-    }
-    LegacyRename(const LegacyRename &) = delete;
-    LegacyRename &operator=(const LegacyRename &) = delete;
-
-private:
-    Connection &mConnection;
-};
-
 } // namespace
+
+SqlitePragmaScope::SqlitePragmaScope(Connection &connection, const QString &pragma, const QString &during,
+                                     const QString &after, bool active)
+    : mConnection(connection), mRestore(QStringLiteral("PRAGMA %1 = %2").arg(pragma, after)), mActive(active)
+{
+    if (mActive)
+        mConnection.execute(QStringLiteral("PRAGMA %1 = %2").arg(pragma, during));
+}
+
+SqlitePragmaScope::~SqlitePragmaScope()
+{
+    if (!mActive)
+        return;
+    try {
+        mConnection.execute(mRestore);
+    } catch (const UserError &e) {
+        qWarning("could not restore a pragma (%s): %s", qPrintable(mRestore), qPrintable(e.message()));
+    }
+}
 
 PhysicalTable TableCatalogue::read(const QString &table)
 {
@@ -130,6 +127,10 @@ QStringList TableCatalogue::definitionsOf(const QString &createSql)
 
 QStringList TableCatalogue::rebuild(const QString &table, const QStringList &newColumns, const QStringList &newConstraints)
 {
+    if (mData.selectValue(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0 || !mData.inTransaction())
+        throw UserError(QStringLiteral("A Tabela %1 Só Pode Ser Reconstruída numa Transação, "
+                                       "com as Chaves Estrangeiras Desligadas")
+                            .arg(table));
     const SqlParams params{{QStringLiteral("T"), table}};
     const RowSet found = mData.select(
         QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' AND upper(name) = upper(:T)"), params);
@@ -165,7 +166,7 @@ QStringList TableCatalogue::rebuild(const QString &table, const QStringList &new
         // Views over the table would make the rename check them while the
         // table is away; the legacy rename leaves them alone, and they read
         // the rebuilt table by its name.
-        LegacyRename legacy(mData);
+        SqlitePragmaScope legacy(mData, QStringLiteral("legacy_alter_table"), QStringLiteral("ON"), QStringLiteral("OFF"));
         for (const QString &statement : std::as_const(statements))
             mData.execute(statement);
     }

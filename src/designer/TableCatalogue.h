@@ -12,6 +12,23 @@
 #include "common/Connection.h"
 #include "designer/TableDdlPlan.h"
 
+// Sets a SQLite pragma for a scope and always sets it back, also when the
+// scope is left by an error; does nothing when not active.
+class SqlitePragmaScope
+{
+public:
+    SqlitePragmaScope(Connection &connection, const QString &pragma, const QString &during, const QString &after,
+                      bool active = true);
+    ~SqlitePragmaScope();
+    SqlitePragmaScope(const SqlitePragmaScope &) = delete;
+    SqlitePragmaScope &operator=(const SqlitePragmaScope &) = delete;
+
+private:
+    Connection &mConnection;
+    QString mRestore;
+    bool mActive;
+};
+
 class TableCatalogue
 {
 public:
