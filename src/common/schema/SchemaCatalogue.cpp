@@ -129,6 +129,7 @@ const SchemaCatalogue &SchemaCatalogue::standard()
         addConfigSchema(c);
         addSessionSchema(c);
         addLogSchema(c);
+        addDictionarySchema(c);
         return c;
     }();
     return catalogue;

@@ -66,3 +66,8 @@ private:
 void addConfigSchema(SchemaCatalogue &catalogue);
 void addSessionSchema(SchemaCatalogue &catalogue);
 void addLogSchema(SchemaCatalogue &catalogue);
+void addDictionarySchema(SchemaCatalogue &catalogue);
+
+// CUSTOMIZADO, the creation and change stamps, INFO_TECNICA and AJUDA: the
+// audit columns of every object row of the dictionary.
+void addAuditColumns(TableSpec &table);

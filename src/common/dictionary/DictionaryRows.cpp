@@ -1,0 +1,148 @@
+#include "common/dictionary/DictionaryRows.h"
+
+namespace DictionaryRows {
+
+namespace {
+
+QVariant optionalInt(const std::optional<int> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+void insert(Connection &c, const QString &table, const SqlParams &values)
+{
+    QStringList columns;
+    QStringList params;
+    for (const auto &[name, value] : values.items()) {
+        columns << name;
+        params << QLatin1Char(':') + name;
+    }
+    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+              values);
+}
+
+void deleteRows(Connection &c, const QStringList &tables, const QString &column, const QString &key)
+{
+    for (const QString &table : tables)
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :K").arg(table, column), {{QStringLiteral("K"), key}});
+}
+
+} // namespace
+
+FieldDef field(const QString &campo, const QString &titulo, const QString &tipo, int tamanho, std::optional<int> decimal)
+{
+    FieldDef f;
+    f.campo = campo;
+    f.titulo = titulo;
+    f.tipo = tipo;
+    f.tamanho = tamanho;
+    f.decimal = decimal;
+    f.requerido = QStringLiteral("N");
+    f.editavel = QStringLiteral("S");
+    f.largura = tamanho * 7;
+    f.linhas = 1;
+    return f;
+}
+
+void writeTable(Connection &c, const TableDef &t)
+{
+    deleteRows(c, {QStringLiteral("CAMPOS"), QStringLiteral("TABELAS_DETAIL"), QStringLiteral("TABELAS")},
+               QStringLiteral("TABELA"), t.tabela);
+    insert(c, QStringLiteral("TABELAS"),
+           {{QStringLiteral("TABELA"), t.tabela},
+            {QStringLiteral("DESCRICAO"), t.descricao},
+            {QStringLiteral("TABELA_GUIA"), t.tabelaGuia},
+            {QStringLiteral("TOTALIZACAO"), t.totalizacao},
+            {QStringLiteral("SQL_TRIGGER"), t.sqlTrigger},
+            {QStringLiteral("SQL_GRAVACAO"), t.sqlGravacao},
+            {QStringLiteral("NUMID"), t.numid},
+            {QStringLiteral("CUSTOMIZADO"), QStringLiteral("N")}});
+    int ordem = 0;
+    for (const FieldDef &f : t.fields) {
+        ordem = f.ordem > 0 ? f.ordem : ordem + 10;
+        insert(c, QStringLiteral("CAMPOS"),
+               {{QStringLiteral("TABELA"), t.tabela},
+                {QStringLiteral("ORDEM"), ordem},
+                {QStringLiteral("CAMPO"), f.campo},
+                {QStringLiteral("TITULO"), f.titulo},
+                {QStringLiteral("TIPO"), f.tipo},
+                {QStringLiteral("TAMANHO"), f.tamanho},
+                {QStringLiteral("DECIMAL"), optionalInt(f.decimal)},
+                {QStringLiteral("LOOKUP"), f.lookup},
+                {QStringLiteral("TIPO_LOOKUP"), f.tipoLookup},
+                {QStringLiteral("FORMATACAO"), f.formatacao},
+                {QStringLiteral("PADRAO"), f.padrao},
+                {QStringLiteral("REQUERIDO"), f.requerido},
+                {QStringLiteral("LARGURA"), f.largura},
+                {QStringLiteral("EDITAVEL"), f.editavel},
+                {QStringLiteral("LINHAS"), f.linhas},
+                {QStringLiteral("SQL_CALCULO"), f.sqlCalculo},
+                {QStringLiteral("SQL_VALIDACAO"), f.sqlValidacao},
+                {QStringLiteral("HELP"), f.help}});
+    }
+    ordem = 0;
+    for (const DetailDef &d : t.details) {
+        ordem = d.ordem > 0 ? d.ordem : ordem + 10;
+        insert(c, QStringLiteral("TABELAS_DETAIL"),
+               {{QStringLiteral("TABELA"), t.tabela}, {QStringLiteral("ORDEM"), ordem}, {QStringLiteral("DETAIL"), d.detail}});
+    }
+}
+
+void writeForm(Connection &c, const FormDef &f)
+{
+    deleteRows(c,
+               {QStringLiteral("CAMPOS_VISOES"), QStringLiteral("VISOES"), QStringLiteral("FUNCOES"),
+                QStringLiteral("AUXILIARES"), QStringLiteral("WORKFLOW"), QStringLiteral("FORMULARIOS")},
+               QStringLiteral("FORMULARIO"), f.formulario);
+    insert(c, QStringLiteral("FORMULARIOS"),
+           {{QStringLiteral("FORMULARIO"), f.formulario},
+            {QStringLiteral("DESCRICAO"), f.descricao},
+            {QStringLiteral("NUMID"), f.numid},
+            {QStringLiteral("FORM_SPLITTER"), f.formSplitter},
+            {QStringLiteral("PASCAL"), f.pascal},
+            {QStringLiteral("CUSTOMIZADO"), QStringLiteral("N")}});
+    for (const ViewDef &v : f.views) {
+        insert(c, QStringLiteral("VISOES"),
+               {{QStringLiteral("FORMULARIO"), f.formulario},
+                {QStringLiteral("ORDEM"), v.ordem},
+                {QStringLiteral("TIPO"), v.tipo},
+                {QStringLiteral("TABELA"), v.tabela},
+                {QStringLiteral("DESCRICAO"), v.descricao}});
+        int ordem = 0;
+        for (const ViewFieldDef &vf : v.fields) {
+            ordem = vf.ordemCampo > 0 ? vf.ordemCampo : ordem + 10;
+            insert(c, QStringLiteral("CAMPOS_VISOES"),
+                   {{QStringLiteral("FORMULARIO"), f.formulario},
+                    {QStringLiteral("ORDEM_VISAO"), v.ordem},
+                    {QStringLiteral("ORDEM_CAMPO"), ordem},
+                    {QStringLiteral("CAMPO"), vf.field.campo},
+                    {QStringLiteral("VISIVEL"), vf.visivel.isEmpty() ? QStringLiteral("S") : vf.visivel}});
+        }
+    }
+    for (const FunctionDef &fn : f.functions)
+        insert(c, QStringLiteral("FUNCOES"),
+               {{QStringLiteral("FORMULARIO"), f.formulario},
+                {QStringLiteral("ORDEM"), fn.ordem},
+                {QStringLiteral("DESCRICAO"), fn.descricao},
+                {QStringLiteral("ROTINA"), fn.rotina}});
+    for (const AuxiliaryDef &a : f.auxiliaries)
+        insert(c, QStringLiteral("AUXILIARES"),
+               {{QStringLiteral("FORMULARIO"), f.formulario},
+                {QStringLiteral("ORDEM"), a.ordem},
+                {QStringLiteral("CONSULTA"), a.consulta},
+                {QStringLiteral("DESCRICAO"), a.descricao},
+                {QStringLiteral("PARAMETROS"), a.parametros},
+                {QStringLiteral("TIPO"), a.tipo}});
+    for (const WorkflowStepDef &s : f.workflow)
+        insert(c, QStringLiteral("WORKFLOW"),
+               {{QStringLiteral("FORMULARIO"), f.formulario},
+                {QStringLiteral("ORDEM"), s.ordem},
+                {QStringLiteral("DESTINATARIO"), s.destinatario},
+                {QStringLiteral("SUPERIOR"), s.superior},
+                {QStringLiteral("EVENTO"), s.evento},
+                {QStringLiteral("ACAO"), s.acao},
+                {QStringLiteral("TIPO"), s.tipo}});
+}
+
+} // namespace DictionaryRows

@@ -1,0 +1,22 @@
+// Writes whole definitions into the dictionary as rows copied in bulk (the
+// sample installation, tests), neither stamped nor logged. Existing rows of
+// the same table or form are replaced, inside the caller's transaction when
+// there is one. Values are bound, never pasted.
+#pragma once
+
+#include "common/Connection.h"
+#include "common/dictionary/FormDef.h"
+
+namespace DictionaryRows {
+
+// TABELAS, CAMPOS and TABELAS_DETAIL.
+void writeTable(Connection &dictionary, const TableDef &table);
+// FORMULARIOS, VISOES, CAMPOS_VISOES (by each field's CAMPO), FUNCOES,
+// AUXILIARES and WORKFLOW.
+void writeForm(Connection &dictionary, const FormDef &form);
+
+// A field row with the values the designer gives a new field.
+FieldDef field(const QString &campo, const QString &titulo, const QString &tipo, int tamanho,
+               std::optional<int> decimal = std::nullopt);
+
+} // namespace DictionaryRows

@@ -1,0 +1,146 @@
+#include "common/dictionary/FormDictionary.h"
+
+#include "common/dictionary/TableDictionary.h"
+
+namespace {
+
+SqlParams formParam(const QString &formulario)
+{
+    return {{QStringLiteral("FORMULARIO"), formulario}};
+}
+
+QString text(const RowSet &rows, qsizetype row, int column)
+{
+    return rows.value(row, column).toString();
+}
+
+int number(const RowSet &rows, qsizetype row, int column)
+{
+    return rows.value(row, column).toInt();
+}
+
+} // namespace
+
+FormDictionary::FormDictionary(Connection &dictionary) : mConnection(dictionary) {}
+
+std::optional<FormDef> FormDictionary::form(const QString &formulario)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT FORMULARIO, DESCRICAO, NUMID, FORM_TOP, FORM_LEFT, FORM_HEIGHT, FORM_WIDTH, FORM_SPLITTER, "
+                       "IMPRESSAO, IMPRESSAO_2, IMPRESSAO_3, IMPRESSAO_4, TITULO_IMPR, TITULO_IMPR_2, TITULO_IMPR_3, "
+                       "TITULO_IMPR_4, IMPRIMIR_AO_GRAVAR, IMPRESSAO_DIRETA, IMPRESSORA, CONSULTA_ESPECIAL, OPCOES_EDI, "
+                       "PASCAL, AJUDA FROM FORMULARIOS WHERE FORMULARIO = :FORMULARIO"),
+        formParam(formulario));
+    if (rows.isEmpty())
+        return std::nullopt;
+    FormDef f;
+    f.formulario = text(rows, 0, 0).trimmed();
+    f.descricao = text(rows, 0, 1);
+    f.numid = rows.value(0, 2).toLongLong();
+    f.formTop = number(rows, 0, 3);
+    f.formLeft = number(rows, 0, 4);
+    f.formHeight = number(rows, 0, 5);
+    f.formWidth = number(rows, 0, 6);
+    f.formSplitter = number(rows, 0, 7);
+    for (int i = 0; i < 4; ++i) {
+        f.impressoes << text(rows, 0, 8 + i);
+        f.titulosImpr << text(rows, 0, 12 + i);
+    }
+    f.imprimirAoGravar = text(rows, 0, 16);
+    f.impressaoDireta = text(rows, 0, 17);
+    f.impressora = text(rows, 0, 18);
+    f.consultaEspecial = text(rows, 0, 19);
+    f.opcoesEdi = text(rows, 0, 20);
+    f.pascal = text(rows, 0, 21);
+    f.ajuda = text(rows, 0, 22);
+    readViews(f);
+    readDetails(f);
+    return f;
+}
+
+void FormDictionary::readViews(FormDef &form)
+{
+    // Inner join: a view whose table has no TABELAS row is not built.
+    const RowSet views = mConnection.select(
+        QStringLiteral("SELECT V.ORDEM, V.TIPO, V.TABELA, V.DESCRICAO, V.AUTO_PREENCHIMENTO, V.AUTO_FORM, V.SQL_ENTRADA, "
+                       "V.SQL_SAIDA, T.TABELA_GUIA, I.INSTRUCOES FROM VISOES V "
+                       "JOIN TABELAS T ON T.TABELA = V.TABELA "
+                       "LEFT JOIN INSTRUCOES_SQL I ON I.SQL = T.TOTALIZACAO "
+                       "WHERE V.FORMULARIO = :FORMULARIO ORDER BY V.FORMULARIO, V.ORDEM"),
+        formParam(form.formulario));
+    QHash<int, qsizetype> byOrder;
+    for (qsizetype i = 0; i < views.rowCount(); ++i) {
+        ViewDef v;
+        v.ordem = number(views, i, 0);
+        v.tipo = number(views, i, 1);
+        v.tabela = text(views, i, 2).trimmed();
+        v.descricao = text(views, i, 3);
+        v.autoPreenchimento = text(views, i, 4);
+        v.autoForm = text(views, i, 5);
+        v.sqlEntrada = text(views, i, 6);
+        v.sqlSaida = text(views, i, 7);
+        v.tabelaGuia = text(views, i, 8).trimmed();
+        v.totalizacaoSql = text(views, i, 9);
+        byOrder.insert(v.ordem, form.views.size());
+        form.views.append(std::move(v));
+    }
+    if (form.views.isEmpty())
+        return;
+
+    // Inner join: a view field that is not (or no longer) a field of the
+    // view's table is not shown.
+    const RowSet fields = mConnection.select(
+        QStringLiteral("SELECT CV.ORDEM_VISAO, CV.ORDEM_CAMPO, CV.VISIVEL, CV.ATALHO, CV.AUTO_FORM, %1 "
+                       "FROM CAMPOS_VISOES CV "
+                       "JOIN VISOES V ON V.FORMULARIO = CV.FORMULARIO AND V.ORDEM = CV.ORDEM_VISAO "
+                       "JOIN CAMPOS C ON C.TABELA = V.TABELA AND C.CAMPO = CV.CAMPO "
+                       "WHERE CV.FORMULARIO = :FORMULARIO ORDER BY CV.FORMULARIO, CV.ORDEM_VISAO, CV.ORDEM_CAMPO")
+            .arg(TableDictionary::fieldColumns(QStringLiteral("C"))),
+        formParam(form.formulario));
+    for (qsizetype i = 0; i < fields.rowCount(); ++i) {
+        const auto view = byOrder.constFind(number(fields, i, 0));
+        if (view == byOrder.constEnd())
+            continue;
+        ViewFieldDef vf;
+        vf.ordemCampo = number(fields, i, 1);
+        vf.visivel = text(fields, i, 2);
+        vf.atalho = text(fields, i, 3);
+        vf.autoForm = text(fields, i, 4);
+        vf.field = TableDictionary::readField(fields, i, 5);
+        form.views[*view].fields.append(std::move(vf));
+    }
+}
+
+void FormDictionary::readDetails(FormDef &form)
+{
+    const SqlParams params = formParam(form.formulario);
+    const RowSet functions = mConnection.select(
+        QStringLiteral("SELECT ORDEM, DESCRICAO, ROTINA FROM FUNCOES WHERE FORMULARIO = :FORMULARIO ORDER BY FORMULARIO, ORDEM"),
+        params);
+    for (qsizetype i = 0; i < functions.rowCount(); ++i)
+        form.functions.append({number(functions, i, 0), text(functions, i, 1), text(functions, i, 2)});
+
+    const RowSet auxiliaries = mConnection.select(
+        QStringLiteral("SELECT ORDEM, CONSULTA, DESCRICAO, PARAMETROS, TIPO FROM AUXILIARES "
+                       "WHERE FORMULARIO = :FORMULARIO ORDER BY FORMULARIO, ORDEM"),
+        params);
+    for (qsizetype i = 0; i < auxiliaries.rowCount(); ++i)
+        form.auxiliaries.append({number(auxiliaries, i, 0), text(auxiliaries, i, 1).trimmed(), text(auxiliaries, i, 2),
+                                 text(auxiliaries, i, 3), text(auxiliaries, i, 4).trimmed()});
+
+    const RowSet steps = mConnection.select(
+        QStringLiteral("SELECT ORDEM, DESTINATARIO, SUPERIOR, EVENTO, ACAO, ACAO_FORMULARIO, ACAO_SQL, CANCELAMENTO, "
+                       "CANCELAMENTO_FORMULARIO, CANCELAMENTO_SQL, LIMITE, TIPO_LIMITE, SQL, TIPO FROM WORKFLOW "
+                       "WHERE FORMULARIO = :FORMULARIO ORDER BY FORMULARIO, ORDEM"),
+        params);
+    for (qsizetype i = 0; i < steps.rowCount(); ++i) {
+        WorkflowStepDef s;
+        s.ordem = number(steps, i, 0);
+        QString *texts[] = {&s.destinatario, &s.superior,   &s.evento,          &s.acao,       &s.acaoFormulario,
+                            &s.acaoSql,      &s.cancelamento, &s.cancelamentoFormulario, &s.cancelamentoSql,
+                            &s.limite,       &s.tipoLimite, &s.sql,             &s.tipo};
+        for (int c = 0; c < 13; ++c)
+            *texts[c] = text(steps, i, c + 1);
+        form.workflow.append(std::move(s));
+    }
+}

@@ -1,0 +1,228 @@
+#include "common/dictionary/TableDictionary.h"
+
+namespace {
+
+// Order matters: readField reads by position.
+const QStringList kFieldColumns = {
+    QStringLiteral("TABELA"),       QStringLiteral("ORDEM"),         QStringLiteral("CAMPO"),
+    QStringLiteral("TITULO"),       QStringLiteral("TIPO"),          QStringLiteral("TAMANHO"),
+    QStringLiteral("DECIMAL"),      QStringLiteral("LOOKUP"),        QStringLiteral("TIPO_LOOKUP"),
+    QStringLiteral("FORMATACAO"),   QStringLiteral("MINIMO"),        QStringLiteral("MAXIMO"),
+    QStringLiteral("PADRAO"),       QStringLiteral("REQUERIDO"),     QStringLiteral("LARGURA"),
+    QStringLiteral("EDITAVEL"),     QStringLiteral("LINHAS"),        QStringLiteral("DADOS_TABELA"),
+    QStringLiteral("DADOS_CAMPO"),  QStringLiteral("DADOS_CHAVE"),   QStringLiteral("SQL_CALCULO"),
+    QStringLiteral("SQL_VALIDACAO"), QStringLiteral("SQL_ROTINA"),   QStringLiteral("MSG_ROTINA"),
+    QStringLiteral("LOOKUP_ESPECIAL"), QStringLiteral("HELP"),
+};
+
+const QStringList kTableColumns = {
+    QStringLiteral("TABELA"),          QStringLiteral("DESCRICAO"),      QStringLiteral("TABELA_GUIA"),
+    QStringLiteral("TOTALIZACAO"),     QStringLiteral("VALIDACAO_FINAL"), QStringLiteral("INTEGRACOES"),
+    QStringLiteral("SQL_TRIGGER"),     QStringLiteral("SQL_INTEGRIDADE"), QStringLiteral("SQL_RESTRITIVA"),
+    QStringLiteral("SQL_VALIDACAO_FINAL"), QStringLiteral("SQL_INCLUSAO"), QStringLiteral("SQL_ALTERACAO"),
+    QStringLiteral("SQL_EXCLUSAO"),    QStringLiteral("SQL_GRAVACAO"),    QStringLiteral("SQL_GRAVACAO_FINAL"),
+    QStringLiteral("NUMID"),           QStringLiteral("LOOKUP_VISIVEL"),
+};
+
+QString text(const RowSet &rows, qsizetype row, int column)
+{
+    return rows.value(row, column).toString();
+}
+
+int number(const RowSet &rows, qsizetype row, int column)
+{
+    return rows.value(row, column).toInt();
+}
+
+const SqlParams tableParam(const QString &tabela)
+{
+    return {{QStringLiteral("TABELA"), tabela}};
+}
+
+} // namespace
+
+TableDictionary::TableDictionary(Connection &dictionary) : mConnection(dictionary) {}
+
+QString TableDictionary::fieldColumns(const QString &alias)
+{
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return prefix + kFieldColumns.join(QStringLiteral(", ") + prefix);
+}
+
+FieldDef TableDictionary::readField(const RowSet &rows, qsizetype row, int c)
+{
+    FieldDef f;
+    f.tabela = text(rows, row, c);
+    f.ordem = number(rows, row, c + 1);
+    f.campo = text(rows, row, c + 2).trimmed();
+    f.titulo = text(rows, row, c + 3);
+    f.tipo = text(rows, row, c + 4).trimmed();
+    f.tamanho = number(rows, row, c + 5);
+    const QVariant decimal = rows.value(row, c + 6);
+    if (!decimal.isNull())
+        f.decimal = decimal.toInt();
+    f.lookup = text(rows, row, c + 7).trimmed();
+    f.tipoLookup = number(rows, row, c + 8);
+    f.formatacao = text(rows, row, c + 9);
+    f.minimo = text(rows, row, c + 10);
+    f.maximo = text(rows, row, c + 11);
+    f.padrao = text(rows, row, c + 12);
+    f.requerido = text(rows, row, c + 13);
+    f.largura = number(rows, row, c + 14);
+    f.editavel = text(rows, row, c + 15);
+    f.linhas = number(rows, row, c + 16);
+    f.dadosTabela = text(rows, row, c + 17);
+    f.dadosCampo = text(rows, row, c + 18);
+    f.dadosChave = text(rows, row, c + 19);
+    f.sqlCalculo = text(rows, row, c + 20);
+    f.sqlValidacao = text(rows, row, c + 21);
+    f.sqlRotina = text(rows, row, c + 22);
+    f.msgRotina = text(rows, row, c + 23);
+    f.lookupEspecial = text(rows, row, c + 24);
+    f.help = text(rows, row, c + 25);
+    return f;
+}
+
+std::optional<TableDef> TableDictionary::table(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(QStringLiteral("SELECT %1 FROM TABELAS WHERE TABELA = :TABELA")
+                                               .arg(kTableColumns.join(QStringLiteral(", "))),
+                                           tableParam(tabela));
+    if (rows.isEmpty())
+        return std::nullopt;
+    TableDef t;
+    QString *texts[] = {&t.tabela,        &t.descricao,      &t.tabelaGuia,   &t.totalizacao,       &t.validacaoFinal,
+                        &t.integracoes,   &t.sqlTrigger,     &t.sqlIntegridade, &t.sqlRestritiva,   &t.sqlValidacaoFinal,
+                        &t.sqlInclusao,   &t.sqlAlteracao,   &t.sqlExclusao,  &t.sqlGravacao,       &t.sqlGravacaoFinal};
+    for (int i = 0; i < 15; ++i)
+        *texts[i] = text(rows, 0, i);
+    t.tabela = t.tabela.trimmed();
+    t.numid = rows.value(0, 15).toLongLong();
+    t.lookupVisivel = text(rows, 0, 16);
+    t.fields = fields(tabela);
+    const RowSet details = mConnection.select(
+        QStringLiteral("SELECT ORDEM, DETAIL FROM TABELAS_DETAIL WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
+        tableParam(tabela));
+    for (qsizetype i = 0; i < details.rowCount(); ++i)
+        t.details.append({number(details, i, 0), text(details, i, 1).trimmed()});
+    return t;
+}
+
+bool TableDictionary::hasTable(const QString &tabela)
+{
+    return !mConnection.selectValue(QStringLiteral("SELECT 1 FROM TABELAS WHERE TABELA = :TABELA"), tableParam(tabela))
+                .isNull();
+}
+
+QList<FieldDef> TableDictionary::fields(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT %1 FROM CAMPOS WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM").arg(fieldColumns({})),
+        tableParam(tabela));
+    QList<FieldDef> result;
+    result.reserve(rows.rowCount());
+    for (qsizetype i = 0; i < rows.rowCount(); ++i)
+        result.append(readField(rows, i, 0));
+    return result;
+}
+
+std::optional<FieldDef> TableDictionary::keyField(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT %1 FROM CAMPOS WHERE TABELA = :TABELA AND ORDEM = "
+                       "(SELECT MIN(ORDEM) FROM CAMPOS WHERE TABELA = :TABELA)")
+            .arg(fieldColumns({})),
+        tableParam(tabela));
+    if (rows.isEmpty())
+        return std::nullopt;
+    return readField(rows, 0, 0);
+}
+
+std::optional<FieldDef> TableDictionary::descriptionField(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT %1 FROM CAMPOS WHERE TABELA = :TABELA ORDER BY ORDEM").arg(fieldColumns({}))
+            + mConnection.dialect().limit(2),
+        tableParam(tabela));
+    if (rows.rowCount() < 2)
+        return std::nullopt;
+    return readField(rows, 1, 0);
+}
+
+QStringList TableDictionary::dependents(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT DEPENDENTE FROM TABELAS_DEPENDENTES WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
+        tableParam(tabela));
+    QStringList result;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i)
+        result << text(rows, i, 0).trimmed();
+    return result;
+}
+
+QList<RoutineDef> TableDictionary::routines(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT ORDEM, ROTINA, RETORNO FROM TABELAS_ROTINAS WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
+        tableParam(tabela));
+    QList<RoutineDef> result;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i)
+        result.append({number(rows, i, 0), text(rows, i, 1).trimmed(), text(rows, i, 2)});
+    return result;
+}
+
+QList<TotalDef> TableDictionary::totals(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT ORDEM, CAMPO FROM TOTALIZACAO WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
+        tableParam(tabela));
+    QList<TotalDef> result;
+    QHash<int, qsizetype> byOrder;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+        byOrder.insert(number(rows, i, 0), result.size());
+        result.append({number(rows, i, 0), text(rows, i, 1).trimmed(), {}});
+    }
+    if (result.isEmpty())
+        return result;
+    // Every origin of the table at once, grouped under its parent row.
+    const RowSet origins = mConnection.select(
+        QStringLiteral("SELECT ORDEM_TOTALIZACAO, ORDEM, TABELA_ORIGEM, CAMPO FROM TOTALIZACAO_ORIGEM "
+                       "WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM_TOTALIZACAO, ORDEM"),
+        tableParam(tabela));
+    for (qsizetype i = 0; i < origins.rowCount(); ++i) {
+        const auto parent = byOrder.constFind(number(origins, i, 0));
+        if (parent != byOrder.constEnd())
+            result[*parent].origins.append({number(origins, i, 1), text(origins, i, 2).trimmed(), text(origins, i, 3).trimmed()});
+    }
+    return result;
+}
+
+QList<IntegrationDef> TableDictionary::integrations(const QString &tabela)
+{
+    const RowSet rows = mConnection.select(
+        QStringLiteral("SELECT ORDEM, ORIGEM, INTEGRACAO, SQL, COMPLEMENTO FROM INTEGRACOES "
+                       "WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
+        tableParam(tabela));
+    QList<IntegrationDef> result;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i)
+        result.append({number(rows, i, 0), text(rows, i, 1), number(rows, i, 2), text(rows, i, 3), text(rows, i, 4)});
+    return result;
+}
+
+std::optional<QString> TableDictionary::namedSql(const QString &name)
+{
+    const RowSet rows =
+        mConnection.select(QStringLiteral("SELECT INSTRUCOES FROM INSTRUCOES_SQL WHERE SQL = :NOME"), {{QStringLiteral("NOME"), name}});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return text(rows, 0, 0);
+}
+
+const FieldDef *TableDef::field(const QString &campo) const
+{
+    for (const FieldDef &f : fields) {
+        if (f.campo.compare(campo, Qt::CaseInsensitive) == 0)
+            return &f;
+    }
+    return nullptr;
+}

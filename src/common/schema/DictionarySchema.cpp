@@ -1,0 +1,283 @@
+// The dictionary's description of tables, fields and forms.
+//
+// Keys and orders are whole numbers (exact comparison of floating keys is
+// fragile); memos are unbounded text. No foreign keys are declared between
+// dictionary tables: downloads and packages copy rows table by table, in
+// whatever order they arrive. The one invariant added over the rows as they
+// were kept is a field name unique within its table, which the form engine's
+// join of view fields to fields depends on.
+
+#include "common/schema/SchemaCatalogue.h"
+
+namespace {
+
+TableSpec &detailKey(TableSpec &t, const QString &parent, int parentSize = 50)
+{
+    return t.text(parent, parentSize).notNull().integer(QStringLiteral("ORDEM")).notNull();
+}
+
+// TABELA + ORDEM + one text column: the shape of several satellites.
+TableSpec orderedList(const QString &name, const QString &column, int size = 50)
+{
+    TableSpec t(name);
+    detailKey(t, QStringLiteral("TABELA")).text(column, size);
+    t.primaryKey({QStringLiteral("TABELA"), QStringLiteral("ORDEM")});
+    return t;
+}
+
+// A sum or apportionment: the target field and, per origin, the summed field.
+void addTotals(SchemaWriter &w, const QString &table, const QString &parentOrder)
+{
+    w.createTable(orderedList(table, QStringLiteral("CAMPO")));
+    TableSpec origin(table + QStringLiteral("_ORIGEM"));
+    origin.text(QStringLiteral("TABELA"), 50).notNull()
+        .integer(parentOrder).notNull()
+        .integer(QStringLiteral("ORDEM")).notNull()
+        .text(QStringLiteral("TABELA_ORIGEM"), 50)
+        .text(QStringLiteral("CAMPO"), 50)
+        .primaryKey({QStringLiteral("TABELA"), parentOrder, QStringLiteral("ORDEM")});
+    w.createTable(origin);
+}
+
+void createTableDictionary(SchemaWriter &w)
+{
+    TableSpec tables(QStringLiteral("TABELAS"));
+    tables.text(QStringLiteral("TABELA"), 50).notNull()
+        .text(QStringLiteral("DESCRICAO"), 255)
+        .text(QStringLiteral("TABELA_GUIA"), 50)
+        .text(QStringLiteral("TOTALIZACAO"), 50)
+        .text(QStringLiteral("VALIDACAO_FINAL"), 50)
+        .longText(QStringLiteral("INTEGRACOES"));
+    for (const char *sql : {"SQL_TRIGGER", "SQL_INTEGRIDADE", "SQL_RESTRITIVA", "SQL_VALIDACAO_FINAL", "SQL_INCLUSAO",
+                            "SQL_ALTERACAO", "SQL_EXCLUSAO", "SQL_GRAVACAO", "SQL_GRAVACAO_FINAL"})
+        tables.longText(QString::fromLatin1(sql));
+    tables.integer(QStringLiteral("NUMID")).flag(QStringLiteral("LOOKUP_VISIVEL"));
+    addAuditColumns(tables);
+    tables.primaryKey({QStringLiteral("TABELA")});
+    w.createTable(tables);
+
+    TableSpec fields(QStringLiteral("CAMPOS"));
+    detailKey(fields, QStringLiteral("TABELA"))
+        .text(QStringLiteral("CAMPO"), 50)
+        .text(QStringLiteral("TITULO"), 50)
+        .text(QStringLiteral("TIPO"), 1)
+        .integer(QStringLiteral("TAMANHO"))
+        .integer(QStringLiteral("DECIMAL"))
+        .text(QStringLiteral("LOOKUP"), 50)
+        .integer(QStringLiteral("TIPO_LOOKUP"))
+        .text(QStringLiteral("FORMATACAO"), 50)
+        .text(QStringLiteral("MINIMO"), 50)
+        .text(QStringLiteral("MAXIMO"), 50)
+        .text(QStringLiteral("PADRAO"), 50)
+        .flag(QStringLiteral("REQUERIDO"))
+        .integer(QStringLiteral("LARGURA"))
+        .flag(QStringLiteral("EDITAVEL"))
+        .integer(QStringLiteral("LINHAS"))
+        .text(QStringLiteral("DADOS_TABELA"), 50)
+        .text(QStringLiteral("DADOS_CAMPO"), 50)
+        .text(QStringLiteral("DADOS_CHAVE"), 50)
+        .longText(QStringLiteral("SQL_CALCULO"))
+        .longText(QStringLiteral("SQL_VALIDACAO"))
+        .longText(QStringLiteral("SQL_ROTINA"))
+        .text(QStringLiteral("MSG_ROTINA"), 255)
+        .longText(QStringLiteral("LOOKUP_ESPECIAL"))
+        .longText(QStringLiteral("HELP"))
+        .primaryKey({QStringLiteral("TABELA"), QStringLiteral("ORDEM")})
+        .index(QStringLiteral("UX_CAMPOS_CAMPO"), {QStringLiteral("TABELA"), QStringLiteral("CAMPO")}, true);
+    w.createTable(fields);
+
+    w.createTable(orderedList(QStringLiteral("TABELAS_DETAIL"), QStringLiteral("DETAIL")));
+    w.createTable(orderedList(QStringLiteral("TABELAS_DEPENDENTES"), QStringLiteral("DEPENDENTE")));
+    w.createTable(orderedList(QStringLiteral("TABELAS_ROTINAS"), QStringLiteral("ROTINA"))
+                      .flag(QStringLiteral("RETORNO")));
+    addTotals(w, QStringLiteral("TOTALIZACAO"), QStringLiteral("ORDEM_TOTALIZACAO"));
+    addTotals(w, QStringLiteral("RATEIOS"), QStringLiteral("ORDEM_RATEIO"));
+
+    w.createTable(orderedList(QStringLiteral("ATUALIZACOES"), QStringLiteral("ATUALIZACAO"))
+                      .text(QStringLiteral("DESCRICAO"), 255)
+                      .text(QStringLiteral("ORIGEM_BASE"), 50)
+                      .text(QStringLiteral("CAMPO_CHAVE"), 50));
+    w.createTable(TableSpec(QStringLiteral("ATUALIZACOES_CAMPOS"))
+                      .text(QStringLiteral("TABELA"), 50).notNull()
+                      .integer(QStringLiteral("ORDEM_ATUALIZACAO")).notNull()
+                      .integer(QStringLiteral("ORDEM")).notNull()
+                      .text(QStringLiteral("CAMPO_DESTINO"), 50)
+                      .text(QStringLiteral("TABELA_ORIGEM"), 50)
+                      .text(QStringLiteral("CAMPO_ORIGEM"), 50)
+                      .text(QStringLiteral("VALOR_PADRAO"), 50)
+                      .primaryKey({QStringLiteral("TABELA"), QStringLiteral("ORDEM_ATUALIZACAO"), QStringLiteral("ORDEM")}));
+
+    w.createTable(orderedList(QStringLiteral("INTEGRACOES"), QStringLiteral("ORIGEM"))
+                      .integer(QStringLiteral("INTEGRACAO"))
+                      .longText(QStringLiteral("SQL"))
+                      .text(QStringLiteral("COMPLEMENTO"), 100));
+
+    w.createTable(TableSpec(QStringLiteral("TIPOS_INTEGRACOES"))
+                      .integer(QStringLiteral("TIPO")).notNull()
+                      .text(QStringLiteral("DESCRICAO"), 60)
+                      .text(QStringLiteral("TABELA"), 50)
+                      .primaryKey({QStringLiteral("TIPO")}));
+    w.createTable(TableSpec(QStringLiteral("TIPOS_LOOKUP"))
+                      .integer(QStringLiteral("TIPO_LOOKUP")).notNull()
+                      .text(QStringLiteral("DESCRICAO"), 30)
+                      .primaryKey({QStringLiteral("TIPO_LOOKUP")}));
+
+    // The program writes no rows of the code tables, so an installation gets
+    // them here: one integration type per position of the integration flags.
+    const QString insertType = QStringLiteral("INSERT INTO %1.TIPOS_INTEGRACOES (TIPO, DESCRICAO) VALUES (:TIPO, :DESCRICAO)")
+                                   .arg(w.schema());
+    for (int type = 1; type <= 61; ++type)
+        w.connection().execute(insertType, {{QStringLiteral("TIPO"), type},
+                                            {QStringLiteral("DESCRICAO"), QStringLiteral("Integração %1").arg(type)}});
+    const QStringList lookupTypes = {QStringLiteral("Padrão"), QStringLiteral("Chave e Descrição"),
+                                     QStringLiteral("Somente Chave"), QStringLiteral("Chave, Descrição e Botão"),
+                                     QStringLiteral("Arquivo")};
+    const QString insertLookup =
+        QStringLiteral("INSERT INTO %1.TIPOS_LOOKUP (TIPO_LOOKUP, DESCRICAO) VALUES (:TIPO, :DESCRICAO)").arg(w.schema());
+    for (int i = 0; i < lookupTypes.size(); ++i)
+        w.connection().execute(insertLookup, {{QStringLiteral("TIPO"), i + 1}, {QStringLiteral("DESCRICAO"), lookupTypes[i]}});
+}
+
+void extendRoutines(SchemaWriter &w)
+{
+    w.addColumn(QStringLiteral("INSTRUCOES_SQL"), {QStringLiteral("DESCRICAO"), ColumnType::Text, 255});
+    TableSpec audit(QStringLiteral("INSTRUCOES_SQL"));
+    addAuditColumns(audit);
+    for (const ColumnSpec &column : audit.columns())
+        w.addColumn(audit.name(), column);
+}
+
+void createFormDictionary(SchemaWriter &w)
+{
+    TableSpec forms(QStringLiteral("FORMULARIOS"));
+    forms.text(QStringLiteral("FORMULARIO"), 50).notNull()
+        .text(QStringLiteral("DESCRICAO"), 255)
+        .integer(QStringLiteral("NUMID"))
+        .integer(QStringLiteral("FORM_TOP"))
+        .integer(QStringLiteral("FORM_LEFT"))
+        .integer(QStringLiteral("FORM_HEIGHT"))
+        .integer(QStringLiteral("FORM_WIDTH"))
+        .integer(QStringLiteral("FORM_SPLITTER"))
+        .text(QStringLiteral("IMPRESSAO"), 50)
+        .text(QStringLiteral("TITULO_IMPR"), 50);
+    for (int i = 2; i <= 4; ++i)
+        forms.text(QStringLiteral("IMPRESSAO_%1").arg(i), 50).text(QStringLiteral("TITULO_IMPR_%1").arg(i), 50);
+    forms.flag(QStringLiteral("IMPRIMIR_AO_GRAVAR"))
+        .longText(QStringLiteral("IMPRESSAO_DIRETA"))
+        .text(QStringLiteral("IMPRESSORA"), 50)
+        .text(QStringLiteral("CONSULTA_ESPECIAL"), 40)
+        .text(QStringLiteral("OPCOES_EDI"), 50)
+        .longText(QStringLiteral("PASCAL"));
+    addAuditColumns(forms);
+    forms.primaryKey({QStringLiteral("FORMULARIO")}).index(QStringLiteral("IX_FORMULARIOS_NUMID"), {QStringLiteral("NUMID")});
+    w.createTable(forms);
+
+    TableSpec views(QStringLiteral("VISOES"));
+    detailKey(views, QStringLiteral("FORMULARIO"))
+        .integer(QStringLiteral("TIPO"))
+        .text(QStringLiteral("TABELA"), 50)
+        .text(QStringLiteral("DESCRICAO"), 255)
+        .text(QStringLiteral("AUTO_PREENCHIMENTO"), 60)
+        .text(QStringLiteral("AUTO_FORM"), 50)
+        .longText(QStringLiteral("SQL_ENTRADA"))
+        .longText(QStringLiteral("SQL_SAIDA"))
+        .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
+    w.createTable(views);
+
+    w.createTable(TableSpec(QStringLiteral("CAMPOS_VISOES"))
+                      .text(QStringLiteral("FORMULARIO"), 50).notNull()
+                      .integer(QStringLiteral("ORDEM_VISAO")).notNull()
+                      .integer(QStringLiteral("ORDEM_CAMPO")).notNull()
+                      .text(QStringLiteral("CAMPO"), 50)
+                      .flag(QStringLiteral("VISIVEL"))
+                      .text(QStringLiteral("ATALHO"), 10)
+                      .text(QStringLiteral("AUTO_FORM"), 50)
+                      .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM_VISAO"), QStringLiteral("ORDEM_CAMPO")}));
+
+    TableSpec functions(QStringLiteral("FUNCOES"));
+    detailKey(functions, QStringLiteral("FORMULARIO"), 60)
+        .text(QStringLiteral("DESCRICAO"), 100)
+        .longText(QStringLiteral("ROTINA"))
+        .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
+    w.createTable(functions);
+
+    TableSpec auxiliaries(QStringLiteral("AUXILIARES"));
+    detailKey(auxiliaries, QStringLiteral("FORMULARIO"), 60)
+        .text(QStringLiteral("CONSULTA"), 60)
+        .text(QStringLiteral("DESCRICAO"), 60)
+        .text(QStringLiteral("PARAMETROS"), 255)
+        .text(QStringLiteral("TIPO"), 1)
+        .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
+    w.createTable(auxiliaries);
+
+    TableSpec workflow(QStringLiteral("WORKFLOW"));
+    detailKey(workflow, QStringLiteral("FORMULARIO"))
+        .text(QStringLiteral("DESTINATARIO"), 50)
+        .text(QStringLiteral("SUPERIOR"), 50)
+        .text(QStringLiteral("EVENTO"), 255)
+        .text(QStringLiteral("ACAO"), 255)
+        .text(QStringLiteral("ACAO_FORMULARIO"), 50)
+        .longText(QStringLiteral("ACAO_SQL"))
+        .text(QStringLiteral("CANCELAMENTO"), 255)
+        .text(QStringLiteral("CANCELAMENTO_FORMULARIO"), 50)
+        .longText(QStringLiteral("CANCELAMENTO_SQL"))
+        .text(QStringLiteral("LIMITE"), 50)
+        .text(QStringLiteral("TIPO_LIMITE"), 1)
+        .longText(QStringLiteral("SQL"))
+        .text(QStringLiteral("TIPO"), 1)
+        .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
+    w.createTable(workflow);
+
+    w.createTable(TableSpec(QStringLiteral("OBJETOS"))
+                      .text(QStringLiteral("FORMULARIO"), 50).notNull()
+                      .text(QStringLiteral("OBJETO"), 100).notNull()
+                      .longText(QStringLiteral("PROPRIEDADES"))
+                      .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("OBJETO")}));
+
+    w.createTable(TableSpec(QStringLiteral("TIPOS_VISOES"))
+                      .integer(QStringLiteral("TIPO")).notNull()
+                      .text(QStringLiteral("DESCRICAO"), 30)
+                      .primaryKey({QStringLiteral("TIPO")}));
+    w.createTable(TableSpec(QStringLiteral("COMPONENTES"))
+                      .identity(QStringLiteral("COMPONENTE"))
+                      .text(QStringLiteral("DESCRICAO"), 50));
+    w.createTable(TableSpec(QStringLiteral("PROPRIEDADES"))
+                      .identity(QStringLiteral("PROPRIEDADE"))
+                      .text(QStringLiteral("DESCRICAO"), 50));
+    w.createTable(TableSpec(QStringLiteral("PROP_COMP"))
+                      .integer(QStringLiteral("COMPONENTE")).notNull()
+                      .integer(QStringLiteral("PROPRIEDADE")).notNull()
+                      .primaryKey({QStringLiteral("COMPONENTE"), QStringLiteral("PROPRIEDADE")}));
+
+    const QString insertKind =
+        QStringLiteral("INSERT INTO %1.TIPOS_VISOES (TIPO, DESCRICAO) VALUES (:TIPO, :DESCRICAO)").arg(w.schema());
+    const QList<std::pair<int, QString>> kinds = {{1, QStringLiteral("Grade")},
+                                                  {2, QStringLiteral("Ficha")},
+                                                  {3, QStringLiteral("Grade em Janela")},
+                                                  {5, QStringLiteral("Área sem Grade")}};
+    for (const auto &[kind, description] : kinds)
+        w.connection().execute(insertKind, {{QStringLiteral("TIPO"), kind}, {QStringLiteral("DESCRICAO"), description}});
+}
+
+} // namespace
+
+void addAuditColumns(TableSpec &table)
+{
+    table.flag(QStringLiteral("CUSTOMIZADO"))
+        .dateTime(QStringLiteral("DATA_CRIACAO"))
+        .text(QStringLiteral("LOGIN_CRIACAO"), 30)
+        .dateTime(QStringLiteral("ULTIMA_ALTERACAO"))
+        .text(QStringLiteral("LOGIN_ALTERACAO"), 30)
+        .longText(QStringLiteral("INFO_TECNICA"))
+        .longText(QStringLiteral("AJUDA"));
+}
+
+void addDictionarySchema(SchemaCatalogue &catalogue)
+{
+    catalogue.add({SchemaRole::Dictionary, 2, QStringLiteral("tabelas e campos"), [](SchemaWriter &w) {
+                       extendRoutines(w);
+                       createTableDictionary(w);
+                   }});
+    catalogue.add({SchemaRole::Dictionary, 3, QStringLiteral("formulários"), createFormDictionary});
+    catalogue.add({SchemaRole::LocalDictionary, 2, QStringLiteral("rotinas SQL locais descritas"), extendRoutines});
+}

@@ -1,0 +1,59 @@
+// The DDL of dictionary tables, per backend.
+//
+// The generator asks this class every question whose answer differs between
+// SQLite and PostgreSQL, so that it never asks which backend it is on. Names
+// it returns are the names the server keeps: PostgreSQL cuts identifiers at
+// 63 bytes, so longer generated names are shortened here, deterministically,
+// and the same long name always gives the same short one.
+#pragma once
+
+#include "common/ServerAddress.h"
+#include "common/dictionary/FieldType.h"
+
+#include <QStringList>
+
+// What the generator wants of one column, for canAddColumn().
+struct ColumnNeeds
+{
+    bool primaryKey = false;
+    bool notNull = false;
+    bool hasDefault = false;
+    bool expressionDefault = false;
+    bool references = false;
+};
+
+class DdlDialect
+{
+public:
+    virtual ~DdlDialect() = default;
+    static const DdlDialect &forBackend(Backend backend);
+
+    virtual Backend backend() const = 0;
+
+    virtual QString objectName(const QString &name) const { return name; }
+
+    // The column type. `identity` is a "+" field of a table without a guide
+    // table; `identityKey` says it is also the primary key being declared.
+    virtual QString typeClause(FieldType type, int size, int scale, bool identity, bool identityKey) const = 0;
+    virtual QString primaryKeySuffix(bool identityKey) const = 0;
+    // A DEFAULT expression the server fills for an identity column (empty
+    // when the type clause already numbers it).
+    virtual QString identityDefault(const QString &table, const QString &column) const = 0;
+    // A default filling a date with the server's local time.
+    virtual QString nowDefault() const = 0;
+
+    // Statements run before the column is declared, and after.
+    virtual QStringList beforeColumn(const QString &table, const QString &column, FieldType type, bool identity,
+                                     bool identityKey) const = 0;
+    virtual QStringList afterColumn(const QString &table, const QString &column, FieldType type, bool identity,
+                                    bool identityKey) const = 0;
+
+    // Whether ALTER TABLE ... ADD can declare such a column on a table that
+    // may have rows; else the table is rebuilt.
+    virtual bool canAddColumn(const ColumnNeeds &needs) const = 0;
+    // Whether ALTER TABLE ... ADD CONSTRAINT exists; else the table is rebuilt.
+    virtual bool canAddConstraint() const = 0;
+
+protected:
+    DdlDialect() = default;
+};

@@ -1,0 +1,16 @@
+#include "designer/SampleBusinessTables.h"
+
+#include "common/dictionary/SampleBusiness.h"
+#include "designer/ApplyTableDdl.h"
+
+namespace SampleBusinessTables {
+
+void create(Connection &dictionary, Connection &data)
+{
+    Transaction transaction(dictionary);
+    SampleBusiness::writeDictionary(dictionary);
+    transaction.commit();
+    ApplyTableDdl(dictionary, data).runTables(SampleBusiness::tableOrder());
+}
+
+} // namespace SampleBusinessTables

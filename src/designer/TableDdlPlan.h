@@ -1,0 +1,87 @@
+// The statements that make one dictionary table's physical table, computed
+// without touching a database.
+//
+// planTableDdl() checks everything the server would refuse predictably
+// before it plans a single statement, so a refused table leaves the database
+// as it was. It compares names without regard to case, never plans a column
+// that exists, and plans the origin columns and their two indexes whenever
+// they are missing, also on a table that exists already. Run twice over the
+// same physical table, the second plan holds only SQL_TRIGGER.
+#pragma once
+
+#include "common/dictionary/TableDef.h"
+#include "designer/DdlDialect.h"
+
+#include <QHash>
+
+#include <functional>
+
+// What the server's catalogue says of one table.
+struct PhysicalTable
+{
+    bool exists = false;
+    QStringList columns;
+    bool hasPrimaryKey = false;
+    bool hasRows = false;
+    QStringList indexes;
+
+    bool hasColumn(const QString &name) const { return columns.contains(name, Qt::CaseInsensitive); }
+    bool hasIndex(const QString &name) const { return indexes.contains(name, Qt::CaseInsensitive); }
+};
+
+// A table named by a lookup field, as the dictionary and the server know it.
+struct LookupTarget
+{
+    bool inDictionary = false;
+    std::optional<FieldDef> keyField;
+    bool exists = false;
+};
+
+struct DdlContext
+{
+    PhysicalTable table;
+    // By upper-cased table name: every LOOKUP of the table's fields.
+    QHash<QString, LookupTarget> lookups;
+    // By upper-cased detail name: the detail tables' catalogue entries, and
+    // whether the detail already holds its constraint to this table.
+    QHash<QString, PhysicalTable> details;
+    QHash<QString, bool> detailConstraints;
+};
+
+struct DdlBatch
+{
+    enum class Kind { CreateTable, Indexes, AddColumn, Rebuild, Trigger, DetailForeignKey };
+    Kind kind = Kind::AddColumn;
+    // The statements, in order, as the update script shows them.
+    QStringList statements;
+    // Rebuild: the table rebuilt and what it gains.
+    QString table;
+    QStringList newColumns;
+    QStringList newConstraints;
+    // DetailForeignKey: the constraint's name.
+    QString constraint;
+
+    QString text() const;
+};
+
+struct DdlPlan
+{
+    bool createMode = false;
+    QList<DdlBatch> batches;
+    // The debug memo's text.
+    QString debugText;
+};
+
+// Throws UserError with the first refusal found.
+DdlPlan planTableDdl(const TableDef &table, const DdlContext &context, const DdlDialect &dialect);
+
+// The batches of a SQL_TRIGGER text: lines that hold only "GO" (any case,
+// any blanks around it) end a batch, the text after the last such line is a
+// batch too, and batches with nothing but blanks are dropped. A text of 20
+// characters or fewer is ignored.
+QStringList splitGoBatches(const QString &text);
+
+// A table, field or constraint name the DDL can use unquoted on every
+// backend: a letter or '_', then letters, digits and '_', at most 50
+// characters, and no SQL keyword.
+bool isValidSqlName(const QString &name);
