@@ -22,6 +22,18 @@ public:
 
     ErrorHandler &errorHandler() { return mErrorHandler; }
 
+    // Runs `work` with the global handler around it, for work that starts
+    // outside the event dispatch (start-up, a callback of a library). Returns
+    // whether it finished; without this application object the error goes on.
+    template <typename Work>
+    static bool guard(Work &&work)
+    {
+        if (TalvenorApplication *app = instance())
+            return app->mErrorHandler.run(std::forward<Work>(work));
+        work();
+        return true;
+    }
+
     // The ExecutionKey of the active window: a top-level window that carries
     // one, else the current MDI child of the main window; "0" otherwise.
     static QString activeExecutionKey();
