@@ -136,6 +136,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
     c.commit();
     measurePairs(label, *s);
     measureOverhead(label, *s, count);
+    // Again, with the log tables grown by the runs above.
+    measurePairs(label, *s);
     c.execute(QStringLiteral("DROP TABLE BENCH_L"));
 }
 

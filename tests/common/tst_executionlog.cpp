@@ -29,6 +29,7 @@ private Q_SLOTS:
     void maskedStatementsInTheLog();
     void nestedLogsCloseTheirOwnRows();
     void windowTransactionNeitherHoldsNorRollsBackTheLog();
+    void transactionOnAFileOfNoInstallation();
     void executionRowsAndMessages();
     void missingLogDatabase();
     void lockedLogDatabase();
@@ -251,6 +252,35 @@ void TestExecutionLog::windowTransactionNeitherHoldsNorRollsBackTheLog()
     QCOMPARE(countOf(*inst, QStringLiteral("EXECUCOES_FUNCOES")), 1);
     QCOMPARE(countOf(*inst, QStringLiteral("EXECUCOES_MENSAGENS")), 1);
     QCOMPARE(countOf(*inst, QStringLiteral("LOG_DADOS")), 0);
+}
+
+void TestExecutionLog::transactionOnAFileOfNoInstallation()
+{
+    TEST_INSTALLATION(inst);
+    if (inst->backend() != Backend::Sqlite)
+        QSKIP("PostgreSQL takes its locks row by row");
+    // A file without the version table still gets a transaction that holds
+    // its write lock from the start.
+    ConnectionParams p;
+    p.server = inst->server();
+    p.database = QStringLiteral("AVULSO");
+    p.createMissing = true;
+    auto c = Connection::open(p);
+    c->execute(QStringLiteral("CREATE TABLE T (X INTEGER)"));
+    p.createMissing = false;
+    p.busyTimeoutMs = 50;
+    auto other = Connection::open(p);
+    c->begin();
+    QVERIFY(c->inTransaction());
+    try {
+        other->execute(QStringLiteral("INSERT INTO T (X) VALUES (1)"));
+        QFAIL("the transaction did not hold the lock");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::Busy);
+    }
+    c->execute(QStringLiteral("INSERT INTO T (X) VALUES (2)"));
+    c->commit();
+    QCOMPARE(other->selectValue(QStringLiteral("SELECT X FROM T")).toInt(), 2);
 }
 
 void TestExecutionLog::executionRowsAndMessages()
