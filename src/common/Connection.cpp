@@ -37,7 +37,9 @@ std::unique_ptr<Connection> Connection::clone() const
 {
     ConnectionParams params = mParams;
     params.createMissing = false;
-    return open(params);
+    std::unique_ptr<Connection> copy = open(params);
+    copy->mObserver = mObserver;
+    return copy;
 }
 
 const Connection::Prepared &Connection::prepare(const QString &sql)
@@ -96,7 +98,7 @@ QVariant Connection::selectValue(const QString &sql, const SqlParams &params)
 
 void Connection::begin()
 {
-    runControl(beginStatement());
+    backendBegin();
 }
 
 void Connection::commit()
@@ -141,6 +143,11 @@ QString Connection::schemaOf(const QString &database) const
 bool Connection::tableExists(const QString &database, const QString &table)
 {
     return backendTableExists(schemaOf(database), table);
+}
+
+bool Connection::requireAtomicCommit(const QString &database)
+{
+    return backendRequireAtomicCommit(schemaOf(database));
 }
 
 qint64 Connection::serverProcessId() const

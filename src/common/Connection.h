@@ -4,9 +4,11 @@
 // - Every connection, opened or cloned, gets the same set-up: its named
 //   database (SQLite: the file FOLDER/<NAME>.db as "main"; PostgreSQL: the
 //   schema NAME first on the search path), the other named databases it
-//   reaches as NAME.TABLE (attached files or schemas), foreign keys on, WAL
-//   and a busy timeout on SQLite, the application name and the session login
-//   as client identity, and the compatibility functions.
+//   reaches as NAME.TABLE (attached files or schemas), foreign keys on, a
+//   busy timeout on SQLite, the application name and the session login as
+//   client identity, and the compatibility functions. SQLite files are in
+//   WAL, except those that must commit atomically together (the dictionary
+//   and its log, see requireAtomicCommit).
 // - A failed open never creates, truncates or rewrites a file; it throws a
 //   DatabaseError of kind ConnectionFailed with a Portuguese message.
 // - Values are always bound, never pasted; ":NAME" and the session variables
@@ -14,8 +16,11 @@
 // - A statement that fails throws DatabaseError classified by the driver's
 //   code. On SQLite a write waits for the busy timeout for another writer's
 //   lock and then fails with kind Busy; nothing is half-written.
-// - begin() takes the write lock at once on SQLite (BEGIN IMMEDIATE), so a
-//   window's transaction never fails half-way for want of a lock upgrade.
+// - begin() takes the write lock of the connection's own database at once on
+//   SQLite, so a window's transaction never fails half-way for want of a
+//   lock upgrade there. Attached files are locked only when the transaction
+//   first writes them: a window's open transaction must not hold the log
+//   files that every other session writes.
 //
 // A Connection is used from one thread. Not copyable: clone() opens a new
 // session with the same parameters.
@@ -48,6 +53,11 @@ struct ConnectionParams
     bool createMissing = false;
     // SQLite: how long a statement waits for another connection's lock.
     int busyTimeoutMs = 5000;
+    // A session that only appends log rows. Its commits may be lost when the
+    // machine stops (never half-written: SQLite WAL without a sync per
+    // commit, PostgreSQL asynchronous commit), and on PostgreSQL it too waits
+    // at most busyTimeoutMs for a lock.
+    bool logWriter = false;
 };
 
 class Connection
@@ -89,11 +99,20 @@ public:
     QString schemaOf(const QString &database) const;
     bool tableExists(const QString &database, const QString &table);
 
+    // Makes a commit that writes `database` together with other databases
+    // set up this way all-or-nothing even when the machine stops half-way.
+    // PostgreSQL schemas always commit together. SQLite commits attached
+    // files together only outside WAL, so the file moves to a rollback
+    // journal; that needs it to be open nowhere else, and when it is, the
+    // file stays as it was. Returns whether the guarantee holds now.
+    bool requireAtomicCommit(const QString &database);
+
     // The server's number for this session (@@SPID): the backend's process id
     // on PostgreSQL, a number unique within the program on SQLite.
     qint64 serverProcessId() const;
 
-    // Called with every statement before it runs (the SQL trace).
+    // Called with every statement before it runs (the SQL trace). Clones
+    // inherit it.
     using StatementObserver = std::function<void(const QString &sql, const SqlParams &params)>;
     void setStatementObserver(StatementObserver observer) { mObserver = std::move(observer); }
 
@@ -109,7 +128,8 @@ protected:
     virtual QString backendSchemaOf(const QString &database) const = 0;
     virtual bool backendTableExists(const QString &schema, const QString &table) = 0;
     virtual qint64 backendProcessId() const = 0;
-    virtual QString beginStatement() const = 0;
+    virtual void backendBegin() = 0;
+    virtual bool backendRequireAtomicCommit(const QString &schema) = 0;
 
 private:
     struct Prepared

@@ -297,6 +297,10 @@ void PostgresConnection::configure()
                                "set_config('datestyle', 'ISO, YMD', false)"),
                 {{QStringLiteral("PATH"), schema + QStringLiteral(", public")},
                  {QStringLiteral("LOGIN"), params().clientLogin}});
+    if (params().logWriter)
+        selectValue(QStringLiteral("SELECT set_config('synchronous_commit', 'off', false), "
+                                   "set_config('lock_timeout', :WAIT, false)"),
+                    {{QStringLiteral("WAIT"), QString::number(params().busyTimeoutMs)}});
 }
 
 void PostgresConnection::fail(PGresult *result, const QString &verb) const

@@ -25,7 +25,8 @@ protected:
     QString backendSchemaOf(const QString &database) const override { return database.toUpper(); }
     bool backendTableExists(const QString &schema, const QString &table) override;
     qint64 backendProcessId() const override;
-    QString beginStatement() const override { return QStringLiteral("BEGIN"); }
+    void backendBegin() override { runControl(QStringLiteral("BEGIN")); }
+    bool backendRequireAtomicCommit(const QString &) override { return true; }
 
 private:
     void connectToServer();

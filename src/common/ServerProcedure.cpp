@@ -1,5 +1,7 @@
 #include "common/ServerProcedure.h"
 
+#include "common/StoredSql.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -44,11 +46,9 @@ RowSet ServerProcedure::call(StatementRunner &runner, Connection &dictionary, co
         }
     }
 
-    const QVariant text =
-        dictionary.selectValue(QStringLiteral("SELECT INSTRUCOES FROM INSTRUCOES_SQL WHERE upper(SQL) = :NAME"),
-                               {{QStringLiteral("NAME"), name.toUpper()}});
-    if (text.isValid() && !text.toString().trimmed().isEmpty())
-        return runner.run(text.toString(), params);
+    const std::optional<QString> text = StoredSql::text(dictionary, name);
+    if (text && !text->trimmed().isEmpty())
+        return runner.run(*text, params);
 
     throw UserError(QStringLiteral("O Procedimento %1 Não Existe no Servidor Nem Está Cadastrado em INSTRUCOES_SQL...")
                         .arg(name.toUpper()));

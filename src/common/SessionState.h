@@ -11,6 +11,8 @@
 #include "common/HandOver.h"
 #include "common/InstallationSettings.h"
 #include "common/SessionOptions.h"
+#include "common/log/ExecutionLog.h"
+#include "common/log/SqlTrace.h"
 
 #include <memory>
 
@@ -55,4 +57,8 @@ public:
     HandOver handOver;
     SessionOptions options;
     CurrentUser user;
+
+    // Declared last: they use the members above and go first.
+    ExecutionLog executionLog{*this};
+    SqlTrace sqlTrace{settings};
 };

@@ -102,7 +102,8 @@ class PostgresDialect final : public SqlDialect
 public:
     Backend backend() const override { return Backend::Postgres; }
 
-    QString currentTimestamp() const override { return QStringLiteral("LOCALTIMESTAMP(3)"); }
+    // The wall clock: LOCALTIMESTAMP stands still at the transaction's start.
+    QString currentTimestamp() const override { return QStringLiteral("clock_timestamp()::timestamp(3)"); }
 
     QString placeholder(int index) const override { return QLatin1Char('$') + QString::number(index); }
 

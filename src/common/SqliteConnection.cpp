@@ -315,6 +315,7 @@ void SqliteConnection::openFile()
     const ServerAddress &server = params().server;
     const QString path = server.databaseFile(params().database);
     const QFileInfo info(path);
+    mCreatedMain = !info.exists() || info.size() == 0;
     if (!params().createMissing) {
         if (!info.exists())
             throw openFailure(path, QStringLiteral("arquivo não encontrado"));
@@ -347,14 +348,67 @@ void SqliteConnection::configure()
 {
     sqlite3_busy_timeout(mDb, params().busyTimeoutMs);
     runControl(QStringLiteral("PRAGMA foreign_keys = ON"));
-    runControl(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+    useWalIfNew(QStringLiteral("main"), mCreatedMain);
+    // In WAL a commit that is not synced can be lost by a power failure but
+    // never leaves the file damaged; a log row is worth that, not a sync.
+    if (params().logWriter && journalMode(QStringLiteral("main")) == QLatin1String("wal"))
+        runControl(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
+}
+
+QString SqliteConnection::journalMode(const QString &schema)
+{
+    return selectValue(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)).toString().toLower();
+}
+
+void SqliteConnection::useWalIfNew(const QString &schema, bool created)
+{
+    // Only a file this connection has just created: turning an existing
+    // file's journal would undo the installation's choice, and it fails
+    // while other sessions have the file open.
+    if (created)
+        runControl(QStringLiteral("PRAGMA %1.journal_mode = WAL").arg(schema));
+}
+
+bool SqliteConnection::backendRequireAtomicCommit(const QString &schema)
+{
+    // SQLite commits several attached files with one super-journal only when
+    // each of them uses a rollback journal; in WAL each file commits on its
+    // own and a crash between them keeps one change without the other.
+    if (journalMode(schema) != QLatin1String("wal"))
+        return true;
+    try {
+        return selectValue(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(schema)).toString().toLower()
+               != QLatin1String("wal");
+    } catch (const DatabaseError &) {
+        // Open elsewhere: the next installation run tries again.
+        return false;
+    }
+}
+
+void SqliteConnection::backendBegin()
+{
+    // BEGIN IMMEDIATE would take the write lock of every attached file, so
+    // one window's open transaction would hold the logs and the dictionary
+    // of the whole installation. A write that touches no row takes the lock
+    // of this connection's own file alone.
+    runControl(QStringLiteral("BEGIN"));
+    try {
+        runControl(QStringLiteral("UPDATE main.VERSAO_ESQUEMA SET VERSAO = VERSAO WHERE 0 = 1"));
+    } catch (const DatabaseError &e) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        // A file the program did not make has no version table.
+        if (e.kind() != DbErrorKind::Other)
+            throw;
+        runControl(QStringLiteral("BEGIN IMMEDIATE"));
+    }
 }
 
 void SqliteConnection::attach(const QString &name)
 {
     const QString path = params().server.databaseFile(name);
     const QFileInfo info(path);
-    if (!params().createMissing && (!info.exists() || info.size() == 0))
+    const bool created = !info.exists() || info.size() == 0;
+    if (!params().createMissing && created)
         throw openFailure(path, info.exists() ? QStringLiteral("o arquivo não é um banco de dados")
                                               : QStringLiteral("arquivo não encontrado"));
     const QByteArray uri = fileUri(path, params().createMissing).toUtf8();
@@ -374,7 +428,7 @@ void SqliteConnection::attach(const QString &name)
                                                       : QString::fromUtf8(sqlite3_errmsg(mDb)),
                           QString::number(code));
     }
-    runControl(QStringLiteral("PRAGMA %1.journal_mode = WAL").arg(name));
+    useWalIfNew(name, created);
 }
 
 void SqliteConnection::registerFunctions()

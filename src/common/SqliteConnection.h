@@ -30,17 +30,23 @@ protected:
     QString backendSchemaOf(const QString &database) const override;
     bool backendTableExists(const QString &schema, const QString &table) override;
     qint64 backendProcessId() const override { return mProcessId; }
-    QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    void backendBegin() override;
+    bool backendRequireAtomicCommit(const QString &schema) override;
 
 private:
     void openFile();
     void attach(const QString &name);
+    // New files start in WAL; an existing file keeps the journal its
+    // installation gave it (see requireAtomicCommit).
+    void useWalIfNew(const QString &schema, bool created);
+    QString journalMode(const QString &schema);
     void configure();
     void registerFunctions();
     sqlite3_stmt *acquireStatement(const QString &sql, const QString &verb);
 
     sqlite3 *mDb = nullptr;
     qint64 mProcessId = 0;
+    bool mCreatedMain = false;
     QHash<QString, sqlite3_stmt *> mStatements;
     QSet<sqlite3_stmt *> mCached;
     QSet<sqlite3_stmt *> mBusy;

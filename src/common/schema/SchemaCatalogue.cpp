@@ -13,8 +13,10 @@ void ensureCompatibilityFunctions(Connection &connection)
         return;
     const QStringList statements = {
         QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA public"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION public.getdate() RETURNS timestamp(3) LANGUAGE sql STABLE "
-                       "AS 'SELECT LOCALTIMESTAMP(3)'"),
+        // The wall clock, as the rules expect of GETDATE(); LOCALTIMESTAMP
+        // would stand still at the start of the transaction.
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.getdate() RETURNS timestamp(3) LANGUAGE sql VOLATILE "
+                       "AS 'SELECT clock_timestamp()::timestamp(3)'"),
         QStringLiteral("CREATE OR REPLACE FUNCTION public.isnull(a anycompatible, b anycompatible) "
                        "RETURNS anycompatible LANGUAGE sql IMMUTABLE AS 'SELECT COALESCE(a, b)'"),
         // Over the text's Windows-1252 bytes, as the stored password digests are.
@@ -119,6 +121,10 @@ int SchemaCatalogue::upgrade(Connection &connection, SchemaRole role, const QStr
         t.commit();
         ++applied;
     }
+    // A dictionary change and its audit row in QMZ_LOG_DICIONARIO are one
+    // commit; the local dictionary is written by the same designers.
+    if (role == SchemaRole::Dictionary || role == SchemaRole::LogDictionary || role == SchemaRole::LocalDictionary)
+        connection.requireAtomicCommit(database);
     return applied;
 }
 

@@ -1,0 +1,173 @@
+// Measures the statement log: the time of one BeginSqlLog + EndSqlLog pair,
+// and what logging adds to running 10,000 dictionary statements through the
+// statement runner (a read by key, an update by key in its own commit as
+// with auto-commit on, and an update by key inside a window's transaction).
+//
+// Usage: bench_sqllog [--pg pg://user@host:port/database] [--statements N]
+// The PostgreSQL database must exist; an installation is created in it.
+
+#include "common/Installation.h"
+#include "common/NamedDatabases.h"
+#include "common/SessionState.h"
+#include "common/StatementRunner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+QTextStream out(stdout);
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double percentile90(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() * 9 / 10];
+}
+
+std::unique_ptr<SessionState> openSession(const QString &root, const QString &server)
+{
+    auto s = std::make_unique<SessionState>();
+    s->settings = InstallationSettings::load(root);
+    s->options.setEdit(1, QStringLiteral("BENCH"));
+    const EnvironmentSpec env;
+    ConnectionParams p = NamedDatabases::dataConnection(ServerAddress::parse(server), env.dataDatabase,
+                                                        env.dictionaryDatabase);
+    p.user = s->settings.sqlLogin;
+    p.applicationName = QStringLiteral("KOLMARI-DB bench");
+    p.clientLogin = QStringLiteral("BENCH");
+    s->dados = Connection::open(p);
+    return s;
+}
+
+void measurePairs(const QString &label, SessionState &s)
+{
+    ExecutionLog &log = s.executionLog;
+    std::vector<double> times;
+    for (int i = 0; i < 2000; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const qint64 handle = log.BeginSqlLog(QStringLiteral("1"), QStringLiteral("F"),
+                                              QStringLiteral("SELECT NOME FROM BENCH_L WHERE ID = :ID"),
+                                              QStringLiteral("Rotina Auxiliar"), QStringLiteral("BENCH"));
+        log.EndSqlLog(handle, ExecutionLog::successMessage());
+        times.push_back(t.nsecsElapsed() / 1e6);
+        if (handle == 0)
+            qFatal("the log wrote nothing");
+    }
+    out << label << ": BeginSqlLog + EndSqlLog median " << median(times) << " ms, 90% " << percentile90(times)
+        << " ms" << Qt::endl;
+}
+
+double runStatements(SessionState &s, Connection &c, const QString &sql, int count, bool logged, bool inTransaction)
+{
+    StatementRunner runner(c);
+    SqlLogEntry entry;
+    entry.kind = QStringLiteral("F");
+    entry.place = QStringLiteral("Gravação Final");
+    entry.functionName = QStringLiteral("BENCH");
+    entry.sql = sql;
+    QElapsedTimer t;
+    t.start();
+    if (inTransaction)
+        c.begin();
+    for (int i = 0; i < count; ++i) {
+        entry.params = SqlParams{{QStringLiteral("ID"), i % 1000}, {QStringLiteral("N"), i}};
+        if (logged)
+            s.executionLog.runLogged(runner, entry);
+        else
+            runner.run(sql, entry.params);
+    }
+    if (inTransaction)
+        c.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+
+void measureOverhead(const QString &label, SessionState &s, int count)
+{
+    auto window = s.dados->clone();
+    struct Case
+    {
+        QString name;
+        QString sql;
+        bool inTransaction;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("read by key"), QStringLiteral("SELECT NOME, VALOR FROM BENCH_L WHERE ID = :ID"), false},
+        {QStringLiteral("update by key, own commit"),
+         QStringLiteral("UPDATE BENCH_L SET VALOR = :N WHERE ID = :ID"), false},
+        {QStringLiteral("update by key, window transaction"),
+         QStringLiteral("UPDATE BENCH_L SET VALOR = :N WHERE ID = :ID"), true},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> plain, logged;
+        for (int round = 0; round < 3; ++round) {
+            plain.push_back(runStatements(s, *window, c.sql, count, false, c.inTransaction));
+            logged.push_back(runStatements(s, *window, c.sql, count, true, c.inTransaction));
+        }
+        const double a = median(plain), b = median(logged);
+        out << label << ", " << count << " statements, " << c.name << ": " << a << " ms plain, " << b
+            << " ms logged, +" << QString::number((b - a) / a * 100, 'f', 1) << "% (" << (b - a) / count * 1000
+            << " us per statement)" << Qt::endl;
+    }
+}
+
+void measure(const QString &label, const QString &root, const QString &server, int count)
+{
+    auto s = openSession(root, server);
+    Connection &c = *s->dados;
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS BENCH_L"));
+    c.execute(QStringLiteral("CREATE TABLE BENCH_L (ID %1 PRIMARY KEY, NOME %2, VALOR %3)")
+                  .arg(c.dialect().columnType(ColumnType::Integer), c.dialect().columnType(ColumnType::Text, 60),
+                       c.dialect().columnType(ColumnType::Integer)));
+    c.begin();
+    for (int i = 0; i < 1000; ++i)
+        c.execute(QStringLiteral("INSERT INTO BENCH_L (ID, NOME, VALOR) VALUES (:ID, :NOME, 0)"),
+                  {{QStringLiteral("ID"), i}, {QStringLiteral("NOME"), QStringLiteral("Cliente %1").arg(i)}});
+    c.commit();
+    measurePairs(label, *s);
+    measureOverhead(label, *s, count);
+    // Again, with the log tables grown by the runs above.
+    measurePairs(label, *s);
+    c.execute(QStringLiteral("DROP TABLE BENCH_L"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString pg;
+    int count = 10000;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--pg"))
+            pg = args[++i];
+        else if (args[i] == QLatin1String("--statements"))
+            count = args[++i].toInt();
+    }
+    try {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("home"));
+        const Installation::Result sqlite = Installation::install(root);
+        measure(QStringLiteral("SQLite"), root, sqlite.server, count);
+        if (!pg.isEmpty()) {
+            QTemporaryDir pgHome;
+            Installation::install(pgHome.path(), pg);
+            measure(QStringLiteral("PostgreSQL"), pgHome.path(), pg, count);
+        }
+    } catch (const UserError &e) {
+        out << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

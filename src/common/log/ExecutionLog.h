@@ -1,0 +1,117 @@
+// The session's execution log in QMZ_LOG_DADOS: the statement log
+// (EXECUCOES_SQL), the windows' execution rows (EXECUCOES_FUNCOES) and the
+// message log of the error handler (EXECUCOES_MENSAGENS).
+//
+// Promises:
+// - Rows are written on a connection of the log's own, each in its own
+//   commit: a window's transaction neither holds nor rolls them back, so a
+//   failed save keeps the log rows that tell what failed.
+// - Logging never stops the work it logs. Every database error is
+//   swallowed. A missing log database, or one locked for longer than a short
+//   wait, loses rows: after a lock the log rests for a few seconds, after a
+//   failed open it tries again only after a while, so a broken log does not
+//   slow every statement down.
+// - BeginSqlLog returns the handle of the row it opened (0 when it wrote
+//   none) and EndSqlLog closes exactly that row: nested and failed logs never
+//   close another statement's row. SqlLogRecord is the last row opened, for
+//   callers that quote it.
+// - Statement texts pass the SqlRedaction rules: a masked statement is
+//   logged as "CONTEUDO CRYPTOGRAFADO", and an error text of a secret
+//   statement is logged and raised without the values it was bound with.
+//
+// Used from the user-interface thread only.
+#pragma once
+
+#include "common/Connection.h"
+#include "common/log/SqlRedaction.h"
+
+#include <QDeadlineTimer>
+
+class SessionState;
+class StatementRunner;
+
+// One statement about to run, as the SQL log records it.
+struct SqlLogEntry
+{
+    // ExecutionKey of the calling window; "0" without one.
+    QString key = QStringLiteral("0");
+    // "F" form engine, "C" query, "R" report, "B" cube, "D" dashboard.
+    QString kind;
+    QString sql;
+    // The step: "Rotina Auxiliar", "Restritiva de Edição", "Gravação Final"...
+    QString place;
+    // The object or function the statement belongs to.
+    QString functionName;
+    // The server's number of the session that runs it; 0 takes the
+    // session's data connection.
+    qint64 spid = 0;
+    // Marked secret by the caller (see SqlRedaction).
+    bool secret = false;
+    // The values it will be bound with; they decide the masking and are
+    // never written.
+    SqlParams params;
+};
+
+class ExecutionLog
+{
+public:
+    struct Timing
+    {
+        // How long a log write waits for another session's lock.
+        int lockWaitMs = 250;
+        // After a write refused for a lock, rows are dropped for this long.
+        int restAfterLockMs = 5000;
+        // After the log database could not be opened or was lost.
+        int retryOpenMs = 30000;
+    };
+
+    static const QString &successMessage();
+
+    explicit ExecutionLog(SessionState &session);
+    ~ExecutionLog();
+    ExecutionLog(const ExecutionLog &) = delete;
+    ExecutionLog &operator=(const ExecutionLog &) = delete;
+
+    void setTiming(const Timing &timing) { mTiming = timing; }
+
+    qint64 BeginSqlLog(const QString &key, const QString &kind, const QString &sqlText, const QString &place,
+                       const QString &functionName);
+    qint64 BeginSqlLog(const SqlLogEntry &entry);
+    // Sets FIM and MENSAGEM of the row `handle`; nothing for handle 0.
+    void EndSqlLog(qint64 handle, const QString &message);
+    QString SqlLogRecord() const;
+
+    // The logging protocol around one run of dictionary SQL: the row is
+    // opened, the text runs, and the row is closed with "SQL Executada com
+    // Sucesso" or with the error, which is raised again as the message +
+    // " Log SQL:" + the row's number (a DatabaseError keeps its kind).
+    RowSet runLogged(StatementRunner &runner, SqlLogEntry entry);
+
+    // A window's execution row: INICIO, USUARIO, TIPO, FUNCAO and the SPID
+    // of the window's connection. Returns the row's number as the window's
+    // ExecutionKey, "0" when it could not be written.
+    QString openExecution(const QString &kind, const QString &functionCode, qint64 spid);
+    void closeExecution(const QString &executionKey);
+
+    void logMessage(const QString &executionKey, const QString &message);
+
+    // The log's own session, opened on first use; null while the log is
+    // unavailable.
+    Connection *connection();
+
+private:
+    SqlRedaction redaction() const;
+    QString login() const;
+    QString table(const QString &name) const;
+    QString failureText(qint64 handle, const QString &message) const;
+    // Runs `write` on the log's session; false when it could not.
+    bool write(const std::function<void(Connection &)> &write);
+
+    SessionState &mSession;
+    Timing mTiming;
+    std::unique_ptr<Connection> mConnection;
+    QDeadlineTimer mRestUntil;
+    // The bound values of open rows of secret statements, kept until their
+    // error text has been cleaned of them.
+    QHash<qint64, SqlParams> mSecretRows;
+};
