@@ -63,6 +63,7 @@ public:
 
     LoginService(SessionState &session, QStringList arguments, LoginUi *ui = nullptr);
 
+    SessionState &session() { return mSession; }
     const QStringList &arguments() const { return mArguments; }
     QString argument(int number) const { return mArguments.value(number - 1); }
     bool webMode() const { return argument(1) == QLatin1String("WEB"); }
