@@ -1,8 +1,9 @@
 // The login's rules that need no database: version order, the weak
-// password rule, where an update's entries may land.
+// password rule, where an update's entries may land, the digest bytes.
 
 #include "app/LoginService.h"
 #include "app/UpdateInstaller.h"
+#include "common/PasswordDigest.h"
 
 #include <QTest>
 
@@ -17,7 +18,16 @@ private Q_SLOTS:
     void weakPasswords();
     void confinedPaths_data();
     void confinedPaths();
+    void accentedPasswordDigest();
 };
+
+void TestLoginRules::accentedPasswordDigest()
+{
+    // The bytes hashed are Windows-1252 ("ã" 0xE3, "á" 0xE1, "€" 0x80), as
+    // the stored digests were made, never UTF-8.
+    QCOMPARE(passwordDigest(QStringLiteral("pão d'água€"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")).toHex(),
+             QByteArray("c1ffa0356f7201899196009452a2c2c59eb59b72"));
+}
 
 void TestLoginRules::versions_data()
 {
