@@ -63,6 +63,7 @@ InstallationSettings InstallationSettings::load(const QString &root)
     s.packageDatabase = ini.value(QStringLiteral("PackageDatabase")).toString();
     s.adminInitialPassword = ini.value(QStringLiteral("AdminInitialPassword"), s.adminInitialPassword).toString();
     s.updatePublicKey = ini.value(QStringLiteral("UpdatePublicKey")).toString();
+    s.automaticLogin = ini.value(QStringLiteral("AutomaticLogin"), false).toBool();
     if (s.passwordSalt.size() != 26)
         throw UserError(QStringLiteral("O Arquivo de Configuração %1 Não Tem um PasswordSalt Válido "
                                        "(26 caracteres)...")
@@ -113,6 +114,7 @@ void InstallationSettings::save(const QString &root) const
     ini.setValue(QStringLiteral("PackageDatabase"), packageDatabase);
     ini.setValue(QStringLiteral("AdminInitialPassword"), adminInitialPassword);
     ini.setValue(QStringLiteral("UpdatePublicKey"), updatePublicKey);
+    ini.setValue(QStringLiteral("AutomaticLogin"), automaticLogin);
     ini.endGroup();
     ini.sync();
     if (ini.status() != QSettings::NoError)

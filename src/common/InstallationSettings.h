@@ -42,4 +42,8 @@ public:
     QString adminInitialPassword = QStringLiteral("MUDAR");
     // Public key that signs self-update packages (base64).
     QString updatePublicKey;
+    // Lets "AUTO" log the operating-system account in without a password.
+    // Off unless the installation asks for it: anyone whose account name
+    // equals a login would otherwise get in.
+    bool automaticLogin = false;
 };

@@ -53,6 +53,9 @@ public:
     QString sqlLogRecord;
     bool automaticLogin = false;
     bool keyTranslationPaused = false;
+    // The fiscal-document robot's address, read from PARAMETROS at login.
+    QString robotAddress;
+    int robotPort = 0;
 
     HandOver handOver;
     SessionOptions options;

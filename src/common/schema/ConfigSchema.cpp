@@ -26,4 +26,9 @@ void addConfigSchema(SchemaCatalogue &catalogue)
                                          .index(QStringLiteral("IX_PACOTES_VERSAO"),
                                                 {QStringLiteral("APLICATIVO"), QStringLiteral("VERSAO")}));
                    }});
+    // An update package is installed only when its detached signature
+    // verifies, so the signature travels beside the archive.
+    catalogue.add({SchemaRole::Config, 2, QStringLiteral("assinatura dos pacotes"), [](SchemaWriter &w) {
+                       w.addColumn(QStringLiteral("PACOTES"), {QStringLiteral("ASSINATURA"), ColumnType::Blob});
+                   }});
 }

@@ -1,0 +1,277 @@
+// The login windows driven through their real widgets, offscreen: typing
+// into TFAcesso and pressing Conectar and Confirmar, the forced password
+// change, the web login's ID, and the authorization dialog.
+
+#include "TestInstallation.h"
+
+#include "app/LoginMessages.h"
+#include "app/TFAcesso.h"
+#include "app/TFAcesso_Web.h"
+#include "app/TFAlterar_Senha.h"
+#include "app/TFAutorizacao.h"
+#include "common/PasswordDigest.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList shown;
+
+template<typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *found = w->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+void click(QWidget *w, const char *button)
+{
+    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+}
+
+void type(QWidget *w, const char *field, const QString &text)
+{
+    auto *edit = child<QLineEdit>(w, field);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+// Runs `action` on the next modal dialog that opens.
+void onNextModal(std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, [action = std::move(action)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            onNextModal(action);
+            return;
+        }
+        action(modal);
+    });
+}
+
+void addUser(Connection &c, qint64 id, const QString &login, const QString &password, const QString &salt)
+{
+    c.execute(QStringLiteral("INSERT INTO USUARIOS (USUARIO, LOGIN, SENHA, ATIVO) VALUES (:U, :L, :S, 'S')"),
+              {{QStringLiteral("U"), id},
+               {QStringLiteral("L"), login},
+               {QStringLiteral("S"), passwordDigest(password, salt)}});
+}
+
+void prepare(SessionState &session, const TestInstallation &inst)
+{
+    session.installRoot = inst.root();
+    session.settings = inst.settings();
+}
+
+} // namespace
+
+class TestLoginWindows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+    void initTestCase();
+    void init();
+
+    void typeConectarAndConfirmar();
+    void weakPasswordOpensThePasswordChange();
+    void webLoginId();
+    void authorizationDialog();
+};
+
+void TestLoginWindows::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("talvenor-testes"));
+    QCoreApplication::setApplicationName(QStringLiteral("talvenor-testes"));
+    LoginMessages::error = [](QWidget *, const QString &t) { shown << t; };
+    LoginMessages::warning = LoginMessages::error;
+    LoginMessages::information = LoginMessages::error;
+    LoginMessages::question = [](QWidget *, const QString &t) {
+        shown << t;
+        return false;
+    };
+}
+
+void TestLoginWindows::init()
+{
+    shown.clear();
+    QSettings().clear();
+}
+
+void TestLoginWindows::typeConectarAndConfirmar()
+{
+    TEST_INSTALLATION(inst);
+    addUser(inst->data(), 2, QStringLiteral("MARIA"), QStringLiteral("Forte'#1"), inst->settings().passwordSalt);
+    {
+        SessionState session;
+        prepare(session, *inst);
+        TFAcesso w(session, {});
+        QStringList panels;
+        w.setStatusBarFiller([&](const QStringList &p, const QString &) { panels = p; });
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("TALVENOR - Versão 8.0002"));
+        type(&w, "Edit3", inst->server().text());
+        click(&w, "cxButton3");
+        auto *grid = child<QTableWidget>(&w, "cxGrid1");
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("TALVENOR"));
+
+        // Enter in the grid goes to the login while it is empty, then to the password.
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(w.focusWidget(), w.edit(1));
+        type(&w, "Edit1", QStringLiteral("MARIA"));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(w.focusWidget(), w.edit(2));
+
+        type(&w, "Edit2", QStringLiteral("errada"));
+        child<QCheckBox>(&w, "CheckBox6")->setChecked(true);
+        type(&w, "Edit12", QStringLiteral("3"));
+        click(&w, "cxButton2");
+        QCOMPARE(shown, QStringList{QStringLiteral("Login ou Senha Inválida...")});
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.loginResult(), 2);
+
+        type(&w, "Edit2", QStringLiteral("Forte'#1"));
+        click(&w, "cxButton2");
+        QCOMPARE(w.loginResult(), 1);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(session.user.userId(), 2);
+        QVERIFY(session.options.authorizeEveryTransaction());
+        QCOMPARE(session.options.fixedCompany(), QStringLiteral("3"));
+        QCOMPARE(panels.value(3), QStringLiteral("Usuário:MARIA"));
+    }
+    // The next start finds the options, never the password.
+    SessionState session;
+    prepare(session, *inst);
+    TFAcesso again(session, {});
+    QCOMPARE(again.edit(1)->text(), QStringLiteral("MARIA"));
+    QCOMPARE(again.edit(3)->text(), inst->server().text());
+    QVERIFY(again.edit(2)->text().isEmpty());
+    QVERIFY(again.checkBox(6)->isChecked());
+    QVERIFY(QSettings().allKeys().filter(QStringLiteral("Edit2")).isEmpty());
+    // With the server remembered, the activation connects by itself.
+    again.show();
+    QCOMPARE(child<QTableWidget>(&again, "cxGrid1")->rowCount(), 1);
+}
+
+void TestLoginWindows::weakPasswordOpensThePasswordChange()
+{
+    TEST_INSTALLATION(inst);
+    SessionState session;
+    prepare(session, *inst);
+    TFAcesso w(session, {});
+    w.show();
+    type(&w, "Edit3", inst->server().text());
+    click(&w, "cxButton3");
+    type(&w, "Edit1", QStringLiteral("ADMIN"));
+    type(&w, "Edit2", QStringLiteral("MUDAR"));
+    bool sawDialog = false;
+    onNextModal([&](QWidget *d) {
+        sawDialog = qobject_cast<TFAlterar_Senha *>(d) != nullptr;
+        QCOMPARE(d->windowTitle(), QStringLiteral("Alteração de Senha"));
+        type(d, "Edit1", QStringLiteral("MUDAR"));
+        type(d, "Edit2", QStringLiteral("Nova#Senha"));
+        type(d, "Edit3", QStringLiteral("Nova#Senha"));
+        click(d, "Confirmar");
+    });
+    click(&w, "cxButton2");
+    QVERIFY(sawDialog);
+    QCOMPARE(shown, QStringList{QStringLiteral("Senha Alterada com Sucesso...")});
+    QVERIFY(w.edit(2)->text().isEmpty());
+    QCOMPARE(w.loginResult(), 2);
+    QVERIFY(w.isVisible());
+    type(&w, "Edit2", QStringLiteral("Nova#Senha"));
+    click(&w, "cxButton2");
+    QCOMPARE(w.loginResult(), 1);
+}
+
+void TestLoginWindows::webLoginId()
+{
+    TEST_INSTALLATION(inst);
+    addUser(inst->data(), 2, QStringLiteral("MARIA"), QStringLiteral("Forte#1"), inst->settings().passwordSalt);
+    const QString server = inst->server().text();
+    {
+        SessionState session;
+        prepare(session, *inst);
+        TFAcesso login(session, {QStringLiteral("WEB"), server});
+        TFAcesso_Web web(login);
+        web.show();
+        QVERIFY(!web.idField()->isReadOnly());
+        type(&web, "EditID", QStringLiteral("OUTRO"));
+        type(&web, "Edit1", QStringLiteral("MARIA"));
+        type(&web, "Edit2", QStringLiteral("Forte#1"));
+        click(&web, "Confirmar");
+        QCOMPARE(shown, QStringList{QStringLiteral("ID Inválido...")});
+        QVERIFY(web.isVisible());
+        QCOMPARE(login.loginResult(), 2);
+    }
+    SessionState session;
+    prepare(session, *inst);
+    TFAcesso login(session, {QStringLiteral("WEB"), server, QStringLiteral("TALVENOR")});
+    TFAcesso_Web web(login);
+    web.show();
+    QCOMPARE(web.idField()->text(), QStringLiteral("TALVENOR"));
+    QVERIFY(web.idField()->isReadOnly());
+    QCOMPARE(web.idField()->focusPolicy(), Qt::NoFocus);
+    type(&web, "Edit1", QStringLiteral("MARIA"));
+    type(&web, "Edit2", QStringLiteral("Forte#1"));
+    click(&web, "Confirmar");
+    QCOMPARE(login.loginResult(), 1);
+    QVERIFY(!web.isVisible());
+    QVERIFY(session.childWidth > 0);
+}
+
+void TestLoginWindows::authorizationDialog()
+{
+    TEST_INSTALLATION(inst);
+    const QString salt = inst->settings().passwordSalt;
+    addUser(inst->data(), 10, QStringLiteral("GERENTE"), QStringLiteral("G#1"), salt);
+    inst->data().execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO) VALUES (10, 'PEDIDOS')"));
+    SessionState session;
+    prepare(session, *inst);
+    session.dados = inst->openData();
+
+    onNextModal([&](QWidget *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Autorização"));
+        type(d, "Edit1", QStringLiteral("GERENTE"));
+        type(d, "Edit2", QStringLiteral("errada"));
+        click(d, "Confirmar");
+        QVERIFY(d->isVisible());
+        type(d, "Edit2", QStringLiteral("G#1"));
+        click(d, "Confirmar");
+    });
+    AuthorizationResult r = TFAutorizacao::requestAuthorization(session, QStringLiteral("PEDIDOS"));
+    QCOMPARE(shown, QStringList{UserAuthorization::kRefused});
+    QCOMPARE(r.result, 2);
+    QCOMPARE(r.level, 1);
+    QCOMPARE(r.user, 10);
+    QCOMPARE(session.handOver.currentObjectCode, QStringLiteral("PEDIDOS"));
+
+    // Closed any other way: refused.
+    onNextModal([](QWidget *d) { d->close(); });
+    r = TFAutorizacao::requestAuthorization(session, QStringLiteral("PEDIDOS"));
+    QCOMPARE(r.result, 1);
+    onNextModal([](QWidget *d) {
+        type(d, "Edit1", QStringLiteral("GERENTE"));
+        type(d, "Edit2", QStringLiteral("G#1"));
+        click(d, "Cancelar");
+    });
+    r = TFAutorizacao::requestAuthorization(session, QStringLiteral("PEDIDOS"));
+    QCOMPARE(r.result, 1);
+}
+
+QTEST_MAIN(TestLoginWindows)
+#include "tst_loginwindows.moc"
