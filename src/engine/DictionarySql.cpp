@@ -1,12 +1,12 @@
 #include "engine/DictionarySql.h"
 
 #include "common/SqlText.h"
+#include "common/log/ExecutionLog.h"
+#include "common/log/SqlRedaction.h"
 
 const QString DictionarySql::kRetryQuestion =
     QStringLiteral("Não Foi Possível Acessar o Servidor Central, Tentar Novamente ?");
 const QString DictionarySql::kTryLater = QStringLiteral("Tente Mais Tarde quando a Internet Estiver Funcionando...");
-const QString DictionarySql::kSuccess = QStringLiteral("SQL Executada com Sucesso");
-const QString DictionarySql::kMasked = QStringLiteral("CONTEUDO CRYPTOGRAFADO");
 const QString DictionarySql::kSaltParameter = QStringLiteral("__SALT");
 
 namespace {
@@ -61,19 +61,6 @@ QString DictionarySql::replaceEncryptMarker(const QString &text, bool *replaced)
 bool DictionarySql::runsOnCentralServer(const QString &text)
 {
     return text.contains(kCentralMarker);
-}
-
-bool DictionarySql::isSecret(const QString &text)
-{
-    return text.contains(QLatin1String("HASHBYTES"), Qt::CaseInsensitive)
-           || text.contains(QLatin1String("DECRYPT"), Qt::CaseInsensitive)
-           || text.contains(QLatin1String("ENCRYPT"), Qt::CaseInsensitive)
-           || text.contains(QLatin1Char(':') + kSaltParameter, Qt::CaseInsensitive);
-}
-
-QString DictionarySql::maskedForLog(const QString &text)
-{
-    return isSecret(text) ? kMasked : text;
 }
 
 SqlParams DictionarySql::bind(const QString &text, Binding binding, const RecordValues *master,
@@ -135,23 +122,23 @@ DictionarySql::Result DictionarySql::run(const Request &request)
     if (hadSalt)
         params.set(kSaltParameter, mContext.passwordSalt);
     if (mContext.debugActive && request.trace)
-        writeTrace(text, *request.trace);
+        writeTrace(text, params, hadSalt, *request.trace);
     if (runsOnCentralServer(text))
-        return runOnCentralServer(text, params, request);
-    return {runOn(*mContext.connection, text, params, request), false};
+        return runOnCentralServer(text, params, hadSalt, request);
+    return {runOn(*mContext.connection, text, params, hadSalt, request), false};
 }
 
-RowSet DictionarySql::runOn(Connection &connection, const QString &text, const SqlParams &params,
+RowSet DictionarySql::runOn(Connection &connection, const QString &text, const SqlParams &params, bool secret,
                             const Request &request)
 {
     StatementRunner &runner = runnerFor(connection);
     std::optional<qint64> row;
     if (mContext.log && !request.logStep.isEmpty())
-        row = mContext.log->begin(maskedForLog(text), request.logStep);
+        row = mContext.log->begin(text, params, secret, request.logStep);
     try {
         RowSet rows = runner.run(text, params);
         if (row)
-            mContext.log->end(*row, kSuccess);
+            mContext.log->end(*row, ExecutionLog::successMessage());
         return rows;
     } catch (const DatabaseError &e) {
         if (!row)
@@ -167,7 +154,7 @@ RowSet DictionarySql::runOn(Connection &connection, const QString &text, const S
     }
 }
 
-DictionarySql::Result DictionarySql::runOnCentralServer(const QString &text, const SqlParams &params,
+DictionarySql::Result DictionarySql::runOnCentralServer(const QString &text, const SqlParams &params, bool secret,
                                                         const Request &request)
 {
     auto retry = [this] { return mContext.askRetry && mContext.askRetry(kRetryQuestion); };
@@ -184,7 +171,7 @@ DictionarySql::Result DictionarySql::runOnCentralServer(const QString &text, con
             central = connect();
         }
         try {
-            return {runOn(*central, text, params, request), false};
+            return {runOn(*central, text, params, secret, request), false};
         } catch (const UserError &) {
             if (!retry())
                 return {{}, true};
@@ -193,7 +180,7 @@ DictionarySql::Result DictionarySql::runOnCentralServer(const QString &text, con
     }
 }
 
-void DictionarySql::writeTrace(const QString &text, const Trace &trace)
+void DictionarySql::writeTrace(const QString &text, const SqlParams &params, bool secret, const Trace &trace)
 {
     // The trace is a developer's aid: it never stops the rule it traces.
     try {
@@ -203,7 +190,7 @@ void DictionarySql::writeTrace(const QString &text, const Trace &trace)
             {{QStringLiteral("FORMULARIO"), mContext.variables.formulario},
              {QStringLiteral("TABELA"), trace.table.toUpper()},
              {QStringLiteral("CAMPO"), trace.field.toUpper()},
-             {QStringLiteral("DEBUG"), maskedForLog(text)},
+             {QStringLiteral("DEBUG"), SqlRedaction(mContext.passwordSalt).loggedText(text, params, secret)},
              {QStringLiteral("SECAO"), trace.section}});
     } catch (const UserError &) {
     }

@@ -6,9 +6,9 @@
 // backends a prelude sends nothing: the session variables (@FORMULARIO,
 // @VERSAO, @LOGIN, @EMPRESA_LOCAL) are bound as parameters, and the
 // isolation line has no statement to send. "#ENCRYPT#" becomes a bound
-// parameter carrying the password salt, never a literal, and every text
-// that had it (or names a hash or cipher function) is masked wherever it
-// is logged or traced. Text marked "--SERVIDOR_REMOTO" runs on the central
+// parameter carrying the password salt, never a literal, and a text that
+// had it is secret: logs and traces show it masked, as they do every text
+// the shared redaction rules call secret. Text marked "--SERVIDOR_REMOTO" runs on the central
 // server, asking the user (through a callback) whether to retry while the
 // server cannot be reached.
 #pragma once
@@ -42,13 +42,15 @@ private:
     QHash<QString, QVariant> mValues;
 };
 
-// Where a caller that logs its statements writes them. begin() returns the
-// row's number when a row was really written.
+// Where a caller that logs its statements writes them. begin() gets the
+// text as it runs with its bound values (the log decides what it may keep)
+// and returns the row's number when a row was really written.
 class DictionarySqlLog
 {
 public:
     virtual ~DictionarySqlLog() = default;
-    virtual std::optional<qint64> begin(const QString &maskedText, const QString &step) = 0;
+    virtual std::optional<qint64> begin(const QString &text, const SqlParams &params, bool secret,
+                                        const QString &step) = 0;
     virtual void end(qint64 row, const QString &message) = 0;
 };
 
@@ -60,8 +62,6 @@ public:
 
     static const QString kRetryQuestion;   // the central server cannot be reached: retry?
     static const QString kTryLater;        // a validation gives up on the central server
-    static const QString kSuccess;         // what a logged statement's row says on success
-    static const QString kMasked;          // what a secret statement reads as in logs and traces
 
     struct Context
     {
@@ -127,9 +127,6 @@ public:
     // "#ENCRYPT#" (first occurrence only) as the bound salt parameter.
     static QString replaceEncryptMarker(const QString &text, bool *replaced = nullptr);
     static bool runsOnCentralServer(const QString &text);
-    // True when a text must never reach a log or a trace as it stands.
-    static bool isSecret(const QString &text);
-    static QString maskedForLog(const QString &text);
     // The parameters of `text` filled from the records by `binding`.
     static SqlParams bind(const QString &text, Binding binding, const RecordValues *master,
                           const RecordValues *current, const SqlParams &preset = {}, const SqlParams &overrides = {});
@@ -150,9 +147,10 @@ public:
     static const QString kSaltParameter;
 
 private:
-    RowSet runOn(Connection &connection, const QString &text, const SqlParams &params, const Request &request);
-    Result runOnCentralServer(const QString &text, const SqlParams &params, const Request &request);
-    void writeTrace(const QString &text, const Trace &trace);
+    RowSet runOn(Connection &connection, const QString &text, const SqlParams &params, bool secret,
+                 const Request &request);
+    Result runOnCentralServer(const QString &text, const SqlParams &params, bool secret, const Request &request);
+    void writeTrace(const QString &text, const SqlParams &params, bool secret, const Trace &trace);
     StatementRunner &runnerFor(Connection &connection);
 
     Context mContext;

@@ -3,7 +3,9 @@
 
 #include "TestInstallation.h"
 
+#include "common/SessionState.h"
 #include "engine/DictionarySql.h"
+#include "engine/ExecutionLogSink.h"
 
 #include <QTest>
 
@@ -12,9 +14,10 @@ namespace {
 class FakeLog final : public DictionarySqlLog
 {
 public:
-    std::optional<qint64> begin(const QString &text, const QString &step) override
+    std::optional<qint64> begin(const QString &text, const SqlParams &, bool secret, const QString &step) override
     {
         texts << text;
+        secrets << secret;
         steps << step;
         return writes ? std::optional<qint64>(42) : std::nullopt;
     }
@@ -22,6 +25,7 @@ public:
 
     bool writes = true;
     QStringList texts, steps, endings;
+    QList<bool> secrets;
 };
 
 DictionarySql::Context contextFor(Connection &c, const QString &salt = QStringLiteral("SAL_DE_26_CARACTERES_XXXXX"))
@@ -46,6 +50,7 @@ private Q_SLOTS:
     void encryptMarkerNeverLeaksTheSalt();
     void logSuffixOnlyWhenARowWasWritten();
     void centralServerRetryLoop();
+    void logsIntoTheSessionLog();
 };
 
 void TestDictionarySql::bindingsAndPrelude()
@@ -101,7 +106,9 @@ void TestDictionarySql::encryptMarkerNeverLeaksTheSalt()
     QCOMPARE(trace.rowCount(), 1);
     QCOMPARE(trace.value(0, 1).toString(), QStringLiteral("USUARIOS"));
     QCOMPARE(trace.value(0, 3).toString(), QStringLiteral("CONTEUDO CRYPTOGRAFADO"));
-    QCOMPARE(log.texts, QStringList{QStringLiteral("CONTEUDO CRYPTOGRAFADO")});
+    // The log is told the statement is secret and never sees the salt.
+    QCOMPARE(log.secrets, QList<bool>{true});
+    QVERIFY(!log.texts.first().contains(inst->settings().passwordSalt));
     QCOMPARE(log.endings, QStringList{QStringLiteral("SQL Executada com Sucesso")});
     const QString salt = inst->settings().passwordSalt;
     QVERIFY(!trace.value(0, 3).toString().contains(salt));
@@ -184,6 +191,41 @@ void TestDictionarySql::centralServerRetryLoop()
     QVERIFY(!second.cancelled);
     QCOMPARE(second.rows.firstValue().toInt(), 1);
     QCOMPARE(asked, (QStringList{DictionarySql::kRetryQuestion, DictionarySql::kRetryQuestion}));
+}
+
+void TestDictionarySql::logsIntoTheSessionLog()
+{
+    TEST_INSTALLATION(inst);
+    SessionState session;
+    session.settings = inst->settings();
+    session.options.setEdit(1, QStringLiteral("MARIA"));
+    session.dados = inst->openData(QStringLiteral("MARIA"));
+    ExecutionLogSink sink(session.executionLog, QStringLiteral("17"), QStringLiteral("F"), QStringLiteral("PEDIDOS"));
+    DictionarySql::Context ctx = contextFor(*session.dados, inst->settings().passwordSalt);
+    ctx.log = &sink;
+    DictionarySql sql(ctx);
+    DictionarySql::Request r;
+    r.logStep = QStringLiteral("Gravação Final");
+    r.text = QStringLiteral("SELECT 1");
+    sql.run(r);
+    r.text = QStringLiteral("SELECT * FROM TABELA_INEXISTENTE");
+    QString error;
+    try {
+        sql.run(r);
+    } catch (const DatabaseError &e) {
+        error = e.message();
+    }
+    r.text = QStringLiteral("SELECT HASHBYTES('SHA1', #ENCRYPT#)");
+    sql.run(r);
+
+    const RowSet rows = inst->data().select(QStringLiteral("SELECT REGISTRO, CHAVE, TIPO, FUNCAO, LOCAL, SQL, MENSAGEM "
+                                                           "FROM QMZ_LOG_DADOS.EXECUCOES_SQL ORDER BY REGISTRO"));
+    QCOMPARE(rows.rowCount(), 3);
+    QCOMPARE(rows.value(0, QStringLiteral("CHAVE")).toLongLong(), 17);
+    QCOMPARE(rows.value(0, QStringLiteral("FUNCAO")).toString(), QStringLiteral("PEDIDOS"));
+    QCOMPARE(rows.value(0, QStringLiteral("MENSAGEM")).toString(), QStringLiteral("SQL Executada com Sucesso"));
+    QVERIFY(error.endsWith(QStringLiteral(" Log SQL:") + rows.value(1, QStringLiteral("REGISTRO")).toString()));
+    QCOMPARE(rows.value(2, QStringLiteral("SQL")).toString(), QStringLiteral("CONTEUDO CRYPTOGRAFADO"));
 }
 
 QTEST_GUILESS_MAIN(TestDictionarySql)

@@ -1,5 +1,5 @@
-// The pure rules of running dictionary SQL: result conventions, markers,
-// masking and the three binding rules.
+// The pure rules of running dictionary SQL: result conventions, markers
+// and the three binding rules.
 
 #include "engine/DictionarySql.h"
 
@@ -66,9 +66,6 @@ void TestDictionarySqlRules::pureRules()
     QVERIFY(DictionarySql::runsOnCentralServer(QStringLiteral("SELECT 1 --SERVIDOR_REMOTO")));
     QVERIFY(!DictionarySql::runsOnCentralServer(QStringLiteral("SELECT 1 --servidor_remoto")));
 
-    for (const char *secret : {"select hashbytes('SHA1', :S)", "SELECT DECRYPT(X)", "x ENCRYPT y", "SELECT :__SALT"})
-        QCOMPARE(DictionarySql::maskedForLog(QString::fromLatin1(secret)), QStringLiteral("CONTEUDO CRYPTOGRAFADO"));
-    QCOMPARE(DictionarySql::maskedForLog(QStringLiteral("SELECT 1")), QStringLiteral("SELECT 1"));
 
     // Master and detail share CLIENTE; only the detail has ITEM.
     const RecordMap master{{QStringLiteral("CLIENTE"), 1}, {QStringLiteral("PEDIDO"), 10}};
