@@ -4,6 +4,12 @@
 
 #include <QListWidget>
 
+namespace {
+
+constexpr int kWidth = 150;
+
+} // namespace
+
 GroupBar::GroupBar(QWidget *parent) : QToolBox(parent)
 {
     setObjectName(QStringLiteral("RzGroupBar1"));
@@ -16,7 +22,7 @@ GroupBar::GroupBar(QWidget *parent) : QToolBox(parent)
             list->setViewMode(QListView::IconMode);
             list->setFlow(QListView::TopToBottom);
             list->setIconSize(QSize(44, 44));
-            list->setGridSize(QSize(96, 60));
+            list->setGridSize(QSize(kWidth - 8, 64));
             list->setMovement(QListView::Static);
             list->setWrapping(false);
         } else {
@@ -31,8 +37,14 @@ GroupBar::GroupBar(QWidget *parent) : QToolBox(parent)
         addItem(list, names.at(i));
     }
     setGroupHidden(GroupBarTable::Aplicativos, true);
-    setMinimumWidth(120);
-    setMaximumWidth(200);
+    setFixedWidth(kWidth);
+    setStyleSheet(QStringLiteral(
+        "QToolBox { background: #e9edf2; }"
+        "QToolBox::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3d5a7a, stop:1 #2b4360);"
+        " color: white; font-weight: bold; border: 1px solid #1f3247; border-radius: 3px; padding-left: 6px; }"
+        "QToolBox::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b86b5,"
+        " stop:1 #3d6a99); }"
+        "QListWidget { background: #e9edf2; }"));
 }
 
 QListWidget *GroupBar::group(int index) const
@@ -45,7 +57,7 @@ QListWidgetItem *GroupBar::addEntry(int group, const QIcon &icon, const QString 
     auto *item = new QListWidgetItem(icon, withText ? text : QString(), mGroups.at(group));
     item->setToolTip(text);
     if (!withText)
-        item->setSizeHint(QSize(96, 58));
+        item->setSizeHint(QSize(kWidth - 8, 62));
     return item;
 }
 
