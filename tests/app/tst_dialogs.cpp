@@ -5,7 +5,10 @@
 #include "app/dialogs/CurrencyEdit.h"
 #include "app/dialogs/ErrorReporter.h"
 #include "app/dialogs/FlyerPrices.h"
+#include "app/dialogs/TFAguarde.h"
 #include "app/dialogs/TFAlerta.h"
+#include "app/dialogs/TFErro.h"
+#include "app/dialogs/TFErros_Copia.h"
 #include "app/dialogs/TFFamilias_Produtos_Encartes.h"
 #include "app/dialogs/TFFamilias_Produtos_Progressivo.h"
 #include "app/dialogs/TFImpressoras.h"
@@ -16,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -336,6 +340,22 @@ void TestDialogs::textWindows()
     QVERIFY(!mensagem.isVisible());
     QCOMPARE(mensagem.text(), QStringLiteral("Registro gravado..."));
     QVERIFY(mensagem.Memo1->isReadOnly());
+
+    TFErro erro;
+    QTimer::singleShot(0, [&erro] { erro.btnSair->click(); });
+    erro.showMessage(QStringLiteral("Acesso Restrito..."));
+    QCOMPARE(erro.windowTitle(), QStringLiteral("Mensagem de Erro"));
+    QCOMPARE(erro.text(), QStringLiteral("Acesso Restrito..."));
+
+    TFErros_Copia copia;
+    QVERIFY(copia.Memo1->isReadOnly() && copia.Memo2->isReadOnly());
+
+    TFAguarde aguarde;
+    aguarde.show();
+    QVERIFY(!aguarde.isModal());
+    QCOMPARE(aguarde.Label2->text(), QStringLiteral("Processamento em Andamento"));
+    aguarde.setProgress(QStringLiteral("Importando registro 10 de 200"));
+    QCOMPARE(aguarde.Label2->text(), QStringLiteral("Importando registro 10 de 200"));
 }
 
 QTEST_MAIN(TestDialogs)

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void cancelledLoginEndsAtFirstActivation();
     void agentPassNeverReenters();
     void missingWindowNamesItself();
+    void invalidWindowSizeReportedOnce();
 
 private:
     QStringList mErrors;
@@ -437,6 +438,28 @@ void TestShell::missingWindowNamesItself()
     menu.session().user.load(RowSet());
     menu.btnLembretes->click();
     QCOMPARE(mErrors, QStringList{WindowFactory::missingMessage(QStringLiteral("TFLembretes"))});
+}
+
+void TestShell::invalidWindowSizeReportedOnce()
+{
+    TFMenu menu;
+    menu.session().options.setEdit(8, QStringLiteral("80O"));
+    menu.session().options.setEdit(9, QStringLiteral("600"));
+    menu.session().options.setCheckBox(7, true);
+    menu.setLoginResult(1);
+    for (int i = 0; i < 3; ++i)
+        menu.runActivation();
+    QCOMPARE(mErrors, QStringList{QStringLiteral("A largura e a altura da janela devem ser números inteiros...")});
+    // The steps after the size still ran.
+    QVERIFY(menu.Timer2->isActive());
+    QVERIFY(menu.MSG_Agente->toPlainText().startsWith(QStringLiteral("AGENTE DE E-MAIL INICIADO...")));
+
+    TFMenu sized;
+    sized.session().options.setEdit(8, QStringLiteral("700"));
+    sized.session().options.setEdit(9, QStringLiteral(" 500 "));
+    sized.setLoginResult(1);
+    sized.runActivation();
+    QCOMPARE(sized.size(), QSize(700, 500));
 }
 
 QTEST_MAIN(TestShell)
