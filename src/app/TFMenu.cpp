@@ -144,6 +144,8 @@ TFMenu::TFMenu(QWidget *parent)
 // still open.
 TFMenu::~TFMenu()
 {
+    // The key filter reads the session, which goes before the children do.
+    qDeleteAll(findChildren<KeyTranslator *>(Qt::FindDirectChildrenOnly));
     Timer1->stop();
     Timer2->stop();
     mMdiArea->closeAllSubWindows();
