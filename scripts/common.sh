@@ -6,7 +6,7 @@ TALVENOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-translations-l10n libgl-dev libsqlite3-dev libpq-dev
-  libsodium-dev libzip-dev)
+  qt6-multimedia-dev libsodium-dev libzip-dev)
 
 # Installs whatever of the given packages is missing; apt-get runs only then.
 ensure_packages() {

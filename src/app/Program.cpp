@@ -1,6 +1,13 @@
 #include "app/Program.h"
 
 #include "app/TFMenu.h"
+#include "app/WindowCatalogue.h"
+#include "app/dialogs/SharedDialogs.h"
+#include "app/dialogs/TFErro.h"
+#include "app/dialogs/TFFamilias_Produtos_Encartes.h"
+#include "app/dialogs/TFFamilias_Produtos_Progressivo.h"
+#include "app/dialogs/TFImpressoras.h"
+#include "app/dialogs/TFTarefa.h"
 #include "common/Errors.h"
 #include "common/Installation.h"
 
@@ -38,7 +45,77 @@ QString createdMessage(const QString &root, const Installation::Result &result)
     return lines.join(QLatin1Char('\n'));
 }
 
+Program::LoginLauncher &loginLauncher()
+{
+    static Program::LoginLauncher launcher;
+    return launcher;
+}
+
+Program::StartObserver &startObserver()
+{
+    static Program::StartObserver observer;
+    return observer;
+}
+
+// The shared dialogs among the start windows; the others come from the factory.
+QWidget *createStartDialog(const QString &className)
+{
+    if (className == QLatin1String("TFErro"))
+        return &SharedDialogs::get<TFErro>();
+    if (className == QLatin1String("TFTarefa"))
+        return &SharedDialogs::get<TFTarefa>();
+    if (className == QLatin1String("TFImpressoras"))
+        return &SharedDialogs::get<TFImpressoras>();
+    if (className == QLatin1String("TFFamilias_Produtos_Encartes"))
+        return &SharedDialogs::get<TFFamilias_Produtos_Encartes>();
+    if (className == QLatin1String("TFFamilias_Produtos_Progressivo"))
+        return &SharedDialogs::get<TFFamilias_Produtos_Progressivo>();
+    return nullptr;
+}
+
 } // namespace
+
+const QStringList &Program::startWindows()
+{
+    static const QStringList names = {
+        QStringLiteral("TFAcesso"),      QStringLiteral("TFAcesso_Web"),  QStringLiteral("TFErro"),
+        QStringLiteral("TFVersao"),      QStringLiteral("TFTRP"),         QStringLiteral("TFRTRP"),
+        QStringLiteral("TFTRPObjetos"),  QStringLiteral("TFTarefa"),      QStringLiteral("TFImpressoras"),
+        QStringLiteral("TFFamilias_Produtos_Encartes"), QStringLiteral("TFFamilias_Produtos_Progressivo"),
+    };
+    return names;
+}
+
+void Program::setLoginLauncher(LoginLauncher launcher)
+{
+    loginLauncher() = std::move(launcher);
+}
+
+void Program::setStartObserver(StartObserver observer)
+{
+    startObserver() = std::move(observer);
+}
+
+void Program::start(TFMenu &menu, const Options &options)
+{
+    menu.session().installRoot = options.home;
+    registerProgramWindows(menu.factory());
+    const StartArguments arguments = StartArguments::parse(options.arguments);
+    menu.setWebMode(arguments.web);
+    for (const QString &className : startWindows()) {
+        QWidget *window = createStartDialog(className);
+        // Windows of later parts are made by their own creators; the login
+        // windows come through the login launcher instead.
+        if (!window && menu.factory().has(className))
+            window = menu.factory().create(className, menu);
+        if (window && startObserver())
+            startObserver()(className, window);
+    }
+    const int result = loginLauncher() ? loginLauncher()(menu, arguments) : 0;
+    menu.setLoginResult(result);
+    if (result == 1)
+        menu.fillStatusBar();
+}
 
 Program::Options Program::parse(const QStringList &arguments)
 {
@@ -67,6 +144,7 @@ void Program::setUpApplication(QApplication &app)
     app.setApplicationName(QStringLiteral("talvenor"));
     app.setOrganizationName(QStringLiteral("talvenor"));
     app.setApplicationDisplayName(QStringLiteral("TALVENOR"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
     app.setApplicationVersion(QStringLiteral(TALVENOR_VERSION));
     // Numbers, money and dates are Brazilian whatever the machine says.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
@@ -112,7 +190,15 @@ int Program::run(QApplication &app, const Options &options)
     }
 
     TFMenu menu;
-    menu.session().installRoot = options.home;
+    try {
+        menu.session().settings = InstallationSettings::load(options.home);
+    } catch (const UserError &) {
+        // The settings were just created; a file that vanished since only
+        // leaves the support button without its program.
+    }
+    start(menu, options);
+    if (menu.loginResult() == 2)
+        return 0;
     menu.show();
     return app.exec();
 }

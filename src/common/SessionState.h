@@ -48,8 +48,10 @@ public:
     QString dbLogin;
     QString dbPassword;
     qint64 localCompany = 0;
-    quint16 childWidth = 0;
-    quint16 childHeight = 0;
+    // Plain ints, clamped at zero where they are computed: a size taken from
+    // an off-screen position must not wrap into a huge window.
+    int childWidth = 0;
+    int childHeight = 0;
     QString sqlLogRecord;
     bool automaticLogin = false;
     bool keyTranslationPaused = false;

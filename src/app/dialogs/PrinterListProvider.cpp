@@ -1,0 +1,8 @@
+#include "app/dialogs/PrinterListProvider.h"
+
+#include <QPrinterInfo>
+
+QStringList SystemPrinters::printers() const
+{
+    return QPrinterInfo::availablePrinterNames();
+}
