@@ -188,8 +188,10 @@ void TFAcesso::activation()
     if (!mService->environments().isEmpty() && !mService->webMode()
         && mService->argument(1) != QLatin1String("AUTO"))
         mGrid->setFocus();
+    // Queued: activation runs inside show(), before exec() has its event
+    // loop, and a dialog closed then would leave exec() waiting for ever.
     if (mService->loginResult() == 1)
-        accept();
+        QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);
 }
 
 void TFAcesso::showEnvironments()

@@ -260,7 +260,7 @@ void TFMenu::fillStatusBar()
     QString login = mSession.options.login();
     if (login.isEmpty())
         login = mSession.user.text(QStringLiteral("LOGIN"));
-    mPanels[3]->setText(QStringLiteral("Usuário: ") + login);
+    mPanels[3]->setText(QStringLiteral("Usuário:") + login);
     mPanels[4]->setText(mSession.serverName);
     mPanels[5]->setText(mSession.dataDatabase);
     mPanels[6]->setText(mSession.dictionaryDatabase);

@@ -1,7 +1,8 @@
 #include "app/Program.h"
+#include "app/SessionStart.h"
+#include "app/TalvenorApplication.h"
 #include "common/Errors.h"
 
-#include <QApplication>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -15,8 +16,12 @@ int main(int argc, char *argv[])
             QCoreApplication app(argc, argv);
             return Program::runWithoutWindows(options);
         }
-        QApplication app(argc, argv);
+        TalvenorApplication app(argc, argv);
         Program::setUpApplication(app);
+        SessionStart::connectErrorHandling(app);
+        Program::setLoginLauncher([&options](TFMenu &menu, const StartArguments &) {
+            return SessionStart::showLogin(menu, options.arguments);
+        });
         return Program::run(app, options);
     } catch (const UserError &e) {
         QTextStream(stderr) << e.message() << Qt::endl;

@@ -390,7 +390,7 @@ void TestShell::startOrderAndLoginSeam()
     QCOMPARE(seen.webId, QStringLiteral("77"));
     QVERIFY(menu.isWebMode());
     QCOMPARE(menu.loginResult(), 1);
-    QCOMPARE(menu.panel(3)->text(), QStringLiteral("Usuário: MARIA"));
+    QCOMPARE(menu.panel(3)->text(), QStringLiteral("Usuário:MARIA"));
     QCOMPARE(menu.Label3->text(), QStringLiteral("TALVENOR ") + QStringLiteral(TALVENOR_VERSION) + QLatin1Char(' '));
     QVERIFY(menu.session().handOver.cloneConnection);
 }

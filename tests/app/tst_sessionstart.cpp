@@ -1,0 +1,75 @@
+// The program's start shows the real login window, and a session that logs
+// in leaves the main window filled and its connections traced.
+
+#include "TestInstallation.h"
+
+#include "app/LoginMessages.h"
+#include "app/SessionStart.h"
+#include "app/TFAcesso.h"
+#include "app/TFMenu.h"
+#include "common/PasswordDigest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+class TestSessionStart : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+    void loginFillsTheSession();
+};
+
+void TestSessionStart::loginFillsTheSession()
+{
+    TEST_INSTALLATION(inst);
+    QSettings().clear();
+    // A message box would wait for a click no one makes: collect instead.
+    QStringList shown;
+    LoginMessages::error = LoginMessages::warning = LoginMessages::information =
+        [&shown](QWidget *, const QString &text) { shown << text; };
+    inst->data().execute(QStringLiteral("UPDATE USUARIOS SET SENHA = :S WHERE LOGIN = 'ADMIN'"),
+                         {{QStringLiteral("S"), passwordDigest(QStringLiteral("Forte#2026"), inst->settings().passwordSalt)}});
+    TFMenu menu;
+    menu.session().installRoot = inst->root();
+    menu.session().settings = inst->settings();
+
+    int attempts = 0;
+    auto typeAndConfirm = [&] {
+        ++attempts;
+        auto *login = menu.findChild<TFAcesso *>(QStringLiteral("FAcesso"));
+        QVERIFY(login && login->isVisible());
+        login->edit(3)->setText(inst->server().text());
+        login->findChild<QPushButton *>(QStringLiteral("cxButton3"))->click();
+        login->edit(1)->setText(QStringLiteral("ADMIN"));
+        login->edit(2)->setText(QStringLiteral("Forte#2026"));
+        login->findChild<QPushButton *>(QStringLiteral("cxButton2"))->click();
+    };
+    QTimer::singleShot(0, typeAndConfirm);
+    QCOMPARE(SessionStart::showLogin(menu, {}), 1);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+    QCOMPARE(attempts, 1);
+    QVERIFY(menu.session().dados);
+    QCOMPARE(menu.session().user.userId(), 1);
+    QCOMPARE(menu.panel(3)->text(), QStringLiteral("Usuário:ADMIN"));
+
+    // The session's statements reach the SQL trace.
+    QStringList lines;
+    QObject owner;
+    menu.session().sqlTrace.setSink(&owner, [&lines](const QString &line) { lines << line; });
+    menu.session().dados->selectValue(QStringLiteral("SELECT count(*) FROM USUARIOS"));
+    QVERIFY(lines.join(QLatin1Char('\n')).contains(QStringLiteral("SELECT count(*) FROM USUARIOS")));
+
+    // Shown again, the window of a session already in closes by itself
+    // (the automatic login's path), and it is the same window.
+    QCOMPARE(SessionStart::showLogin(menu, {}), 1);
+    QCOMPARE(menu.findChildren<TFAcesso *>().size(), 1);
+}
+
+QTEST_MAIN(TestSessionStart)
+#include "tst_sessionstart.moc"
