@@ -26,6 +26,7 @@ private Q_SLOTS:
     void writesAreKeyedOnTheOldKey();
     void identityIsReadBackAndRowsVanishedAreReported();
     void failedStatementLeavesTransactionUsable();
+    void rolledBackWritesAreRepostedWithTheirKeys();
     void secondWriterOnSqliteWaitsThenFails();
     void detailFollowsMaster();
     void lookupsKeepOneRow();
@@ -140,6 +141,58 @@ void TestDatasetPosting::failedStatementLeavesTransactionUsable()
     QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CLIENTES WHERE VALOR = 5")).toInt(), 1);
     QCOMPARE(count(c, QStringLiteral("CLIENTES")), 2);
     QCOMPARE(ds->rowCount(), 2);
+}
+
+void TestDatasetPosting::rolledBackWritesAreRepostedWithTheirKeys()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    createTables(c);
+    addClients(c, 2);
+    auto master = clients(c);
+    auto detail = items(c);
+    detail->setMaster(master.get(), QStringLiteral("CLIENTE"), QStringLiteral("CLIENTE"));
+    master->open();
+    detail->open();
+
+    // A save attempt: a new client with an item, a changed and a deleted
+    // client, then a later step fails and the caller rolls back to its
+    // savepoint.
+    c.begin();
+    c.savepoint(QStringLiteral("TENTATIVA"));
+    master->startPostJournal();
+    detail->startPostJournal();
+    master->edit();
+    master->fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Mudado"));
+    master->next();
+    master->remove();
+    master->append();
+    master->fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Novo"));
+    master->post();
+    const qint64 newKey = master->fieldByName(QStringLiteral("CLIENTE")).asInteger();
+    detail->append();
+    detail->fieldByName(QStringLiteral("PRODUTO")).setValue(QStringLiteral("X"));
+    detail->post();
+    c.rollbackToSavepoint(QStringLiteral("TENTATIVA"));
+    master->journalRolledBack();
+    detail->journalRolledBack();
+    QVERIFY(master->hasUndoneWrites());
+    QCOMPARE(count(c, QStringLiteral("ITENS")), 0);
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT NOME FROM CLIENTES WHERE CLIENTE = 1")).toString(),
+             QStringLiteral("Cliente 1"));
+
+    // The retry writes them again, keys included, and the transaction commits.
+    master->repostUndone();
+    detail->repostUndone();
+    QVERIFY(!master->hasUndoneWrites());
+    master->stopPostJournal();
+    detail->stopPostJournal();
+    c.commit();
+    const RowSet rows = c.select(QStringLiteral("SELECT CLIENTE, NOME FROM CLIENTES ORDER BY CLIENTE"));
+    QCOMPARE(rows.rowCount(), 2);
+    QCOMPARE(rows.value(0, 1).toString(), QStringLiteral("Mudado"));
+    QCOMPARE(rows.value(1, 0).toLongLong(), newKey);
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT CLIENTE FROM ITENS WHERE PRODUTO = 'X'")).toLongLong(), newKey);
 }
 
 void TestDatasetPosting::secondWriterOnSqliteWaitsThenFails()

@@ -1008,6 +1008,57 @@ void Dataset::writeInsert()
     for (int i = 0; i < returning.size() && i < returned.size(); ++i) {
         const Field &f = fieldByName(returning.at(i));
         mEdit.values[mDataIndex.at(f.index())] = f.normalized(returned.at(i));
+        columns << f.name();
+        values << QLatin1Char(':') + f.name();
+        params.set(f.name(), mEdit.values.at(mDataIndex.at(f.index())));
+    }
+    if (mJournaling && columns.isEmpty())
+        journal(sql, params, false);
+    else if (mJournaling)
+        journal(QStringLiteral("INSERT INTO ") + mTable + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                    + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                params, false);
+}
+
+void Dataset::journal(const QString &sql, const SqlParams &params, bool mustTouchRow)
+{
+    if (mJournaling)
+        mJournal.append({sql, params, mustTouchRow});
+}
+
+void Dataset::runKeyedWrite(const QString &sql, const SqlParams &params)
+{
+    if (guardedWrite(sql, params, nullptr, {}) == 0)
+        throw UserError(QStringLiteral("Registro Não Encontrado ou Alterado por Outro Usuário..."));
+    journal(sql, params, true);
+}
+
+void Dataset::startPostJournal()
+{
+    mJournaling = true;
+    mJournal.clear();
+}
+
+void Dataset::stopPostJournal()
+{
+    mJournaling = false;
+    mJournal.clear();
+}
+
+void Dataset::journalRolledBack()
+{
+    mUndone.append(mJournal);
+    mJournal.clear();
+}
+
+void Dataset::repostUndone()
+{
+    while (!mUndone.isEmpty()) {
+        const Write w = mUndone.first();
+        if (guardedWrite(w.sql, w.params, nullptr, {}) == 0 && w.mustTouchRow)
+            throw UserError(QStringLiteral("Registro Não Encontrado ou Alterado por Outro Usuário..."));
+        mUndone.removeFirst();
+        journal(w.sql, w.params, w.mustTouchRow);
     }
 }
 
@@ -1028,10 +1079,9 @@ void Dataset::writeUpdate()
         return;
     const Field &key = *keyField();
     params.set(QStringLiteral("OLD_KEY"), mEditOld.values.at(mDataIndex.at(key.index())));
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_KEY")
-                            .arg(mTable, sets.join(QStringLiteral(", ")), key.name());
-    if (guardedWrite(sql, params, nullptr, {}) == 0)
-        throw UserError(QStringLiteral("Registro Não Encontrado ou Alterado por Outro Usuário..."));
+    runKeyedWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_KEY")
+                      .arg(mTable, sets.join(QStringLiteral(", ")), key.name()),
+                  params);
 }
 
 void Dataset::writeDelete()
@@ -1039,7 +1089,6 @@ void Dataset::writeDelete()
     const Field &key = *keyField();
     const QVariant old = isEditing() ? mEditOld.values.at(mDataIndex.at(key.index()))
                                      : mRows.at(mCurrent).values.at(mDataIndex.at(key.index()));
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_KEY").arg(mTable, key.name());
-    if (guardedWrite(sql, {{QStringLiteral("OLD_KEY"), old}}, nullptr, {}) == 0)
-        throw UserError(QStringLiteral("Registro Não Encontrado ou Alterado por Outro Usuário..."));
+    runKeyedWrite(QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_KEY").arg(mTable, key.name()),
+                  {{QStringLiteral("OLD_KEY"), old}});
 }

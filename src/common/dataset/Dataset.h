@@ -180,6 +180,20 @@ public:
     // Post when modified, cancel otherwise; nothing in Browse.
     void checkBrowseMode();
 
+    // --- writes undone by the caller's rollback ---
+    // While the journal is on, every write this dataset makes is kept (an
+    // insert with the key the table gave it). When the caller rolls its
+    // transaction back to the savepoint it took with startPostJournal(), it
+    // calls journalRolledBack(): the rows keep showing what was typed, and
+    // repostUndone() writes them again, in the same order and with the same
+    // keys, so details keep pointing at their master. On success the caller
+    // ends the journal with stopPostJournal().
+    void startPostJournal();
+    void stopPostJournal();
+    void journalRolledBack();
+    bool hasUndoneWrites() const { return !mUndone.isEmpty(); }
+    void repostUndone();
+
     void addObserver(DatasetObserver *observer);
     void removeObserver(DatasetObserver *observer);
 
@@ -219,6 +233,8 @@ private:
     void writeInsert();
     void writeUpdate();
     void writeDelete();
+    void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
+    void runKeyedWrite(const QString &sql, const SqlParams &params);
     qint64 guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned,
                         const QStringList &returning);
     void notifyDetails();
@@ -279,5 +295,14 @@ private:
     QVariant mAppliedLink;
     QList<Dataset *> mDetails;
     QList<DatasetObserver *> mObservers;
+    struct Write
+    {
+        QString sql;
+        SqlParams params;
+        bool mustTouchRow = false;
+    };
+    bool mJournaling = false;
+    QList<Write> mJournal;
+    QList<Write> mUndone;
     qint64 mStatements = 0;
 };
