@@ -4,8 +4,10 @@
 // before any work), and 100,000 append+post in one transaction against raw
 // prepared inserts.
 //
-// Usage: bench_dataset [--pg pg://user@host:port/database] [--rows N]
+// Usage: bench_dataset [--pg pg://user@host:port/database [--pg-only]] [--rows N]
 // The PostgreSQL database must exist; an installation is created in it.
+
+#include "BenchSupport.h"
 
 #include "common/Decimal.h"
 #include "common/Installation.h"
@@ -30,43 +32,14 @@
 
 namespace {
 
+using namespace BenchSupport;
+
 QTextStream out(stdout);
 const int kScroll = 10000;
 const int kAppends = 100000;
-
-std::unique_ptr<Connection> openData(const QString &server)
-{
-    const EnvironmentSpec env;
-    ConnectionParams p = NamedDatabases::dataConnection(ServerAddress::parse(server), env.dataDatabase,
-                                                        env.dictionaryDatabase);
-    p.user = QStringLiteral("KOLMARI");
-    p.applicationName = QStringLiteral("KOLMARI-DB bench");
-    p.clientLogin = QStringLiteral("BENCH");
-    return Connection::open(p);
-}
-
-QSqlDatabase rawDatabase(const QString &server)
-{
-    const ServerAddress a = ServerAddress::parse(server);
-    if (a.backend() == Backend::Sqlite) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(a.databaseFile(QStringLiteral("TALVENOR")));
-        if (!db.open())
-            qFatal("raw open failed");
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        return db;
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw"));
-    db.setHostName(a.host());
-    db.setPort(a.port());
-    db.setUserName(a.user());
-    db.setPassword(a.password());
-    db.setDatabaseName(a.database());
-    if (!db.open())
-        qFatal("raw open failed: %s", qPrintable(db.lastError().text()));
-    QSqlQuery(db).exec(QStringLiteral("SET search_path = talvenor, public"));
-    return db;
-}
+// QSqlTableModel's insert cache grows quadratically; it is measured on fewer
+// rows and compared by throughput.
+const int kModelAppends = 10000;
 
 double residentMb()
 {
@@ -75,12 +48,6 @@ double residentMb()
         return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.value(1).toDouble() * 4096.0 / (1024.0 * 1024.0);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double timeMs(const std::function<void()> &work)
@@ -103,6 +70,13 @@ std::unique_ptr<Dataset> benchDataset(Connection &c, const QString &table)
     ds->addField(data);
     ds->addField({QStringLiteral("ATIVO"), FieldKind::String, 1});
     return ds;
+}
+
+// QSqlTableModel quotes the name it is given, so on PostgreSQL it must be
+// the folded lower-case one.
+QString modelTable(const QString &server, const QString &table)
+{
+    return ServerAddress::parse(server).backend() == Backend::Postgres ? table.toLower() : table;
 }
 
 void showFirstRows(QAbstractItemModel &model)
@@ -156,8 +130,9 @@ double tableModelOpen(const QString &server)
     QSqlDatabase db = rawDatabase(server);
     const double ms = timeMs([&] {
         QSqlTableModel model(nullptr, db);
-        model.setTable(QStringLiteral("BENCH_DS"));
-        model.select();
+        model.setTable(modelTable(server, QStringLiteral("BENCH_DS")));
+        if (!model.select())
+            qFatal("select: %s", qPrintable(model.lastError().text()));
         showFirstRows(model);
     });
     return ms;
@@ -179,7 +154,7 @@ double tableModelLast(const QString &server)
 {
     QSqlDatabase db = rawDatabase(server);
     QSqlTableModel model(nullptr, db);
-    model.setTable(QStringLiteral("BENCH_DS"));
+    model.setTable(modelTable(server, QStringLiteral("BENCH_DS")));
     model.select();
     return timeMs([&] {
         while (model.canFetchMore())
@@ -209,7 +184,7 @@ double tableModelMemory(const QString &server, double baseline)
 {
     QSqlDatabase db = rawDatabase(server);
     QSqlTableModel model(nullptr, db);
-    model.setTable(QStringLiteral("BENCH_DS"));
+    model.setTable(modelTable(server, QStringLiteral("BENCH_DS")));
     model.select();
     while (model.canFetchMore())
         model.fetchMore();
@@ -277,14 +252,16 @@ double tableModelAppends(const QString &server)
     createTable(server, QStringLiteral("BENCH_AP"), 0);
     QSqlDatabase db = rawDatabase(server);
     QSqlTableModel model(nullptr, db);
-    model.setTable(QStringLiteral("BENCH_AP"));
+    model.setTable(modelTable(server, QStringLiteral("BENCH_AP")));
     model.setEditStrategy(QSqlTableModel::OnManualSubmit);
     model.select();
     QSqlRecord record = model.record();
     record.setGenerated(QStringLiteral("ID"), false);
+    if (record.isEmpty())
+        qFatal("QSqlTableModel found no columns: %s", qPrintable(model.lastError().text()));
     return timeMs([&] {
         db.transaction();
-        for (int i = 0; i < kAppends; ++i) {
+        for (int i = 0; i < kModelAppends; ++i) {
             const QVariantList v = rowValues(i);
             record.setValue(QStringLiteral("NOME"), v[0]);
             record.setValue(QStringLiteral("VALOR"), v[1].value<Decimal>().toString());
@@ -337,7 +314,8 @@ void report(const QString &label, const QString &server, int rows)
     out << "  100,000 append+post in one transaction: dataset " << QString::number(ours, 'f', 0)
         << " ms (" << QString::number(kAppends / ours * 1000, 'f', 0) << " rows/s), raw prepared QSqlQuery "
         << QString::number(raw, 'f', 0) << " ms (" << QString::number(kAppends / raw * 1000, 'f', 0)
-        << " rows/s), QSqlTableModel " << QString::number(model, 'f', 0) << " ms; dataset at "
+        << " rows/s), QSqlTableModel " << QString::number(kModelAppends / model * 1000, 'f', 0)
+        << " rows/s (on " << kModelAppends << " rows); dataset at "
         << QString::number(raw / ours * 100, 'f', 0) << "% of raw" << Qt::endl;
 }
 
@@ -370,6 +348,7 @@ int main(int argc, char *argv[])
     }
     QString pg;
     int rows = 1000000;
+    const bool pgOnly = args.contains(QLatin1String("--pg-only"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--pg"))
             pg = args[++i];
@@ -378,8 +357,10 @@ int main(int argc, char *argv[])
     }
     try {
         QTemporaryDir dir;
-        const Installation::Result sqlite = Installation::install(dir.filePath(QStringLiteral("home")));
-        report(QStringLiteral("SQLite"), sqlite.server, rows);
+        if (!pgOnly) {
+            const Installation::Result sqlite = Installation::install(dir.filePath(QStringLiteral("home")));
+            report(QStringLiteral("SQLite"), sqlite.server, rows);
+        }
         if (!pg.isEmpty()) {
             QTemporaryDir pgHome;
             Installation::install(pgHome.path(), pg);

@@ -271,7 +271,7 @@ QVariant Dataset::masterLinkValue() const
     return f ? f->value() : QVariant();
 }
 
-QString Dataset::selectSql(const QString &where, const QString &order, int limit, SqlParams &) const
+QString Dataset::selectSql(const QString &where, const QString &order, int limit) const
 {
     QStringList columns;
     for (const auto &f : mFields) {
@@ -307,7 +307,7 @@ QList<Dataset::Row> Dataset::readRows(const QString &sql, const SqlParams &param
     return rows;
 }
 
-QList<Dataset::Row> Dataset::readBlock(const QVariant *after, bool backward, int rows)
+QList<Dataset::Row> Dataset::readBlock(const QVariant *bound, ReadFrom from, int rows)
 {
     if (mFilter.matchesNothing() || linkIsEmpty() || !keyField())
         return {};
@@ -315,27 +315,25 @@ QList<Dataset::Row> Dataset::readBlock(const QVariant *after, bool backward, int
     int counter = 1;
     QString where = baseCondition(params, &counter);
     const QString key = keyField()->name();
-    if (after) {
-        if (!where.isEmpty())
-            where += QStringLiteral(" AND ");
-        where += key + (backward ? QStringLiteral(" < :BOUND") : QStringLiteral(" > :BOUND"));
-        params.set(QStringLiteral("BOUND"), *after);
+    const bool backward = from == ReadFrom::Before;
+    if (bound) {
+        static const QString comparison[] = {QStringLiteral(" > :BOUND"), QStringLiteral(" < :BOUND"),
+                                             QStringLiteral(" >= :BOUND")};
+        where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + key
+                 + comparison[static_cast<int>(from)];
+        params.set(QStringLiteral("BOUND"), *bound);
     }
-    QList<Row> read = readRows(selectSql(where, mConnection.dialect().orderBy(key, backward), rows, params), params);
+    QList<Row> read = readRows(selectSql(where, mConnection.dialect().orderBy(key, backward), rows), params);
     if (backward)
         std::reverse(read.begin(), read.end());
     const int keyIndex = mDataIndex.at(mKeyField);
     // The bounds move over every row the server gave, kept or not.
     if (!read.isEmpty()) {
-        const QVariant low = read.first().values.at(keyIndex);
-        const QVariant high = read.last().values.at(keyIndex);
-        if (!after || backward)
-            mLowKey = low;
-        if (!after || !backward)
-            mHighKey = high;
+        if (!bound || from != ReadFrom::After)
+            mLowKey = read.first().values.at(keyIndex);
+        if (!bound || !backward)
+            mHighKey = read.last().values.at(keyIndex);
     }
-    if (!after && backward)
-        mHighKey = read.isEmpty() ? QVariant() : read.last().values.at(keyIndex);
     if (read.size() < rows) {
         if (backward)
             mAtStart = true;
@@ -380,7 +378,7 @@ void Dataset::masterChanged(bool force)
     mAtStart = true;
     mAtEnd = false;
     mLowKey = mHighKey = QVariant();
-    QList<Row> rows = readBlock(nullptr, false, mBlockSize);
+    QList<Row> rows = readBlock(nullptr, ReadFrom::After, mBlockSize);
     if (mFilter.matchesNothing() || linkIsEmpty())
         mAtEnd = true;
     resetRows(std::move(rows), true, mAtEnd, 0);
@@ -456,7 +454,7 @@ int Dataset::fetchMore(int rows)
         return 0;
     if (rows <= 0)
         rows = mBlockSize;
-    QList<Row> block = readBlock(mHighKey.isNull() ? nullptr : &mHighKey, false, rows);
+    QList<Row> block = readBlock(mHighKey.isNull() ? nullptr : &mHighKey, ReadFrom::After, rows);
     if (block.isEmpty())
         return 0;
     const int first = static_cast<int>(mRows.size());
@@ -471,7 +469,7 @@ int Dataset::fetchBefore(int rows)
 {
     if (!isActive() || mAtStart || mLowKey.isNull())
         return 0;
-    QList<Row> block = readBlock(&mLowKey, true, rows);
+    QList<Row> block = readBlock(&mLowKey, ReadFrom::Before, rows);
     if (block.isEmpty())
         return 0;
     const int count = static_cast<int>(block.size());
@@ -494,7 +492,7 @@ void Dataset::first()
     } else {
         mLocalKeys.clear();
         mAtEnd = false;
-        QList<Row> rows = readBlock(nullptr, false, mBlockSize);
+        QList<Row> rows = readBlock(nullptr, ReadFrom::After, mBlockSize);
         resetRows(std::move(rows), true, mAtEnd, 0);
     }
     mBof = true;
@@ -510,10 +508,9 @@ void Dataset::last()
         // someone scrolls back to them.
         mLocalKeys.clear();
         mAtStart = false;
-        QList<Row> rows = readBlock(nullptr, true, mBlockSize);
-        resetRows(std::move(rows), mAtStart, true, static_cast<int>(rows.size()));
-        mCurrent = static_cast<int>(mRows.size()) - 1;
-        setCurrent(mCurrent, true);
+        QList<Row> rows = readBlock(nullptr, ReadFrom::Before, mBlockSize);
+        const int n = static_cast<int>(rows.size());
+        resetRows(std::move(rows), mAtStart, true, n - 1);
     } else {
         setCurrent(static_cast<int>(mRows.size()) - 1);
     }
@@ -575,24 +572,10 @@ int Dataset::findKeyInRows(const QVariant &key) const
 
 void Dataset::reopenAroundKey(const QVariant &key)
 {
-    SqlParams params;
-    int counter = 1;
-    QString where = baseCondition(params, &counter);
-    const QString keyName = keyField()->name();
-    where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + keyName + QStringLiteral(" >= :BOUND");
-    params.set(QStringLiteral("BOUND"), key);
     mLocalKeys.clear();
-    QList<Row> rows = readRows(selectSql(where, mConnection.dialect().orderBy(keyName, false), mBlockSize, params),
-                               params);
-    const int keyIndex = mDataIndex.at(mKeyField);
-    const bool atEnd = rows.size() < mBlockSize;
-    if (!rows.isEmpty()) {
-        mLowKey = rows.first().values.at(keyIndex);
-        mHighKey = rows.last().values.at(keyIndex);
-    }
-    for (Row &row : rows)
-        computeCalcFields(row);
-    resetRows(std::move(rows), false, atEnd, 0);
+    mAtEnd = false;
+    QList<Row> rows = readBlock(&key, ReadFrom::AtOrAfter, mBlockSize);
+    resetRows(std::move(rows), false, mAtEnd, 0);
 }
 
 bool Dataset::locate(const QString &fieldName, const QVariant &value)
@@ -645,45 +628,27 @@ void Dataset::refresh()
 {
     requireActive();
     checkBrowseMode();
-    const QVariant key = mCurrent >= 0 ? mRows.at(mCurrent).values.at(mDataIndex.at(mKeyField)) : QVariant();
-    const int oldCurrent = mCurrent;
+    const int keyIndex = mDataIndex.at(mKeyField);
+    const QVariant key = mCurrent >= 0 ? mRows.at(mCurrent).values.at(keyIndex) : QVariant();
+    int current = mCurrent;
+    // As many rows as were read, from where the read rows began.
     const int rowsWanted = qMax(mBlockSize, static_cast<int>(mRows.size()));
+    const bool fromStart = mAtStart || mLowKey.isNull();
+    const QVariant low = mLowKey;
     mAppliedLink = masterLinkValue();
     mLocalKeys.clear();
-    const bool fromStart = mAtStart || mLowKey.isNull();
-    QList<Row> rows;
-    bool atEnd = true;
-    if (!mFilter.matchesNothing() && !linkIsEmpty()) {
-        SqlParams params;
-        int counter = 1;
-        QString where = baseCondition(params, &counter);
-        const QString keyName = keyField()->name();
-        if (!fromStart) {
-            where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + keyName + QStringLiteral(" >= :BOUND");
-            params.set(QStringLiteral("BOUND"), mLowKey);
-        }
-        rows = readRows(selectSql(where, mConnection.dialect().orderBy(keyName, false), rowsWanted, params), params);
-        atEnd = rows.size() < rowsWanted;
-        const int keyIndex = mDataIndex.at(mKeyField);
-        if (!rows.isEmpty()) {
-            mLowKey = rows.first().values.at(keyIndex);
-            mHighKey = rows.last().values.at(keyIndex);
-        }
-        for (Row &row : rows)
-            computeCalcFields(row);
-    }
-    mRows.clear();
-    int current = oldCurrent;
-    {
-        const int keyIndex = mDataIndex.at(mKeyField);
-        for (int i = 0; i < rows.size(); ++i) {
-            if (!key.isNull() && sameValue(rows.at(i).values.at(keyIndex), key)) {
-                current = i;
-                break;
-            }
+    mAtEnd = false;
+    QList<Row> rows = fromStart ? readBlock(nullptr, ReadFrom::After, rowsWanted)
+                                : readBlock(&low, ReadFrom::AtOrAfter, rowsWanted);
+    if (mFilter.matchesNothing() || linkIsEmpty())
+        mAtEnd = true;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!key.isNull() && sameValue(rows.at(i).values.at(keyIndex), key)) {
+            current = i;
+            break;
         }
     }
-    resetRows(std::move(rows), fromStart, atEnd, current);
+    resetRows(std::move(rows), fromStart, mAtEnd, current);
 }
 
 void Dataset::refreshRecord()
@@ -694,7 +659,7 @@ void Dataset::refreshRecord()
         return;
     const QString keyName = keyField()->name();
     SqlParams params{{QStringLiteral("KEY"), mRows.at(mCurrent).values.at(mDataIndex.at(mKeyField))}};
-    QList<Row> rows = readRows(selectSql(keyName + QStringLiteral(" = :KEY"), QString(), 0, params), params);
+    QList<Row> rows = readRows(selectSql(keyName + QStringLiteral(" = :KEY"), QString(), 0), params);
     if (rows.isEmpty()) {
         const int row = mCurrent;
         forEachObserver([row](DatasetObserver *o) { o->rowsAboutToBeRemoved(row, row); });
@@ -796,7 +761,7 @@ void Dataset::openNewRecord(bool appendAtEnd)
     if (appendAtEnd && !mAtEnd) {
         mLocalKeys.clear();
         mAtStart = false;
-        QList<Row> rows = readBlock(nullptr, true, mBlockSize);
+        QList<Row> rows = readBlock(nullptr, ReadFrom::Before, mBlockSize);
         const int n = static_cast<int>(rows.size());
         resetRows(std::move(rows), mAtStart, true, n - 1);
     }

@@ -214,11 +214,14 @@ private:
     void assign(Field &f, const QVariant &value);
     void setActiveValue(const Field &f, const QVariant &value);
 
-    QString selectSql(const QString &where, const QString &order, int limit, SqlParams &params) const;
+    QString selectSql(const QString &where, const QString &order, int limit) const;
     QString baseCondition(SqlParams &params, int *counter) const;
     bool linkIsEmpty() const;
     QList<Row> readRows(const QString &sql, const SqlParams &params);
-    QList<Row> readBlock(const QVariant *after, bool backward, int rows);
+    // Which rows a block holds relative to its bound key (none: the table's
+    // first rows, or its last ones for Before).
+    enum class ReadFrom { After, Before, AtOrAfter };
+    QList<Row> readBlock(const QVariant *bound, ReadFrom from, int rows);
     void computeCalcFields(Row &row);
     void checkColumns();
     void resetRows(QList<Row> rows, bool atStart, bool atEnd, int current);
