@@ -5,6 +5,9 @@
 #include "common/Connection.h"
 #include "common/dataset/Dataset.h"
 
+#include <QHash>
+#include <QTest>
+
 #include <memory>
 
 namespace DatasetFixture {
@@ -59,6 +62,26 @@ inline std::unique_ptr<Dataset> items(Connection &c)
 inline qint64 count(Connection &c, const QString &table)
 {
     return c.selectValue(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+}
+
+// Runs a script of operations separated by ';': insert, append, edit, post,
+// cancel, delete, first, next, prior, last, or FIELD=VALUE.
+inline void run(Dataset &ds, const QString &script)
+{
+    for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (step.contains(QLatin1Char('='))) {
+            ds.fieldByName(step.section(QLatin1Char('='), 0, 0)).setAsString(step.section(QLatin1Char('='), 1));
+            continue;
+        }
+        static const QHash<QString, void (Dataset::*)()> ops{
+            {QStringLiteral("insert"), &Dataset::insert}, {QStringLiteral("append"), &Dataset::append},
+            {QStringLiteral("edit"), &Dataset::edit},     {QStringLiteral("post"), &Dataset::post},
+            {QStringLiteral("cancel"), &Dataset::cancel}, {QStringLiteral("delete"), &Dataset::remove},
+            {QStringLiteral("first"), &Dataset::first},   {QStringLiteral("next"), &Dataset::next},
+            {QStringLiteral("prior"), &Dataset::prior},   {QStringLiteral("last"), &Dataset::last}};
+        QVERIFY2(ops.contains(step), qPrintable(step));
+        (ds.*ops.value(step))();
+    }
 }
 
 } // namespace DatasetFixture
