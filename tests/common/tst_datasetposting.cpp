@@ -473,6 +473,20 @@ void TestDatasetPosting::modelEditsThroughTheDataset()
     QCOMPARE(model.rowCount(), rows + 1);
     ds->cancel();
     QCOMPARE(model.rowCount(), rows);
+
+    // Opened at its end, the model reads the rows above on request.
+    ds->close();
+    ds->open();
+    ds->last();
+    QCOMPARE(model.rowCount(), 25);
+    QVERIFY(model.canFetchEarlier());
+    model.fetchEarlier();
+    QCOMPARE(model.rowCount(), 50);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("11"));
+    QCOMPARE(ds->fieldByName(QStringLiteral("CLIENTE")).asInteger(), 60);
+    model.fetchEarlier();
+    QVERIFY(!model.canFetchEarlier());
+    QCOMPARE(model.rowCount(), 60);
 }
 
 QTEST_GUILESS_MAIN(TestDatasetPosting)

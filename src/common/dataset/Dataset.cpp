@@ -465,10 +465,12 @@ int Dataset::fetchMore(int rows)
     return count;
 }
 
-int Dataset::fetchBefore(int rows)
+int Dataset::fetchEarlier(int rows)
 {
     if (!isActive() || mAtStart || mLowKey.isNull())
         return 0;
+    if (rows <= 0)
+        rows = mBlockSize;
     QList<Row> block = readBlock(&mLowKey, ReadFrom::Before, rows);
     if (block.isEmpty())
         return 0;
@@ -535,7 +537,7 @@ void Dataset::prior()
 {
     requireActive();
     checkBrowseMode();
-    if (mCurrent <= 0 && fetchBefore(mBlockSize) == 0) {
+    if (mCurrent <= 0 && fetchEarlier(mBlockSize) == 0) {
         mBof = true;
         return;
     }

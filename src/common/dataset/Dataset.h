@@ -157,6 +157,9 @@ public:
     bool reachesEnd() const { return mAtEnd; }
     // Reads up to `rows` more rows after the last one read; returns how many.
     int fetchMore(int rows = 0);
+    // Reads up to `rows` rows before the first one read (after last() or
+    // locate() the rows above are read only when someone scrolls to them).
+    int fetchEarlier(int rows = 0);
     // A field's value in any row read, without moving (the row being edited
     // shows its pending values).
     QVariant valueAt(int row, int fieldIndex) const;
@@ -225,7 +228,6 @@ private:
     void computeCalcFields(Row &row);
     void checkColumns();
     void resetRows(QList<Row> rows, bool atStart, bool atEnd, int current);
-    int fetchBefore(int rows);
     void reopenAroundKey(const QVariant &key);
     int findKeyInRows(const QVariant &key) const;
     void setCurrent(int row, bool force = false);

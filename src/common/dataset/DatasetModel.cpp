@@ -108,12 +108,14 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
 
 bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && mDataset.isActive() && !mDataset.reachesEnd();
+    // Views and testers may ask from inside the reset notification, where
+    // a fetch would start an insertion before the reset has ended.
+    return !parent.isValid() && !mResetting && mDataset.isActive() && !mDataset.reachesEnd();
 }
 
 void DatasetModel::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid())
+    if (canFetchMore(parent))
         mDataset.fetchMore(mDataset.blockSize());
 }
 
@@ -139,12 +141,14 @@ void DatasetModel::rowsRemoved()
 
 void DatasetModel::aboutToReset()
 {
+    mResetting = true;
     beginResetModel();
 }
 
 void DatasetModel::reset()
 {
     endResetModel();
+    mResetting = false;
 }
 
 void DatasetModel::rowChanged(int row)

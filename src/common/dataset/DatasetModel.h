@@ -36,6 +36,14 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // Qt's views only fetch at the bottom; a grid scrolled to its top row
+    // calls these when the dataset was opened at its end.
+    bool canFetchEarlier() const { return !mResetting && mDataset.isActive() && !mDataset.reachesStart(); }
+    void fetchEarlier()
+    {
+        if (canFetchEarlier())
+            mDataset.fetchEarlier(mDataset.blockSize());
+    }
 
 Q_SIGNALS:
     void editRefused(const QModelIndex &index, const QString &message);
@@ -56,4 +64,5 @@ private:
     Dataset &mDataset;
     QList<int> mColumns; // column -> field index
     QList<bool> mReadOnlyColumns;
+    bool mResetting = false;
 };
