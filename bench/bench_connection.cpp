@@ -5,6 +5,8 @@
 // Usage: bench_connection [--pg pg://user@host:port/database] [--rows N]
 // The PostgreSQL database must exist; an installation is created in it.
 
+#include "BenchSupport.h"
+
 #include "common/Decimal.h"
 #include "common/Installation.h"
 #include "common/NamedDatabases.h"
@@ -22,18 +24,9 @@
 
 namespace {
 
-QTextStream out(stdout);
+using namespace BenchSupport;
 
-std::unique_ptr<Connection> openData(const QString &server)
-{
-    const EnvironmentSpec env;
-    ConnectionParams p = NamedDatabases::dataConnection(ServerAddress::parse(server), env.dataDatabase,
-                                                        env.dictionaryDatabase);
-    p.user = QStringLiteral("KOLMARI");
-    p.applicationName = QStringLiteral("KOLMARI-DB bench");
-    p.clientLogin = QStringLiteral("BENCH");
-    return Connection::open(p);
-}
+QTextStream out(stdout);
 
 QVariantList rowValues(int i)
 {
@@ -86,36 +79,6 @@ double rawInserts(QSqlDatabase &db, int rows)
     }
     db.commit();
     return t.nsecsElapsed() / 1e6;
-}
-
-QSqlDatabase rawDatabase(const QString &server)
-{
-    const ServerAddress a = ServerAddress::parse(server);
-    if (a.backend() == Backend::Sqlite) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-sqlite"));
-        db.setDatabaseName(a.databaseFile(QStringLiteral("TALVENOR")));
-        if (!db.open())
-            qFatal("raw open failed");
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        return db;
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw-pg"));
-    db.setHostName(a.host());
-    db.setPort(a.port());
-    db.setUserName(a.user());
-    db.setPassword(a.password());
-    db.setDatabaseName(a.database());
-    if (!db.open())
-        qFatal("raw open failed: %s", qPrintable(db.lastError().text()));
-    QSqlQuery(db).exec(QStringLiteral("SET search_path = talvenor, public"));
-    return db;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void measureInserts(const QString &label, const QString &server, int rows)

@@ -13,6 +13,7 @@ class SqliteDialect final : public SqlDialect
 {
 public:
     Backend backend() const override { return Backend::Sqlite; }
+    bool failedStatementAbortsTransaction() const override { return false; }
 
     QString currentTimestamp() const override
     {
@@ -101,6 +102,7 @@ class PostgresDialect final : public SqlDialect
 {
 public:
     Backend backend() const override { return Backend::Postgres; }
+    bool failedStatementAbortsTransaction() const override { return true; }
 
     // The wall clock: LOCALTIMESTAMP stands still at the transaction's start.
     QString currentTimestamp() const override { return QStringLiteral("clock_timestamp()::timestamp(3)"); }

@@ -1,0 +1,60 @@
+// What the benchmarks share: the program's data connection to a server, a
+// raw QtSql connection to the same database for the side-by-side figures,
+// and the median of repeated runs.
+#pragma once
+
+#include "common/Installation.h"
+#include "common/NamedDatabases.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace BenchSupport {
+
+inline std::unique_ptr<Connection> openData(const QString &server)
+{
+    const EnvironmentSpec env;
+    ConnectionParams p = NamedDatabases::dataConnection(ServerAddress::parse(server), env.dataDatabase,
+                                                        env.dictionaryDatabase);
+    p.user = QStringLiteral("KOLMARI");
+    p.applicationName = QStringLiteral("KOLMARI-DB bench");
+    p.clientLogin = QStringLiteral("BENCH");
+    return Connection::open(p);
+}
+
+inline QSqlDatabase rawDatabase(const QString &server)
+{
+    const ServerAddress a = ServerAddress::parse(server);
+    if (a.backend() == Backend::Sqlite) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-sqlite"));
+        db.setDatabaseName(a.databaseFile(QStringLiteral("TALVENOR")));
+        if (!db.open())
+            qFatal("raw open failed");
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw-pg"));
+    db.setHostName(a.host());
+    db.setPort(a.port());
+    db.setUserName(a.user());
+    db.setPassword(a.password());
+    db.setDatabaseName(a.database());
+    if (!db.open())
+        qFatal("raw open failed: %s", qPrintable(db.lastError().text()));
+    QSqlQuery(db).exec(QStringLiteral("SET search_path = talvenor, public"));
+    return db;
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace BenchSupport

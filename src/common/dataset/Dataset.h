@@ -1,0 +1,313 @@
+// The records of one table on one connection, with the states, operations
+// and events a form window is built on.
+//
+// Promises:
+// - Only the defined fields exist, in definition order; a data field whose
+//   column the table lacks makes open() fail with a clear message.
+// - Rows are read lazily in key order, a block at a time ("WHERE key > :last
+//   ORDER BY key LIMIT n"); first(), last(), locate(), refresh() and
+//   refreshRecord() read a handful of rows, never the whole table.
+// - States are Inactive, Browse, Insert and Edit. Each operation fires its
+//   events in a fixed order (see the operations below); any hook may throw
+//   SilentAbort or a UserError, which unwinds the operation and leaves the
+//   state and the record as they were before it.
+// - Assigning a field outside Insert/Edit is refused; moving to another row
+//   while inserting or editing posts the record first when it was changed
+//   (and cancels it when it was not).
+// - post() writes straight to the table on the dataset's connection, inside
+//   whatever transaction that connection has open: INSERT of the non-NULL
+//   columns with the identity read back by RETURNING, UPDATE of the changed
+//   columns and DELETE, both keyed on the key's old value. Where a failed
+//   statement would poison the transaction (PostgreSQL), each write runs
+//   under a savepoint and a failure rolls back to it, so the transaction
+//   stays usable and the record stays in Insert/Edit, unposted. A write that
+//   finds no row (deleted or re-keyed by someone else) fails with a message.
+// - Filters are predicates with bound values; the master link adds
+//   "detail = :master value" and an empty master (no row, NULL key) gives an
+//   empty detail without asking the server.
+//
+// A Dataset is used from one thread and must not outlive its connection.
+#pragma once
+
+#include "common/dataset/Field.h"
+#include "common/dataset/Filter.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Connection;
+
+enum class DatasetState { Inactive, Browse, Insert, Edit, CalcFields };
+
+// Window-wide switches that the rule hooks obey: while `rules` is off no
+// field validation and no calculated-fields hook runs (imports); lookup
+// descriptions need both `rules` and `lookups`.
+struct RuleSwitches
+{
+    bool rules = true;
+    bool lookups = true;
+};
+
+// Hooks of a dataset, called with the dataset. Any may throw.
+struct DatasetEvents
+{
+    using Hook = std::function<void(Dataset &)>;
+    Hook beforeInsert, afterInsert;
+    Hook beforeEdit, afterEdit;
+    Hook beforePost, afterPost;
+    Hook beforeCancel, afterCancel;
+    Hook beforeDelete, afterDelete;
+    Hook onCalcFields;
+    // After the current row changed (scroll, open, refresh); details follow
+    // their master without it.
+    Hook afterScroll;
+};
+
+// Told of every change a view of the dataset must follow.
+class DatasetObserver
+{
+public:
+    virtual ~DatasetObserver() = default;
+    virtual void rowsAboutToBeInserted(int first, int last) = 0;
+    virtual void rowsInserted() = 0;
+    virtual void rowsAboutToBeRemoved(int first, int last) = 0;
+    virtual void rowsRemoved() = 0;
+    virtual void aboutToReset() = 0;
+    virtual void reset() = 0;
+    virtual void rowChanged(int row) = 0;
+    virtual void currentMovedTo(int row) = 0;
+    virtual void stateChangedTo(DatasetState state) = 0;
+};
+
+class Dataset
+{
+public:
+    // `table` is read and written; it may be DATABASE.TABLE. The key is the
+    // first data field unless setKeyField() names another.
+    Dataset(Connection &connection, QString table, QString name = {});
+    ~Dataset();
+    Dataset(const Dataset &) = delete;
+    Dataset &operator=(const Dataset &) = delete;
+
+    Connection &connection() const { return mConnection; }
+    const QString &name() const { return mName; }
+    const QString &table() const { return mTable; }
+
+    // --- definition (only while inactive) ---
+    Field &addField(FieldDef def);
+    void setKeyField(const QString &name);
+    Field *keyField() const;
+    void setReadOnly(bool readOnly) { mReadOnly = readOnly; }
+    bool isReadOnly() const { return mReadOnly; }
+    // Rows read per block (25 by default).
+    void setBlockSize(int rows) { mBlockSize = qMax(1, rows); }
+    int blockSize() const { return mBlockSize; }
+    DatasetEvents &events() { return mEvents; }
+    void setRuleSwitches(std::shared_ptr<const RuleSwitches> switches) { mSwitches = std::move(switches); }
+    const RuleSwitches &ruleSwitches() const { return *mSwitches; }
+
+    // --- fields ---
+    const std::vector<std::unique_ptr<Field>> &fields() const { return mFields; }
+    int fieldCount() const { return static_cast<int>(mFields.size()); }
+    Field &field(int index) const { return *mFields.at(static_cast<size_t>(index)); }
+    // Case-insensitive; defined fields only. fieldByName throws when absent.
+    Field *findField(const QString &name) const;
+    Field &fieldByName(const QString &name) const;
+
+    // --- state ---
+    DatasetState state() const { return mState; }
+    bool isActive() const { return mState != DatasetState::Inactive; }
+    bool isEditing() const { return mState == DatasetState::Insert || mState == DatasetState::Edit; }
+    // Some field was assigned since Insert/Edit began.
+    bool isModified() const { return mModified; }
+
+    // --- reading ---
+    void open();
+    void close();
+    // Re-reads keeping the current row where it still exists.
+    void refresh();
+    // Re-reads the current row alone.
+    void refreshRecord();
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Moves to a row already read (0 .. rowCount()-1).
+    void moveTo(int row);
+    // Moves to the first row, in key order, whose field equals value.
+    bool locate(const QString &fieldName, const QVariant &value);
+    bool isEmpty() const { return mRows.isEmpty(); }
+    bool atBof() const { return mBof; }
+    bool atEof() const { return mEof; }
+
+    // Rows read so far; they are a contiguous run of the result in key
+    // order, which starts at the first row when reachesStart() and ends at
+    // the last row when reachesEnd().
+    int rowCount() const { return static_cast<int>(mRows.size()); }
+    int currentRow() const { return mCurrent; }
+    bool reachesStart() const { return mAtStart; }
+    bool reachesEnd() const { return mAtEnd; }
+    // Reads up to `rows` more rows after the last one read; returns how many.
+    int fetchMore(int rows = 0);
+    // Reads up to `rows` rows before the first one read (after last() or
+    // locate() the rows above are read only when someone scrolls to them).
+    int fetchEarlier(int rows = 0);
+    // A field's value in any row read, without moving (the row being edited
+    // shows its pending values).
+    QVariant valueAt(int row, int fieldIndex) const;
+
+    // --- filters and links ---
+    void setFilter(const Filter &filter);
+    const Filter &filter() const { return mFilter; }
+    QString filterText() const { return mFilter.text(); }
+    // This dataset follows `master`: it shows the rows whose `detailField`
+    // equals the master's `masterField` in the master's current row.
+    void setMaster(Dataset *master, const QString &masterField, const QString &detailField);
+    Dataset *master() const { return mMaster; }
+
+    // --- changing ---
+    void insert();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    // Post when modified, cancel otherwise; nothing in Browse.
+    void checkBrowseMode();
+
+    // --- writes undone by the caller's rollback ---
+    // While the journal is on, every write this dataset makes is kept (an
+    // insert with the key the table gave it). When the caller rolls its
+    // transaction back to the savepoint it took with startPostJournal(), it
+    // calls journalRolledBack(): the rows keep showing what was typed, and
+    // repostUndone() writes them again, in the same order and with the same
+    // keys, so details keep pointing at their master. On success the caller
+    // ends the journal with stopPostJournal().
+    void startPostJournal();
+    void stopPostJournal();
+    void journalRolledBack();
+    bool hasUndoneWrites() const { return !mUndone.isEmpty(); }
+    void repostUndone();
+
+    void addObserver(DatasetObserver *observer);
+    void removeObserver(DatasetObserver *observer);
+
+    // Number of statements this dataset sent, for tests of laziness.
+    qint64 statementCount() const { return mStatements; }
+
+private:
+    friend class Field;
+    struct Row
+    {
+        QVariantList values; // data fields, in field order
+        QVariantList calc;   // calculated fields
+    };
+
+    // Record access for fields.
+    QVariant activeValue(const Field &f) const;
+    QVariant activeOldValue(const Field &f) const;
+    void assign(Field &f, const QVariant &value);
+    void setActiveValue(const Field &f, const QVariant &value);
+
+    QString selectSql(const QString &where, const QString &order, int limit) const;
+    QString baseCondition(SqlParams &params, int *counter) const;
+    bool linkIsEmpty() const;
+    QList<Row> readRows(const QString &sql, const SqlParams &params);
+    // Which rows a block holds relative to its bound key (none: the table's
+    // first rows, or its last ones for Before).
+    enum class ReadFrom { After, Before, AtOrAfter };
+    QList<Row> readBlock(const QVariant *bound, ReadFrom from, int rows);
+    void computeCalcFields(Row &row);
+    void checkColumns();
+    void resetRows(QList<Row> rows, bool atStart, bool atEnd, int current);
+    void reopenAroundKey(const QVariant &key);
+    int findKeyInRows(const QVariant &key) const;
+    void setCurrent(int row, bool force = false);
+    void setState(DatasetState s);
+    void openNewRecord(bool appendAtEnd);
+    void discardEdits();
+    void startNewRecord(bool appendAtEnd);
+    void writeInsert();
+    void writeUpdate();
+    void writeDelete();
+    void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
+    void runKeyedWrite(const QString &sql, const SqlParams &params);
+    qint64 guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned,
+                        const QStringList &returning);
+    void notifyDetails();
+    void masterChanged(bool force);
+    QVariant masterLinkValue() const;
+    void fire(const DatasetEvents::Hook &hook);
+    void requireActive() const;
+    void checkRequired();
+    void rememberLocalKey(const QVariant &key);
+
+    template <typename F>
+    void forEachObserver(F f)
+    {
+        const QList<DatasetObserver *> list = mObservers;
+        for (DatasetObserver *o : list)
+            f(o);
+    }
+
+    Connection &mConnection;
+    QString mTable;
+    QString mName;
+    std::vector<std::unique_ptr<Field>> mFields;
+    QList<int> mDataIndex; // field index -> position in Row::values or Row::calc
+    int mDataCount = 0;
+    int mCalcCount = 0;
+    int mKeyField = -1;
+    int mIdentityField = -1;
+    bool mReadOnly = false;
+    int mBlockSize = 25;
+    DatasetEvents mEvents;
+    std::shared_ptr<const RuleSwitches> mSwitches;
+
+    DatasetState mState = DatasetState::Inactive;
+    QList<Row> mRows;
+    int mCurrent = -1;
+    bool mAtStart = true;
+    bool mAtEnd = true;
+    bool mBof = true;
+    bool mEof = true;
+    // Keys bounding what the server has given so far (fetches continue past them).
+    QVariant mLowKey;
+    QVariant mHighKey;
+    // Keys this dataset wrote beyond those bounds, skipped when fetched later.
+    QSet<QString> mLocalKeys;
+
+    // Insert/Edit buffer.
+    Row mEdit;
+    Row mEditOld;
+    bool mModified = false;
+    int mInsertedRow = -1;
+    // The row whose calculated fields are being computed.
+    Row *mCalcRow = nullptr;
+
+    Filter mFilter;
+    Dataset *mMaster = nullptr;
+    QString mMasterField;
+    QString mDetailField;
+    QVariant mAppliedLink;
+    QList<Dataset *> mDetails;
+    QList<DatasetObserver *> mObservers;
+    struct Write
+    {
+        QString sql;
+        SqlParams params;
+        bool mustTouchRow = false;
+    };
+    bool mJournaling = false;
+    QList<Write> mJournal;
+    QList<Write> mUndone;
+    qint64 mStatements = 0;
+};

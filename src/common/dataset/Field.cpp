@@ -1,0 +1,203 @@
+#include "common/dataset/Field.h"
+
+#include "common/Errors.h"
+#include "common/dataset/Dataset.h"
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+const QString kDateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+
+std::optional<Decimal> decimalOf(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return Decimal(v.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return Decimal(v.toULongLong());
+    case QMetaType::Bool:
+        return Decimal(v.toBool() ? 1 : 0);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Decimal::fromDouble(v.toDouble(), 10);
+    default:
+        return Decimal::parse(v.toString());
+    }
+}
+
+QVariant numberVariant(const Decimal &d)
+{
+    // Whole numbers travel as 64-bit integers so that a key bound back to
+    // the server compares with an integer column through its index.
+    if (d.isInteger()) {
+        const Decimal limit(Q_INT64_C(999999999999999999));
+        if (d < limit && -d < limit)
+            return QVariant::fromValue(static_cast<qlonglong>(d.toInt64()));
+    }
+    return QVariant::fromValue(d);
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const QString &format : {kDateTimeFormat, QStringLiteral("dd/MM/yyyy HH:mm"), kDateFormat,
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd HH:mm:ss")}) {
+        const QDateTime dt = QDateTime::fromString(t, format);
+        if (dt.isValid())
+            return dt;
+    }
+    const QDate d = QDate::fromString(t, Qt::ISODate);
+    if (d.isValid())
+        return QDateTime(d, QTime(0, 0));
+    return QDateTime::fromString(t, Qt::ISODateWithMs);
+}
+
+// Decimal places and grouping wanted by a display format such as
+// "#,##0.00" or ",0.000".
+void readFormat(const QString &format, int *decimals, bool *grouping)
+{
+    *grouping = format.contains(QLatin1Char(','));
+    const qsizetype dot = format.indexOf(QLatin1Char('.'));
+    *decimals = 0;
+    if (dot < 0)
+        return;
+    for (qsizetype i = dot + 1; i < format.size(); ++i) {
+        if (format.at(i) == QLatin1Char('0') || format.at(i) == QLatin1Char('#'))
+            ++*decimals;
+        else
+            break;
+    }
+}
+
+} // namespace
+
+Field::Field(Dataset *dataset, FieldDef def, int index) : mDataset(dataset), mDef(std::move(def)), mIndex(index)
+{
+    mDef.name = mDef.name.toUpper();
+    mDef.lookupKeyField = mDef.lookupKeyField.toUpper();
+}
+
+QVariant Field::value() const
+{
+    return mDataset->activeValue(*this);
+}
+
+QVariant Field::oldValue() const
+{
+    return mDataset->activeOldValue(*this);
+}
+
+QVariant Field::normalized(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (mDef.kind) {
+    case FieldKind::Number:
+    case FieldKind::Identity: {
+        const std::optional<Decimal> d = decimalOf(v);
+        if (!d)
+            throw UserError(QStringLiteral("'%1' Não é um Valor Numérico Válido...").arg(v.toString()));
+        return numberVariant(*d);
+    }
+    case FieldKind::DateTime: {
+        if (v.typeId() == QMetaType::QDateTime)
+            return v;
+        if (v.typeId() == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        const QDateTime dt = parseDateTime(v.toString());
+        if (!dt.isValid())
+            throw UserError(QStringLiteral("'%1' Não é uma Data Válida...").arg(v.toString()));
+        return dt;
+    }
+    case FieldKind::Memo:
+    case FieldKind::String:
+    case FieldKind::Calculated:
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().toString();
+        if (v.typeId() == QMetaType::QDateTime)
+            return textOf(v, false);
+        return v.toString();
+    }
+    return v;
+}
+
+QString Field::textOf(const QVariant &v, bool display) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        const bool withTime = mDef.editMask.contains(QLatin1Char(':')) || dt.time() != QTime(0, 0);
+        return dt.toString(withTime ? kDateTimeFormat : kDateFormat);
+    }
+    if (isNumeric() || v.metaType() == QMetaType::fromType<Decimal>()) {
+        const std::optional<Decimal> d = decimalOf(v);
+        if (!d)
+            return v.toString();
+        if (display && !mDef.displayFormat.isEmpty()) {
+            int decimals = 0;
+            bool grouping = false;
+            readFormat(mDef.displayFormat, &decimals, &grouping);
+            return d->toBrazilian(decimals, grouping);
+        }
+        return d->toBrazilian(-1, false);
+    }
+    return v.toString();
+}
+
+QString Field::asString() const
+{
+    return textOf(value(), false);
+}
+
+Decimal Field::asDecimal() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return Decimal();
+    const std::optional<Decimal> d = decimalOf(v);
+    if (!d)
+        throw UserError(QStringLiteral("'%1' Não é um Valor Numérico Válido...").arg(v.toString()));
+    return *d;
+}
+
+double Field::asFloat() const
+{
+    return asDecimal().toDouble();
+}
+
+qint64 Field::asInteger() const
+{
+    return asDecimal().toInt64();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    return normalized(v).toDateTime();
+}
+
+QString Field::displayText() const
+{
+    return textOf(value(), true);
+}
+
+void Field::setValue(const QVariant &v)
+{
+    mDataset->assign(*this, v);
+}
+
+void Field::setAsString(const QString &text)
+{
+    setValue(text.isEmpty() ? QVariant() : QVariant(text));
+}

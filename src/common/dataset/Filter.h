@@ -1,0 +1,56 @@
+// A dataset's row condition: a conjunction of column comparisons whose values
+// are always bound as parameters, never written into the statement.
+//
+// The engine reads a filter back as text ("CHAVE = 12", "NOME = 'X'",
+// "1=2") to show it and to compare it with "1=2"; text() gives that form,
+// but only the structured terms ever reach the server. Column names must be
+// plain identifiers (letters, digits, '_'); anything else is refused with a
+// UserError when the filter is built. An empty filter matches every row; a
+// "nothing" filter ("1=2", "1=0") matches none without asking the server.
+#pragma once
+
+#include "common/SqlParams.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class Filter
+{
+public:
+    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Like, IsNull, IsNotNull };
+
+    Filter() = default;
+    // Matches no row; `text` is how the engine wrote it ("1=2" or "1=0").
+    static Filter nothing(const QString &text = QStringLiteral("1=2"));
+    static Filter equals(const QString &column, const QVariant &value);
+
+    // Adds a term, joined with AND.
+    Filter &where(const QString &column, Op op, const QVariant &value = {});
+    Filter &andAlso(const Filter &other);
+
+    bool isEmpty() const { return !mNothing && mTerms.isEmpty(); }
+    bool matchesNothing() const { return mNothing; }
+    QString text() const;
+
+    // The condition as SQL with ":F<n>" placeholders, n counted from
+    // *counter; the values go into `params`. "1=0" for a nothing filter and
+    // an empty text for an empty one.
+    QString sql(SqlParams &params, int *counter) const;
+
+    // Equal when they read the same: that is how the engine compares filters.
+    friend bool operator==(const Filter &a, const Filter &b) { return a.text() == b.text(); }
+
+    static bool isPlainIdentifier(const QString &name);
+
+private:
+    struct Term
+    {
+        QString column;
+        Op op;
+        QVariant value;
+    };
+    QList<Term> mTerms;
+    bool mNothing = false;
+    QString mNothingText;
+};

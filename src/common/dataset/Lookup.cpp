@@ -1,0 +1,52 @@
+#include "common/dataset/Lookup.h"
+
+#include "common/Connection.h"
+#include "common/Errors.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+void checkTable(const QString &table)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    if (!plain.match(table).hasMatch())
+        throw UserError(QStringLiteral("Nome de Tabela Inválido: \"%1\"...").arg(table));
+}
+
+void checkColumn(const QString &column)
+{
+    if (!Filter::isPlainIdentifier(column))
+        throw UserError(QStringLiteral("Nome de Campo Inválido: \"%1\"...").arg(column));
+}
+
+} // namespace
+
+Lookup::Lookup(Connection &connection, QString table, QString keyColumn, QString displayColumn, Filter restriction)
+    : mConnection(connection), mTable(std::move(table).toUpper()), mKeyColumn(std::move(keyColumn).toUpper()),
+      mDisplayColumn(std::move(displayColumn).toUpper()), mRestriction(std::move(restriction))
+{
+    checkTable(mTable);
+    checkColumn(mKeyColumn);
+    checkColumn(mDisplayColumn);
+    int counter = 1;
+    const QString extra = mRestriction.sql(mParams, &counter);
+    mSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :LOOKUP_KEY").arg(mDisplayColumn, mTable, mKeyColumn);
+    if (!extra.isEmpty())
+        mSql += QStringLiteral(" AND ") + extra;
+}
+
+QString Lookup::description(const QVariant &key)
+{
+    if (key.isNull() || key.toString().isEmpty())
+        return {};
+    if (mHasCached && mCachedKey == key)
+        return mCachedDescription;
+    SqlParams params = mParams;
+    params.set(QStringLiteral("LOOKUP_KEY"), key);
+    const QVariant v = mConnection.selectValue(mSql, params);
+    mCachedKey = key;
+    mCachedDescription = v.toString();
+    mHasCached = true;
+    return mCachedDescription;
+}
