@@ -85,7 +85,7 @@ void refuseName(const QString &name, const QString &what)
                             .arg(what, name));
 }
 
-// The spec's own checks, in its order, then the ones the server would
+// The table designer's own checks, in their order, then the ones the server would
 // otherwise refuse half-way.
 void validateField(const FieldDef &f, const TableDef &table)
 {
