@@ -649,3 +649,28 @@ size_t qHash(const Decimal &value, size_t seed) noexcept
     const auto bits = static_cast<UInt128>(mantissa);
     return qHashMulti(seed, quint64(bits), quint64(bits >> 64), scale);
 }
+
+std::optional<Decimal> Decimal::fromVariant(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return Decimal(v.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return Decimal(v.toULongLong());
+    case QMetaType::Bool:
+        return Decimal(v.toBool() ? 1 : 0);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(v.toDouble(), 10);
+    default:
+        return parse(v.toString());
+    }
+}

@@ -11,6 +11,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <compare>
@@ -83,6 +84,10 @@ public:
     static std::optional<Decimal> parse(QStringView text);
     static std::optional<Decimal> parsePlain(QStringView text);
     static std::optional<Decimal> parseBrazilian(QStringView text);
+    // A value as it arrives from the database or a field: integers exactly,
+    // binary doubles through their shortest text (to 10 places), text
+    // through parse(); nothing for text that is not a number.
+    static std::optional<Decimal> fromVariant(const QVariant &value);
 
     Int128 mantissa() const noexcept { return mMantissa; }
     int scale() const noexcept { return mScale; }

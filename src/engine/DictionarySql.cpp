@@ -219,18 +219,7 @@ Decimal DictionarySql::readNumber(const RowSet &rows)
     const QVariant v = rows.firstValue();
     if (v.isNull())
         return Decimal();
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return Decimal(v.toLongLong());
-    case QMetaType::Double:
-        return Decimal::fromDouble(v.toDouble(), 10);
-    default:
-        return Decimal::parse(v.toString().trimmed()).value_or(Decimal());
-    }
+    return Decimal::fromVariant(v).value_or(Decimal());
 }
 
 std::optional<QString> DictionarySql::formToOpen(const RowSet &rows)

@@ -10,27 +10,7 @@ const QString kDateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 
 std::optional<Decimal> decimalOf(const QVariant &v)
 {
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return Decimal(v.toLongLong());
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        return Decimal(v.toULongLong());
-    case QMetaType::Bool:
-        return Decimal(v.toBool() ? 1 : 0);
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Decimal::fromDouble(v.toDouble(), 10);
-    default:
-        return Decimal::parse(v.toString());
-    }
+    return Decimal::fromVariant(v);
 }
 
 QVariant numberVariant(const Decimal &d)
