@@ -89,6 +89,9 @@ Installation::Result Installation::install(const QString &root, const QString &s
     configParams.createMissing = true;
     configParams.applicationName = QStringLiteral("TALVENOR-INSTALACAO");
     std::unique_ptr<Connection> config = openTrying(configParams, passwords);
+    // Every named database of the installation lives in this one server
+    // database, so the functions are made once, here.
+    SchemaCatalogue::ensureCompatibilityFunctions(*config);
     catalogue.upgrade(*config, SchemaRole::Config, NamedDatabases::kConfig);
     {
         Transaction t(*config);

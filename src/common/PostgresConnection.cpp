@@ -271,19 +271,28 @@ void PostgresConnection::connectToServer()
 void PostgresConnection::configure()
 {
     const QString schema = params().database.toLower();
-    if (params().createMissing)
-        runControl(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + schema);
-    for (const QString &name : params().attached) {
-        if (params().createMissing)
-            runControl(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + name.toLower());
-    }
-    QStringList missing;
     QStringList wanted = params().attached;
     wanted.prepend(params().database);
+    if (params().createMissing) {
+        for (const QString &name : std::as_const(wanted))
+            runControl(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + name.toLower());
+    }
+    // Every clone checks its named databases, so one round trip asks for all.
+    SqlParams names;
+    QStringList placeholders;
+    for (int i = 0; i < wanted.size(); ++i) {
+        names.set(QStringLiteral("N%1").arg(i), wanted.at(i).toLower());
+        placeholders << QStringLiteral(":N%1").arg(i);
+    }
+    const RowSet found = select(QStringLiteral("SELECT nspname FROM pg_namespace WHERE nspname IN (%1)")
+                                    .arg(placeholders.join(QStringLiteral(", "))),
+                                names);
+    QStringList present;
+    for (const QVariantList &row : found.rows())
+        present << row.value(0).toString();
+    QStringList missing;
     for (const QString &name : std::as_const(wanted)) {
-        const QVariant found = selectValue(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = :NAME"),
-                                           {{QStringLiteral("NAME"), name.toLower()}});
-        if (found.toLongLong() == 0)
+        if (!present.contains(name.toLower()))
             missing << name;
     }
     if (!missing.isEmpty()) {

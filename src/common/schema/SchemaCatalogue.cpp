@@ -4,10 +4,12 @@ namespace {
 
 const QString kComponent = QStringLiteral("TALVENOR");
 
+} // namespace
+
 // The functions stored rules call that PostgreSQL lacks. SQLite registers
 // its own on every connection; here they live in the database's public
 // schema, which every connection has on its search path.
-void ensureCompatibilityFunctions(Connection &connection)
+void SchemaCatalogue::ensureCompatibilityFunctions(Connection &connection)
 {
     if (connection.backend() != Backend::Postgres)
         return;
@@ -41,11 +43,18 @@ void ensureCompatibilityFunctions(Connection &connection)
     t.commit();
 }
 
-void ensureVersionTable(Connection &connection, const QString &schema)
+namespace {
+
+// The table is made first, so reading it never has to ask whether it exists.
+int ensureVersionTable(Connection &connection, const QString &schema)
 {
     connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.VERSAO_ESQUEMA (COMPONENTE VARCHAR(50) NOT NULL "
                                       "PRIMARY KEY, VERSAO INTEGER NOT NULL)")
                            .arg(schema));
+    return connection
+        .selectValue(QStringLiteral("SELECT VERSAO FROM %1.VERSAO_ESQUEMA WHERE COMPONENTE = :C").arg(schema),
+                     {{QStringLiteral("C"), kComponent}})
+        .toInt();
 }
 
 } // namespace
@@ -84,23 +93,10 @@ int SchemaCatalogue::latestVersion(SchemaRole role) const
     return latest;
 }
 
-int SchemaCatalogue::currentVersion(Connection &connection, const QString &database)
-{
-    const QString schema = connection.schemaOf(database);
-    if (!connection.tableExists(database, QStringLiteral("VERSAO_ESQUEMA")))
-        return 0;
-    return connection
-        .selectValue(QStringLiteral("SELECT VERSAO FROM %1.VERSAO_ESQUEMA WHERE COMPONENTE = :C").arg(schema),
-                     {{QStringLiteral("C"), kComponent}})
-        .toInt();
-}
-
 int SchemaCatalogue::upgrade(Connection &connection, SchemaRole role, const QString &database) const
 {
-    ensureCompatibilityFunctions(connection);
     const QString schema = connection.schemaOf(database);
-    ensureVersionTable(connection, schema);
-    const int current = currentVersion(connection, database);
+    const int current = ensureVersionTable(connection, schema);
     if (current > latestVersion(role))
         throw UserError(QStringLiteral("O Banco de Dados %1 Foi Atualizado por uma Versão Mais Nova do TALVENOR. "
                                        "Atualize o Programa Antes de Usá-lo...")

@@ -56,7 +56,9 @@ public:
     // Returns the number of steps applied.
     int upgrade(Connection &connection, SchemaRole role, const QString &database) const;
 
-    static int currentVersion(Connection &connection, const QString &database);
+    // Once per database, before its upgrades: the compatibility functions
+    // where the backend does not register them per connection.
+    static void ensureCompatibilityFunctions(Connection &connection);
 
 private:
     QList<SchemaStep> mSteps;
