@@ -7,10 +7,13 @@
 #include "common/NamedDatabases.h"
 
 #include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +58,40 @@ inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// What one benchmark measures on one installation: its label ("SQLite",
+// "PostgreSQL"), install root and server text, and the count asked for.
+using BackendWork = std::function<void(const QString &label, const QString &root, const QString &server, int count)>;
+
+// The command line every benchmark shares: `--pg URL` adds a run on that
+// existing PostgreSQL database (an installation is created in it),
+// `--pg-only` skips the embedded one, and `countFlag N` sets the count.
+// Returns the process's exit code.
+inline int onEachBackend(const QStringList &args, const QString &countFlag, int count, const BackendWork &work)
+{
+    QString pg;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--pg"))
+            pg = args[++i];
+        else if (args[i] == countFlag)
+            count = args[++i].toInt();
+    }
+    try {
+        if (!args.contains(QLatin1String("--pg-only"))) {
+            QTemporaryDir dir;
+            const QString root = dir.filePath(QStringLiteral("home"));
+            work(QStringLiteral("SQLite"), root, Installation::install(root).server, count);
+        }
+        if (!pg.isEmpty()) {
+            QTemporaryDir root;
+            work(QStringLiteral("PostgreSQL"), root.path(), Installation::install(root.path(), pg).server, count);
+        }
+    } catch (const UserError &e) {
+        QTextStream(stdout) << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace BenchSupport

@@ -121,28 +121,10 @@ void measureClone(const QString &server)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QString pg;
-    int rows = 100000;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--pg"))
-            pg = args[++i];
-        else if (args[i] == QLatin1String("--rows"))
-            rows = args[++i].toInt();
-    }
-    try {
-        QTemporaryDir dir;
-        const Installation::Result sqlite = Installation::install(dir.filePath(QStringLiteral("home")));
-        measureInserts(QStringLiteral("SQLite"), sqlite.server, rows);
-        measureClone(sqlite.server);
-        if (!pg.isEmpty()) {
-            QTemporaryDir pgHome;
-            Installation::install(pgHome.path(), pg);
-            measureInserts(QStringLiteral("PostgreSQL"), pg, rows);
-        }
-    } catch (const UserError &e) {
-        out << e.message() << Qt::endl;
-        return 1;
-    }
-    return 0;
+    return onEachBackend(app.arguments(), QStringLiteral("--rows"), 100000,
+                         [](const QString &label, const QString &, const QString &server, int rows) {
+                             measureInserts(label, server, rows);
+                             if (label == QLatin1String("SQLite"))
+                                 measureClone(server);
+                         });
 }

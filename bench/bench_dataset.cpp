@@ -346,29 +346,8 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    QString pg;
-    int rows = 1000000;
-    const bool pgOnly = args.contains(QLatin1String("--pg-only"));
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--pg"))
-            pg = args[++i];
-        else if (args[i] == QLatin1String("--rows"))
-            rows = args[++i].toInt();
-    }
-    try {
-        QTemporaryDir dir;
-        if (!pgOnly) {
-            const Installation::Result sqlite = Installation::install(dir.filePath(QStringLiteral("home")));
-            report(QStringLiteral("SQLite"), sqlite.server, rows);
-        }
-        if (!pg.isEmpty()) {
-            QTemporaryDir pgHome;
-            Installation::install(pgHome.path(), pg);
-            report(QStringLiteral("PostgreSQL"), pg, rows);
-        }
-    } catch (const UserError &e) {
-        out << e.message() << Qt::endl;
-        return 1;
-    }
-    return 0;
+    return onEachBackend(args, QStringLiteral("--rows"), 1000000,
+                         [](const QString &label, const QString &, const QString &server, int rows) {
+                             report(label, server, rows);
+                         });
 }

@@ -5,7 +5,7 @@
 // Usage: bench_dictionary [--pg pg://user@host:port/database] [--runs N]
 // The PostgreSQL database must exist; an installation is created in it.
 
-#include "common/Installation.h"
+#include "BenchSupport.h"
 #include "common/NamedDatabases.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "common/dictionary/FormDictionary.h"
@@ -111,27 +111,8 @@ void measure(const QString &label, const QString &server, int runs)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    QString pg;
-    int runs = 101;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--pg"))
-            pg = args[++i];
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[++i].toInt();
-    }
-    try {
-        QTemporaryDir dir;
-        const Installation::Result sqlite = Installation::install(dir.filePath(QStringLiteral("home")));
-        measure(QStringLiteral("SQLite"), sqlite.server, runs);
-        if (!pg.isEmpty()) {
-            QTemporaryDir pgHome;
-            Installation::install(pgHome.path(), pg);
-            measure(QStringLiteral("PostgreSQL"), pg, runs);
-        }
-    } catch (const UserError &e) {
-        out << "error: " << e.message() << "\n";
-        return 1;
-    }
-    return 0;
+    return BenchSupport::onEachBackend(app.arguments(), QStringLiteral("--runs"), 101,
+                                       [](const QString &label, const QString &, const QString &server, int runs) {
+                                           measure(label, server, runs);
+                                       });
 }

@@ -4,8 +4,7 @@
 //
 // Usage: bench_dictionarysql [--pg pg://user@host:port/database]
 
-#include "common/Installation.h"
-#include "common/NamedDatabases.h"
+#include "BenchSupport.h"
 #include "engine/DictionarySql.h"
 
 #include <QCoreApplication>
@@ -20,24 +19,16 @@
 
 namespace {
 
+using namespace BenchSupport;
+
 QTextStream out(stdout);
 constexpr int kRuns = 10000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 const QString kRule = QStringLiteral("SELECT CASE WHEN :VALOR > :LIMITE THEN 'Valor acima do limite...' END");
 
 void measure(const QString &label, const QString &server)
 {
-    const EnvironmentSpec env;
-    ConnectionParams p = NamedDatabases::dataConnection(ServerAddress::parse(server), env.dataDatabase,
-                                                        env.dictionaryDatabase);
-    p.user = QStringLiteral("KOLMARI");
-    auto c = Connection::open(p);
+    auto c = openData(server);
     DictionarySql::Context ctx;
     ctx.connection = c.get();
     ctx.variables = {QStringLiteral("PEDIDOS"), QStringLiteral("8.0002"), QStringLiteral("BENCH"), 0};
@@ -98,22 +89,8 @@ void measure(const QString &label, const QString &server)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QString pg;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--pg"))
-            pg = args[++i];
-    }
-    try {
-        QTemporaryDir dir;
-        measure(QStringLiteral("SQLite"), Installation::install(dir.filePath(QStringLiteral("home"))).server);
-        if (!pg.isEmpty()) {
-            QTemporaryDir home;
-            measure(QStringLiteral("PostgreSQL"), Installation::install(home.path(), pg).server);
-        }
-    } catch (const UserError &e) {
-        out << e.message() << Qt::endl;
-        return 1;
-    }
-    return 0;
+    return onEachBackend(app.arguments(), QString(), 0,
+                         [](const QString &label, const QString &, const QString &server, int) {
+                             measure(label, server);
+                         });
 }

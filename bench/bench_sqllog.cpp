@@ -6,8 +6,7 @@
 // Usage: bench_sqllog [--pg pg://user@host:port/database] [--statements N]
 // The PostgreSQL database must exist; an installation is created in it.
 
-#include "common/Installation.h"
-#include "common/NamedDatabases.h"
+#include "BenchSupport.h"
 #include "common/SessionState.h"
 #include "common/StatementRunner.h"
 
@@ -20,13 +19,9 @@
 
 namespace {
 
-QTextStream out(stdout);
+using namespace BenchSupport;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+QTextStream out(stdout);
 
 double percentile90(std::vector<double> v)
 {
@@ -146,28 +141,5 @@ void measure(const QString &label, const QString &root, const QString &server, i
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QString pg;
-    int count = 10000;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--pg"))
-            pg = args[++i];
-        else if (args[i] == QLatin1String("--statements"))
-            count = args[++i].toInt();
-    }
-    try {
-        QTemporaryDir dir;
-        const QString root = dir.filePath(QStringLiteral("home"));
-        const Installation::Result sqlite = Installation::install(root);
-        measure(QStringLiteral("SQLite"), root, sqlite.server, count);
-        if (!pg.isEmpty()) {
-            QTemporaryDir pgHome;
-            Installation::install(pgHome.path(), pg);
-            measure(QStringLiteral("PostgreSQL"), pgHome.path(), pg, count);
-        }
-    } catch (const UserError &e) {
-        out << e.message() << Qt::endl;
-        return 1;
-    }
-    return 0;
+    return onEachBackend(app.arguments(), QStringLiteral("--statements"), 10000, measure);
 }
