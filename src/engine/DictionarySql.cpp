@@ -66,8 +66,13 @@ bool DictionarySql::runsOnCentralServer(const QString &text)
 SqlParams DictionarySql::bind(const QString &text, Binding binding, const RecordValues *master,
                               const RecordValues *current, const SqlParams &preset, const SqlParams &overrides)
 {
+    return bindNames(SqlText::parameterNames(text), binding, master, current, preset, overrides);
+}
+
+SqlParams DictionarySql::bindNames(const QStringList &names, Binding binding, const RecordValues *master,
+                                   const RecordValues *current, const SqlParams &preset, const SqlParams &overrides)
+{
     SqlParams params = preset;
-    const QStringList names = SqlText::parameterNames(text);
     for (const QString &name : names) {
         if (name.startsWith(QLatin1Char('@')))
             continue; // session variables are the runner's
@@ -117,8 +122,14 @@ DictionarySql::Result DictionarySql::run(const Request &request)
 {
     bool hadSalt = false;
     const QString text = replaceEncryptMarker(request.text, &hadSalt);
+    auto names = mParameterNames.constFind(text);
+    if (names == mParameterNames.constEnd()) {
+        if (mParameterNames.size() > 1000)
+            mParameterNames.clear();
+        names = mParameterNames.insert(text, SqlText::parameterNames(text));
+    }
     SqlParams params =
-        bind(text, request.binding, request.master, request.current, request.preset, request.overrides);
+        bindNames(*names, request.binding, request.master, request.current, request.preset, request.overrides);
     if (hadSalt)
         params.set(kSaltParameter, mContext.passwordSalt);
     if (mContext.debugActive && request.trace)

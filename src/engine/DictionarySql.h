@@ -152,9 +152,14 @@ private:
     Result runOnCentralServer(const QString &text, const SqlParams &params, bool secret, const Request &request);
     void writeTrace(const QString &text, const SqlParams &params, bool secret, const Trace &trace);
     StatementRunner &runnerFor(Connection &connection);
+    static SqlParams bindNames(const QStringList &names, Binding binding, const RecordValues *master,
+                               const RecordValues *current, const SqlParams &preset, const SqlParams &overrides);
 
     Context mContext;
     std::unique_ptr<StatementRunner> mLocal;
     std::unique_ptr<StatementRunner> mCentral;
     Connection *mCentralConnection = nullptr;
+    // Rules run again and again with the same texts: their parameter lists
+    // are read once.
+    QHash<QString, QStringList> mParameterNames;
 };
