@@ -1,6 +1,7 @@
-// Measures the statement log: the time of one BeginSqlLog + EndSqlLog pair,
-// and what logging adds to running 10,000 dictionary statements through the
-// statement runner (a read by key, an update by key in its own commit as
+// Measures the statement log: the time of one BeginSqlLog + EndSqlLog pair
+// as its caller sees it, and what logging adds to running 10,000 dictionary
+// statements through the statement runner, counted until the last row is
+// written (a read by key, an update by key in its own commit as
 // with auto-commit on, and an update by key inside a window's transaction).
 //
 // Usage: bench_sqllog [--pg pg://user@host:port/database] [--statements N]
@@ -9,6 +10,8 @@
 #include "BenchSupport.h"
 #include "common/SessionState.h"
 #include "common/StatementRunner.h"
+#include "engine/DictionarySql.h"
+#include "engine/ExecutionLogSink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,6 +87,40 @@ double runStatements(SessionState &s, Connection &c, const QString &sql, int cou
     }
     if (inTransaction)
         c.commit();
+    // Until the last row is in the log, not only queued.
+    if (logged)
+        s.executionLog.flush();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The way the engine's save steps and the runners run dictionary SQL:
+// through DictionarySql, with its prelude and bindings, logging into the
+// session's log through the sink the windows use.
+double runDictionarySql(SessionState &s, Connection &c, const QString &sql, int count, bool logged,
+                        bool inTransaction)
+{
+    ExecutionLogSink sink(s.executionLog, QStringLiteral("1"), QStringLiteral("F"), QStringLiteral("BENCH"));
+    DictionarySql::Context ctx;
+    ctx.connection = &c;
+    ctx.variables = {QStringLiteral("BENCH"), QStringLiteral("8.0002"), QStringLiteral("BENCH"), 0};
+    ctx.passwordSalt = s.settings.passwordSalt;
+    ctx.log = logged ? &sink : nullptr;
+    DictionarySql runner(ctx);
+    DictionarySql::Request request;
+    request.text = sql;
+    request.logStep = QStringLiteral("Gravação Final");
+    QElapsedTimer t;
+    t.start();
+    if (inTransaction)
+        c.begin();
+    for (int i = 0; i < count; ++i) {
+        request.preset = SqlParams{{QStringLiteral("ID"), i % 1000}, {QStringLiteral("N"), i}};
+        runner.run(request);
+    }
+    if (inTransaction)
+        c.commit();
+    if (logged)
+        s.executionLog.flush();
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -95,19 +132,24 @@ void measureOverhead(const QString &label, SessionState &s, int count)
         QString name;
         QString sql;
         bool inTransaction;
+        bool dictionary;
     };
+    const QString read = QStringLiteral("SELECT NOME, VALOR FROM BENCH_L WHERE ID = :ID");
+    const QString update = QStringLiteral("UPDATE BENCH_L SET VALOR = :N WHERE ID = :ID");
     const QList<Case> cases{
-        {QStringLiteral("read by key"), QStringLiteral("SELECT NOME, VALOR FROM BENCH_L WHERE ID = :ID"), false},
-        {QStringLiteral("update by key, own commit"),
-         QStringLiteral("UPDATE BENCH_L SET VALOR = :N WHERE ID = :ID"), false},
-        {QStringLiteral("update by key, window transaction"),
-         QStringLiteral("UPDATE BENCH_L SET VALOR = :N WHERE ID = :ID"), true},
+        {QStringLiteral("runner, read by key"), read, false, false},
+        {QStringLiteral("runner, update by key, own commit"), update, false, false},
+        {QStringLiteral("runner, update by key, window transaction"), update, true, false},
+        {QStringLiteral("dictionary SQL, read by key"), read, false, true},
+        {QStringLiteral("dictionary SQL, update by key, own commit"), update, false, true},
+        {QStringLiteral("dictionary SQL, update by key, window transaction"), update, true, true},
     };
     for (const Case &c : cases) {
+        const auto run = c.dictionary ? runDictionarySql : runStatements;
         std::vector<double> plain, logged;
         for (int round = 0; round < 3; ++round) {
-            plain.push_back(runStatements(s, *window, c.sql, count, false, c.inTransaction));
-            logged.push_back(runStatements(s, *window, c.sql, count, true, c.inTransaction));
+            plain.push_back(run(s, *window, c.sql, count, false, c.inTransaction));
+            logged.push_back(run(s, *window, c.sql, count, true, c.inTransaction));
         }
         const double a = median(plain), b = median(logged);
         out << label << ", " << count << " statements, " << c.name << ": " << a << " ms plain, " << b

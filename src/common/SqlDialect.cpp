@@ -20,6 +20,11 @@ public:
         return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
     }
 
+    QString localClockMilliseconds() const override
+    {
+        return QStringLiteral("CAST(round((julianday('now','localtime') - 2440587.5) * 86400000.0) AS INTEGER)");
+    }
+
     QString placeholder(int index) const override { return QLatin1Char('?') + QString::number(index); }
 
     QString columnType(ColumnType type, int size, int scale) const override
@@ -106,6 +111,11 @@ public:
 
     // The wall clock: LOCALTIMESTAMP stands still at the transaction's start.
     QString currentTimestamp() const override { return QStringLiteral("clock_timestamp()::timestamp(3)"); }
+
+    QString localClockMilliseconds() const override
+    {
+        return QStringLiteral("CAST(EXTRACT(EPOCH FROM clock_timestamp()::timestamp) * 1000 AS BIGINT)");
+    }
 
     QString placeholder(int index) const override { return QLatin1Char('$') + QString::number(index); }
 

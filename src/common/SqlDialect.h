@@ -34,6 +34,9 @@ public:
 
     // An expression for the server's local time, to the millisecond.
     virtual QString currentTimestamp() const = 0;
+    // The server's local wall clock as a whole number of milliseconds from
+    // 1970-01-01 00:00 of the same calendar (no time zone applied).
+    virtual QString localClockMilliseconds() const = 0;
     // Appended to an INSERT to read generated columns back.
     QString returning(const QString &columns) const { return QStringLiteral(" RETURNING ") + columns; }
     QString limit(int rows) const { return QStringLiteral(" LIMIT ") + QString::number(rows); }

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include <atomic>
 
 namespace {
@@ -324,6 +326,10 @@ void SqliteConnection::openFile()
         if (info.size() == 0)
             throw openFailure(path, QStringLiteral("o arquivo não é um banco de dados"));
     }
+    // SQLite's memory statistics take one process-wide lock on every
+    // allocation: the log's thread and the windows would queue on it.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
                       | (params().createMissing ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &mDb, flags, nullptr);

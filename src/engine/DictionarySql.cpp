@@ -152,17 +152,26 @@ RowSet DictionarySql::runOn(Connection &connection, const QString &text, const S
             mContext.log->end(*row, ExecutionLog::successMessage());
         return rows;
     } catch (const DatabaseError &e) {
-        if (!row)
+        const qint64 number = closeFailed(row, e.message());
+        if (number == 0)
             throw;
-        mContext.log->end(*row, e.message());
-        throw DatabaseError(e.kind(), e.message() + QStringLiteral(" Log SQL:") + QString::number(*row),
+        throw DatabaseError(e.kind(), e.message() + QStringLiteral(" Log SQL:") + QString::number(number),
                             e.nativeCode(), e.driverMessage());
     } catch (const UserError &e) {
-        if (!row)
+        const qint64 number = closeFailed(row, e.message());
+        if (number == 0)
             throw;
-        mContext.log->end(*row, e.message());
-        throw UserError(e.message() + QStringLiteral(" Log SQL:") + QString::number(*row));
+        throw UserError(e.message() + QStringLiteral(" Log SQL:") + QString::number(number));
     }
+}
+
+qint64 DictionarySql::closeFailed(std::optional<qint64> handle, const QString &message)
+{
+    if (!handle)
+        return 0;
+    const qint64 number = mContext.log->rowOf(*handle);
+    mContext.log->end(*handle, message);
+    return number;
 }
 
 DictionarySql::Result DictionarySql::runOnCentralServer(const QString &text, const SqlParams &params, bool secret,

@@ -44,14 +44,16 @@ private:
 
 // Where a caller that logs its statements writes them. begin() gets the
 // text as it runs with its bound values (the log decides what it may keep)
-// and returns the row's number when a row was really written.
+// and returns the row's handle, none when the log takes no row; rowOf() is
+// the number quoted to the user, 0 when the row was not really written.
 class DictionarySqlLog
 {
 public:
     virtual ~DictionarySqlLog() = default;
     virtual std::optional<qint64> begin(const QString &text, const SqlParams &params, bool secret,
                                         const QString &step) = 0;
-    virtual void end(qint64 row, const QString &message) = 0;
+    virtual void end(qint64 handle, const QString &message) = 0;
+    virtual qint64 rowOf(qint64 handle) = 0;
 };
 
 class DictionarySql
@@ -147,6 +149,8 @@ public:
     static const QString kSaltParameter;
 
 private:
+    // Closes the log row of a statement that failed; the number to quote, 0 for none.
+    qint64 closeFailed(std::optional<qint64> handle, const QString &message);
     RowSet runOn(Connection &connection, const QString &text, const SqlParams &params, bool secret,
                  const Request &request);
     Result runOnCentralServer(const QString &text, const SqlParams &params, bool secret, const Request &request);

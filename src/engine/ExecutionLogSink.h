@@ -30,7 +30,8 @@ public:
         return row > 0 ? std::optional<qint64>(row) : std::nullopt;
     }
 
-    void end(qint64 row, const QString &message) override { mLog.EndSqlLog(row, message); }
+    void end(qint64 handle, const QString &message) override { mLog.EndSqlLog(handle, message); }
+    qint64 rowOf(qint64 handle) override { return mLog.rowOf(handle); }
 
 private:
     ExecutionLog &mLog;

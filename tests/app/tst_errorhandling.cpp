@@ -137,6 +137,7 @@ void TestErrorHandling::keyOfTheActiveWindow()
     area->setActiveSubWindow(cubeChild);
     QCoreApplication::sendEvent(&target, &click);
     handler.setLog(nullptr);
+    session.executionLog.flush();
     const RowSet rows = inst->data().select(
         QStringLiteral("SELECT CHAVE, MENSAGEM FROM QMZ_LOG_DADOS.EXECUCOES_MENSAGENS ORDER BY REGISTRO"));
     QCOMPARE(rows.rowCount(), 2);

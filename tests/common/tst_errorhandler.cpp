@@ -68,8 +68,9 @@ std::unique_ptr<SessionState> sessionOn(TestInstallation &inst)
     return s;
 }
 
-RowSet messages(TestInstallation &inst)
+RowSet messages(TestInstallation &inst, ExecutionLog &log)
 {
+    log.flush();
     return inst.data().select(QStringLiteral("SELECT CHAVE, MENSAGEM, USUARIO FROM QMZ_LOG_DADOS.EXECUCOES_MENSAGENS "
                                              "ORDER BY REGISTRO"));
 }
@@ -142,7 +143,7 @@ void TestErrorHandler::logsTheOriginalWithTheActiveKey()
     h.handler.setKeyFinder([]() -> QString { throw UserError(QStringLiteral("sem janela")); });
     QVERIFY(h.handler.run([] { throw std::runtime_error("falhou"); }) == false);
 
-    const RowSet rows = messages(*inst);
+    const RowSet rows = messages(*inst, session->executionLog);
     QCOMPARE(rows.rowCount(), 3);
     QCOMPARE(rows.value(0, 0).toLongLong(), 41);
     QCOMPARE(rows.value(0, 1).toString(), QStringLiteral("Field 'NOME' must have a value"));
@@ -167,7 +168,7 @@ void TestErrorHandler::requiredFieldRefusalsOfTheBackend()
     entry.sql = QStringLiteral("INSERT INTO USUARIOS (USUARIO, LOGIN) VALUES (7, NULL)");
     QVERIFY(!h.handler.run([&] { session->executionLog.runLogged(runner, entry); }));
     QCOMPARE(h.shown, QStringList{ErrorHandler::requiredFieldsMessage()});
-    const QString logged = messages(*inst).value(0, 1).toString();
+    const QString logged = messages(*inst, session->executionLog).value(0, 1).toString();
     QVERIFY2(logged.contains(QStringLiteral(" Log SQL:")) && logged.toUpper().contains(QStringLiteral("LOGIN")),
              qPrintable(logged));
 }
@@ -180,7 +181,7 @@ void TestErrorHandler::silentAbortShowsNothing()
     h.handler.setLog(&session->executionLog);
     h.handler.handle(std::make_exception_ptr(SilentAbort()));
     QVERIFY(h.shown.isEmpty());
-    QCOMPARE(messages(*inst).rowCount(), 0);
+    QCOMPARE(messages(*inst, session->executionLog).rowCount(), 0);
 }
 
 void TestErrorHandler::errorWhileShowingIsLoggedNotShown()
@@ -200,7 +201,7 @@ void TestErrorHandler::errorWhileShowingIsLoggedNotShown()
     handler.handle(errorOf(Kind::User, QStringLiteral("primeiro")));
     QCOMPARE(shown, QStringList{QStringLiteral("primeiro")});
     QVERIFY(!handler.isPresenting());
-    const RowSet rows = messages(*inst);
+    const RowSet rows = messages(*inst, session->executionLog);
     QCOMPARE(rows.rowCount(), 2);
     QCOMPARE(rows.value(1, 1).toString(), QStringLiteral("segundo"));
 

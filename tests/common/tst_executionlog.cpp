@@ -28,6 +28,7 @@ private Q_SLOTS:
     void successAndFailureProtocol();
     void maskedStatementsInTheLog();
     void nestedLogsCloseTheirOwnRows();
+    void rowsKeepTheirMoments();
     void windowTransactionNeitherHoldsNorRollsBackTheLog();
     void transactionOnAFileOfNoInstallation();
     void executionRowsAndMessages();
@@ -132,8 +133,9 @@ void TestExecutionLog::successAndFailureProtocol()
     entry.params = {{QStringLiteral("LOGIN"), QStringLiteral("ADMIN")}};
     QCOMPARE(log.runLogged(runner, entry).firstValue().toInt(), 1);
 
-    const qint64 ok = session->sqlLogRecord.toLongLong();
+    const qint64 ok = log.SqlLogRecord().toLongLong();
     QVERIFY(ok > 0);
+    log.flush();
     RowSet row = logRow(*inst, ok);
     QCOMPARE(row.value(0, QStringLiteral("CHAVE")).toLongLong(), 77);
     QCOMPARE(row.value(0, QStringLiteral("TIPO")).toString(), QStringLiteral("F"));
@@ -146,7 +148,7 @@ void TestExecutionLog::successAndFailureProtocol()
     const QDateTime started = row.value(0, QStringLiteral("INICIO")).toDateTime();
     const QDateTime finished = row.value(0, QStringLiteral("FIM")).toDateTime();
     QVERIFY(started.isValid() && finished.isValid());
-    QVERIFY(started <= finished);
+    QVERIFY2(started <= finished, qPrintable(started.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + finished.toString(Qt::ISODateWithMs)));
     QVERIFY(qAbs(started.secsTo(QDateTime::currentDateTime())) < 120);
 
     // The driver's text, single quote and all, reaches the log unchanged;
@@ -157,8 +159,9 @@ void TestExecutionLog::successAndFailureProtocol()
         log.runLogged(runner, entry);
         QFAIL("statement on a missing table ran");
     } catch (const DatabaseError &e) {
-        const qint64 failed = session->sqlLogRecord.toLongLong();
+        const qint64 failed = log.SqlLogRecord().toLongLong();
         QVERIFY(failed > ok);
+        log.flush();
         row = logRow(*inst, failed);
         const QString logged = row.value(0, QStringLiteral("MENSAGEM")).toString();
         QVERIFY2(logged.contains(QStringLiteral("NAO_EXISTE'X")), qPrintable(logged));
@@ -179,7 +182,8 @@ void TestExecutionLog::maskedStatementsInTheLog()
                                          QStringLiteral("select hashbytes('SHA1', 'x')"), QStringLiteral("Consulta"),
                                          QStringLiteral("CONS1"));
     log.EndSqlLog(lower, ExecutionLog::successMessage());
-    QCOMPARE(logRow(*inst, lower).value(0, QStringLiteral("SQL")).toString(), SqlRedaction::maskedText());
+    log.flush();
+    QCOMPARE(logRow(*inst, log.rowOf(lower)).value(0, QStringLiteral("SQL")).toString(), SqlRedaction::maskedText());
 
     // A secret statement's failure is logged and raised without its values.
     SqlLogEntry entry;
@@ -193,7 +197,8 @@ void TestExecutionLog::maskedStatementsInTheLog()
         QCOMPARE(e.kind(), DbErrorKind::NotNull);
         QVERIFY(!e.message().contains(QStringLiteral("segredo-do-joao")));
         QVERIFY(!e.driverMessage().contains(QStringLiteral("segredo-do-joao")));
-        const RowSet row = logRow(*inst, session->sqlLogRecord.toLongLong());
+        log.flush();
+        const RowSet row = logRow(*inst, log.SqlLogRecord().toLongLong());
         QCOMPARE(row.value(0, QStringLiteral("SQL")).toString(), SqlRedaction::maskedText());
         QVERIFY(!row.value(0, QStringLiteral("MENSAGEM")).toString().contains(QStringLiteral("segredo-do-joao")));
         QVERIFY(!row.value(0, QStringLiteral("MENSAGEM")).toString().isEmpty());
@@ -211,13 +216,56 @@ void TestExecutionLog::nestedLogsCloseTheirOwnRows()
     const qint64 inner = log.BeginSqlLog(QStringLiteral("5"), QStringLiteral("F"), QStringLiteral("SELECT 2"),
                                          QStringLiteral("Rotina Auxiliar"), QStringLiteral("PEDIDOS"));
     QVERIFY(outer > 0 && inner > outer);
-    QCOMPARE(log.SqlLogRecord(), QString::number(inner));
+    const qint64 innerRow = log.rowOf(inner);
+    QVERIFY(innerRow > log.rowOf(outer));
+    QCOMPARE(log.SqlLogRecord(), QString::number(innerRow));
     log.EndSqlLog(inner, QStringLiteral("interna"));
     log.EndSqlLog(outer, QStringLiteral("externa"));
-    QCOMPARE(logRow(*inst, outer).value(0, QStringLiteral("MENSAGEM")).toString(), QStringLiteral("externa"));
-    QCOMPARE(logRow(*inst, inner).value(0, QStringLiteral("MENSAGEM")).toString(), QStringLiteral("interna"));
+    log.flush();
+    QCOMPARE(logRow(*inst, log.rowOf(outer)).value(0, QStringLiteral("MENSAGEM")).toString(),
+             QStringLiteral("externa"));
+    QCOMPARE(logRow(*inst, innerRow).value(0, QStringLiteral("MENSAGEM")).toString(), QStringLiteral("interna"));
     // The last row opened stays what callers quote.
-    QCOMPARE(log.SqlLogRecord(), QString::number(inner));
+    QCOMPARE(log.SqlLogRecord(), QString::number(innerRow));
+}
+
+void TestExecutionLog::rowsKeepTheirMoments()
+{
+    TEST_INSTALLATION(inst);
+    auto session = sessionOn(*inst);
+    ExecutionLog &log = session->executionLog;
+
+    // A statement that takes a while, and a burst whose rows are written
+    // together: each row still says when its statement started and ended.
+    const qint64 slow = log.BeginSqlLog(QStringLiteral("1"), QStringLiteral("F"), QStringLiteral("SELECT 1"),
+                                        QStringLiteral("Rotina Auxiliar"), QStringLiteral("PEDIDOS"));
+    QTest::qSleep(150);
+    log.EndSqlLog(slow, ExecutionLog::successMessage());
+    const qint64 slowRowNumber = log.rowOf(slow);
+    StatementRunner runner(*session->dados);
+    SqlLogEntry entry;
+    entry.sql = QStringLiteral("SELECT count(*) FROM USUARIOS");
+    for (int i = 0; i < 300; ++i)
+        log.runLogged(runner, entry);
+    log.flush();
+
+    const RowSet slowRow = logRow(*inst, slowRowNumber);
+    const qint64 took = slowRow.value(0, QStringLiteral("INICIO"))
+                            .toDateTime()
+                            .msecsTo(slowRow.value(0, QStringLiteral("FIM")).toDateTime());
+    QVERIFY2(took >= 100 && took < 1000, qPrintable(QString::number(took)));
+    const RowSet burst = inst->data().select(
+        QStringLiteral("SELECT INICIO, FIM, MENSAGEM FROM QMZ_LOG_DADOS.EXECUCOES_SQL WHERE REGISTRO > :R"),
+        {{QStringLiteral("R"), slowRowNumber}});
+    QCOMPARE(burst.rowCount(), 300);
+    for (int i = 0; i < burst.rowCount(); ++i) {
+        QCOMPARE(burst.value(i, QStringLiteral("MENSAGEM")).toString(), ExecutionLog::successMessage());
+        const QDateTime started = burst.value(i, QStringLiteral("INICIO")).toDateTime();
+        QVERIFY(started.isValid());
+        QVERIFY(started <= burst.value(i, QStringLiteral("FIM")).toDateTime());
+        // Both clocks are read a little after the moment they record.
+        QVERIFY(started >= slowRow.value(0, QStringLiteral("FIM")).toDateTime().addMSecs(-5));
+    }
 }
 
 void TestExecutionLog::windowTransactionNeitherHoldsNorRollsBackTheLog()
@@ -247,8 +295,9 @@ void TestExecutionLog::windowTransactionNeitherHoldsNorRollsBackTheLog()
     QVERIFY(key != QLatin1String("0"));
     QVERIFY(timer.elapsed() < 1000);
     window->rollback();
+    log.flush();
 
-    QCOMPARE(logRow(*inst, handle).value(0, QStringLiteral("MENSAGEM")).toString(), ExecutionLog::successMessage());
+    QCOMPARE(logRow(*inst, log.rowOf(handle)).value(0, QStringLiteral("MENSAGEM")).toString(), ExecutionLog::successMessage());
     QCOMPARE(countOf(*inst, QStringLiteral("EXECUCOES_FUNCOES")), 1);
     QCOMPARE(countOf(*inst, QStringLiteral("EXECUCOES_MENSAGENS")), 1);
     QCOMPARE(countOf(*inst, QStringLiteral("LOG_DADOS")), 0);
@@ -301,6 +350,7 @@ void TestExecutionLog::executionRowsAndMessages()
     QCOMPARE(row.value(0, QStringLiteral("SPID")).toLongLong(), 4242);
     QVERIFY(row.value(0, QStringLiteral("FIM")).isNull());
     log.closeExecution(key);
+    log.flush();
     QVERIFY(inst->data()
                 .selectValue(QStringLiteral("SELECT FIM FROM QMZ_LOG_DADOS.EXECUCOES_FUNCOES WHERE REGISTRO = :R"),
                              {{QStringLiteral("R"), key.toLongLong()}})
@@ -308,6 +358,7 @@ void TestExecutionLog::executionRowsAndMessages()
                 .isValid());
 
     log.logMessage(key, QStringLiteral("Cliente 'Zé' Bloqueado..."));
+    log.flush();
     row = inst->data().select(QStringLiteral("SELECT CHAVE, DATA, MENSAGEM, USUARIO FROM QMZ_LOG_DADOS.EXECUCOES_MENSAGENS"));
     QCOMPARE(row.rowCount(), 1);
     QCOMPARE(row.value(0, QStringLiteral("CHAVE")).toString(), key);
@@ -334,6 +385,7 @@ void TestExecutionLog::missingLogDatabase()
     entry.sql = QStringLiteral("SELECT count(*) FROM USUARIOS");
     QCOMPARE(log.runLogged(runner, entry).firstValue().toInt(), 1);
     QCOMPARE(log.SqlLogRecord(), QStringLiteral("12"));
+    log.flush();
     QCOMPARE(log.BeginSqlLog(entry), 0);
     log.EndSqlLog(0, QStringLiteral("nada"));
     QCOMPARE(log.openExecution(QStringLiteral("F"), QStringLiteral("PEDIDOS"), 1), QStringLiteral("0"));
@@ -374,8 +426,11 @@ void TestExecutionLog::lockedLogDatabase()
     timer.start();
     for (int i = 0; i < 20; ++i)
         QCOMPARE(log.runLogged(runner, entry).firstValue().toInt(), 1);
-    // One wait for the lock, then the log rests instead of waiting again.
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    // The work never waits for the log's lock.
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    // The log waited once, then rests instead of waiting again.
+    log.flush();
+    QCOMPARE(log.BeginSqlLog(entry), 0);
     other->rollback();
 
     QTest::qWait(timing.restAfterLockMs + 50);

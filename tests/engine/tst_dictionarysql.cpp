@@ -22,6 +22,7 @@ public:
         return writes ? std::optional<qint64>(42) : std::nullopt;
     }
     void end(qint64, const QString &message) override { endings << message; }
+    qint64 rowOf(qint64 handle) override { return handle; }
 
     bool writes = true;
     QStringList texts, steps, endings;
@@ -217,6 +218,7 @@ void TestDictionarySql::logsIntoTheSessionLog()
     }
     r.text = QStringLiteral("SELECT HASHBYTES('SHA1', #ENCRYPT#)");
     sql.run(r);
+    session.executionLog.flush();
 
     const RowSet rows = inst->data().select(QStringLiteral("SELECT REGISTRO, CHAVE, TIPO, FUNCAO, LOCAL, SQL, MENSAGEM "
                                                            "FROM QMZ_LOG_DADOS.EXECUCOES_SQL ORDER BY REGISTRO"));

@@ -12,6 +12,9 @@ constexpr int kUserWidth = 50;
 constexpr int kKindWidth = 1;
 constexpr int kFunctionWidth = 50;
 constexpr int kPlaceWidth = 100;
+// The longest a caller waits for a row it must quote; beyond it the log is
+// too slow to be waited for and the row counts as not written.
+constexpr int kWaitMs = 5000;
 
 // CHAVE is a number; a window without a row passes "0".
 QVariant keyValue(const QString &key)
@@ -34,7 +37,7 @@ const QString &ExecutionLog::successMessage()
     return text;
 }
 
-ExecutionLog::ExecutionLog(SessionState &session) : mSession(session), mRestUntil(0) {}
+ExecutionLog::ExecutionLog(SessionState &session) : mSession(session) {}
 
 ExecutionLog::~ExecutionLog() = default;
 
@@ -48,50 +51,47 @@ QString ExecutionLog::login() const
     return mSession.options.login().left(kUserWidth);
 }
 
-QString ExecutionLog::table(const QString &name) const
+void ExecutionLog::setTiming(const Timing &timing)
 {
-    return mConnection->schemaOf(NamedDatabases::kLogData) + QLatin1Char('.') + name;
+    mTiming = timing;
+    if (mWriter)
+        mWriter->setTiming(timing);
 }
 
-Connection *ExecutionLog::connection()
+ExecutionLogWriter *ExecutionLog::writer()
 {
-    if (!mRestUntil.hasExpired())
-        return nullptr;
-    if (mConnection || !mSession.dados)
-        return mConnection.get();
+    if (mWriter || !mSession.dados)
+        return mWriter.get();
     ConnectionParams params = mSession.dados->params();
     params.database = NamedDatabases::kLogData;
     params.attached.clear();
     params.createMissing = false;
     params.logWriter = true;
-    params.busyTimeoutMs = mTiming.lockWaitMs;
-    try {
-        // Opened, not cloned: the SQL trace follows the work, not the log.
-        mConnection = Connection::open(params);
-    } catch (const UserError &) {
-        mRestUntil.setRemainingTime(mTiming.retryOpenMs);
-    }
-    return mConnection.get();
+    // Opened, not cloned: the SQL trace follows the work, not the log.
+    mWriter = std::make_unique<ExecutionLogWriter>(params, mTiming);
+    return mWriter.get();
 }
 
-bool ExecutionLog::write(const std::function<void(Connection &)> &write)
+qint64 ExecutionLog::post(ExecutionLogWriter::Row row)
 {
-    Connection *c = connection();
-    if (!c)
-        return false;
-    try {
-        write(*c);
-        return true;
-    } catch (const DatabaseError &e) {
-        if (e.kind() == DbErrorKind::Busy) {
-            mRestUntil.setRemainingTime(mTiming.restAfterLockMs);
-        } else if (e.kind() == DbErrorKind::ConnectionFailed) {
-            mRestUntil.setRemainingTime(mTiming.retryOpenMs);
-            mConnection.reset();
-        }
-    } catch (const UserError &) {
-    }
-    return false;
+    ExecutionLogWriter *w = writer();
+    const qint64 number = w ? w->post(std::move(row)) : 0;
+    if (number)
+        mLastPosted = number;
+    return number;
+}
+
+void ExecutionLog::flush()
+{
+    if (mWriter && mLastPosted)
+        mWriter->waitFor(mLastPosted, kWaitMs);
+}
+
+qint64 ExecutionLog::rowOf(qint64 handle)
+{
+    if (handle == 0 || !mWriter || !mWriter->waitFor(handle, kWaitMs))
+        return 0;
+    return mWriter->registroOf(handle);
 }
 
 qint64 ExecutionLog::BeginSqlLog(const QString &key, const QString &kind, const QString &sqlText,
@@ -113,23 +113,18 @@ qint64 ExecutionLog::BeginSqlLog(const SqlLogEntry &entry)
     qint64 spid = entry.spid;
     if (spid == 0 && mSession.dados)
         spid = mSession.dados->serverProcessId();
-    qint64 handle = 0;
-    write([&](Connection &c) {
-        const QString sql = QStringLiteral("INSERT INTO %1 (CHAVE, SPID, TIPO, FUNCAO, LOCAL, SQL, INICIO) "
-                                           "VALUES (:CHAVE, :SPID, :TIPO, :FUNCAO, :LOCAL, :SQL, %2)")
-                                .arg(table(QStringLiteral("EXECUCOES_SQL")), c.dialect().currentTimestamp())
-                            + c.dialect().returning(QStringLiteral("REGISTRO"));
-        handle = c.selectValue(sql, {{QStringLiteral("CHAVE"), keyValue(entry.key)},
-                                     {QStringLiteral("SPID"), QVariant::fromValue(static_cast<qlonglong>(spid))},
-                                     {QStringLiteral("TIPO"), entry.kind.left(kKindWidth)},
-                                     {QStringLiteral("FUNCAO"), entry.functionName.left(kFunctionWidth)},
-                                     {QStringLiteral("LOCAL"), entry.place.left(kPlaceWidth)},
-                                     {QStringLiteral("SQL"), rules.loggedText(entry.sql, entry.params, secret)}})
-                     .toLongLong();
-    });
+    ExecutionLogWriter::Row row;
+    row.kind = ExecutionLogWriter::Row::Kind::StatementStart;
+    row.values = {{QStringLiteral("CHAVE"), keyValue(entry.key)},
+                  {QStringLiteral("SPID"), QVariant::fromValue(static_cast<qlonglong>(spid))},
+                  {QStringLiteral("TIPO"), entry.kind.left(kKindWidth)},
+                  {QStringLiteral("FUNCAO"), entry.functionName.left(kFunctionWidth)},
+                  {QStringLiteral("LOCAL"), entry.place.left(kPlaceWidth)},
+                  {QStringLiteral("SQL"), rules.loggedText(entry.sql, entry.params, secret)}};
+    const qint64 handle = post(std::move(row));
     if (handle == 0)
         return 0;
-    mSession.sqlLogRecord = QString::number(handle);
+    mLastOpened = handle;
     if (secret)
         mSecretRows.insert(handle, entry.params);
     return handle;
@@ -147,16 +142,21 @@ void ExecutionLog::EndSqlLog(qint64 handle, const QString &message)
         return;
     const QString text = failureText(handle, message);
     mSecretRows.remove(handle);
-    write([&](Connection &c) {
-        c.execute(QStringLiteral("UPDATE %1 SET FIM = %2, MENSAGEM = :MENSAGEM WHERE REGISTRO = :REGISTRO")
-                      .arg(table(QStringLiteral("EXECUCOES_SQL")), c.dialect().currentTimestamp()),
-                  {{QStringLiteral("MENSAGEM"), text},
-                   {QStringLiteral("REGISTRO"), QVariant::fromValue(static_cast<qlonglong>(handle))}});
-    });
+    ExecutionLogWriter::Row row;
+    row.kind = ExecutionLogWriter::Row::Kind::StatementEnd;
+    row.target = handle;
+    row.values = {{QStringLiteral("MENSAGEM"), text}};
+    post(std::move(row));
 }
 
-QString ExecutionLog::SqlLogRecord() const
+QString ExecutionLog::SqlLogRecord()
 {
+    if (mLastOpened) {
+        const qint64 registro = rowOf(mLastOpened);
+        mLastOpened = 0;
+        if (registro)
+            mSession.sqlLogRecord = QString::number(registro);
+    }
     return mSession.sqlLogRecord;
 }
 
@@ -175,37 +175,38 @@ RowSet ExecutionLog::runLogged(StatementRunner &runner, SqlLogEntry entry)
     } catch (const DatabaseError &e) {
         const QString message = cleaned(e.message());
         const QString driver = cleaned(e.driverMessage());
+        const qint64 registro = rowOf(handle);
         EndSqlLog(handle, message);
-        throw DatabaseError(e.kind(), logReference(message, handle), e.nativeCode(), driver);
+        throw DatabaseError(e.kind(), logReference(message, registro), e.nativeCode(), driver);
     } catch (const UserError &e) {
         const QString message = cleaned(e.message());
+        const qint64 registro = rowOf(handle);
         EndSqlLog(handle, message);
-        throw UserError(logReference(message, handle));
+        throw UserError(logReference(message, registro));
     } catch (const SilentAbort &) {
         EndSqlLog(handle, QString());
         throw;
     } catch (const std::exception &e) {
         const QString message = cleaned(QString::fromLocal8Bit(e.what()));
+        const qint64 registro = rowOf(handle);
         EndSqlLog(handle, message);
-        throw UserError(logReference(message, handle));
+        throw UserError(logReference(message, registro));
     }
 }
 
 QString ExecutionLog::openExecution(const QString &kind, const QString &functionCode, qint64 spid)
 {
-    qint64 key = 0;
-    write([&](Connection &c) {
-        const QString sql = QStringLiteral("INSERT INTO %1 (INICIO, USUARIO, TIPO, FUNCAO, SPID) "
-                                           "VALUES (%2, :USUARIO, :TIPO, :FUNCAO, :SPID)")
-                                .arg(table(QStringLiteral("EXECUCOES_FUNCOES")), c.dialect().currentTimestamp())
-                            + c.dialect().returning(QStringLiteral("REGISTRO"));
-        key = c.selectValue(sql, {{QStringLiteral("USUARIO"), login()},
-                                  {QStringLiteral("TIPO"), kind.left(kKindWidth)},
-                                  {QStringLiteral("FUNCAO"), functionCode.left(kFunctionWidth)},
-                                  {QStringLiteral("SPID"), QVariant::fromValue(static_cast<qlonglong>(spid))}})
-                  .toLongLong();
-    });
-    return QString::number(key);
+    ExecutionLogWriter::Row row;
+    row.kind = ExecutionLogWriter::Row::Kind::ExecutionStart;
+    row.values = {{QStringLiteral("USUARIO"), login()},
+                  {QStringLiteral("TIPO"), kind.left(kKindWidth)},
+                  {QStringLiteral("FUNCAO"), functionCode.left(kFunctionWidth)},
+                  {QStringLiteral("SPID"), QVariant::fromValue(static_cast<qlonglong>(spid))}};
+    const qint64 number = post(std::move(row));
+    // The window quotes its key in every row it logs: it waits for it.
+    if (number == 0 || !mWriter->waitFor(number, kWaitMs))
+        return QStringLiteral("0");
+    return QString::number(mWriter->takeRegistro(number));
 }
 
 void ExecutionLog::closeExecution(const QString &executionKey)
@@ -213,20 +214,18 @@ void ExecutionLog::closeExecution(const QString &executionKey)
     const QVariant key = keyValue(executionKey);
     if (key.toLongLong() == 0)
         return;
-    write([&](Connection &c) {
-        c.execute(QStringLiteral("UPDATE %1 SET FIM = %2 WHERE REGISTRO = :REGISTRO")
-                      .arg(table(QStringLiteral("EXECUCOES_FUNCOES")), c.dialect().currentTimestamp()),
-                  {{QStringLiteral("REGISTRO"), key}});
-    });
+    ExecutionLogWriter::Row row;
+    row.kind = ExecutionLogWriter::Row::Kind::ExecutionEnd;
+    row.target = key.toLongLong();
+    post(std::move(row));
 }
 
 void ExecutionLog::logMessage(const QString &executionKey, const QString &message)
 {
-    write([&](Connection &c) {
-        c.execute(QStringLiteral("INSERT INTO %1 (CHAVE, MENSAGEM, USUARIO) VALUES (:CHAVE, :MENSAGEM, :USUARIO)")
-                      .arg(table(QStringLiteral("EXECUCOES_MENSAGENS"))),
-                  {{QStringLiteral("CHAVE"), keyValue(executionKey)},
-                   {QStringLiteral("MENSAGEM"), message},
-                   {QStringLiteral("USUARIO"), login()}});
-    });
+    ExecutionLogWriter::Row row;
+    row.kind = ExecutionLogWriter::Row::Kind::Message;
+    row.values = {{QStringLiteral("CHAVE"), keyValue(executionKey)},
+                  {QStringLiteral("MENSAGEM"), message},
+                  {QStringLiteral("USUARIO"), login()}};
+    post(std::move(row));
 }

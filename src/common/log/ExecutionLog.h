@@ -3,18 +3,19 @@
 // message log of the error handler (EXECUCOES_MENSAGENS).
 //
 // Promises:
-// - Rows are written on a connection of the log's own, each in its own
-//   commit: a window's transaction neither holds nor rolls them back, so a
-//   failed save keeps the log rows that tell what failed.
-// - Logging never stops the work it logs. Every database error is
-//   swallowed. A missing log database, or one locked for longer than a short
-//   wait, loses rows: after a lock the log rests for a few seconds, after a
-//   failed open it tries again only after a while, so a broken log does not
-//   slow every statement down.
-// - BeginSqlLog returns the handle of the row it opened (0 when it wrote
-//   none) and EndSqlLog closes exactly that row: nested and failed logs never
-//   close another statement's row. SqlLogRecord is the last row opened, for
-//   callers that quote it.
+// - Rows are written by an ExecutionLogWriter, on a thread and a connection
+//   of the log's own: a window's transaction neither holds nor rolls them
+//   back, a failed save keeps the log rows that tell what failed, and
+//   logging a statement costs its caller no round trip to the log.
+// - Logging never stops the work it logs. A missing log database, or one
+//   locked for longer than a short wait, loses rows: after a lock the log
+//   rests for a few seconds, after a failed open it tries again only after
+//   a while (see ExecutionLogWriter).
+// - BeginSqlLog returns the handle of the row it opened (0 when the log
+//   rests) and EndSqlLog closes exactly that row: nested and failed logs
+//   never close another statement's row. rowOf(handle) is the row's
+//   REGISTRO, the number quoted to the user; SqlLogRecord is the last row
+//   opened, for callers that quote it.
 // - Statement texts pass the SqlRedaction rules: a masked statement is
 //   logged as "CONTEUDO CRYPTOGRAFADO", and an error text of a secret
 //   statement is logged and raised without the values it was bound with.
@@ -25,7 +26,7 @@
 #include "common/Connection.h"
 #include "common/log/SqlRedaction.h"
 
-#include <QDeadlineTimer>
+#include "common/log/ExecutionLogWriter.h"
 
 class SessionState;
 class StatementRunner;
@@ -55,15 +56,7 @@ struct SqlLogEntry
 class ExecutionLog
 {
 public:
-    struct Timing
-    {
-        // How long a log write waits for another session's lock.
-        int lockWaitMs = 250;
-        // After a write refused for a lock, rows are dropped for this long.
-        int restAfterLockMs = 5000;
-        // After the log database could not be opened or was lost.
-        int retryOpenMs = 30000;
-    };
+    using Timing = ExecutionLogWriter::Timing;
 
     static const QString &successMessage();
 
@@ -72,14 +65,21 @@ public:
     ExecutionLog(const ExecutionLog &) = delete;
     ExecutionLog &operator=(const ExecutionLog &) = delete;
 
-    void setTiming(const Timing &timing) { mTiming = timing; }
+    void setTiming(const Timing &timing);
 
     qint64 BeginSqlLog(const QString &key, const QString &kind, const QString &sqlText, const QString &place,
                        const QString &functionName);
     qint64 BeginSqlLog(const SqlLogEntry &entry);
     // Sets FIM and MENSAGEM of the row `handle`; nothing for handle 0.
     void EndSqlLog(qint64 handle, const QString &message);
-    QString SqlLogRecord() const;
+    // The REGISTRO of the row `handle` once written (waiting for it); 0 when
+    // it could not be written. Ask before, or soon after, its EndSqlLog.
+    qint64 rowOf(qint64 handle);
+    // The REGISTRO of the last row opened and written; a row that could not
+    // be written leaves the previous value.
+    QString SqlLogRecord();
+    // Waits until everything logged so far is written (or dropped).
+    void flush();
 
     // The logging protocol around one run of dictionary SQL: the row is
     // opened, the text runs, and the row is closed with "SQL Executada com
@@ -95,22 +95,19 @@ public:
 
     void logMessage(const QString &executionKey, const QString &message);
 
-    // The log's own session, opened on first use; null while the log is
-    // unavailable.
-    Connection *connection();
-
 private:
     SqlRedaction redaction() const;
     QString login() const;
-    QString table(const QString &name) const;
     QString failureText(qint64 handle, const QString &message) const;
-    // Runs `write` on the log's session; false when it could not.
-    bool write(const std::function<void(Connection &)> &write);
+    // The writer, started on first use; null without a data connection.
+    ExecutionLogWriter *writer();
+    qint64 post(ExecutionLogWriter::Row row);
 
     SessionState &mSession;
     Timing mTiming;
-    std::unique_ptr<Connection> mConnection;
-    QDeadlineTimer mRestUntil;
+    std::unique_ptr<ExecutionLogWriter> mWriter;
+    qint64 mLastPosted = 0;
+    qint64 mLastOpened = 0;
     // The bound values of open rows of secret statements, kept until their
     // error text has been cleaned of them.
     QHash<qint64, SqlParams> mSecretRows;

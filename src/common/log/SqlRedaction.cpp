@@ -32,15 +32,15 @@ const QString &SqlRedaction::maskedText()
 
 bool SqlRedaction::namesPassword(const QString &name)
 {
-    const QString upper = name.toUpper();
-    return upper.contains(QLatin1String("SENHA")) || upper.contains(QLatin1String("PASSWORD"));
+    return name.contains(QLatin1String("SENHA"), Qt::CaseInsensitive)
+           || name.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive);
 }
 
 bool SqlRedaction::namesEncryption(const QString &sql)
 {
-    const QString upper = sql.toUpper();
-    return upper.contains(QLatin1String("HASHBYTES")) || upper.contains(QLatin1String("DECRYPT"))
-           || upper.contains(QLatin1String("ENCRYPT"));
+    return sql.contains(QLatin1String("HASHBYTES"), Qt::CaseInsensitive)
+           || sql.contains(QLatin1String("DECRYPT"), Qt::CaseInsensitive)
+           || sql.contains(QLatin1String("ENCRYPT"), Qt::CaseInsensitive);
 }
 
 bool SqlRedaction::isSecret(const QString &sql, const SqlParams &params, bool markedSecret) const

@@ -1,0 +1,373 @@
+#include "common/log/ExecutionLogWriter.h"
+
+#include "common/NamedDatabases.h"
+
+#include <pthread.h>
+
+namespace {
+
+// Rows waiting beyond this are dropped: a log that cannot keep up must not
+// eat the memory of the work it logs.
+constexpr std::size_t kMaxQueued = 100000;
+// Statements whose REGISTRO stays readable after their end is written.
+constexpr std::size_t kEndedKept = 256;
+// Once woken, the thread lets rows gather this long so that a run of cheap
+// statements costs one commit, not one each; short enough that a statement
+// that hangs the program still has its row written at once.
+constexpr auto kGather = std::chrono::microseconds(1000);
+// Enough rows to write without waiting for more.
+constexpr std::size_t kFullBatch = 500;
+
+// How often the server's clock is read again, to follow its changes.
+constexpr auto kClockRefresh = std::chrono::seconds(10);
+
+const QString kEndMessage = QStringLiteral("MENSAGEM_FIM");
+
+// The statement that writes one row, every column bound by name.
+ExecutionLogWriter::Statement statementFor(const Connection &c, const ExecutionLogWriter::Row &row,
+                                           const QStringList &timeColumns)
+{
+    using Kind = ExecutionLogWriter::Row::Kind;
+    const QString schema = c.schemaOf(NamedDatabases::kLogData) + QLatin1Char('.');
+    auto insert = [&](const QString &table, bool returning) {
+        QStringList columns, values;
+        for (const auto &[name, value] : row.values.items()) {
+            columns << name;
+            values << QLatin1Char(':') + name;
+        }
+        for (const QString &name : timeColumns) {
+            columns << name;
+            values << QLatin1Char(':') + name;
+        }
+        if (timeColumns.contains(QStringLiteral("FIM"))) {
+            columns << QStringLiteral("MENSAGEM");
+            values << QLatin1Char(':') + kEndMessage;
+        }
+        QString sql = QStringLiteral("INSERT INTO %1%2 (%3) VALUES (%4)")
+                          .arg(schema, table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+        if (returning)
+            sql += c.dialect().returning(QStringLiteral("REGISTRO"));
+        return ExecutionLogWriter::Statement{sql, returning};
+    };
+    switch (row.kind) {
+    case Kind::StatementStart:
+        return insert(QStringLiteral("EXECUCOES_SQL"), true);
+    case Kind::StatementEnd:
+        // The start may have been stamped against an older reading of the
+        // server's clock: an end never goes before its start.
+        return {QStringLiteral("UPDATE %1EXECUCOES_SQL SET FIM = CASE WHEN INICIO > :FIM THEN INICIO ELSE :FIM END, "
+                               "MENSAGEM = :MENSAGEM WHERE REGISTRO = :REGISTRO")
+                    .arg(schema)};
+    case Kind::ExecutionStart:
+        return insert(QStringLiteral("EXECUCOES_FUNCOES"), true);
+    case Kind::ExecutionEnd:
+        return {QStringLiteral("UPDATE %1EXECUCOES_FUNCOES SET FIM = :FIM WHERE REGISTRO = :REGISTRO").arg(schema)};
+    case Kind::Message:
+        return insert(QStringLiteral("EXECUCOES_MENSAGENS"), false);
+    }
+    return {};
+}
+
+// "yyyy-MM-dd HH:mm:ss.zzz" of a wall-clock reading counted in milliseconds
+// from 1970-01-01 00:00 of the same calendar. Written out by hand: it runs
+// for every log row, and QDateTime's formatting costs more than the insert.
+QString wallClockText(qint64 ms)
+{
+    qint64 days = ms / 86400000;
+    qint64 inDay = ms % 86400000;
+    if (inDay < 0) {
+        inDay += 86400000;
+        --days;
+    }
+    // Civil date from a day count (proleptic Gregorian calendar).
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld",
+                                static_cast<long long>(year), static_cast<long long>(month),
+                                static_cast<long long>(day), static_cast<long long>(inDay / 3600000),
+                                static_cast<long long>(inDay / 60000 % 60), static_cast<long long>(inDay / 1000 % 60),
+                                static_cast<long long>(inDay % 1000));
+    return QString::fromLatin1(text, n);
+}
+
+} // namespace
+
+ExecutionLogWriter::ExecutionLogWriter(ConnectionParams params, Timing timing)
+    : mParams(std::move(params)), mTiming(timing)
+{
+    mThread = std::thread([this] {
+        // Named, so that it can be told apart in top and in a debugger.
+        pthread_setname_np(pthread_self(), "talvenor-log");
+        run();
+    });
+}
+
+ExecutionLogWriter::~ExecutionLogWriter()
+{
+    {
+        std::lock_guard lock(mMutex);
+        mStopping = true;
+    }
+    mWake.notify_all();
+    mThread.join();
+}
+
+void ExecutionLogWriter::setTiming(const Timing &timing)
+{
+    std::lock_guard lock(mMutex);
+    mTiming = timing;
+}
+
+bool ExecutionLogWriter::restingLocked() const
+{
+    return Clock::now() < mRestUntil;
+}
+
+qint64 ExecutionLogWriter::post(Row row)
+{
+    {
+        std::lock_guard lock(mMutex);
+        if (restingLocked() || mQueue.size() >= kMaxQueued)
+            return 0;
+        mQueue.push_back({++mLastNumber, Clock::now(), std::move(row)});
+        // A wake-up is a system call: only a sleeping thread gets one.
+        if (!mIdle)
+            return mLastNumber;
+        mIdle = false;
+    }
+    mWake.notify_one();
+    return mLastNumber;
+}
+
+bool ExecutionLogWriter::waitFor(qint64 number, int waitMs)
+{
+    std::unique_lock lock(mMutex);
+    return mDoneChanged.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return mDone >= number; });
+}
+
+qint64 ExecutionLogWriter::registroLocked(qint64 number) const
+{
+    const auto it = mRegistros.find(number);
+    return it == mRegistros.end() ? 0 : it->second;
+}
+
+qint64 ExecutionLogWriter::registroOf(qint64 number) const
+{
+    std::lock_guard lock(mMutex);
+    return registroLocked(number);
+}
+
+qint64 ExecutionLogWriter::takeRegistro(qint64 number)
+{
+    std::lock_guard lock(mMutex);
+    const qint64 registro = registroLocked(number);
+    mRegistros.erase(number);
+    return registro;
+}
+
+void ExecutionLogWriter::restFor(int ms)
+{
+    std::lock_guard lock(mMutex);
+    mRestUntil = Clock::now() + std::chrono::milliseconds(ms);
+}
+
+void ExecutionLogWriter::run()
+{
+    for (;;) {
+        std::vector<Queued> batch;
+        {
+            std::unique_lock lock(mMutex);
+            mIdle = mQueue.empty();
+            mWake.wait(lock, [&] { return mStopping || !mQueue.empty(); });
+            mIdle = false;
+            if (mQueue.empty())
+                break;
+            if (!mStopping && mQueue.size() < kFullBatch) {
+                lock.unlock();
+                std::this_thread::sleep_for(kGather);
+                lock.lock();
+            }
+            batch.assign(std::make_move_iterator(mQueue.begin()), std::make_move_iterator(mQueue.end()));
+            mQueue.clear();
+        }
+        writeBatch(batch);
+        {
+            std::lock_guard lock(mMutex);
+            mDone = batch.back().number;
+        }
+        mDoneChanged.notify_all();
+    }
+    mConnection.reset();
+}
+
+void ExecutionLogWriter::writeBatch(std::vector<Queued> &batch)
+{
+    Timing timing;
+    {
+        std::lock_guard lock(mMutex);
+        if (restingLocked())
+            return;
+        timing = mTiming;
+    }
+    if (!mConnection) {
+        ConnectionParams params = mParams;
+        params.busyTimeoutMs = timing.lockWaitMs;
+        try {
+            mConnection = Connection::open(params);
+            mStatements.clear();
+        } catch (const UserError &) {
+            restFor(timing.retryOpenMs);
+            return;
+        }
+    }
+    std::unordered_map<qint64, qint64> written;
+    try {
+        writeAll(*mConnection, batch, written);
+    } catch (const DatabaseError &e) {
+        written.clear();
+        if (e.kind() == DbErrorKind::Busy) {
+            restFor(timing.restAfterLockMs);
+        } else if (e.kind() == DbErrorKind::ConnectionFailed) {
+            mConnection.reset();
+            restFor(timing.retryOpenMs);
+        } else {
+            // One bad row must not take the batch's others with it.
+            for (const Queued &q : batch) {
+                try {
+                    writeAll(*mConnection, {q}, written);
+                } catch (const UserError &) {
+                }
+            }
+        }
+    } catch (const UserError &) {
+        written.clear();
+    }
+
+    std::lock_guard lock(mMutex);
+    for (const auto &[number, registro] : written)
+        mRegistros[number] = registro;
+    for (const Queued &q : batch) {
+        if (q.row.kind != Row::Kind::StatementEnd)
+            continue;
+        mEnded.push_back(q.row.target);
+        if (mEnded.size() > kEndedKept) {
+            mRegistros.erase(mEnded.front());
+            mEnded.pop_front();
+        }
+    }
+}
+
+void ExecutionLogWriter::writeAll(Connection &c, const std::vector<Queued> &batch,
+                                  std::unordered_map<qint64, qint64> &written)
+{
+    // A statement started and ended within the batch is written finished.
+    std::unordered_map<qint64, const Queued *> endOf;
+    for (const Queued &q : batch)
+        if (q.row.kind == Row::Kind::StatementEnd)
+            endOf.emplace(q.row.target, &q);
+
+    const bool transaction = batch.size() > 1;
+    if (transaction)
+        c.begin();
+    try {
+        for (const Queued &q : batch) {
+            if (q.row.kind == Row::Kind::StatementEnd) {
+                const auto it = endOf.find(q.row.target);
+                if (it != endOf.end() && it->second == nullptr)
+                    continue;
+            }
+            const Queued *end = nullptr;
+            if (q.row.kind == Row::Kind::StatementStart) {
+                const auto it = endOf.find(q.number);
+                if (it != endOf.end()) {
+                    end = it->second;
+                    it->second = nullptr; // written with its start
+                }
+            }
+            writeOne(c, q, end, written);
+        }
+        if (transaction)
+            c.commit();
+    } catch (...) {
+        if (transaction) {
+            try {
+                c.rollback();
+            } catch (const UserError &) {
+            }
+        }
+        throw;
+    }
+}
+
+QString ExecutionLogWriter::serverTimeOf(Connection &c, Clock::time_point moment)
+{
+    const Clock::time_point now = Clock::now();
+    if (mClockReadAt == Clock::time_point() || now - mClockReadAt > kClockRefresh) {
+        mServerClockMs = c.selectValue(QStringLiteral("SELECT ") + c.dialect().localClockMilliseconds()).toLongLong();
+        mClockReadAt = Clock::now();
+    }
+    const auto sinceReading = std::chrono::duration_cast<std::chrono::milliseconds>(moment - mClockReadAt);
+    return wallClockText(mServerClockMs + sinceReading.count());
+}
+
+void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, const Queued *end,
+                                  std::unordered_map<qint64, qint64> &written)
+{
+    using Kind = Row::Kind;
+    SqlParams params = q.row.values;
+    QStringList timeColumns;
+    auto stamp = [&](const QString &column, Clock::time_point moment) {
+        params.set(column, serverTimeOf(c, moment));
+        timeColumns << column;
+    };
+    switch (q.row.kind) {
+    case Kind::StatementStart:
+        stamp(QStringLiteral("DATA"), q.queuedAt);
+        stamp(QStringLiteral("INICIO"), q.queuedAt);
+        if (end) {
+            stamp(QStringLiteral("FIM"), end->queuedAt);
+            params.set(kEndMessage, end->row.values.value(QStringLiteral("MENSAGEM")));
+        }
+        break;
+    case Kind::StatementEnd: {
+        qint64 registro = 0;
+        if (const auto it = written.find(q.row.target); it != written.end())
+            registro = it->second;
+        else
+            registro = registroOf(q.row.target);
+        if (registro == 0)
+            return;
+        params.set(QStringLiteral("REGISTRO"), registro);
+        stamp(QStringLiteral("FIM"), q.queuedAt);
+        break;
+    }
+    case Kind::ExecutionStart:
+        stamp(QStringLiteral("INICIO"), q.queuedAt);
+        break;
+    case Kind::ExecutionEnd:
+        params.set(QStringLiteral("REGISTRO"), q.row.target);
+        stamp(QStringLiteral("FIM"), q.queuedAt);
+        break;
+    case Kind::Message:
+        stamp(QStringLiteral("DATA"), q.queuedAt);
+        break;
+    }
+    // Every row of a kind has the same columns: its text is made once.
+    const int key = static_cast<int>(q.row.kind) * 2 + (end ? 1 : 0);
+    auto cached = mStatements.find(key);
+    if (cached == mStatements.end())
+        cached = mStatements.emplace(key, statementFor(c, q.row, timeColumns)).first;
+    const Statement &s = cached->second;
+    if (s.returnsRegistro)
+        written[q.number] = c.selectValue(s.sql, params).toLongLong();
+    else
+        c.execute(s.sql, params);
+}
