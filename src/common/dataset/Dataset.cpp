@@ -60,7 +60,7 @@ Dataset::~Dataset()
 
 // --- definition -------------------------------------------------------------
 
-Field &Dataset::addField(FieldDef def)
+Field &Dataset::addField(FieldSpec def)
 {
     if (isActive())
         throw UserError(QStringLiteral("%1: Campos Só Podem Ser Criados com a Tabela Fechada...").arg(mName));
@@ -212,7 +212,7 @@ void Dataset::computeCalcFields(Row &row)
     Restore<DatasetState> state(mState, DatasetState::CalcFields);
     if (mSwitches->lookups) {
         for (const auto &f : mFields) {
-            const FieldDef &def = f->definition();
+            const FieldSpec &def = f->definition();
             if (!def.lookup || def.lookupKeyField.isEmpty())
                 continue;
             const Field *keyFieldOfLookup = findField(def.lookupKeyField);

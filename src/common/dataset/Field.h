@@ -34,7 +34,7 @@ enum class FieldKind {
     Calculated,  // text computed per record, never written to the table
 };
 
-struct FieldDef
+struct FieldSpec
 {
     QString name;           // column name (calculated fields: any name)
     FieldKind kind = FieldKind::String;
@@ -55,11 +55,11 @@ struct FieldDef
 class Field
 {
 public:
-    Field(Dataset *dataset, FieldDef def, int index);
+    Field(Dataset *dataset, FieldSpec def, int index);
     Field(const Field &) = delete;
     Field &operator=(const Field &) = delete;
 
-    const FieldDef &definition() const { return mDef; }
+    const FieldSpec &definition() const { return mDef; }
     const QString &name() const { return mDef.name; }
     QString label() const { return mDef.label.isEmpty() ? mDef.name : mDef.label; }
     FieldKind kind() const { return mDef.kind; }
@@ -107,7 +107,7 @@ public:
 private:
     friend class Dataset;
     Dataset *mDataset;
-    FieldDef mDef;
+    FieldSpec mDef;
     int mIndex;
     Validator mValidator;
     bool mValidating = false;
