@@ -719,9 +719,22 @@ void Dataset::startNewRecord(bool appendAtEnd)
     Row row;
     row.values = QVariantList(mDataCount);
     row.calc = QVariantList(mCalcCount);
+    QVariant now;
     for (const auto &f : mFields) {
-        if (!f->isCalculated() && !f->definition().defaultValue.isNull())
-            row.values[mDataIndex.at(f->index())] = f->normalized(f->definition().defaultValue);
+        if (f->isCalculated())
+            continue;
+        const FieldSpec &def = f->definition();
+        if (def.defaultNow) {
+            // One reading of the server's clock for the whole record, so its
+            // date fields agree with each other.
+            if (now.isNull()) {
+                now = mConnection.selectValue(QStringLiteral("SELECT ") + mConnection.dialect().currentTimestamp());
+                ++mStatements;
+            }
+            row.values[mDataIndex.at(f->index())] = f->normalized(now);
+        } else if (!def.defaultValue.isNull()) {
+            row.values[mDataIndex.at(f->index())] = f->normalized(def.defaultValue);
+        }
     }
     if (mMaster && !mAppliedLink.isNull()) {
         if (const Field *link = findField(mDetailField); link && !link->isCalculated())

@@ -43,6 +43,8 @@ struct FieldSpec
     bool required = false;
     bool readOnly = false;
     QVariant defaultValue;  // given to every new record
+    bool defaultNow = false; // new records take the server's current time instead
+    bool password = false;  // shown masked; its values never reach a log
     QString displayFormat;  // numbers: "#,##0.00" style
     QString editMask;       // "##/##/####" style, for the editors
     QString componentName;  // the engine's name for the field ("FD...", "LK...")
