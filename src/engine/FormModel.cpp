@@ -73,6 +73,16 @@ private:
     QList<FieldSpec> mSpecs;
 };
 
+// A guided table's numbered key is a plain number that the save copies
+// from its guide row; the server does not generate it.
+std::optional<FieldSpec> specFor(const FieldDef &field, const TableDef &table, const QString &mask)
+{
+    std::optional<FieldSpec> spec = ViewFieldFactory::specFor(field, table.tabela, mask);
+    if (spec && spec->kind == FieldKind::Identity && table.hasGuideTable())
+        spec->kind = FieldKind::Number;
+    return spec;
+}
+
 FieldSpec numberSpec(const QString &name, const QString &componentName)
 {
     FieldSpec spec;
@@ -159,7 +169,7 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
     build.viewFields.clear();
     build.taggedFields.clear();
     const auto keySpec = [&](const QString &componentName) {
-        std::optional<FieldSpec> spec = ViewFieldFactory::specFor(*key, table, mask);
+        std::optional<FieldSpec> spec = specFor(*key, *def, mask);
         FieldSpec result = spec ? *spec : numberSpec(keyName, {});
         result.componentName = componentName;
         return result;
@@ -189,7 +199,7 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
     }
 
     for (const ViewFieldDef &vf : view.fields) {
-        std::optional<FieldSpec> spec = ViewFieldFactory::specFor(vf.field, table, mask);
+        std::optional<FieldSpec> spec = specFor(vf.field, *def, mask);
         if (!spec)
             continue;
         build.viewFields << spec->name;
@@ -201,7 +211,7 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
 
     if (!isMaster && !build.specs.contains(linkField)) {
         const FieldDef *own = def->field(linkField);
-        std::optional<FieldSpec> spec = own ? ViewFieldFactory::specFor(*own, table, mask) : std::nullopt;
+        std::optional<FieldSpec> spec = own ? specFor(*own, *def, mask) : std::nullopt;
         FieldSpec link = spec ? *spec : numberSpec(linkField, {});
         link.componentName = QStringLiteral("FD") + table + QLatin1Char('_') + linkField;
         build.specs.add(link);
@@ -370,7 +380,7 @@ void FormModel::buildGuide(Build &build, const QString &guideTable)
     guide->setRuleSwitches(mOptions.switches);
     SpecList specs;
     for (const FieldDef &f : def->fields) {
-        if (std::optional<FieldSpec> spec = ViewFieldFactory::specFor(f, table, mOptions.accounts.mask))
+        if (std::optional<FieldSpec> spec = specFor(f, *def, mOptions.accounts.mask))
             specs.add(*spec);
     }
     for (const QString &origin : kOriginFields)

@@ -160,6 +160,7 @@ private Q_SLOTS:
     void twoLookupsOnOneTable();
     void ordersFormAndItsTexts();
     void ruleListsAndReadData();
+    void guidedMasterAndItsGuide();
     void recordViewMasterOpens_data();
     void recordViewMasterOpens();
     void detailsTakeTheirLinkOnInsert();
@@ -421,6 +422,33 @@ void TestFormModel::ordersFormAndItsTexts()
     b.data->select(join);
     QCOMPARE(model->tableFilterList(), QStringLiteral("TABELA = 'PEDIDOS' OR TABELA = 'PEDIDOS_ITENS'"));
     QCOMPARE(model->lookupNames(), (QStringList{"LOOKUP_CLIENTES", "LOOKUP_PRODUTOS", "SYNC_PEDIDOS"}));
+
+    model->open();
+    model->masterDataSet().setFilter(Filter::equals(QStringLiteral("PEDIDO"), 7));
+    model->syncDetailFilters();
+    QCOMPARE(items.filterText(), QStringLiteral("PEDIDO = 7"));
+}
+
+void TestFormModel::guidedMasterAndItsGuide()
+{
+    TEST_INSTALLATION(inst);
+    Business b(*inst);
+    const auto model = b.model(formOf({viewOf(10, ViewKind::Grid, sampleTable(QStringLiteral("PEDIDOS_ENTREGA")))}));
+    // The delivery's numbered key comes from its guide, the order.
+    QCOMPARE(model->masterDataSet().field(0).kind(), FieldKind::Number);
+    Dataset *guide = model->guideQuery();
+    QVERIFY(guide);
+    QCOMPARE(guide->name(), QStringLiteral("TBPEDIDOS"));
+    QCOMPARE(fieldNames(*guide), (QStringList{"PEDIDO", "CLIENTE", "DATA", "TOTAL", "FORMULARIO_ORIGEM",
+                                              "TAB_MASTER_ORIGEM", "REG_MASTER_ORIGEM"}));
+    QCOMPARE(guide->field(0).kind(), FieldKind::Identity);
+    model->open();
+    QVERIFY(guide->isActive() && guide->isEmpty());
+    QCOMPARE(guide->filterText(), QStringLiteral("1=2"));
+    Dataset &delivery = model->masterDataSet();
+    delivery.insert();
+    delivery.field(0).setValue(5);
+    delivery.cancel();
 }
 
 void TestFormModel::ruleListsAndReadData()
