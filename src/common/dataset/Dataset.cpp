@@ -60,7 +60,7 @@ Dataset::~Dataset()
 
 // --- definition -------------------------------------------------------------
 
-Field &Dataset::addField(FieldDef def)
+Field &Dataset::addField(FieldSpec def)
 {
     if (isActive())
         throw UserError(QStringLiteral("%1: Campos Só Podem Ser Criados com a Tabela Fechada...").arg(mName));
@@ -212,7 +212,7 @@ void Dataset::computeCalcFields(Row &row)
     Restore<DatasetState> state(mState, DatasetState::CalcFields);
     if (mSwitches->lookups) {
         for (const auto &f : mFields) {
-            const FieldDef &def = f->definition();
+            const FieldSpec &def = f->definition();
             if (!def.lookup || def.lookupKeyField.isEmpty())
                 continue;
             const Field *keyFieldOfLookup = findField(def.lookupKeyField);
@@ -719,9 +719,22 @@ void Dataset::startNewRecord(bool appendAtEnd)
     Row row;
     row.values = QVariantList(mDataCount);
     row.calc = QVariantList(mCalcCount);
+    QVariant now;
     for (const auto &f : mFields) {
-        if (!f->isCalculated() && !f->definition().defaultValue.isNull())
-            row.values[mDataIndex.at(f->index())] = f->normalized(f->definition().defaultValue);
+        if (f->isCalculated())
+            continue;
+        const FieldSpec &def = f->definition();
+        if (def.defaultNow) {
+            // One reading of the server's clock for the whole record, so its
+            // date fields agree with each other.
+            if (now.isNull()) {
+                now = mConnection.selectValue(QStringLiteral("SELECT ") + mConnection.dialect().currentTimestamp());
+                ++mStatements;
+            }
+            row.values[mDataIndex.at(f->index())] = f->normalized(now);
+        } else if (!def.defaultValue.isNull()) {
+            row.values[mDataIndex.at(f->index())] = f->normalized(def.defaultValue);
+        }
     }
     if (mMaster && !mAppliedLink.isNull()) {
         if (const Field *link = findField(mDetailField); link && !link->isCalculated())

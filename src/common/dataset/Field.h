@@ -34,7 +34,7 @@ enum class FieldKind {
     Calculated,  // text computed per record, never written to the table
 };
 
-struct FieldDef
+struct FieldSpec
 {
     QString name;           // column name (calculated fields: any name)
     FieldKind kind = FieldKind::String;
@@ -43,6 +43,8 @@ struct FieldDef
     bool required = false;
     bool readOnly = false;
     QVariant defaultValue;  // given to every new record
+    bool defaultNow = false; // new records take the server's current time instead
+    bool password = false;  // shown masked; its values never reach a log
     QString displayFormat;  // numbers: "#,##0.00" style
     QString editMask;       // "##/##/####" style, for the editors
     QString componentName;  // the engine's name for the field ("FD...", "LK...")
@@ -55,11 +57,11 @@ struct FieldDef
 class Field
 {
 public:
-    Field(Dataset *dataset, FieldDef def, int index);
+    Field(Dataset *dataset, FieldSpec def, int index);
     Field(const Field &) = delete;
     Field &operator=(const Field &) = delete;
 
-    const FieldDef &definition() const { return mDef; }
+    const FieldSpec &definition() const { return mDef; }
     const QString &name() const { return mDef.name; }
     QString label() const { return mDef.label.isEmpty() ? mDef.name : mDef.label; }
     FieldKind kind() const { return mDef.kind; }
@@ -107,7 +109,7 @@ public:
 private:
     friend class Dataset;
     Dataset *mDataset;
-    FieldDef mDef;
+    FieldSpec mDef;
     int mIndex;
     Validator mValidator;
     bool mValidating = false;

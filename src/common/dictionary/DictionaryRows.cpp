@@ -30,6 +30,16 @@ void deleteRows(Connection &c, const QStringList &tables, const QString &column,
 
 } // namespace
 
+TableDef table(const QString &tabela, const QString &descricao, qint64 numid, QList<FieldDef> fields)
+{
+    TableDef t;
+    t.tabela = tabela;
+    t.descricao = descricao;
+    t.numid = numid;
+    t.fields = std::move(fields);
+    return t;
+}
+
 FieldDef field(const QString &campo, const QString &titulo, const QString &tipo, int tamanho, std::optional<int> decimal)
 {
     FieldDef f;
@@ -54,9 +64,19 @@ void writeTable(Connection &c, const TableDef &t)
             {QStringLiteral("DESCRICAO"), t.descricao},
             {QStringLiteral("TABELA_GUIA"), t.tabelaGuia},
             {QStringLiteral("TOTALIZACAO"), t.totalizacao},
+            {QStringLiteral("VALIDACAO_FINAL"), t.validacaoFinal},
+            {QStringLiteral("INTEGRACOES"), t.integracoes},
             {QStringLiteral("SQL_TRIGGER"), t.sqlTrigger},
+            {QStringLiteral("SQL_INTEGRIDADE"), t.sqlIntegridade},
+            {QStringLiteral("SQL_RESTRITIVA"), t.sqlRestritiva},
+            {QStringLiteral("SQL_VALIDACAO_FINAL"), t.sqlValidacaoFinal},
+            {QStringLiteral("SQL_INCLUSAO"), t.sqlInclusao},
+            {QStringLiteral("SQL_ALTERACAO"), t.sqlAlteracao},
+            {QStringLiteral("SQL_EXCLUSAO"), t.sqlExclusao},
             {QStringLiteral("SQL_GRAVACAO"), t.sqlGravacao},
+            {QStringLiteral("SQL_GRAVACAO_FINAL"), t.sqlGravacaoFinal},
             {QStringLiteral("NUMID"), t.numid},
+            {QStringLiteral("LOOKUP_VISIVEL"), t.lookupVisivel},
             {QStringLiteral("CUSTOMIZADO"), QStringLiteral("N")}});
     int ordem = 0;
     for (const FieldDef &f : t.fields) {
@@ -72,13 +92,21 @@ void writeTable(Connection &c, const TableDef &t)
                 {QStringLiteral("LOOKUP"), f.lookup},
                 {QStringLiteral("TIPO_LOOKUP"), f.tipoLookup},
                 {QStringLiteral("FORMATACAO"), f.formatacao},
+                {QStringLiteral("MINIMO"), f.minimo},
+                {QStringLiteral("MAXIMO"), f.maximo},
                 {QStringLiteral("PADRAO"), f.padrao},
                 {QStringLiteral("REQUERIDO"), f.requerido},
                 {QStringLiteral("LARGURA"), f.largura},
                 {QStringLiteral("EDITAVEL"), f.editavel},
                 {QStringLiteral("LINHAS"), f.linhas},
+                {QStringLiteral("DADOS_TABELA"), f.dadosTabela},
+                {QStringLiteral("DADOS_CAMPO"), f.dadosCampo},
+                {QStringLiteral("DADOS_CHAVE"), f.dadosChave},
                 {QStringLiteral("SQL_CALCULO"), f.sqlCalculo},
                 {QStringLiteral("SQL_VALIDACAO"), f.sqlValidacao},
+                {QStringLiteral("SQL_ROTINA"), f.sqlRotina},
+                {QStringLiteral("MSG_ROTINA"), f.msgRotina},
+                {QStringLiteral("LOOKUP_ESPECIAL"), f.lookupEspecial},
                 {QStringLiteral("HELP"), f.help}});
     }
     ordem = 0;

@@ -15,6 +15,9 @@ void writeTable(Connection &dictionary, const TableDef &table);
 // AUXILIARES and WORKFLOW.
 void writeForm(Connection &dictionary, const FormDef &form);
 
+// A table row with its fields, as the designer makes a new table.
+TableDef table(const QString &tabela, const QString &descricao, qint64 numid, QList<FieldDef> fields);
+
 // A field row with the values the designer gives a new field.
 FieldDef field(const QString &campo, const QString &titulo, const QString &tipo, int tamanho,
                std::optional<int> decimal = std::nullopt);

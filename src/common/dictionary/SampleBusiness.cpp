@@ -7,6 +7,7 @@ namespace SampleBusiness {
 namespace {
 
 using DictionaryRows::field;
+using DictionaryRows::table;
 
 FieldDef required(FieldDef f)
 {
@@ -25,16 +26,6 @@ FieldDef lookup(FieldDef f, const QString &table, int tipoLookup = 1)
     f.lookup = table;
     f.tipoLookup = tipoLookup;
     return f;
-}
-
-TableDef table(const QString &name, const QString &description, qint64 numid, QList<FieldDef> fields)
-{
-    TableDef t;
-    t.tabela = name;
-    t.descricao = description;
-    t.numid = numid;
-    t.fields = std::move(fields);
-    return t;
 }
 
 ViewDef view(int ordem, int tipo, const TableDef &table, const QString &description)

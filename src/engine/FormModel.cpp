@@ -1,0 +1,481 @@
+#include "engine/FormModel.h"
+
+#include "common/Connection.h"
+#include "common/Errors.h"
+#include "common/dataset/Lookup.h"
+#include "common/dictionary/TableDictionary.h"
+#include "engine/ViewFieldFactory.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QStringList kOriginFields = {QStringLiteral("FORMULARIO_ORIGEM"), QStringLiteral("TAB_MASTER_ORIGEM"),
+                                   QStringLiteral("REG_MASTER_ORIGEM")};
+const QStringList kDescriptionColumns = {QStringLiteral("DESCRICAO"), QStringLiteral("DESCRICAO_COMPLETA"),
+                                         QStringLiteral("NOME")};
+const QString kAccountsTable = QStringLiteral("PLANO_CONTAS");
+// The first column after a dictionary table's key and its four origin columns.
+constexpr int kDescriptionColumn = 5;
+
+// A table may be qualified by its named database (DATABASE.TABLE).
+QString tableName(const QString &name, const QString &what)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    const QString trimmed = name.trimmed();
+    if (!plain.match(trimmed).hasMatch())
+        throw UserError(QStringLiteral("Nome de Tabela Inválido em %1: \"%2\"...").arg(what, name));
+    return trimmed.toUpper();
+}
+
+QString columnName(const QString &name, const QString &what)
+{
+    const QString trimmed = name.trimmed();
+    if (!Filter::isPlainIdentifier(trimmed))
+        throw UserError(QStringLiteral("Nome de Campo Inválido em %1: \"%2\"...").arg(what, name));
+    return trimmed.toUpper();
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The specs of one dataset in definition order; a column defined twice
+// (a detail's key or link field that its view also lists) keeps its first
+// place and name and takes the view's definition.
+class SpecList
+{
+public:
+    int indexOf(const QString &name) const
+    {
+        for (int i = 0; i < mSpecs.size(); ++i) {
+            if (sameName(mSpecs.at(i).name, name))
+                return i;
+        }
+        return -1;
+    }
+    bool contains(const QString &name) const { return indexOf(name) >= 0; }
+    void add(FieldSpec spec, bool replaceExisting = false)
+    {
+        const int existing = indexOf(spec.name);
+        if (existing < 0) {
+            mSpecs.append(std::move(spec));
+        } else if (replaceExisting) {
+            spec.componentName = mSpecs.at(existing).componentName;
+            mSpecs[existing] = std::move(spec);
+        }
+    }
+    const QList<FieldSpec> &specs() const { return mSpecs; }
+
+private:
+    QList<FieldSpec> mSpecs;
+};
+
+// A guided table's numbered key is a plain number that the save copies
+// from its guide row; the server does not generate it.
+std::optional<FieldSpec> specFor(const FieldDef &field, const TableDef &table, const QString &mask)
+{
+    std::optional<FieldSpec> spec = ViewFieldFactory::specFor(field, table.tabela, mask);
+    if (spec && spec->kind == FieldKind::Identity && table.hasGuideTable())
+        spec->kind = FieldKind::Number;
+    return spec;
+}
+
+FieldSpec numberSpec(const QString &name, const QString &componentName)
+{
+    FieldSpec spec;
+    spec.name = name;
+    spec.kind = FieldKind::Number;
+    spec.componentName = componentName;
+    return spec;
+}
+
+} // namespace
+
+struct FormModel::Build
+{
+    explicit Build(Connection &dictionary) : tables(dictionary) {}
+
+    // The dictionary row of a table; null when it has none.
+    const TableDef *table(const QString &name)
+    {
+        const QString key = name.toUpper();
+        auto it = tableCache.find(key);
+        if (it == tableCache.end())
+            it = tableCache.insert(key, tables.table(name));
+        return it->has_value() ? &**it : nullptr;
+    }
+
+    TableDictionary tables;
+    QHash<QString, std::optional<TableDef>> tableCache;
+    QHash<QString, QStringList> columnCache;
+    QString masterKey;
+    int nextAlias = 1;
+    // The specs of the view being built and the fields that hold lookup keys.
+    SpecList specs;
+    QStringList viewFields;
+    QList<std::pair<QString, int>> taggedFields;
+    QSet<QString> readDataPairs;
+};
+
+FormModel::FormModel(const FormDef &form, FormModelOptions options)
+    : mFormCode(form.formulario), mOptions(std::move(options))
+{
+    if (!mOptions.data || !mOptions.dictionary)
+        throw UserError(QStringLiteral("Formulário %1 sem Conexão...").arg(form.formulario));
+    if (!mOptions.switches)
+        mOptions.switches = std::make_shared<RuleSwitches>();
+    if (form.views.isEmpty())
+        throw UserError(QStringLiteral("O Formulário %1 Não Possui Visões...").arg(form.formulario));
+    Build build(*mOptions.dictionary);
+    for (int i = 0; i < form.views.size(); ++i)
+        buildView(build, form.views.at(i), i);
+    readMasterTable(build);
+}
+
+FormModel::~FormModel()
+{
+    // Details go before the datasets they follow.
+    mGuide.reset();
+    while (!mViews.empty())
+        mViews.pop_back();
+}
+
+void FormModel::buildView(Build &build, const ViewDef &view, int number)
+{
+    const bool isMaster = number == 0;
+    const QString table = tableName(view.tabela, QStringLiteral("Visão %1").arg(view.ordem));
+    const TableDef *def = build.table(table);
+    if (!def)
+        throw UserError(QStringLiteral("Tabela %1 Não Encontrada no Dicionário...").arg(table));
+    const FieldDef *key = def->keyField();
+    if (!key)
+        throw UserError(QStringLiteral("A Tabela %1 Não Possui Campos no Dicionário...").arg(table));
+    const QString keyName = columnName(key->campo, table);
+    const QString mask = mOptions.accounts.mask;
+
+    auto fv = std::make_unique<FormView>();
+    fv->def = view;
+    fv->dataset = std::make_unique<Dataset>(*mOptions.data, table, QStringLiteral("TB") + table);
+    fv->dataset->setReadOnly(mOptions.readOnly);
+    fv->dataset->setRuleSwitches(mOptions.switches);
+    fv->source = {QStringLiteral("DS") + table, fv->dataset.get(), isMaster};
+    fv->hooks = {def->sqlGravacao, def->sqlInclusao, def->sqlAlteracao, def->sqlExclusao};
+    fv->tableNumId = def->numid;
+
+    build.specs = SpecList();
+    build.viewFields.clear();
+    build.taggedFields.clear();
+    const auto keySpec = [&](const QString &componentName) {
+        std::optional<FieldSpec> spec = specFor(*key, *def, mask);
+        FieldSpec result = spec ? *spec : numberSpec(keyName, {});
+        result.componentName = componentName;
+        return result;
+    };
+
+    // A detail's link: the master key, or in a sub-detail grid the first
+    // field of the previous grid.
+    FormView *linkedTo = nullptr;
+    QString linkField;
+    if (isMaster) {
+        build.masterKey = keyName;
+        mJoinSelect = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" T0");
+        // Without listed fields the master still keys on its table's key,
+        // never on an origin column.
+        if (view.fields.isEmpty())
+            build.specs.add(keySpec(QStringLiteral("FD") + table + QLatin1Char('_') + keyName));
+    } else {
+        linkedTo = mViews.front().get();
+        if (view.kind() == ViewKind::SubDetailGrid && mLastGrid)
+            linkedTo = mLastGrid;
+        linkField = linkedTo == mViews.front().get() ? build.masterKey : linkedTo->dataset->field(0).name();
+        fv->alias = build.nextAlias++;
+        const QString alias = QStringLiteral(" T") + QString::number(fv->alias);
+        mJoinSelect += QStringLiteral(" INNER JOIN ") + table + alias + QStringLiteral(" ON ") + alias
+                       + QLatin1Char('.') + build.masterKey + QStringLiteral(" = T0.") + build.masterKey;
+        build.specs.add(keySpec(QStringLiteral("FD") + keyName + QLatin1Char('_') + table));
+    }
+
+    for (const ViewFieldDef &vf : view.fields) {
+        std::optional<FieldSpec> spec = specFor(vf.field, *def, mask);
+        if (!spec)
+            continue;
+        build.viewFields << spec->name;
+        build.specs.add(*spec, true);
+        if (vf.field.hasLookup())
+            addLookup(build, *fv, vf.field);
+        addRules(build, *fv, vf);
+    }
+
+    if (!isMaster && !build.specs.contains(linkField)) {
+        const FieldDef *own = def->field(linkField);
+        std::optional<FieldSpec> spec = own ? specFor(*own, *def, mask) : std::nullopt;
+        FieldSpec link = spec ? *spec : numberSpec(linkField, {});
+        link.componentName = QStringLiteral("FD") + table + QLatin1Char('_') + linkField;
+        build.specs.add(link);
+    }
+    for (const QString &origin : kOriginFields)
+        build.specs.add(numberSpec(origin, {}));
+    if (isMaster && table == kAccountsTable) {
+        // The save derives these from the account code.
+        build.specs.add(numberSpec(QStringLiteral("NIVEL"), QStringLiteral("FDPLANO_CONTASNIVEL")));
+        for (const auto &[name, component] : {std::pair{QStringLiteral("CONTA_FINAL"), QStringLiteral("CONTA_FINAL")},
+                                              std::pair{QStringLiteral("GRUPO"), QStringLiteral("GRUPO_CONTABIL")}}) {
+            FieldSpec text{name, FieldKind::String, 20};
+            text.componentName = QStringLiteral("FDPLANO_CONTAS") + component;
+            build.specs.add(text);
+        }
+    }
+
+    Dataset &ds = *fv->dataset;
+    for (const FieldSpec &spec : build.specs.specs()) {
+        Field &field = ds.addField(spec);
+        if (mOptions.onValidate && build.viewFields.contains(field.name()))
+            field.setOnValidate(mOptions.onValidate);
+    }
+    for (const auto &[name, lookup] : std::as_const(build.taggedFields))
+        mLookupOfField.insert(ds.findField(name), lookup);
+
+    if (isMaster && ds.field(0).name() != keyName) {
+        throw UserError(QStringLiteral("O Primeiro Campo da Visão Principal do Formulário %1 Deve Ser o Campo Chave "
+                                       "da Tabela %2 (%3), e Não %4...")
+                            .arg(mFormCode, table, keyName, ds.field(0).name()));
+    }
+    if (linkedTo)
+        ds.setMaster(linkedTo->dataset.get(), linkField, linkField);
+    if (!mGuide && def->hasGuideTable())
+        buildGuide(build, def->tabelaGuia);
+
+    FormView *added = fv.get();
+    mViews.push_back(std::move(fv));
+    if (view.kind() == ViewKind::Grid || view.kind() == ViewKind::SubDetailGrid)
+        mLastGrid = added;
+}
+
+void FormModel::addLookup(Build &build, FormView &view, const FieldDef &field)
+{
+    const QString table = view.dataset->table();
+    const QString fieldName = field.campo.trimmed().toUpper();
+    const QString lookupTable = tableName(field.lookup, QStringLiteral("Lookup do Campo ") + fieldName);
+    const QString lookupName = QStringLiteral("LOOKUP_") + lookupTable;
+    if (!mLookupNames.contains(lookupName))
+        mLookupNames << lookupName;
+
+    auto columns = build.columnCache.find(lookupTable);
+    if (columns == build.columnCache.end()) {
+        std::unique_ptr<Cursor> probe =
+            mOptions.data->query(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(lookupTable));
+        columns = build.columnCache.insert(lookupTable, probe->columnNames());
+    }
+    const TableDef *lookupDef = build.table(lookupTable);
+    const auto described = [&](const QString &column) {
+        return lookupDef ? lookupDef->field(column) : nullptr;
+    };
+    const auto isText = [&](const QString &column) {
+        const FieldDef *f = described(column);
+        const std::optional<FieldType> type = f ? f->type() : std::nullopt;
+        return type && FieldTypes::isText(*type);
+    };
+
+    // The sixth column when it is text, else the first description column
+    // the table has, else the sixth whatever it holds.
+    QString display;
+    if (columns->size() > kDescriptionColumn && isText(columns->at(kDescriptionColumn))) {
+        display = columns->at(kDescriptionColumn);
+    } else {
+        for (const QString &candidate : kDescriptionColumns) {
+            if (columns->contains(candidate)) {
+                display = candidate;
+                break;
+            }
+        }
+        if (display.isEmpty() && columns->size() > kDescriptionColumn)
+            display = columns->at(kDescriptionColumn);
+    }
+    if (display.isEmpty())
+        throw UserError(QStringLiteral("A Tabela %1 do Lookup do Campo %2 Não Possui Coluna de Descrição: "
+                                       "Tem Menos de 6 Colunas e Nenhuma Chamada DESCRICAO, DESCRICAO_COMPLETA ou NOME...")
+                            .arg(lookupTable, fieldName));
+    const QString keyColumn = columns->at(0);
+
+    const Filter restriction = lookupTable == kAccountsTable
+                                   ? Filter::equals(QStringLiteral("NIVEL"), mOptions.accounts.level)
+                                   : Filter();
+    TLookup lookup;
+    lookup.query = std::make_shared<Lookup>(*mOptions.data, lookupTable, keyColumn, display, restriction);
+    lookup.field = field.campo;
+    lookup.keyField = keyColumn;
+    lookup.displayField = display;
+    lookup.lookupTable = lookupTable;
+    lookup.specialSql = field.lookupEspecial;
+    lookup.listSql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %2").arg(keyColumn, display, lookupTable);
+    mLookups << lookup;
+    const int index = static_cast<int>(mLookups.size()) - 1;
+
+    if (field.lookupType() != 3) {
+        const QString name = QStringLiteral("LK") + table + QLatin1Char('_') + fieldName;
+        const FieldDef *displayDef = described(display);
+        FieldSpec lk{name, FieldKind::Calculated, displayDef ? displayDef->tamanho : 0};
+        lk.componentName = name;
+        lk.lookup = lookup.query;
+        lk.lookupKeyField = fieldName;
+        build.specs.add(lk);
+    }
+    if (field.tipo == QLatin1String("N") || field.tipo == QLatin1String("+") || field.tipo == QLatin1String("A"))
+        build.taggedFields.append({fieldName, index});
+
+    const QString alias = QStringLiteral(" T") + QString::number(build.nextAlias++);
+    mJoinSelect += QStringLiteral(" LEFT JOIN ") + lookupTable + alias + QStringLiteral(" ON ") + alias
+                   + QLatin1Char('.') + keyColumn + QStringLiteral(" = ") + QStringLiteral(" T")
+                   + QString::number(view.alias) + QLatin1Char('.') + fieldName;
+}
+
+void FormModel::addRules(Build &build, const FormView &view, const ViewFieldDef &viewField)
+{
+    const FieldDef &f = viewField.field;
+    const QString &table = view.def.tabela;
+    if (!f.sqlCalculo.trimmed().isEmpty())
+        mCalculations << TCalculos{table, f.campo, f.sqlCalculo};
+    if (!f.sqlValidacao.trimmed().isEmpty())
+        mValidations << TValidacao{table, f.campo, f.sqlValidacao};
+    if (!f.sqlRotina.trimmed().isEmpty())
+        mRoutines << TRotinas{table, f.campo, f.sqlRotina, f.msgRotina};
+    if (!viewField.autoForm.trimmed().isEmpty())
+        mAutoFormFields << AutoFormField{table, f.campo, viewField.autoForm};
+
+    if (f.dadosTabela.trimmed().isEmpty())
+        return;
+    const QString what = QStringLiteral("Leitura de Dados do Campo ") + f.campo;
+    const QString source = tableName(f.dadosTabela, what);
+    const QString pair = table.toUpper() + QLatin1Char('\n') + source;
+    if (build.readDataPairs.contains(pair))
+        return;
+    build.readDataPairs.insert(pair);
+    const QString key = columnName(f.dadosChave, what);
+    // Every field of the table copied from that source, listed or not.
+    QStringList columns;
+    for (const FieldDef &other : build.table(table)->fields) {
+        if (!sameName(other.dadosTabela, source) || other.dadosCampo.trimmed().isEmpty())
+            continue;
+        const QString copyWhat = QStringLiteral("Leitura de Dados do Campo ") + other.campo;
+        columns << columnName(other.dadosCampo, copyWhat) + QStringLiteral(" AS ") + columnName(other.campo, copyWhat);
+    }
+    if (columns.isEmpty())
+        return;
+    mReadData << TLer_Dados{table, f.dadosChave, f.dadosTabela,
+                            QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                                + source + QStringLiteral(" WHERE ") + key + QStringLiteral(" = :") + key};
+}
+
+void FormModel::buildGuide(Build &build, const QString &guideTable)
+{
+    const QString table = tableName(guideTable, QStringLiteral("Tabela Guia"));
+    const TableDef *def = build.table(table);
+    if (!def || !def->keyField())
+        throw UserError(QStringLiteral("A Tabela Guia %1 Não Possui Campos no Dicionário...").arg(table));
+    auto guide = std::make_unique<Dataset>(*mOptions.data, table, QStringLiteral("TB") + table);
+    guide->setReadOnly(mOptions.readOnly);
+    guide->setRuleSwitches(mOptions.switches);
+    SpecList specs;
+    for (const FieldDef &f : def->fields) {
+        if (std::optional<FieldSpec> spec = specFor(f, *def, mOptions.accounts.mask))
+            specs.add(*spec);
+    }
+    for (const QString &origin : kOriginFields)
+        specs.add(numberSpec(origin, {}));
+    for (const FieldSpec &spec : specs.specs())
+        guide->addField(spec);
+    mGuide = std::move(guide);
+}
+
+void FormModel::readMasterTable(Build &build)
+{
+    const QString table = masterDataSet().table();
+    const TableDef *def = build.table(table);
+    mMasterTableNumId = def->numid;
+    mMasterRestrictSql = def->sqlRestritiva;
+    mMasterFinalValidationSql = def->sqlValidacaoFinal;
+    mMasterFinalSaveSql = def->sqlGravacaoFinal;
+    for (const RoutineDef &routine : build.tables.routines(table)) {
+        const std::optional<QString> text = build.tables.namedSql(routine.rotina);
+        if (text && !text->trimmed().isEmpty())
+            mTableRoutines << TFinal{*text, routine.testsResult()};
+    }
+    mLookupNames << QStringLiteral("SYNC_") + table;
+}
+
+bool FormModel::masterIsGrid() const
+{
+    return mViews.front()->def.kind() != ViewKind::RecordView;
+}
+
+QString FormModel::masterKey() const
+{
+    return masterDataSet().field(0).name();
+}
+
+QVariant FormModel::masterKeyValue() const
+{
+    return masterDataSet().field(0).value();
+}
+
+const TLookup *FormModel::lookupOfField(const Field &field) const
+{
+    const auto it = mLookupOfField.constFind(&field);
+    return it == mLookupOfField.constEnd() ? nullptr : &mLookups.at(*it);
+}
+
+void FormModel::refreshLookups()
+{
+    for (const TLookup &lookup : std::as_const(mLookups))
+        lookup.query->refresh();
+}
+
+QString FormModel::tableFilterList() const
+{
+    QStringList parts;
+    for (const auto &view : mViews)
+        parts << QStringLiteral("TABELA = '") + view->dataset->table() + QLatin1Char('\'');
+    return parts.join(QStringLiteral(" OR "));
+}
+
+void FormModel::open()
+{
+    openMaster();
+    for (size_t i = 1; i < mViews.size(); ++i)
+        mViews[i]->dataset->open();
+    if (mGuide) {
+        mGuide->setFilter(Filter::nothing());
+        mGuide->open();
+    }
+}
+
+void FormModel::openMaster()
+{
+    Dataset &master = masterDataSet();
+    if (!masterIsGrid()) {
+        // A record view opens on one record: none for a numbered key (the
+        // user starts by inserting), the greatest for a text key.
+        const Field &key = master.field(0);
+        if (key.isNumeric()) {
+            master.setFilter(Filter::equals(key.name(), 0));
+        } else {
+            const QVariant greatest = mOptions.data->selectValue(
+                QStringLiteral("SELECT MAX(%1) AS CHAVE FROM %2").arg(key.name(), master.table()));
+            master.setFilter(Filter::equals(key.name(), greatest.isNull() ? QVariant(QString()) : greatest));
+        }
+    }
+    master.open();
+}
+
+void FormModel::syncDetailFilters()
+{
+    const QString key = masterKey();
+    for (size_t i = 1; i < mViews.size(); ++i) {
+        Dataset &detail = *mViews[i]->dataset;
+        if (detail.findField(key))
+            detail.setFilter(masterDataSet().filter());
+    }
+}

@@ -1,0 +1,125 @@
+#include "engine/ViewFieldFactory.h"
+
+#include "common/Errors.h"
+
+#include <QRegularExpression>
+
+namespace ViewFieldFactory {
+
+namespace {
+
+const QString kPasswordFormat = QStringLiteral("SENHA");
+const QString kAccountField = QStringLiteral("CONTA_CONTABIL");
+
+struct TypeRow
+{
+    FieldKind kind;
+    QString editMask;
+    bool text = false; // A, L, S: quoted defaults, FORMATACAO as edit mask
+};
+
+std::optional<TypeRow> typeRow(const QString &tipo)
+{
+    if (tipo == QLatin1String("N"))
+        return TypeRow{FieldKind::Number, {}};
+    if (tipo == QLatin1String("+"))
+        return TypeRow{FieldKind::Identity, {}};
+    if (tipo == QLatin1String("D"))
+        return TypeRow{FieldKind::DateTime, QStringLiteral("##/##/####")};
+    if (tipo == QLatin1String("H"))
+        return TypeRow{FieldKind::DateTime, QStringLiteral("##/##/#### ##:##:##")};
+    if (tipo == QLatin1String("M"))
+        return TypeRow{FieldKind::Memo, {}};
+    if (tipo == QLatin1String("A") || tipo == QLatin1String("L") || tipo == QLatin1String("S"))
+        return TypeRow{FieldKind::String, {}, true};
+    return std::nullopt;
+}
+
+[[noreturn]] void refuseDefault(const FieldDef &field, const QString &expression)
+{
+    throw UserError(QStringLiteral("Valor Padrão Inválido para o Campo %1 da Tabela %2: %3\r\n"
+                                   "Use um Número, um Texto entre Aspas Simples ou GETDATE()")
+                        .arg(field.campo, field.tabela, expression));
+}
+
+// Sets the default of `spec` from the expression, or refuses it.
+void applyDefault(FieldSpec &spec, const FieldDef &field)
+{
+    const QString expression = defaultExpression(field);
+    if (expression.isEmpty())
+        return;
+    static const QRegularExpression now(QStringLiteral("^GETDATE\\s*\\(\\s*\\)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression quoted(QStringLiteral("^'((?:[^']|'')*)'$"));
+    if (now.match(expression).hasMatch()) {
+        if (spec.kind != FieldKind::DateTime)
+            refuseDefault(field, expression);
+        spec.defaultNow = true;
+        return;
+    }
+    QVariant value;
+    if (const QRegularExpressionMatch m = quoted.match(expression); m.hasMatch()) {
+        value = m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+    } else if (spec.kind == FieldKind::Number || spec.kind == FieldKind::Identity) {
+        const std::optional<Decimal> number = Decimal::parsePlain(expression);
+        if (!number)
+            refuseDefault(field, expression);
+        value = QVariant::fromValue(*number);
+    } else {
+        refuseDefault(field, expression);
+    }
+    // A literal the field cannot hold ('abc' for a date) is refused now.
+    try {
+        spec.defaultValue = Field(nullptr, spec, 0).normalized(value);
+    } catch (const UserError &) {
+        refuseDefault(field, expression);
+    }
+}
+
+} // namespace
+
+bool isPassword(const FieldDef &field)
+{
+    return field.formatacao.trimmed().compare(kPasswordFormat, Qt::CaseInsensitive) == 0;
+}
+
+QString defaultExpression(const FieldDef &field)
+{
+    if (field.tipo == QLatin1String("M"))
+        return {};
+    const QString padrao = field.padrao.trimmed();
+    const std::optional<TypeRow> row = typeRow(field.tipo);
+    if (padrao.isEmpty() || !row || !row->text || padrao.startsWith(QLatin1Char('\'')))
+        return padrao;
+    return QLatin1Char('\'') + padrao + QLatin1Char('\'');
+}
+
+std::optional<FieldSpec> specFor(const FieldDef &field, const QString &table, const QString &accountMask)
+{
+    const std::optional<TypeRow> row = typeRow(field.tipo);
+    if (!row)
+        return std::nullopt;
+    const bool password = isPassword(field);
+    FieldSpec spec;
+    spec.name = field.campo.trimmed().toUpper();
+    spec.kind = row->kind;
+    spec.label = field.titulo;
+    spec.required = field.isRequired();
+    spec.password = password;
+    spec.componentName = QStringLiteral("FD") + table.toUpper() + QLatin1Char('_') + spec.name;
+    spec.editMask = row->editMask;
+    if (row->text) {
+        spec.size = field.tamanho;
+        if (spec.name == kAccountField)
+            spec.editMask = accountMask;
+        else if (!password)
+            spec.editMask = field.formatacao;
+    } else if (spec.kind == FieldKind::Number || spec.kind == FieldKind::Identity) {
+        if (!password)
+            spec.displayFormat = field.formatacao;
+    }
+    applyDefault(spec, field);
+    return spec;
+}
+
+} // namespace ViewFieldFactory
