@@ -70,6 +70,13 @@ std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &par
     return runStatement(p.text, values, p.verb, changedRows);
 }
 
+std::unique_ptr<Cursor> Connection::queryPositional(const QString &sql, const QVariantList &values)
+{
+    if (mObserver)
+        mObserver(sql, {});
+    return runStatement(sql, values, SqlText::leadingKeyword(sql), nullptr);
+}
+
 qint64 Connection::execute(const QString &sql, const SqlParams &params)
 {
     qint64 changed = 0;

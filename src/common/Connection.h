@@ -85,6 +85,10 @@ public:
     RowSet select(const QString &sql, const SqlParams &params = {});
     // First column of the first row; NULL when there is no row.
     QVariant selectValue(const QString &sql, const SqlParams &params = {});
+    // A generated statement already written with dialect().placeholder(i),
+    // its values in that order: for statements with so many values (rows
+    // written together) that naming each would cost more than running it.
+    std::unique_ptr<Cursor> queryPositional(const QString &sql, const QVariantList &values);
 
     void begin();
     void commit();

@@ -242,11 +242,13 @@ void TestExecutionLog::rowsKeepTheirMoments()
     QTest::qSleep(150);
     log.EndSqlLog(slow, ExecutionLog::successMessage());
     const qint64 slowRowNumber = log.rowOf(slow);
-    StatementRunner runner(*session->dados);
-    SqlLogEntry entry;
-    entry.sql = QStringLiteral("SELECT count(*) FROM USUARIOS");
-    for (int i = 0; i < 300; ++i)
-        log.runLogged(runner, entry);
+    QList<qint64> handles;
+    for (int i = 0; i < 200; ++i) {
+        handles << log.BeginSqlLog(QStringLiteral("1"), QStringLiteral("F"), QStringLiteral("SELECT %1").arg(i),
+                                   QStringLiteral("Rotina Auxiliar"), QStringLiteral("PEDIDOS"));
+        if (i % 3 != 0)
+            log.EndSqlLog(handles.last(), QStringLiteral("fim %1").arg(i));
+    }
     log.flush();
 
     const RowSet slowRow = logRow(*inst, slowRowNumber);
@@ -254,17 +256,20 @@ void TestExecutionLog::rowsKeepTheirMoments()
                             .toDateTime()
                             .msecsTo(slowRow.value(0, QStringLiteral("FIM")).toDateTime());
     QVERIFY2(took >= 100 && took < 1000, qPrintable(QString::number(took)));
-    const RowSet burst = inst->data().select(
-        QStringLiteral("SELECT INICIO, FIM, MENSAGEM FROM QMZ_LOG_DADOS.EXECUCOES_SQL WHERE REGISTRO > :R"),
-        {{QStringLiteral("R"), slowRowNumber}});
-    QCOMPARE(burst.rowCount(), 300);
-    for (int i = 0; i < burst.rowCount(); ++i) {
-        QCOMPARE(burst.value(i, QStringLiteral("MENSAGEM")).toString(), ExecutionLog::successMessage());
-        const QDateTime started = burst.value(i, QStringLiteral("INICIO")).toDateTime();
+    // Each handle names its own row, whichever rows were written together.
+    for (int i = 0; i < handles.size(); ++i) {
+        const RowSet row = logRow(*inst, log.rowOf(handles.at(i)));
+        QCOMPARE(row.value(0, QStringLiteral("SQL")).toString(), QStringLiteral("SELECT %1").arg(i));
+        const QDateTime started = row.value(0, QStringLiteral("INICIO")).toDateTime();
         QVERIFY(started.isValid());
-        QVERIFY(started <= burst.value(i, QStringLiteral("FIM")).toDateTime());
         // Both clocks are read a little after the moment they record.
         QVERIFY(started >= slowRow.value(0, QStringLiteral("FIM")).toDateTime().addMSecs(-5));
+        if (i % 3 == 0) {
+            QVERIFY(row.value(0, QStringLiteral("FIM")).isNull());
+            continue;
+        }
+        QCOMPARE(row.value(0, QStringLiteral("MENSAGEM")).toString(), QStringLiteral("fim %1").arg(i));
+        QVERIFY(started <= row.value(0, QStringLiteral("FIM")).toDateTime());
     }
 }
 

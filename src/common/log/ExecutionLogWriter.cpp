@@ -14,14 +14,23 @@ constexpr std::size_t kEndedKept = 256;
 // Once woken, the thread lets rows gather this long so that a run of cheap
 // statements costs one commit, not one each; short enough that a statement
 // that hangs the program still has its row written at once.
-constexpr auto kGather = std::chrono::microseconds(1000);
+constexpr auto kGather = std::chrono::microseconds(2000);
 // Enough rows to write without waiting for more.
 constexpr std::size_t kFullBatch = 500;
 
 // How often the server's clock is read again, to follow its changes.
 constexpr auto kClockRefresh = std::chrono::seconds(10);
 
-const QString kEndMessage = QStringLiteral("MENSAGEM_FIM");
+// The columns of a statement's row, its own values first: every row has
+// them all, so that any rows can be written by one statement.
+const QStringList kStartColumns{QStringLiteral("CHAVE"), QStringLiteral("SPID"),   QStringLiteral("TIPO"),
+                                QStringLiteral("FUNCAO"), QStringLiteral("LOCAL"), QStringLiteral("SQL"),
+                                QStringLiteral("DATA"),   QStringLiteral("INICIO"), QStringLiteral("FIM"),
+                                QStringLiteral("MENSAGEM")};
+constexpr int kStartOwnColumns = 6;
+// Rows per statement: powers of two, so that any batch takes few
+// statements and few texts are prepared.
+constexpr int kChunkSizes[] = {128, 64, 32, 16, 8, 4, 2, 1};
 
 // The statement that writes one row, every column bound by name.
 ExecutionLogWriter::Statement statementFor(const Connection &c, const ExecutionLogWriter::Row &row,
@@ -39,10 +48,6 @@ ExecutionLogWriter::Statement statementFor(const Connection &c, const ExecutionL
             columns << name;
             values << QLatin1Char(':') + name;
         }
-        if (timeColumns.contains(QStringLiteral("FIM"))) {
-            columns << QStringLiteral("MENSAGEM");
-            values << QLatin1Char(':') + kEndMessage;
-        }
         QString sql = QStringLiteral("INSERT INTO %1%2 (%3) VALUES (%4)")
                           .arg(schema, table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
         if (returning)
@@ -50,8 +55,8 @@ ExecutionLogWriter::Statement statementFor(const Connection &c, const ExecutionL
         return ExecutionLogWriter::Statement{sql, returning};
     };
     switch (row.kind) {
-    case Kind::StatementStart:
-        return insert(QStringLiteral("EXECUCOES_SQL"), true);
+    case Kind::StatementStart: // written many at a time, see writeStarts
+        break;
     case Kind::StatementEnd:
         // The start may have been stamped against an older reading of the
         // server's clock: an end never goes before its start.
@@ -278,21 +283,27 @@ void ExecutionLogWriter::writeAll(Connection &c, const std::vector<Queued> &batc
     if (transaction)
         c.begin();
     try {
+        std::vector<std::pair<const Queued *, const Queued *>> starts;
         for (const Queued &q : batch) {
+            if (q.row.kind != Row::Kind::StatementStart)
+                continue;
+            const Queued *end = nullptr;
+            if (const auto it = endOf.find(q.number); it != endOf.end()) {
+                end = it->second;
+                it->second = nullptr; // written with its start
+            }
+            starts.emplace_back(&q, end);
+        }
+        writeStarts(c, starts, written);
+        for (const Queued &q : batch) {
+            if (q.row.kind == Row::Kind::StatementStart)
+                continue;
             if (q.row.kind == Row::Kind::StatementEnd) {
                 const auto it = endOf.find(q.row.target);
                 if (it != endOf.end() && it->second == nullptr)
                     continue;
             }
-            const Queued *end = nullptr;
-            if (q.row.kind == Row::Kind::StatementStart) {
-                const auto it = endOf.find(q.number);
-                if (it != endOf.end()) {
-                    end = it->second;
-                    it->second = nullptr; // written with its start
-                }
-            }
-            writeOne(c, q, end, written);
+            writeOne(c, q, written);
         }
         if (transaction)
             c.commit();
@@ -318,8 +329,7 @@ QString ExecutionLogWriter::serverTimeOf(Connection &c, Clock::time_point moment
     return wallClockText(mServerClockMs + sinceReading.count());
 }
 
-void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, const Queued *end,
-                                  std::unordered_map<qint64, qint64> &written)
+void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, std::unordered_map<qint64, qint64> &written)
 {
     using Kind = Row::Kind;
     SqlParams params = q.row.values;
@@ -330,12 +340,6 @@ void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, const Queued *
     };
     switch (q.row.kind) {
     case Kind::StatementStart:
-        stamp(QStringLiteral("DATA"), q.queuedAt);
-        stamp(QStringLiteral("INICIO"), q.queuedAt);
-        if (end) {
-            stamp(QStringLiteral("FIM"), end->queuedAt);
-            params.set(kEndMessage, end->row.values.value(QStringLiteral("MENSAGEM")));
-        }
         break;
     case Kind::StatementEnd: {
         qint64 registro = 0;
@@ -361,7 +365,7 @@ void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, const Queued *
         break;
     }
     // Every row of a kind has the same columns: its text is made once.
-    const int key = static_cast<int>(q.row.kind) * 2 + (end ? 1 : 0);
+    const int key = static_cast<int>(q.row.kind);
     auto cached = mStatements.find(key);
     if (cached == mStatements.end())
         cached = mStatements.emplace(key, statementFor(c, q.row, timeColumns)).first;
@@ -370,4 +374,54 @@ void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, const Queued *
         written[q.number] = c.selectValue(s.sql, params).toLongLong();
     else
         c.execute(s.sql, params);
+}
+
+void ExecutionLogWriter::writeStarts(Connection &c, const std::vector<std::pair<const Queued *, const Queued *>> &rows,
+                                     std::unordered_map<qint64, qint64> &written)
+{
+    std::size_t next = 0;
+    for (const int size : kChunkSizes) {
+        while (rows.size() - next >= static_cast<std::size_t>(size)) {
+            auto cached = mStatements.find(-size);
+            if (cached == mStatements.end()) {
+                QStringList tuples;
+                int index = 0;
+                for (int r = 0; r < size; ++r) {
+                    QStringList marks;
+                    for (qsizetype col = 0; col < kStartColumns.size(); ++col)
+                        marks << c.dialect().placeholder(++index);
+                    tuples << QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+                }
+                const QString sql = QStringLiteral("INSERT INTO %1.EXECUCOES_SQL (%2) VALUES %3")
+                                        .arg(c.schemaOf(NamedDatabases::kLogData),
+                                             kStartColumns.join(QStringLiteral(", ")),
+                                             tuples.join(QStringLiteral(", ")))
+                                    + c.dialect().returning(QStringLiteral("REGISTRO"));
+                cached = mStatements.emplace(-size, Statement{sql, true}).first;
+            }
+            QVariantList values;
+            values.reserve(size * kStartColumns.size());
+            for (int r = 0; r < size; ++r) {
+                const auto &[start, end] = rows[next + r];
+                for (int col = 0; col < kStartOwnColumns; ++col)
+                    values << start->row.values.value(kStartColumns.at(col));
+                const QString started = serverTimeOf(c, start->queuedAt);
+                values << started << started;
+                if (end)
+                    values << serverTimeOf(c, end->queuedAt) << end->row.values.value(QStringLiteral("MENSAGEM"));
+                else
+                    values << QVariant() << QVariant();
+            }
+            std::unique_ptr<Cursor> cursor = c.queryPositional(cached->second.sql, values);
+            // Each row's number is drawn in the order of the rows, whatever
+            // order RETURNING gives them back in.
+            std::vector<qint64> registros;
+            while (cursor->next())
+                registros.push_back(cursor->value(0).toLongLong());
+            std::sort(registros.begin(), registros.end());
+            for (std::size_t r = 0; r < registros.size() && r < static_cast<std::size_t>(size); ++r)
+                written[rows[next + r].first->number] = registros[r];
+            next += size;
+        }
+    }
 }

@@ -102,7 +102,11 @@ private:
     // Writes `batch` in one transaction; the REGISTRO of its start rows go
     // to `written`. Throws what the database threw.
     void writeAll(Connection &c, const std::vector<Queued> &batch, std::unordered_map<qint64, qint64> &written);
-    void writeOne(Connection &c, const Queued &q, const Queued *end, std::unordered_map<qint64, qint64> &written);
+    void writeOne(Connection &c, const Queued &q, std::unordered_map<qint64, qint64> &written);
+    // Statements' rows, each with its end when that is in the batch too, by
+    // as few multi-row inserts as a few fixed sizes allow.
+    void writeStarts(Connection &c, const std::vector<std::pair<const Queued *, const Queued *>> &rows,
+                     std::unordered_map<qint64, qint64> &written);
     qint64 registroLocked(qint64 number) const;
     // The server's local time at `moment`, as the log's text columns take
     // it, from a reading of the server's clock made at most a few seconds
