@@ -147,7 +147,7 @@ void measureOverhead(const QString &label, SessionState &s, int count)
     for (const Case &c : cases) {
         const auto run = c.dictionary ? runDictionarySql : runStatements;
         std::vector<double> plain, logged;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < 7; ++round) {
             plain.push_back(run(s, *window, c.sql, count, false, c.inTransaction));
             logged.push_back(run(s, *window, c.sql, count, true, c.inTransaction));
         }
