@@ -164,6 +164,7 @@ private Q_SLOTS:
     void recordViewMasterOpens_data();
     void recordViewMasterOpens();
     void detailsTakeTheirLinkOnInsert();
+    void readOnlyWindowAndFieldValidation();
     void masterKeyedOnTheTableKey_data();
     void masterKeyedOnTheTableKey();
 };
@@ -613,6 +614,45 @@ void TestFormModel::detailsTakeTheirLinkOnInsert()
     itemNotes.post();
     QCOMPARE(b.data->selectValue(QStringLiteral("SELECT ITEM FROM PEDIDOS_ITENS_NOTAS")), item);
     QCOMPARE(b.data->selectValue(QStringLiteral("SELECT PEDIDO FROM PEDIDOS_ITENS")), order);
+}
+
+void TestFormModel::readOnlyWindowAndFieldValidation()
+{
+    TEST_INSTALLATION(inst);
+    Business b(*inst);
+    b.run(QStringLiteral("INSERT INTO CLIENTES (NOME) VALUES ('Ana')"));
+    const FormDef form = *FormDictionary(*b.dictionary).form(QStringLiteral("PEDIDOS"));
+    FormModelOptions options;
+    options.data = b.data.get();
+    options.dictionary = b.dictionary.get();
+
+    // A record opened for reading refuses changes in every view.
+    options.readOnly = true;
+    {
+        FormModel model(form, options);
+        model.open();
+        QVERIFY_THROWS_EXCEPTION(UserError, model.masterDataSet().insert());
+        QVERIFY_THROWS_EXCEPTION(UserError, model.dataSet(1).insert());
+    }
+
+    // The window's validation runs when a field its views list is set, with
+    // the new value visible, and a refusal keeps the old one.
+    options.readOnly = false;
+    QStringList validated;
+    options.onValidate = [&](Field &f) {
+        validated << f.name();
+        if (f.name() == QLatin1String("CLIENTE") && f.asInteger() == 99)
+            throw UserError(QStringLiteral("Cliente Inexistente..."));
+    };
+    FormModel model(form, options);
+    model.open();
+    Dataset &orders = model.masterDataSet();
+    orders.insert();
+    orders.fieldByName(QStringLiteral("CLIENTE")).setValue(1);
+    QCOMPARE(validated, QStringList{QStringLiteral("CLIENTE")});
+    QVERIFY_THROWS_EXCEPTION(UserError, orders.fieldByName(QStringLiteral("CLIENTE")).setValue(99));
+    QCOMPARE(orders.fieldByName(QStringLiteral("CLIENTE")).asInteger(), 1);
+    orders.post();
 }
 
 void TestFormModel::masterKeyedOnTheTableKey_data()
