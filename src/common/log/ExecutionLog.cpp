@@ -17,11 +17,11 @@ constexpr int kPlaceWidth = 100;
 constexpr int kWaitMs = 5000;
 
 // CHAVE is a number; a window without a row passes "0".
-QVariant keyValue(const QString &key)
+qint64 keyValue(const QString &key)
 {
     bool ok = false;
-    const qlonglong value = key.trimmed().toLongLong(&ok);
-    return QVariant::fromValue(ok ? value : 0LL);
+    const qint64 value = key.trimmed().toLongLong(&ok);
+    return ok ? value : 0;
 }
 
 QString logReference(const QString &message, qint64 handle)
@@ -115,12 +115,12 @@ qint64 ExecutionLog::BeginSqlLog(const SqlLogEntry &entry)
         spid = mSession.dados->serverProcessId();
     ExecutionLogWriter::Row row;
     row.kind = ExecutionLogWriter::Row::Kind::StatementStart;
-    row.values = {{QStringLiteral("CHAVE"), keyValue(entry.key)},
-                  {QStringLiteral("SPID"), QVariant::fromValue(static_cast<qlonglong>(spid))},
-                  {QStringLiteral("TIPO"), entry.kind.left(kKindWidth)},
-                  {QStringLiteral("FUNCAO"), entry.functionName.left(kFunctionWidth)},
-                  {QStringLiteral("LOCAL"), entry.place.left(kPlaceWidth)},
-                  {QStringLiteral("SQL"), rules.loggedText(entry.sql, entry.params, secret)}};
+    row.key = keyValue(entry.key);
+    row.spid = spid;
+    row.type = entry.kind.left(kKindWidth);
+    row.function = entry.functionName.left(kFunctionWidth);
+    row.place = entry.place.left(kPlaceWidth);
+    row.text = rules.loggedText(entry.sql, entry.params, secret);
     const qint64 handle = post(std::move(row));
     if (handle == 0)
         return 0;
@@ -145,7 +145,7 @@ void ExecutionLog::EndSqlLog(qint64 handle, const QString &message)
     ExecutionLogWriter::Row row;
     row.kind = ExecutionLogWriter::Row::Kind::StatementEnd;
     row.target = handle;
-    row.values = {{QStringLiteral("MENSAGEM"), text}};
+    row.text = text;
     post(std::move(row));
 }
 
@@ -198,10 +198,10 @@ QString ExecutionLog::openExecution(const QString &kind, const QString &function
 {
     ExecutionLogWriter::Row row;
     row.kind = ExecutionLogWriter::Row::Kind::ExecutionStart;
-    row.values = {{QStringLiteral("USUARIO"), login()},
-                  {QStringLiteral("TIPO"), kind.left(kKindWidth)},
-                  {QStringLiteral("FUNCAO"), functionCode.left(kFunctionWidth)},
-                  {QStringLiteral("SPID"), QVariant::fromValue(static_cast<qlonglong>(spid))}};
+    row.user = login();
+    row.type = kind.left(kKindWidth);
+    row.function = functionCode.left(kFunctionWidth);
+    row.spid = spid;
     const qint64 number = post(std::move(row));
     // The window quotes its key in every row it logs: it waits for it.
     if (number == 0 || !mWriter->waitFor(number, kWaitMs))
@@ -211,12 +211,12 @@ QString ExecutionLog::openExecution(const QString &kind, const QString &function
 
 void ExecutionLog::closeExecution(const QString &executionKey)
 {
-    const QVariant key = keyValue(executionKey);
-    if (key.toLongLong() == 0)
+    const qint64 key = keyValue(executionKey);
+    if (key == 0)
         return;
     ExecutionLogWriter::Row row;
     row.kind = ExecutionLogWriter::Row::Kind::ExecutionEnd;
-    row.target = key.toLongLong();
+    row.target = key;
     post(std::move(row));
 }
 
@@ -224,8 +224,8 @@ void ExecutionLog::logMessage(const QString &executionKey, const QString &messag
 {
     ExecutionLogWriter::Row row;
     row.kind = ExecutionLogWriter::Row::Kind::Message;
-    row.values = {{QStringLiteral("CHAVE"), keyValue(executionKey)},
-                  {QStringLiteral("MENSAGEM"), message},
-                  {QStringLiteral("USUARIO"), login()}};
+    row.key = keyValue(executionKey);
+    row.text = message;
+    row.user = login();
     post(std::move(row));
 }

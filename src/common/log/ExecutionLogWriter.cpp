@@ -21,56 +21,33 @@ constexpr std::size_t kFullBatch = 500;
 // How often the server's clock is read again, to follow its changes.
 constexpr auto kClockRefresh = std::chrono::seconds(10);
 
-// The columns of a statement's row, its own values first: every row has
-// them all, so that any rows can be written by one statement.
+// The columns of a statement's row: every row has them all, so that any
+// rows can be written by one statement.
 const QStringList kStartColumns{QStringLiteral("CHAVE"), QStringLiteral("SPID"),   QStringLiteral("TIPO"),
                                 QStringLiteral("FUNCAO"), QStringLiteral("LOCAL"), QStringLiteral("SQL"),
                                 QStringLiteral("DATA"),   QStringLiteral("INICIO"), QStringLiteral("FIM"),
                                 QStringLiteral("MENSAGEM")};
-constexpr int kStartOwnColumns = 6;
 // Rows per statement: powers of two, so that any batch takes few
 // statements and few texts are prepared.
 constexpr int kChunkSizes[] = {128, 64, 32, 16, 8, 4, 2, 1};
 
-// The statement that writes one row, every column bound by name.
-ExecutionLogWriter::Statement statementFor(const Connection &c, const ExecutionLogWriter::Row &row,
-                                           const QStringList &timeColumns)
+// "INSERT INTO schema.table (columns) VALUES (p1, ...), ..." for `rows`
+// rows, written with the backend's placeholders.
+QString insertText(const Connection &c, const QString &table, const QStringList &columns, int rows,
+                   const QString &suffix = {})
 {
-    using Kind = ExecutionLogWriter::Row::Kind;
-    const QString schema = c.schemaOf(NamedDatabases::kLogData) + QLatin1Char('.');
-    auto insert = [&](const QString &table, bool returning) {
-        QStringList columns, values;
-        for (const auto &[name, value] : row.values.items()) {
-            columns << name;
-            values << QLatin1Char(':') + name;
-        }
-        for (const QString &name : timeColumns) {
-            columns << name;
-            values << QLatin1Char(':') + name;
-        }
-        QString sql = QStringLiteral("INSERT INTO %1%2 (%3) VALUES (%4)")
-                          .arg(schema, table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
-        if (returning)
-            sql += c.dialect().returning(QStringLiteral("REGISTRO"));
-        return ExecutionLogWriter::Statement{sql, returning};
-    };
-    switch (row.kind) {
-    case Kind::StatementStart: // written many at a time, see writeStarts
-        break;
-    case Kind::StatementEnd:
-        // The start may have been stamped against an older reading of the
-        // server's clock: an end never goes before its start.
-        return {QStringLiteral("UPDATE %1EXECUCOES_SQL SET FIM = CASE WHEN INICIO > :FIM THEN INICIO ELSE :FIM END, "
-                               "MENSAGEM = :MENSAGEM WHERE REGISTRO = :REGISTRO")
-                    .arg(schema)};
-    case Kind::ExecutionStart:
-        return insert(QStringLiteral("EXECUCOES_FUNCOES"), true);
-    case Kind::ExecutionEnd:
-        return {QStringLiteral("UPDATE %1EXECUCOES_FUNCOES SET FIM = :FIM WHERE REGISTRO = :REGISTRO").arg(schema)};
-    case Kind::Message:
-        return insert(QStringLiteral("EXECUCOES_MENSAGENS"), false);
+    QStringList tuples;
+    int index = 0;
+    for (int r = 0; r < rows; ++r) {
+        QStringList marks;
+        for (qsizetype col = 0; col < columns.size(); ++col)
+            marks << c.dialect().placeholder(++index);
+        tuples << QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
-    return {};
+    return QStringLiteral("INSERT INTO %1.%2 (%3) VALUES %4")
+               .arg(c.schemaOf(NamedDatabases::kLogData), table, columns.join(QStringLiteral(", ")),
+                    tuples.join(QStringLiteral(", ")))
+           + suffix;
 }
 
 // "yyyy-MM-dd HH:mm:ss.zzz" of a wall-clock reading counted in milliseconds
@@ -329,51 +306,74 @@ QString ExecutionLogWriter::serverTimeOf(Connection &c, Clock::time_point moment
     return wallClockText(mServerClockMs + sinceReading.count());
 }
 
+const QString &ExecutionLogWriter::statement(Connection &, int key, const std::function<QString()> &make)
+{
+    auto it = mStatements.find(key);
+    if (it == mStatements.end())
+        it = mStatements.emplace(key, make()).first;
+    return it->second;
+}
+
 void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, std::unordered_map<qint64, qint64> &written)
 {
     using Kind = Row::Kind;
-    SqlParams params = q.row.values;
-    QStringList timeColumns;
-    auto stamp = [&](const QString &column, Clock::time_point moment) {
-        params.set(column, serverTimeOf(c, moment));
-        timeColumns << column;
-    };
-    switch (q.row.kind) {
+    const Row &row = q.row;
+    const SqlDialect &d = c.dialect();
+    const QString schema = c.schemaOf(NamedDatabases::kLogData);
+    const int key = -1000 - static_cast<int>(row.kind);
+    switch (row.kind) {
     case Kind::StatementStart:
-        break;
+        return;
     case Kind::StatementEnd: {
         qint64 registro = 0;
-        if (const auto it = written.find(q.row.target); it != written.end())
+        if (const auto it = written.find(row.target); it != written.end())
             registro = it->second;
         else
-            registro = registroOf(q.row.target);
+            registro = registroOf(row.target);
         if (registro == 0)
             return;
-        params.set(QStringLiteral("REGISTRO"), registro);
-        stamp(QStringLiteral("FIM"), q.queuedAt);
-        break;
+        // The start may have been stamped against an older reading of the
+        // server's clock: an end never goes before its start.
+        const QString &sql = statement(c, key, [&] {
+            return QStringLiteral("UPDATE %1.EXECUCOES_SQL SET FIM = CASE WHEN INICIO > %2 THEN INICIO ELSE %2 END, "
+                                  "MENSAGEM = %3 WHERE REGISTRO = %4")
+                .arg(schema, d.placeholder(1), d.placeholder(2), d.placeholder(3));
+        });
+        c.queryPositional(sql, {serverTimeOf(c, q.queuedAt), row.text, registro});
+        return;
     }
-    case Kind::ExecutionStart:
-        stamp(QStringLiteral("INICIO"), q.queuedAt);
-        break;
-    case Kind::ExecutionEnd:
-        params.set(QStringLiteral("REGISTRO"), q.row.target);
-        stamp(QStringLiteral("FIM"), q.queuedAt);
-        break;
-    case Kind::Message:
-        stamp(QStringLiteral("DATA"), q.queuedAt);
-        break;
+    case Kind::ExecutionStart: {
+        const QString &sql = statement(c, key, [&] {
+            return insertText(c, QStringLiteral("EXECUCOES_FUNCOES"),
+                              {QStringLiteral("USUARIO"), QStringLiteral("TIPO"), QStringLiteral("FUNCAO"),
+                               QStringLiteral("SPID"), QStringLiteral("INICIO")},
+                              1, d.returning(QStringLiteral("REGISTRO")));
+        });
+        const auto cursor =
+            c.queryPositional(sql, {row.user, row.type, row.function, row.spid, serverTimeOf(c, q.queuedAt)});
+        if (cursor->next())
+            written[q.number] = cursor->value(0).toLongLong();
+        return;
     }
-    // Every row of a kind has the same columns: its text is made once.
-    const int key = static_cast<int>(q.row.kind);
-    auto cached = mStatements.find(key);
-    if (cached == mStatements.end())
-        cached = mStatements.emplace(key, statementFor(c, q.row, timeColumns)).first;
-    const Statement &s = cached->second;
-    if (s.returnsRegistro)
-        written[q.number] = c.selectValue(s.sql, params).toLongLong();
-    else
-        c.execute(s.sql, params);
+    case Kind::ExecutionEnd: {
+        const QString &sql = statement(c, key, [&] {
+            return QStringLiteral("UPDATE %1.EXECUCOES_FUNCOES SET FIM = %2 WHERE REGISTRO = %3")
+                .arg(schema, d.placeholder(1), d.placeholder(2));
+        });
+        c.queryPositional(sql, {serverTimeOf(c, q.queuedAt), row.target});
+        return;
+    }
+    case Kind::Message: {
+        const QString &sql = statement(c, key, [&] {
+            return insertText(c, QStringLiteral("EXECUCOES_MENSAGENS"),
+                              {QStringLiteral("CHAVE"), QStringLiteral("MENSAGEM"), QStringLiteral("USUARIO"),
+                               QStringLiteral("DATA")},
+                              1);
+        });
+        c.queryPositional(sql, {row.key, row.text, row.user, serverTimeOf(c, q.queuedAt)});
+        return;
+    }
+    }
 }
 
 void ExecutionLogWriter::writeStarts(Connection &c, const std::vector<std::pair<const Queued *, const Queued *>> &rows,
@@ -382,37 +382,24 @@ void ExecutionLogWriter::writeStarts(Connection &c, const std::vector<std::pair<
     std::size_t next = 0;
     for (const int size : kChunkSizes) {
         while (rows.size() - next >= static_cast<std::size_t>(size)) {
-            auto cached = mStatements.find(-size);
-            if (cached == mStatements.end()) {
-                QStringList tuples;
-                int index = 0;
-                for (int r = 0; r < size; ++r) {
-                    QStringList marks;
-                    for (qsizetype col = 0; col < kStartColumns.size(); ++col)
-                        marks << c.dialect().placeholder(++index);
-                    tuples << QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-                }
-                const QString sql = QStringLiteral("INSERT INTO %1.EXECUCOES_SQL (%2) VALUES %3")
-                                        .arg(c.schemaOf(NamedDatabases::kLogData),
-                                             kStartColumns.join(QStringLiteral(", ")),
-                                             tuples.join(QStringLiteral(", ")))
-                                    + c.dialect().returning(QStringLiteral("REGISTRO"));
-                cached = mStatements.emplace(-size, Statement{sql, true}).first;
-            }
+            const QString &sql = statement(c, size, [&] {
+                return insertText(c, QStringLiteral("EXECUCOES_SQL"), kStartColumns, size,
+                                  c.dialect().returning(QStringLiteral("REGISTRO")));
+            });
             QVariantList values;
             values.reserve(size * kStartColumns.size());
             for (int r = 0; r < size; ++r) {
                 const auto &[start, end] = rows[next + r];
-                for (int col = 0; col < kStartOwnColumns; ++col)
-                    values << start->row.values.value(kStartColumns.at(col));
-                const QString started = serverTimeOf(c, start->queuedAt);
-                values << started << started;
+                const Row &row = start->row;
+                const QString startedAt = serverTimeOf(c, start->queuedAt);
+                values << row.key << row.spid << row.type << row.function << row.place << row.text << startedAt
+                       << startedAt;
                 if (end)
-                    values << serverTimeOf(c, end->queuedAt) << end->row.values.value(QStringLiteral("MENSAGEM"));
+                    values << serverTimeOf(c, end->queuedAt) << end->row.text;
                 else
                     values << QVariant() << QVariant();
             }
-            std::unique_ptr<Cursor> cursor = c.queryPositional(cached->second.sql, values);
+            std::unique_ptr<Cursor> cursor = c.queryPositional(sql, values);
             // Each row's number is drawn in the order of the rows, whatever
             // order RETURNING gives them back in.
             std::vector<qint64> registros;

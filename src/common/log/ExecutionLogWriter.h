@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -46,18 +47,26 @@ public:
         int retryOpenMs = 30000;
     };
 
+    // One row to write, or the end of one. Plain members rather than named
+    // values: a statement's log costs its caller no more than filling them.
     struct Row
     {
         enum class Kind {
-            StatementStart, // EXECUCOES_SQL: `values` are its columns
-            StatementEnd,   // `target`: the start's number; `values`: MENSAGEM
-            ExecutionStart, // EXECUCOES_FUNCOES: `values` are its columns
+            StatementStart, // EXECUCOES_SQL: CHAVE, SPID, TIPO, FUNCAO, LOCAL, SQL
+            StatementEnd,   // `target`: the start's number; MENSAGEM
+            ExecutionStart, // EXECUCOES_FUNCOES: USUARIO, TIPO, FUNCAO, SPID
             ExecutionEnd,   // `target`: the row's REGISTRO
-            Message,        // EXECUCOES_MENSAGENS: `values` are its columns
+            Message,        // EXECUCOES_MENSAGENS: CHAVE, MENSAGEM, USUARIO
         };
         Kind kind = Kind::Message;
         qint64 target = 0;
-        SqlParams values;
+        qint64 key = 0;   // CHAVE
+        qint64 spid = 0;  // SPID
+        QString type;     // TIPO
+        QString function; // FUNCAO
+        QString place;    // LOCAL
+        QString text;     // SQL of a start, MENSAGEM of an end or a message
+        QString user;     // USUARIO
     };
 
     ExecutionLogWriter(ConnectionParams params, Timing timing);
@@ -81,11 +90,6 @@ public:
     qint64 registroOf(qint64 number) const;
     qint64 takeRegistro(qint64 number);
 
-    struct Statement
-    {
-        QString sql;
-        bool returnsRegistro = false;
-    };
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -103,6 +107,7 @@ private:
     // to `written`. Throws what the database threw.
     void writeAll(Connection &c, const std::vector<Queued> &batch, std::unordered_map<qint64, qint64> &written);
     void writeOne(Connection &c, const Queued &q, std::unordered_map<qint64, qint64> &written);
+    const QString &statement(Connection &c, int key, const std::function<QString()> &make);
     // Statements' rows, each with its end when that is in the batch too, by
     // as few multi-row inserts as a few fixed sizes allow.
     void writeStarts(Connection &c, const std::vector<std::pair<const Queued *, const Queued *>> &rows,
@@ -118,7 +123,8 @@ private:
     ConnectionParams mParams;
     // The thread's alone.
     std::unique_ptr<Connection> mConnection;
-    std::map<int, Statement> mStatements;
+    // Generated texts by kind (starts: by rows per statement).
+    std::map<int, QString> mStatements;
     qint64 mServerClockMs = 0;
     Clock::time_point mClockReadAt;
 
