@@ -63,10 +63,10 @@ std::unique_ptr<Dataset> benchDataset(Connection &c, const QString &table)
     auto ds = std::make_unique<Dataset>(c, table);
     ds->addField({QStringLiteral("ID"), FieldKind::Identity});
     ds->addField({QStringLiteral("NOME"), FieldKind::String, 60});
-    FieldSpec valor{QStringLiteral("VALOR"), FieldKind::Number};
+    FieldDefinition valor{QStringLiteral("VALOR"), FieldKind::Number};
     valor.displayFormat = QStringLiteral("#,##0.00");
     ds->addField(valor);
-    FieldSpec data{QStringLiteral("DATA"), FieldKind::DateTime};
+    FieldDefinition data{QStringLiteral("DATA"), FieldKind::DateTime};
     ds->addField(data);
     ds->addField({QStringLiteral("ATIVO"), FieldKind::String, 1});
     return ds;

@@ -42,54 +42,54 @@ bool sameName(const QString &a, const QString &b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-// The specs of one dataset in definition order; a column defined twice
+// The field definitions of one dataset, in order; a column defined twice
 // (a detail's key or link field that its view also lists) keeps its first
 // place and name and takes the view's definition.
-class SpecList
+class DefinitionList
 {
 public:
     int indexOf(const QString &name) const
     {
-        for (int i = 0; i < mSpecs.size(); ++i) {
-            if (sameName(mSpecs.at(i).name, name))
+        for (int i = 0; i < mDefinitions.size(); ++i) {
+            if (sameName(mDefinitions.at(i).name, name))
                 return i;
         }
         return -1;
     }
     bool contains(const QString &name) const { return indexOf(name) >= 0; }
-    void add(FieldSpec spec, bool replaceExisting = false)
+    void add(FieldDefinition definition, bool replaceExisting = false)
     {
-        const int existing = indexOf(spec.name);
+        const int existing = indexOf(definition.name);
         if (existing < 0) {
-            mSpecs.append(std::move(spec));
+            mDefinitions.append(std::move(definition));
         } else if (replaceExisting) {
-            spec.componentName = mSpecs.at(existing).componentName;
-            mSpecs[existing] = std::move(spec);
+            definition.componentName = mDefinitions.at(existing).componentName;
+            mDefinitions[existing] = std::move(definition);
         }
     }
-    const QList<FieldSpec> &specs() const { return mSpecs; }
+    const QList<FieldDefinition> &definitions() const { return mDefinitions; }
 
 private:
-    QList<FieldSpec> mSpecs;
+    QList<FieldDefinition> mDefinitions;
 };
 
 // A guided table's numbered key is a plain number that the save copies
 // from its guide row; the server does not generate it.
-std::optional<FieldSpec> specFor(const FieldDef &field, const TableDef &table, const QString &mask)
+std::optional<FieldDefinition> definitionFor(const FieldDef &field, const TableDef &table, const QString &mask)
 {
-    std::optional<FieldSpec> spec = ViewFieldFactory::specFor(field, table.tabela, mask);
-    if (spec && spec->kind == FieldKind::Identity && table.hasGuideTable())
-        spec->kind = FieldKind::Number;
-    return spec;
+    std::optional<FieldDefinition> definition = ViewFieldFactory::definitionFor(field, table.tabela, mask);
+    if (definition && definition->kind == FieldKind::Identity && table.hasGuideTable())
+        definition->kind = FieldKind::Number;
+    return definition;
 }
 
-FieldSpec numberSpec(const QString &name, const QString &componentName)
+FieldDefinition numberDefinition(const QString &name, const QString &componentName)
 {
-    FieldSpec spec;
-    spec.name = name;
-    spec.kind = FieldKind::Number;
-    spec.componentName = componentName;
-    return spec;
+    FieldDefinition definition;
+    definition.name = name;
+    definition.kind = FieldKind::Number;
+    definition.componentName = componentName;
+    return definition;
 }
 
 } // namespace
@@ -113,8 +113,9 @@ struct FormModel::Build
     QHash<QString, QStringList> columnCache;
     QString masterKey;
     int nextAlias = 1;
-    // The specs of the view being built and the fields that hold lookup keys.
-    SpecList specs;
+    // The field definitions of the view being built and the fields that hold
+    // lookup keys.
+    DefinitionList definitions;
     QStringList viewFields;
     QList<std::pair<QString, int>> taggedFields;
     QSet<QString> readDataPairs;
@@ -165,12 +166,12 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
     fv->hooks = {def->sqlGravacao, def->sqlInclusao, def->sqlAlteracao, def->sqlExclusao};
     fv->tableNumId = def->numid;
 
-    build.specs = SpecList();
+    build.definitions = DefinitionList();
     build.viewFields.clear();
     build.taggedFields.clear();
-    const auto keySpec = [&](const QString &componentName) {
-        std::optional<FieldSpec> spec = specFor(*key, *def, mask);
-        FieldSpec result = spec ? *spec : numberSpec(keyName, {});
+    const auto keyDefinition = [&](const QString &componentName) {
+        std::optional<FieldDefinition> definition = definitionFor(*key, *def, mask);
+        FieldDefinition result = definition ? *definition : numberDefinition(keyName, {});
         result.componentName = componentName;
         return result;
     };
@@ -185,7 +186,7 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
         // Without listed fields the master still keys on its table's key,
         // never on an origin column.
         if (view.fields.isEmpty())
-            build.specs.add(keySpec(QStringLiteral("FD") + table + QLatin1Char('_') + keyName));
+            build.definitions.add(keyDefinition(QStringLiteral("FD") + table + QLatin1Char('_') + keyName));
     } else {
         linkedTo = mViews.front().get();
         if (view.kind() == ViewKind::SubDetailGrid && mLastGrid)
@@ -195,43 +196,43 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
         const QString alias = QStringLiteral(" T") + QString::number(fv->alias);
         mJoinSelect += QStringLiteral(" INNER JOIN ") + table + alias + QStringLiteral(" ON ") + alias
                        + QLatin1Char('.') + build.masterKey + QStringLiteral(" = T0.") + build.masterKey;
-        build.specs.add(keySpec(QStringLiteral("FD") + keyName + QLatin1Char('_') + table));
+        build.definitions.add(keyDefinition(QStringLiteral("FD") + keyName + QLatin1Char('_') + table));
     }
 
     for (const ViewFieldDef &vf : view.fields) {
-        std::optional<FieldSpec> spec = specFor(vf.field, *def, mask);
-        if (!spec)
+        std::optional<FieldDefinition> definition = definitionFor(vf.field, *def, mask);
+        if (!definition)
             continue;
-        build.viewFields << spec->name;
-        build.specs.add(*spec, true);
+        build.viewFields << definition->name;
+        build.definitions.add(*definition, true);
         if (vf.field.hasLookup())
             addLookup(build, *fv, vf.field);
         addRules(build, *fv, vf);
     }
 
-    if (!isMaster && !build.specs.contains(linkField)) {
+    if (!isMaster && !build.definitions.contains(linkField)) {
         const FieldDef *own = def->field(linkField);
-        std::optional<FieldSpec> spec = own ? specFor(*own, *def, mask) : std::nullopt;
-        FieldSpec link = spec ? *spec : numberSpec(linkField, {});
+        std::optional<FieldDefinition> definition = own ? definitionFor(*own, *def, mask) : std::nullopt;
+        FieldDefinition link = definition ? *definition : numberDefinition(linkField, {});
         link.componentName = QStringLiteral("FD") + table + QLatin1Char('_') + linkField;
-        build.specs.add(link);
+        build.definitions.add(link);
     }
     for (const QString &origin : kOriginFields)
-        build.specs.add(numberSpec(origin, {}));
+        build.definitions.add(numberDefinition(origin, {}));
     if (isMaster && table == kAccountsTable) {
         // The save derives these from the account code.
-        build.specs.add(numberSpec(QStringLiteral("NIVEL"), QStringLiteral("FDPLANO_CONTASNIVEL")));
+        build.definitions.add(numberDefinition(QStringLiteral("NIVEL"), QStringLiteral("FDPLANO_CONTASNIVEL")));
         for (const auto &[name, component] : {std::pair{QStringLiteral("CONTA_FINAL"), QStringLiteral("CONTA_FINAL")},
                                               std::pair{QStringLiteral("GRUPO"), QStringLiteral("GRUPO_CONTABIL")}}) {
-            FieldSpec text{name, FieldKind::String, 20};
+            FieldDefinition text{name, FieldKind::String, 20};
             text.componentName = QStringLiteral("FDPLANO_CONTAS") + component;
-            build.specs.add(text);
+            build.definitions.add(text);
         }
     }
 
     Dataset &ds = *fv->dataset;
-    for (const FieldSpec &spec : build.specs.specs()) {
-        Field &field = ds.addField(spec);
+    for (const FieldDefinition &definition : build.definitions.definitions()) {
+        Field &field = ds.addField(definition);
         if (mOptions.onValidate && build.viewFields.contains(field.name()))
             field.setOnValidate(mOptions.onValidate);
     }
@@ -317,11 +318,11 @@ void FormModel::addLookup(Build &build, FormView &view, const FieldDef &field)
     if (field.lookupType() != 3) {
         const QString name = QStringLiteral("LK") + table + QLatin1Char('_') + fieldName;
         const FieldDef *displayDef = described(display);
-        FieldSpec lk{name, FieldKind::Calculated, displayDef ? displayDef->tamanho : 0};
+        FieldDefinition lk{name, FieldKind::Calculated, displayDef ? displayDef->tamanho : 0};
         lk.componentName = name;
         lk.lookup = lookup.query;
         lk.lookupKeyField = fieldName;
-        build.specs.add(lk);
+        build.definitions.add(lk);
     }
     if (field.tipo == QLatin1String("N") || field.tipo == QLatin1String("+") || field.tipo == QLatin1String("A"))
         build.taggedFields.append({fieldName, index});
@@ -378,15 +379,15 @@ void FormModel::buildGuide(Build &build, const QString &guideTable)
     auto guide = std::make_unique<Dataset>(*mOptions.data, table, QStringLiteral("TB") + table);
     guide->setReadOnly(mOptions.readOnly);
     guide->setRuleSwitches(mOptions.switches);
-    SpecList specs;
+    DefinitionList definitions;
     for (const FieldDef &f : def->fields) {
-        if (std::optional<FieldSpec> spec = specFor(f, *def, mOptions.accounts.mask))
-            specs.add(*spec);
+        if (std::optional<FieldDefinition> definition = definitionFor(f, *def, mOptions.accounts.mask))
+            definitions.add(*definition);
     }
     for (const QString &origin : kOriginFields)
-        specs.add(numberSpec(origin, {}));
-    for (const FieldSpec &spec : specs.specs())
-        guide->addField(spec);
+        definitions.add(numberDefinition(origin, {}));
+    for (const FieldDefinition &definition : definitions.definitions())
+        guide->addField(definition);
     mGuide = std::move(guide);
 }
 

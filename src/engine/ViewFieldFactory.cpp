@@ -42,8 +42,8 @@ std::optional<TypeRow> typeRow(const QString &tipo)
                         .arg(field.campo, field.tabela, expression));
 }
 
-// Sets the default of `spec` from the expression, or refuses it.
-void applyDefault(FieldSpec &spec, const FieldDef &field)
+// Sets the default of `definition` from the expression, or refuses it.
+void applyDefault(FieldDefinition &definition, const FieldDef &field)
 {
     const QString expression = defaultExpression(field);
     if (expression.isEmpty())
@@ -52,15 +52,15 @@ void applyDefault(FieldSpec &spec, const FieldDef &field)
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression quoted(QStringLiteral("^'((?:[^']|'')*)'$"));
     if (now.match(expression).hasMatch()) {
-        if (spec.kind != FieldKind::DateTime)
+        if (definition.kind != FieldKind::DateTime)
             refuseDefault(field, expression);
-        spec.defaultNow = true;
+        definition.defaultNow = true;
         return;
     }
     QVariant value;
     if (const QRegularExpressionMatch m = quoted.match(expression); m.hasMatch()) {
         value = m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
-    } else if (spec.kind == FieldKind::Number || spec.kind == FieldKind::Identity) {
+    } else if (definition.kind == FieldKind::Number || definition.kind == FieldKind::Identity) {
         const std::optional<Decimal> number = Decimal::parsePlain(expression);
         if (!number)
             refuseDefault(field, expression);
@@ -70,7 +70,7 @@ void applyDefault(FieldSpec &spec, const FieldDef &field)
     }
     // A literal the field cannot hold ('abc' for a date) is refused now.
     try {
-        spec.defaultValue = Field(nullptr, spec, 0).normalized(value);
+        definition.defaultValue = Field(nullptr, definition, 0).normalized(value);
     } catch (const UserError &) {
         refuseDefault(field, expression);
     }
@@ -94,32 +94,32 @@ QString defaultExpression(const FieldDef &field)
     return QLatin1Char('\'') + padrao + QLatin1Char('\'');
 }
 
-std::optional<FieldSpec> specFor(const FieldDef &field, const QString &table, const QString &accountMask)
+std::optional<FieldDefinition> definitionFor(const FieldDef &field, const QString &table, const QString &accountMask)
 {
     const std::optional<TypeRow> row = typeRow(field.tipo);
     if (!row)
         return std::nullopt;
     const bool password = isPassword(field);
-    FieldSpec spec;
-    spec.name = field.campo.trimmed().toUpper();
-    spec.kind = row->kind;
-    spec.label = field.titulo;
-    spec.required = field.isRequired();
-    spec.password = password;
-    spec.componentName = QStringLiteral("FD") + table.toUpper() + QLatin1Char('_') + spec.name;
-    spec.editMask = row->editMask;
+    FieldDefinition definition;
+    definition.name = field.campo.trimmed().toUpper();
+    definition.kind = row->kind;
+    definition.label = field.titulo;
+    definition.required = field.isRequired();
+    definition.password = password;
+    definition.componentName = QStringLiteral("FD") + table.toUpper() + QLatin1Char('_') + definition.name;
+    definition.editMask = row->editMask;
     if (row->text) {
-        spec.size = field.tamanho;
-        if (spec.name == kAccountField)
-            spec.editMask = accountMask;
+        definition.size = field.tamanho;
+        if (definition.name == kAccountField)
+            definition.editMask = accountMask;
         else if (!password)
-            spec.editMask = field.formatacao;
-    } else if (spec.kind == FieldKind::Number || spec.kind == FieldKind::Identity) {
+            definition.editMask = field.formatacao;
+    } else if (definition.kind == FieldKind::Number || definition.kind == FieldKind::Identity) {
         if (!password)
-            spec.displayFormat = field.formatacao;
+            definition.displayFormat = field.formatacao;
     }
-    applyDefault(spec, field);
-    return spec;
+    applyDefault(definition, field);
+    return definition;
 }
 
 } // namespace ViewFieldFactory

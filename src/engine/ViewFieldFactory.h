@@ -23,7 +23,7 @@ namespace ViewFieldFactory {
 
 // Nothing for a type that makes no field. Throws UserError for a default
 // that is not a literal of the field's kind.
-std::optional<FieldSpec> specFor(const FieldDef &field, const QString &table, const QString &accountMask);
+std::optional<FieldDefinition> definitionFor(const FieldDef &field, const QString &table, const QString &accountMask);
 
 // PADRAO as the default expression: a text field's default is put in single
 // quotes unless it already starts with one; other types keep it as written.

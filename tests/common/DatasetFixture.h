@@ -37,12 +37,12 @@ inline std::unique_ptr<Dataset> clients(Connection &c)
 {
     auto ds = std::make_unique<Dataset>(c, QStringLiteral("CLIENTES"));
     ds->addField({QStringLiteral("CLIENTE"), FieldKind::Identity});
-    FieldSpec nome{QStringLiteral("NOME"), FieldKind::String, 60, QStringLiteral("Nome do Cliente")};
+    FieldDefinition nome{QStringLiteral("NOME"), FieldKind::String, 60, QStringLiteral("Nome do Cliente")};
     ds->addField(nome);
-    FieldSpec valor{QStringLiteral("VALOR"), FieldKind::Number};
+    FieldDefinition valor{QStringLiteral("VALOR"), FieldKind::Number};
     valor.displayFormat = QStringLiteral("#,##0.00");
     ds->addField(valor);
-    FieldSpec data{QStringLiteral("DATA"), FieldKind::DateTime};
+    FieldDefinition data{QStringLiteral("DATA"), FieldKind::DateTime};
     data.editMask = QStringLiteral("##/##/####");
     ds->addField(data);
     ds->addField({QStringLiteral("OBS"), FieldKind::Memo});

@@ -56,7 +56,7 @@ void TestDatasetFields::refusals()
     auto ds = std::make_unique<Dataset>(inst->data(), QStringLiteral("CLIENTES"));
     auto def = clients(inst->data());
     for (const auto &f : def->fields()) {
-        FieldSpec d = f->definition();
+        FieldDefinition d = f->definition();
         d.required = d.name == QLatin1String("NOME");
         ds->addField(d);
     }

@@ -291,7 +291,7 @@ void TestDatasetPosting::lookupsKeepOneRow()
     auto lookup = std::make_shared<Lookup>(c, QStringLiteral("PRODUTOS"), QStringLiteral("PRODUTO"),
                                            QStringLiteral("DESCRICAO"));
     auto ds = items(c);
-    FieldSpec lk{QStringLiteral("LKITENS_PRODUTO"), FieldKind::Calculated, 60};
+    FieldDefinition lk{QStringLiteral("LKITENS_PRODUTO"), FieldKind::Calculated, 60};
     lk.lookup = lookup;
     lk.lookupKeyField = QStringLiteral("PRODUTO");
     ds->addField(lk);

@@ -227,30 +227,30 @@ void TestFormModel::fieldsByType()
     def.requerido = QStringLiteral("S");
     const QString mask = QStringLiteral("9.99.999");
     if (outcome == QLatin1String("refused")) {
-        QVERIFY_THROWS_EXCEPTION(UserError, ViewFieldFactory::specFor(def, QStringLiteral("T"), mask));
+        QVERIFY_THROWS_EXCEPTION(UserError, ViewFieldFactory::definitionFor(def, QStringLiteral("T"), mask));
         return;
     }
-    const std::optional<FieldSpec> spec = ViewFieldFactory::specFor(def, QStringLiteral("T"), mask);
-    QCOMPARE(spec.has_value(), outcome != QLatin1String("none"));
-    if (!spec)
+    const std::optional<FieldDefinition> definition = ViewFieldFactory::definitionFor(def, QStringLiteral("T"), mask);
+    QCOMPARE(definition.has_value(), outcome != QLatin1String("none"));
+    if (!definition)
         return;
     static const QHash<QString, FieldKind> kinds{{QStringLiteral("number"), FieldKind::Number},
                                                  {QStringLiteral("identity"), FieldKind::Identity},
                                                  {QStringLiteral("date"), FieldKind::DateTime},
                                                  {QStringLiteral("memo"), FieldKind::Memo},
                                                  {QStringLiteral("string"), FieldKind::String}};
-    QCOMPARE(spec->kind, kinds.value(outcome));
-    QCOMPARE(spec->componentName, QStringLiteral("FDT_") + campo);
-    QCOMPARE(spec->label, QStringLiteral("Título"));
-    QCOMPARE(spec->kind == FieldKind::String ? spec->size : 30, 30);
-    const bool isNumber = spec->kind == FieldKind::Number || spec->kind == FieldKind::Identity;
-    QCOMPARE(isNumber ? spec->displayFormat : spec->editMask, format);
-    QVERIFY(isNumber ? spec->editMask.isEmpty() : spec->displayFormat.isEmpty());
-    QCOMPARE(spec->password, password);
-    const Field probe(nullptr, *spec, 0);
+    QCOMPARE(definition->kind, kinds.value(outcome));
+    QCOMPARE(definition->componentName, QStringLiteral("FDT_") + campo);
+    QCOMPARE(definition->label, QStringLiteral("Título"));
+    QCOMPARE(definition->kind == FieldKind::String ? definition->size : 30, 30);
+    const bool isNumber = definition->kind == FieldKind::Number || definition->kind == FieldKind::Identity;
+    QCOMPARE(isNumber ? definition->displayFormat : definition->editMask, format);
+    QVERIFY(isNumber ? definition->editMask.isEmpty() : definition->displayFormat.isEmpty());
+    QCOMPARE(definition->password, password);
+    const Field probe(nullptr, *definition, 0);
     QCOMPARE(probe.isRequired(), required);
     QCOMPARE(ViewFieldFactory::defaultExpression(def), expression);
-    QCOMPARE(spec->defaultNow ? QStringLiteral("now") : probe.textOf(spec->defaultValue, false), defaultText);
+    QCOMPARE(definition->defaultNow ? QStringLiteral("now") : probe.textOf(definition->defaultValue, false), defaultText);
 }
 
 void TestFormModel::lookupDescriptionColumn_data()

@@ -60,7 +60,7 @@ Dataset::~Dataset()
 
 // --- definition -------------------------------------------------------------
 
-Field &Dataset::addField(FieldSpec def)
+Field &Dataset::addField(FieldDefinition def)
 {
     if (isActive())
         throw UserError(QStringLiteral("%1: Campos Só Podem Ser Criados com a Tabela Fechada...").arg(mName));
@@ -212,7 +212,7 @@ void Dataset::computeCalcFields(Row &row)
     Restore<DatasetState> state(mState, DatasetState::CalcFields);
     if (mSwitches->lookups) {
         for (const auto &f : mFields) {
-            const FieldSpec &def = f->definition();
+            const FieldDefinition &def = f->definition();
             if (!def.lookup || def.lookupKeyField.isEmpty())
                 continue;
             const Field *keyFieldOfLookup = findField(def.lookupKeyField);
@@ -723,7 +723,7 @@ void Dataset::startNewRecord(bool appendAtEnd)
     for (const auto &f : mFields) {
         if (f->isCalculated())
             continue;
-        const FieldSpec &def = f->definition();
+        const FieldDefinition &def = f->definition();
         if (def.defaultNow) {
             // One reading of the server's clock for the whole record, so its
             // date fields agree with each other.

@@ -101,7 +101,7 @@ public:
     const QString &table() const { return mTable; }
 
     // --- definition (only while inactive) ---
-    Field &addField(FieldSpec def);
+    Field &addField(FieldDefinition def);
     void setKeyField(const QString &name);
     Field *keyField() const;
     void setReadOnly(bool readOnly) { mReadOnly = readOnly; }

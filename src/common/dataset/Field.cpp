@@ -59,7 +59,7 @@ void readFormat(const QString &format, int *decimals, bool *grouping)
 
 } // namespace
 
-Field::Field(Dataset *dataset, FieldSpec def, int index) : mDataset(dataset), mDef(std::move(def)), mIndex(index)
+Field::Field(Dataset *dataset, FieldDefinition def, int index) : mDataset(dataset), mDef(std::move(def)), mIndex(index)
 {
     mDef.name = mDef.name.toUpper();
     mDef.lookupKeyField = mDef.lookupKeyField.toUpper();

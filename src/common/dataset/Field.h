@@ -34,7 +34,7 @@ enum class FieldKind {
     Calculated,  // text computed per record, never written to the table
 };
 
-struct FieldSpec
+struct FieldDefinition
 {
     QString name;           // column name (calculated fields: any name)
     FieldKind kind = FieldKind::String;
@@ -57,11 +57,11 @@ struct FieldSpec
 class Field
 {
 public:
-    Field(Dataset *dataset, FieldSpec def, int index);
+    Field(Dataset *dataset, FieldDefinition def, int index);
     Field(const Field &) = delete;
     Field &operator=(const Field &) = delete;
 
-    const FieldSpec &definition() const { return mDef; }
+    const FieldDefinition &definition() const { return mDef; }
     const QString &name() const { return mDef.name; }
     QString label() const { return mDef.label.isEmpty() ? mDef.name : mDef.label; }
     FieldKind kind() const { return mDef.kind; }
@@ -109,7 +109,7 @@ public:
 private:
     friend class Dataset;
     Dataset *mDataset;
-    FieldSpec mDef;
+    FieldDefinition mDef;
     int mIndex;
     Validator mValidator;
     bool mValidating = false;
