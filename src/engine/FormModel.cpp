@@ -92,6 +92,17 @@ FieldDefinition numberDefinition(const QString &name, const QString &componentNa
     return definition;
 }
 
+// A key or link field as the dictionary types it, or a plain number when the
+// dictionary does not describe it, under the control name it takes.
+FieldDefinition linkDefinition(const FieldDef *field, const TableDef &table, const QString &mask,
+                               const QString &name, const QString &componentName)
+{
+    std::optional<FieldDefinition> definition = field ? definitionFor(*field, table, mask) : std::nullopt;
+    FieldDefinition result = definition ? *definition : numberDefinition(name, {});
+    result.componentName = componentName;
+    return result;
+}
+
 } // namespace
 
 struct FormModel::Build
@@ -144,6 +155,14 @@ FormModel::~FormModel()
         mViews.pop_back();
 }
 
+std::unique_ptr<Dataset> FormModel::newDataset(const QString &table) const
+{
+    auto dataset = std::make_unique<Dataset>(*mOptions.data, table, QStringLiteral("TB") + table);
+    dataset->setReadOnly(mOptions.readOnly);
+    dataset->setRuleSwitches(mOptions.switches);
+    return dataset;
+}
+
 void FormModel::buildView(Build &build, const ViewDef &view, int number)
 {
     const bool isMaster = number == 0;
@@ -159,9 +178,7 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
 
     auto fv = std::make_unique<FormView>();
     fv->def = view;
-    fv->dataset = std::make_unique<Dataset>(*mOptions.data, table, QStringLiteral("TB") + table);
-    fv->dataset->setReadOnly(mOptions.readOnly);
-    fv->dataset->setRuleSwitches(mOptions.switches);
+    fv->dataset = newDataset(table);
     fv->source = {QStringLiteral("DS") + table, fv->dataset.get(), isMaster};
     fv->hooks = {def->sqlGravacao, def->sqlInclusao, def->sqlAlteracao, def->sqlExclusao};
     fv->tableNumId = def->numid;
@@ -170,10 +187,7 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
     build.viewFields.clear();
     build.taggedFields.clear();
     const auto keyDefinition = [&](const QString &componentName) {
-        std::optional<FieldDefinition> definition = definitionFor(*key, *def, mask);
-        FieldDefinition result = definition ? *definition : numberDefinition(keyName, {});
-        result.componentName = componentName;
-        return result;
+        return linkDefinition(key, *def, mask, keyName, componentName);
     };
 
     // A detail's link: the master key, or in a sub-detail grid the first
@@ -211,11 +225,8 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
     }
 
     if (!isMaster && !build.definitions.contains(linkField)) {
-        const FieldDef *own = def->field(linkField);
-        std::optional<FieldDefinition> definition = own ? definitionFor(*own, *def, mask) : std::nullopt;
-        FieldDefinition link = definition ? *definition : numberDefinition(linkField, {});
-        link.componentName = QStringLiteral("FD") + table + QLatin1Char('_') + linkField;
-        build.definitions.add(link);
+        build.definitions.add(linkDefinition(def->field(linkField), *def, mask, linkField,
+                                             QStringLiteral("FD") + table + QLatin1Char('_') + linkField));
     }
     for (const QString &origin : kOriginFields)
         build.definitions.add(numberDefinition(origin, {}));
@@ -376,9 +387,7 @@ void FormModel::buildGuide(Build &build, const QString &guideTable)
     const TableDef *def = build.table(table);
     if (!def || !def->keyField())
         throw UserError(QStringLiteral("A Tabela Guia %1 Não Possui Campos no Dicionário...").arg(table));
-    auto guide = std::make_unique<Dataset>(*mOptions.data, table, QStringLiteral("TB") + table);
-    guide->setReadOnly(mOptions.readOnly);
-    guide->setRuleSwitches(mOptions.switches);
+    auto guide = newDataset(table);
     DefinitionList definitions;
     for (const FieldDef &f : def->fields) {
         if (std::optional<FieldDefinition> definition = definitionFor(f, *def, mOptions.accounts.mask))

@@ -150,6 +150,8 @@ public:
 
 private:
     struct Build;
+    // A "TB"+table dataset on the window's connection with the window's switches.
+    std::unique_ptr<Dataset> newDataset(const QString &table) const;
     void buildView(Build &build, const ViewDef &view, int number);
     void addLookup(Build &build, FormView &view, const FieldDef &field);
     void addRules(Build &build, const FormView &view, const ViewFieldDef &viewField);

@@ -165,32 +165,31 @@ RowSet ExecutionLog::runLogged(StatementRunner &runner, SqlLogEntry entry)
     if (entry.spid == 0)
         entry.spid = runner.connection().serverProcessId();
     const qint64 handle = BeginSqlLog(entry);
-    const SqlRedaction rules = redaction();
-    const bool secret = rules.isSecret(entry.sql, entry.params, entry.secret);
-    auto cleaned = [&](const QString &text) { return secret ? rules.scrubbed(text, entry.params) : text; };
+    // Only a failure needs to know whether the statement was secret.
+    auto cleaned = [&](const QString &text) {
+        const SqlRedaction rules = redaction();
+        return rules.isSecret(entry.sql, entry.params, entry.secret) ? rules.scrubbed(text, entry.params) : text;
+    };
+    // Closes the row with the message; the message quoting the row.
+    auto failed = [&](const QString &message) {
+        const qint64 registro = rowOf(handle);
+        EndSqlLog(handle, message);
+        return logReference(message, registro);
+    };
     try {
         RowSet result = runner.run(entry.sql, entry.params);
         EndSqlLog(handle, successMessage());
         return result;
     } catch (const DatabaseError &e) {
-        const QString message = cleaned(e.message());
         const QString driver = cleaned(e.driverMessage());
-        const qint64 registro = rowOf(handle);
-        EndSqlLog(handle, message);
-        throw DatabaseError(e.kind(), logReference(message, registro), e.nativeCode(), driver);
+        throw DatabaseError(e.kind(), failed(cleaned(e.message())), e.nativeCode(), driver);
     } catch (const UserError &e) {
-        const QString message = cleaned(e.message());
-        const qint64 registro = rowOf(handle);
-        EndSqlLog(handle, message);
-        throw UserError(logReference(message, registro));
+        throw UserError(failed(cleaned(e.message())));
     } catch (const SilentAbort &) {
         EndSqlLog(handle, QString());
         throw;
     } catch (const std::exception &e) {
-        const QString message = cleaned(QString::fromLocal8Bit(e.what()));
-        const qint64 registro = rowOf(handle);
-        EndSqlLog(handle, message);
-        throw UserError(logReference(message, registro));
+        throw UserError(failed(cleaned(QString::fromLocal8Bit(e.what()))));
     }
 }
 

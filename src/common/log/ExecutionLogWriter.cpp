@@ -306,7 +306,7 @@ QString ExecutionLogWriter::serverTimeOf(Connection &c, Clock::time_point moment
     return wallClockText(mServerClockMs + sinceReading.count());
 }
 
-const QString &ExecutionLogWriter::statement(Connection &, int key, const std::function<QString()> &make)
+const QString &ExecutionLogWriter::statement(int key, const std::function<QString()> &make)
 {
     auto it = mStatements.find(key);
     if (it == mStatements.end())
@@ -319,7 +319,7 @@ void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, std::unordered
     using Kind = Row::Kind;
     const Row &row = q.row;
     const SqlDialect &d = c.dialect();
-    const QString schema = c.schemaOf(NamedDatabases::kLogData);
+    const auto schema = [&] { return c.schemaOf(NamedDatabases::kLogData); };
     const int key = -1000 - static_cast<int>(row.kind);
     switch (row.kind) {
     case Kind::StatementStart:
@@ -334,16 +334,16 @@ void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, std::unordered
             return;
         // The start may have been stamped against an older reading of the
         // server's clock: an end never goes before its start.
-        const QString &sql = statement(c, key, [&] {
+        const QString &sql = statement(key, [&] {
             return QStringLiteral("UPDATE %1.EXECUCOES_SQL SET FIM = CASE WHEN INICIO > %2 THEN INICIO ELSE %2 END, "
                                   "MENSAGEM = %3 WHERE REGISTRO = %4")
-                .arg(schema, d.placeholder(1), d.placeholder(2), d.placeholder(3));
+                .arg(schema(), d.placeholder(1), d.placeholder(2), d.placeholder(3));
         });
         c.queryPositional(sql, {serverTimeOf(c, q.queuedAt), row.text, registro});
         return;
     }
     case Kind::ExecutionStart: {
-        const QString &sql = statement(c, key, [&] {
+        const QString &sql = statement(key, [&] {
             return insertText(c, QStringLiteral("EXECUCOES_FUNCOES"),
                               {QStringLiteral("USUARIO"), QStringLiteral("TIPO"), QStringLiteral("FUNCAO"),
                                QStringLiteral("SPID"), QStringLiteral("INICIO")},
@@ -356,15 +356,15 @@ void ExecutionLogWriter::writeOne(Connection &c, const Queued &q, std::unordered
         return;
     }
     case Kind::ExecutionEnd: {
-        const QString &sql = statement(c, key, [&] {
+        const QString &sql = statement(key, [&] {
             return QStringLiteral("UPDATE %1.EXECUCOES_FUNCOES SET FIM = %2 WHERE REGISTRO = %3")
-                .arg(schema, d.placeholder(1), d.placeholder(2));
+                .arg(schema(), d.placeholder(1), d.placeholder(2));
         });
         c.queryPositional(sql, {serverTimeOf(c, q.queuedAt), row.target});
         return;
     }
     case Kind::Message: {
-        const QString &sql = statement(c, key, [&] {
+        const QString &sql = statement(key, [&] {
             return insertText(c, QStringLiteral("EXECUCOES_MENSAGENS"),
                               {QStringLiteral("CHAVE"), QStringLiteral("MENSAGEM"), QStringLiteral("USUARIO"),
                                QStringLiteral("DATA")},
@@ -382,7 +382,7 @@ void ExecutionLogWriter::writeStarts(Connection &c, const std::vector<std::pair<
     std::size_t next = 0;
     for (const int size : kChunkSizes) {
         while (rows.size() - next >= static_cast<std::size_t>(size)) {
-            const QString &sql = statement(c, size, [&] {
+            const QString &sql = statement(size, [&] {
                 return insertText(c, QStringLiteral("EXECUCOES_SQL"), kStartColumns, size,
                                   c.dialect().returning(QStringLiteral("REGISTRO")));
             });

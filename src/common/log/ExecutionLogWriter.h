@@ -107,7 +107,8 @@ private:
     // to `written`. Throws what the database threw.
     void writeAll(Connection &c, const std::vector<Queued> &batch, std::unordered_map<qint64, qint64> &written);
     void writeOne(Connection &c, const Queued &q, std::unordered_map<qint64, qint64> &written);
-    const QString &statement(Connection &c, int key, const std::function<QString()> &make);
+    // The generated text kept under `key`, made by `make` the first time.
+    const QString &statement(int key, const std::function<QString()> &make);
     // Statements' rows, each with its end when that is in the batch too, by
     // as few multi-row inserts as a few fixed sizes allow.
     void writeStarts(Connection &c, const std::vector<std::pair<const Queued *, const Queued *>> &rows,
