@@ -1,6 +1,7 @@
 #include "engine/ViewFieldFactory.h"
 
 #include "common/Errors.h"
+#include "common/dictionary/FieldType.h"
 
 #include <QRegularExpression>
 
@@ -20,19 +21,30 @@ struct TypeRow
 
 std::optional<TypeRow> typeRow(const QString &tipo)
 {
-    if (tipo == QLatin1String("N"))
-        return TypeRow{FieldKind::Number, {}};
-    if (tipo == QLatin1String("+"))
-        return TypeRow{FieldKind::Identity, {}};
-    if (tipo == QLatin1String("D"))
-        return TypeRow{FieldKind::DateTime, QStringLiteral("##/##/####")};
-    if (tipo == QLatin1String("H"))
-        return TypeRow{FieldKind::DateTime, QStringLiteral("##/##/#### ##:##:##")};
-    if (tipo == QLatin1String("M"))
-        return TypeRow{FieldKind::Memo, {}};
-    if (tipo == QLatin1String("A") || tipo == QLatin1String("L") || tipo == QLatin1String("S"))
+    // "S" is a text of the views alone; the tables never hold it.
+    if (tipo == QLatin1String("S"))
         return TypeRow{FieldKind::String, {}, true};
-    return std::nullopt;
+    const std::optional<FieldType> type = FieldTypes::fromCode(tipo);
+    if (!type)
+        return std::nullopt;
+    switch (*type) {
+    case FieldType::Number:
+        return TypeRow{FieldKind::Number, {}};
+    case FieldType::AutoNumber:
+        return TypeRow{FieldKind::Identity, {}};
+    case FieldType::Date:
+        return TypeRow{FieldKind::DateTime, QStringLiteral("##/##/####")};
+    case FieldType::DateTime:
+        return TypeRow{FieldKind::DateTime, QStringLiteral("##/##/#### ##:##:##")};
+    case FieldType::Memo:
+        return TypeRow{FieldKind::Memo, {}};
+    case FieldType::Alpha:
+    case FieldType::Logical:
+        return TypeRow{FieldKind::String, {}, true};
+    default:
+        // Long texts, row versions and floats get no field in a form.
+        return std::nullopt;
+    }
 }
 
 [[noreturn]] void refuseDefault(const FieldDef &field, const QString &expression)
