@@ -3,8 +3,8 @@
 // and the median of repeated runs.
 #pragma once
 
-#include "common/Installation.h"
-#include "common/NamedDatabases.h"
+#include "common/install/Installation.h"
+#include "common/db/NamedDatabases.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>

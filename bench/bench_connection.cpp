@@ -8,9 +8,9 @@
 #include "BenchSupport.h"
 
 #include "common/Decimal.h"
-#include "common/Installation.h"
-#include "common/NamedDatabases.h"
-#include "common/StatementRunner.h"
+#include "common/install/Installation.h"
+#include "common/db/NamedDatabases.h"
+#include "common/db/StatementRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,8 +10,8 @@
 #include "BenchSupport.h"
 
 #include "common/Decimal.h"
-#include "common/Installation.h"
-#include "common/NamedDatabases.h"
+#include "common/install/Installation.h"
+#include "common/db/NamedDatabases.h"
 #include "common/dataset/Dataset.h"
 #include "common/dataset/DatasetModel.h"
 

@@ -6,7 +6,7 @@
 // The PostgreSQL database must exist; an installation is created in it.
 
 #include "BenchSupport.h"
-#include "common/NamedDatabases.h"
+#include "common/db/NamedDatabases.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "common/dictionary/FormDictionary.h"
 #include "designer/ApplyTableDdl.h"

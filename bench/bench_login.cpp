@@ -4,10 +4,10 @@
 //
 // Usage: bench_login [--runs N]
 
-#include "app/LoginService.h"
-#include "common/Installation.h"
-#include "common/NamedDatabases.h"
-#include "common/PasswordDigest.h"
+#include "app/login/LoginService.h"
+#include "common/install/Installation.h"
+#include "common/db/NamedDatabases.h"
+#include "common/install/PasswordDigest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,12 +6,12 @@
 // With --screenshot the main window of a simulated login on a new embedded
 // installation (status bar, favourites) is written to FILE.png.
 
-#include "app/GroupBar.h"
-#include "app/GroupBarTable.h"
-#include "app/Program.h"
-#include "app/TFMenu.h"
-#include "common/Installation.h"
-#include "common/NamedDatabases.h"
+#include "app/ui/shell/GroupBar.h"
+#include "app/shell/GroupBarTable.h"
+#include "app/ui/start/Program.h"
+#include "app/ui/shell/TFMenu.h"
+#include "common/install/Installation.h"
+#include "common/db/NamedDatabases.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 // The PostgreSQL database must exist; an installation is created in it.
 
 #include "BenchSupport.h"
-#include "common/SessionState.h"
-#include "common/StatementRunner.h"
+#include "common/session/SessionState.h"
+#include "common/db/StatementRunner.h"
 #include "engine/DictionarySql.h"
 #include "engine/ExecutionLogSink.h"
 

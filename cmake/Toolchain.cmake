@@ -22,20 +22,50 @@ if(TALVENOR_SANITIZE)
   target_link_options(talvenor_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# One library per subsystem; sources are picked up by folder so that adding a
-# class never means editing a list in two places.
-function(talvenor_library name dir)
-  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(NOT _sources)
-    # A subsystem whose first classes have not landed yet still exists as a
-    # target, so the dependency chain between subsystems is fixed from the start.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE talvenor_options ${ARGN})
-    return()
-  endif()
-  add_library(${name} STATIC ${_sources})
+# Each subsystem is a logic library over the folder minus its ui/ subfolder
+# and, when it has windows, a ui library over ui/. Sources are picked up by
+# folder so that adding a class never means editing a list in two places.
+#
+# A logic library links Qt Core and the database libraries only. Its include
+# path carries no Qt Widgets or Qt Gui headers, so a widget included in a
+# logic folder does not build: the layer is kept by the compiler, not by
+# discipline.
+function(_talvenor_sources out dir)
+  get_filename_component(dir ${dir} ABSOLUTE)
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(_picked)
+  foreach(_f IN LISTS _all)
+    file(RELATIVE_PATH _rel ${dir} ${_f})
+    if(NOT _rel MATCHES "(^|/)ui/")
+      list(APPEND _picked ${_f})
+    endif()
+  endforeach()
+  set(${out} ${_picked} PARENT_SCOPE)
+endfunction()
+
+function(_talvenor_add name sources)
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC talvenor_options ${ARGN})
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/common/Precompiled.h)
+  target_precompile_headers(${name} REUSE_FROM talvenor_pch)
+endfunction()
+
+# talvenor_logic_library(name dir deps...): the folder minus ui/.
+function(talvenor_logic_library name dir)
+  _talvenor_sources(_sources ${dir})
+  _talvenor_add(${name} "${_sources}" ${ARGN})
+  # Nothing in a logic library may reach Widgets or Gui, even through a
+  # dependency that links them.
+  get_target_property(_deps ${name} LINK_LIBRARIES)
+  foreach(_d IN LISTS _deps)
+    if(_d MATCHES "Qt6::(Widgets|Gui|PrintSupport|Multimedia)")
+      message(FATAL_ERROR "${name} is a logic library and must not link ${_d}")
+    endif()
+  endforeach()
+endfunction()
+
+# talvenor_ui_library(name dir deps...): every source under dir.
+function(talvenor_ui_library name dir)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  _talvenor_add(${name} "${_sources}" ${ARGN})
 endfunction()

@@ -1,7 +1,7 @@
 #include "designer/ApplyTableDdl.h"
 
 #include "common/Errors.h"
-#include "common/StatementRunner.h"
+#include "common/db/StatementRunner.h"
 #include "common/dictionary/TableDictionary.h"
 #include "designer/TableCatalogue.h"
 

@@ -15,7 +15,7 @@
 //   a line "GO", and reaches the sink only when the run committed.
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "designer/TableDdlPlan.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "designer/DdlDialect.h"
 
-#include "common/SqlDialect.h"
+#include "common/db/SqlDialect.h"
 
 #include <QCryptographicHash>
 

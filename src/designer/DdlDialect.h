@@ -7,7 +7,7 @@
 // and the same long name always gives the same short one.
 #pragma once
 
-#include "common/ServerAddress.h"
+#include "common/db/ServerAddress.h"
 #include "common/dictionary/FieldType.h"
 
 #include <QStringList>

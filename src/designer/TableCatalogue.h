@@ -9,7 +9,7 @@
 // tables that cascade from it).
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "designer/TableDdlPlan.h"
 
 // Sets a SQLite pragma for a scope and always sets it back, also when the

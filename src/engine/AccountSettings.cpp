@@ -1,6 +1,6 @@
 #include "engine/AccountSettings.h"
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/Errors.h"
 
 AccountSettings AccountSettings::read(Connection &data)

@@ -1,6 +1,6 @@
 #include "engine/DictionarySql.h"
 
-#include "common/SqlText.h"
+#include "common/db/SqlText.h"
 #include "common/log/ExecutionLog.h"
 #include "common/log/SqlRedaction.h"
 

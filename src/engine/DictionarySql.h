@@ -14,7 +14,7 @@
 #pragma once
 
 #include "common/Decimal.h"
-#include "common/StatementRunner.h"
+#include "common/db/StatementRunner.h"
 
 #include <functional>
 #include <optional>

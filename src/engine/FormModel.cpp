@@ -1,6 +1,6 @@
 #include "engine/FormModel.h"
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/Errors.h"
 #include "common/dataset/Lookup.h"
 #include "common/dictionary/TableDictionary.h"

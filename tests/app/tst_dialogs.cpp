@@ -2,19 +2,19 @@
 // discount grid, the printer list, the task dialog, the webcam's states and
 // the text windows, driven through their widgets.
 
-#include "app/dialogs/CurrencyEdit.h"
-#include "app/dialogs/ErrorReporter.h"
-#include "app/dialogs/FlyerPrices.h"
-#include "app/dialogs/TFAguarde.h"
-#include "app/dialogs/TFAlerta.h"
-#include "app/dialogs/TFErro.h"
-#include "app/dialogs/TFErros_Copia.h"
-#include "app/dialogs/TFFamilias_Produtos_Encartes.h"
-#include "app/dialogs/TFFamilias_Produtos_Progressivo.h"
-#include "app/dialogs/TFImpressoras.h"
-#include "app/dialogs/TFMensagem.h"
-#include "app/dialogs/TFTarefa.h"
-#include "app/dialogs/TFmWebCam.h"
+#include "app/ui/dialogs/CurrencyEdit.h"
+#include "app/ui/dialogs/ErrorReporter.h"
+#include "app/ui/dialogs/FlyerPrices.h"
+#include "app/ui/dialogs/TFAguarde.h"
+#include "app/ui/dialogs/TFAlerta.h"
+#include "app/ui/dialogs/TFErro.h"
+#include "app/ui/dialogs/TFErros_Copia.h"
+#include "app/ui/dialogs/TFFamilias_Produtos_Encartes.h"
+#include "app/ui/dialogs/TFFamilias_Produtos_Progressivo.h"
+#include "app/ui/dialogs/TFImpressoras.h"
+#include "app/ui/dialogs/TFMensagem.h"
+#include "app/ui/dialogs/TFTarefa.h"
+#include "app/ui/webcam/TFmWebCam.h"
 
 #include <QAction>
 #include <QApplication>

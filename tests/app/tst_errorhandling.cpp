@@ -4,9 +4,9 @@
 
 #include "TestInstallation.h"
 
-#include "app/TFDebug.h"
-#include "app/TalvenorApplication.h"
-#include "common/SessionState.h"
+#include "app/ui/shell/TFDebug.h"
+#include "app/ui/start/TalvenorApplication.h"
+#include "common/session/SessionState.h"
 #include "common/log/ExecutionKeyProperty.h"
 #include "common/log/SecretStatementScope.h"
 

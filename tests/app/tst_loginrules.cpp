@@ -1,9 +1,9 @@
 // The login's rules that need no database: version order, the weak
 // password rule, where an update's entries may land, the digest bytes.
 
-#include "app/LoginService.h"
-#include "app/UpdateInstaller.h"
-#include "common/PasswordDigest.h"
+#include "app/login/LoginService.h"
+#include "app/login/UpdateInstaller.h"
+#include "common/install/PasswordDigest.h"
 
 #include <QTest>
 

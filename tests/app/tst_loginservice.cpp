@@ -4,10 +4,10 @@
 
 #include "TestInstallation.h"
 
-#include "app/LoginService.h"
-#include "app/UpdateInstaller.h"
-#include "common/PasswordDigest.h"
-#include "common/UserAuthorization.h"
+#include "app/login/LoginService.h"
+#include "app/login/UpdateInstaller.h"
+#include "common/install/PasswordDigest.h"
+#include "common/session/UserAuthorization.h"
 
 #include <QDir>
 #include <QFile>

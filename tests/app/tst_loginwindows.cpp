@@ -4,12 +4,12 @@
 
 #include "TestInstallation.h"
 
-#include "app/LoginMessages.h"
-#include "app/TFAcesso.h"
-#include "app/TFAcesso_Web.h"
-#include "app/TFAlterar_Senha.h"
-#include "app/TFAutorizacao.h"
-#include "common/PasswordDigest.h"
+#include "app/ui/login/LoginMessages.h"
+#include "app/ui/login/TFAcesso.h"
+#include "app/ui/login/TFAcesso_Web.h"
+#include "app/ui/login/TFAlterar_Senha.h"
+#include "app/ui/login/TFAutorizacao.h"
+#include "common/install/PasswordDigest.h"
 
 #include <QApplication>
 #include <QCheckBox>

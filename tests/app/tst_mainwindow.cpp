@@ -3,10 +3,10 @@
 
 #include "TestInstallation.h"
 
-#include "app/GroupBar.h"
-#include "app/GroupBarTable.h"
-#include "app/TFMenu.h"
-#include "app/dialogs/ErrorReporter.h"
+#include "app/ui/shell/GroupBar.h"
+#include "app/shell/GroupBarTable.h"
+#include "app/ui/shell/TFMenu.h"
+#include "app/ui/dialogs/ErrorReporter.h"
 
 #include <QListWidget>
 #include <QMdiArea>

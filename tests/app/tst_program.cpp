@@ -1,9 +1,9 @@
 // The program starts on the embedded default installation, creating it the
 // first time and reusing it after, shows its main window and stops cleanly.
 
-#include "app/Program.h"
-#include "app/TFMenu.h"
-#include "common/Installation.h"
+#include "app/ui/start/Program.h"
+#include "app/ui/shell/TFMenu.h"
+#include "common/install/Installation.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,11 +3,11 @@
 
 #include "TestInstallation.h"
 
-#include "app/LoginMessages.h"
-#include "app/SessionStart.h"
-#include "app/TFAcesso.h"
-#include "app/TFMenu.h"
-#include "common/PasswordDigest.h"
+#include "app/ui/login/LoginMessages.h"
+#include "app/ui/start/SessionStart.h"
+#include "app/ui/login/TFAcesso.h"
+#include "app/ui/shell/TFMenu.h"
+#include "common/install/PasswordDigest.h"
 
 #include <QLabel>
 #include <QLineEdit>

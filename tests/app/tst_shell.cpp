@@ -2,16 +2,16 @@
 // translation, the exit and support buttons, web mode, the command line and
 // the order of the windows made at start.
 
-#include "app/ChildRegistry.h"
-#include "app/KeyTranslator.h"
-#include "app/Program.h"
-#include "app/StartArguments.h"
-#include "app/SupportLauncher.h"
-#include "app/TFMenu.h"
-#include "app/WebDelivery.h"
-#include "app/dialogs/ErrorReporter.h"
-#include "app/dialogs/SharedDialogs.h"
-#include "app/dialogs/TFConfirme.h"
+#include "app/ui/shell/ChildRegistry.h"
+#include "app/ui/shell/KeyTranslator.h"
+#include "app/ui/start/Program.h"
+#include "app/start/StartArguments.h"
+#include "app/shell/SupportLauncher.h"
+#include "app/ui/shell/TFMenu.h"
+#include "app/ui/shell/WebDelivery.h"
+#include "app/ui/dialogs/ErrorReporter.h"
+#include "app/ui/dialogs/SharedDialogs.h"
+#include "app/ui/dialogs/TFConfirme.h"
 
 #include <QApplication>
 #include <QKeyEvent>

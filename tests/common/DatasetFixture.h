@@ -2,7 +2,7 @@
 // key, their items, and products with a text key.
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/dataset/Dataset.h"
 
 #include <QHash>

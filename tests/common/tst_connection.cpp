@@ -5,9 +5,9 @@
 #include "TestInstallation.h"
 
 #include "common/Decimal.h"
-#include "common/NamedDatabases.h"
-#include "common/PasswordDigest.h"
-#include "common/StatementRunner.h"
+#include "common/db/NamedDatabases.h"
+#include "common/install/PasswordDigest.h"
+#include "common/db/StatementRunner.h"
 
 #include <QCryptographicHash>
 #include <QFile>

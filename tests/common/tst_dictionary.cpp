@@ -6,7 +6,7 @@
 
 #include "common/dictionary/DictionaryRows.h"
 #include "common/dictionary/FormDictionary.h"
-#include "common/dictionary/SampleBusiness.h"
+#include "SampleBusiness.h"
 #include "common/dictionary/TableDictionary.h"
 
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "TestInstallation.h"
 
 #include "common/Decimal.h"
-#include "common/NamedDatabases.h"
+#include "common/db/NamedDatabases.h"
 #include "common/log/DictionaryAudit.h"
 
 #include <QTest>

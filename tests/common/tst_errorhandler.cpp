@@ -5,8 +5,8 @@
 #include "TestInstallation.h"
 
 #include "common/RequiredFieldError.h"
-#include "common/SessionState.h"
-#include "common/StatementRunner.h"
+#include "common/session/SessionState.h"
+#include "common/db/StatementRunner.h"
 #include "common/log/ErrorHandler.h"
 #include "common/log/ExecutionLog.h"
 

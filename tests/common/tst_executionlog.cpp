@@ -4,9 +4,9 @@
 
 #include "TestInstallation.h"
 
-#include "common/NamedDatabases.h"
-#include "common/SessionState.h"
-#include "common/StatementRunner.h"
+#include "common/db/NamedDatabases.h"
+#include "common/session/SessionState.h"
+#include "common/db/StatementRunner.h"
 #include "common/log/ExecutionLog.h"
 #include "common/log/SecretStatementScope.h"
 

@@ -3,9 +3,9 @@
 
 #include "TestInstallation.h"
 
-#include "common/CurrentUser.h"
-#include "common/NamedDatabases.h"
-#include "common/PasswordDigest.h"
+#include "common/session/CurrentUser.h"
+#include "common/db/NamedDatabases.h"
+#include "common/install/PasswordDigest.h"
 #include "common/schema/SchemaCatalogue.h"
 
 #include <QFileInfo>

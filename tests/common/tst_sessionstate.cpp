@@ -2,9 +2,9 @@
 // defaults, the login options' storage, rights, server texts and digests.
 
 #include "common/Errors.h"
-#include "common/PasswordDigest.h"
-#include "common/ServerAddress.h"
-#include "common/SessionState.h"
+#include "common/install/PasswordDigest.h"
+#include "common/db/ServerAddress.h"
+#include "common/session/SessionState.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

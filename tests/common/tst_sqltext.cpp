@@ -4,7 +4,7 @@
 // that forgets one construct fails there; the other tables cover the rules of
 // one function each. Expected values are written out in full, never derived
 // from the code under test.
-#include "common/SqlText.h"
+#include "common/db/SqlText.h"
 
 #include <QTest>
 

@@ -4,8 +4,8 @@
 
 #include "TestInstallation.h"
 
-#include "common/ServerProcedure.h"
-#include "common/StatementRunner.h"
+#include "common/db/ServerProcedure.h"
+#include "common/db/StatementRunner.h"
 
 #include <QTest>
 

@@ -4,10 +4,10 @@
 #include "TestInstallation.h"
 
 #include "common/dictionary/DictionaryRows.h"
-#include "common/dictionary/SampleBusiness.h"
+#include "SampleBusiness.h"
 #include "common/dictionary/TableDictionary.h"
 #include "designer/ApplyTableDdl.h"
-#include "designer/SampleBusinessTables.h"
+#include "SampleBusinessTables.h"
 #include "designer/TableCatalogue.h"
 
 #include <QCryptographicHash>

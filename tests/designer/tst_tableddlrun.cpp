@@ -3,9 +3,9 @@
 
 #include "TestInstallation.h"
 
-#include "common/dictionary/SampleBusiness.h"
-#include "designer/TFScript_Atualizacao.h"
-#include "designer/TableDdlRun.h"
+#include "SampleBusiness.h"
+#include "designer/ui/TFScript_Atualizacao.h"
+#include "designer/ui/TableDdlRun.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>

@@ -3,7 +3,7 @@
 
 #include "TestInstallation.h"
 
-#include "common/SessionState.h"
+#include "common/session/SessionState.h"
 #include "engine/DictionarySql.h"
 #include "engine/ExecutionLogSink.h"
 

@@ -8,9 +8,9 @@
 #include "common/dataset/Lookup.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "common/dictionary/FormDictionary.h"
-#include "common/dictionary/SampleBusiness.h"
+#include "SampleBusiness.h"
 #include "designer/ApplyTableDdl.h"
-#include "designer/SampleBusinessTables.h"
+#include "SampleBusinessTables.h"
 #include "engine/FormModel.h"
 #include "engine/ViewFieldFactory.h"
 

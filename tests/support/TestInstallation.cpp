@@ -1,6 +1,6 @@
 #include "TestInstallation.h"
 
-#include "common/NamedDatabases.h"
+#include "common/db/NamedDatabases.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -11,8 +11,8 @@
 // database there, dropped when the installation goes.
 #pragma once
 
-#include "common/Connection.h"
-#include "common/Installation.h"
+#include "common/db/Connection.h"
+#include "common/install/Installation.h"
 
 #include <QTemporaryDir>
 

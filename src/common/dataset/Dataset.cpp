@@ -1,6 +1,6 @@
 #include "common/dataset/Dataset.h"
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/Errors.h"
 #include "common/dataset/Lookup.h"
 

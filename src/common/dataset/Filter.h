@@ -9,7 +9,7 @@
 // "nothing" filter ("1=2", "1=0") matches none without asking the server.
 #pragma once
 
-#include "common/SqlParams.h"
+#include "common/db/SqlParams.h"
 
 #include <QList>
 #include <QString>

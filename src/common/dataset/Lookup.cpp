@@ -1,6 +1,6 @@
 #include "common/dataset/Lookup.h"
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/Errors.h"
 
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 // there is one. Values are bound, never pasted.
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/dictionary/FormDef.h"
 
 namespace DictionaryRows {

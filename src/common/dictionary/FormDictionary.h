@@ -2,7 +2,7 @@
 // whatever the number of views and fields.
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/dictionary/FormDef.h"
 
 class FormDictionary

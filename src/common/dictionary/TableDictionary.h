@@ -5,7 +5,7 @@
 // call, never one per field.
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/dictionary/TableDef.h"
 
 class TableDictionary

@@ -1,7 +1,7 @@
 #include "common/log/DictionaryAudit.h"
 
 #include "common/Decimal.h"
-#include "common/NamedDatabases.h"
+#include "common/db/NamedDatabases.h"
 #include "common/log/SqlRedaction.h"
 
 #include <QLocale>

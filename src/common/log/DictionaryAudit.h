@@ -17,7 +17,7 @@
 //   written as "CONTEUDO CRYPTOGRAFADO".
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/log/DictionaryChange.h"
 
 class DictionaryAudit

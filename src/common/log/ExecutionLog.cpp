@@ -1,8 +1,8 @@
 #include "common/log/ExecutionLog.h"
 
-#include "common/NamedDatabases.h"
-#include "common/SessionState.h"
-#include "common/StatementRunner.h"
+#include "common/db/NamedDatabases.h"
+#include "common/session/SessionState.h"
+#include "common/db/StatementRunner.h"
 
 namespace {
 

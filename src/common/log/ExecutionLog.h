@@ -23,7 +23,7 @@
 // Used from the user-interface thread only.
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/log/SqlRedaction.h"
 
 #include "common/log/ExecutionLogWriter.h"

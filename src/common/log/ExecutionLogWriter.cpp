@@ -1,6 +1,6 @@
 #include "common/log/ExecutionLogWriter.h"
 
-#include "common/NamedDatabases.h"
+#include "common/db/NamedDatabases.h"
 
 #include <pthread.h>
 

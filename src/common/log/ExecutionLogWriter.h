@@ -23,7 +23,7 @@
 // - Destruction writes what is queued, then stops the thread.
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #include "common/log/IncludedRoutines.h"
 
-#include "common/StoredSql.h"
+#include "common/db/StoredSql.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -10,7 +10,7 @@
 // one).
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 
 #include <functional>
 #include <optional>

@@ -10,7 +10,7 @@
 // that quotes them has them replaced as well.
 #pragma once
 
-#include "common/SqlParams.h"
+#include "common/db/SqlParams.h"
 
 class SqlRedaction
 {

@@ -9,8 +9,8 @@
 // gone it does nothing.
 #pragma once
 
-#include "common/Connection.h"
-#include "common/InstallationSettings.h"
+#include "common/db/Connection.h"
+#include "common/install/InstallationSettings.h"
 
 #include <QObject>
 #include <QPointer>

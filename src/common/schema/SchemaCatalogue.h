@@ -8,7 +8,7 @@
 // program knows is refused: an older program must not write a newer schema.
 #pragma once
 
-#include "common/Connection.h"
+#include "common/db/Connection.h"
 #include "common/schema/TableSpec.h"
 
 enum class SchemaRole { Config, Data, Dictionary, LogData, LogDictionary, LocalDictionary };

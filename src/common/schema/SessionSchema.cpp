@@ -2,7 +2,7 @@
 // grants, installation parameters, favourites, the EDI agent's folders and
 // the stored SQL routines.
 
-#include "common/CurrentUser.h"
+#include "common/session/CurrentUser.h"
 #include "common/schema/SchemaCatalogue.h"
 
 namespace {

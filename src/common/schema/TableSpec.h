@@ -2,7 +2,7 @@
 // dialect turns it into DDL.
 #pragma once
 
-#include "common/SqlDialect.h"
+#include "common/db/SqlDialect.h"
 
 #include <QList>
 #include <QString>

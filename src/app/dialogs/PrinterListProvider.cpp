@@ -1,8 +1,0 @@
-#include "app/dialogs/PrinterListProvider.h"
-
-#include <QPrinterInfo>
-
-QStringList SystemPrinters::printers() const
-{
-    return QPrinterInfo::availablePrinterNames();
-}

@@ -1,0 +1,6 @@
+#include "app/ui/dialogs/TFMensagem.h"
+
+TFMensagem::TFMensagem(QWidget *parent)
+    : MemoDialog(QStringLiteral("FMensagem"), QStringLiteral("Mensagem"), parent)
+{
+}

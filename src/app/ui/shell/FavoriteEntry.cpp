@@ -1,0 +1,24 @@
+#include "app/ui/shell/FavoriteEntry.h"
+
+QString FavoriteEntry::runnerFor(int tipo)
+{
+    switch (tipo) {
+    case 1:
+        return QStringLiteral("TFExecute");
+    case 2:
+        return QStringLiteral("TFExecute_Cons");
+    case 3:
+        return QStringLiteral("TFExecute_Relat");
+    default:
+        return {};
+    }
+}
+
+bool FavoriteEntry::isRunnerWindow(const QWidget *window)
+{
+    if (!window)
+        return false;
+    const QString name = window->objectName().toUpper();
+    return name.startsWith(QLatin1String("FORM_")) || name.startsWith(QLatin1String("CONS_"))
+        || name.startsWith(QLatin1String("RELAT_"));
+}

@@ -1,0 +1,162 @@
+// The main window: the MDI frame of the whole session and the owner of its
+// state (connections, current user, session and hand-over fields).
+//
+// Promises:
+// - Every business window is an MDI child, found by its upper-cased name
+//   (ShowChildByName, FindChildByName, FreeChildByName).
+// - A group-bar entry checks its right ("S" exactly, else "Acesso
+//   Restrito...") before anything opens; an open window is only shown.
+// - The login's activation steps run once per successful login
+//   (MainActivation); a cancelled login closes the program.
+// - An EDI agent pass never starts while another one runs; its timer is off
+//   during the pass.
+// - Errors of the window's own actions go to ErrorReporter; the open...
+//   methods throw them for their callers.
+// Closing the main window ends the program.
+#pragma once
+
+#include "app/ui/shell/ChildRegistry.h"
+#include "app/ui/shell/FavoriteEntry.h"
+#include "app/shell/MainActivation.h"
+#include "app/ui/shell/WindowFactory.h"
+#include "common/session/SessionState.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class GroupBar;
+class QLabel;
+class QListWidgetItem;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPlainTextEdit;
+class QTabBar;
+class QTimer;
+class QToolButton;
+class WebDelivery;
+struct GroupBarEntry;
+
+class TFMenu : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TFMenu(QWidget *parent = nullptr);
+    ~TFMenu() override;
+
+    // The main window of the running program, or none.
+    static TFMenu *instance();
+
+    SessionState &session() { return mSession; }
+    const SessionState &session() const { return mSession; }
+    QMdiArea *mdiArea() const { return mMdiArea; }
+    WindowFactory &factory() { return mFactory; }
+    const ChildRegistry &registry() const { return mRegistry; }
+
+    // Registry.
+    bool ShowChildByName(const QString &name) const { return mRegistry.ShowChildByName(name); }
+    QWidget *FindChildByName(const QString &name) const { return mRegistry.FindChildByName(name); }
+    void FreeChildByName(const QString &name) const { mRegistry.FreeChildByName(name); }
+    // Makes `window` an MDI child (sized ChildWidth x ChildHeight when set) and
+    // shows it; with `tab` it also gets a tab on the tab strip.
+    QMdiSubWindow *addChild(QWidget *window, bool tab);
+
+    // The opening pattern of every runner: shows "prefix + code" when open,
+    // else sets CurrentObjectCode and creates `className`. Returns the window.
+    QWidget *openRunner(const QString &className, const QString &prefix, const QString &code, bool tab = false);
+
+    // "Janelas": an entry for `window` that goes when the window goes.
+    QListWidgetItem *addWindowItem(const QString &caption, QWidget *window);
+    void WindowItemClick(QListWidgetItem *item);
+
+    // The group bar.
+    void openGroupEntry(const GroupBarEntry &entry);
+    // Opens the user row (MSQuery1) when it is not loaded; throws on database errors.
+    void openUserRow();
+
+    // Favourites.
+    void loadFavourites();
+    const QList<FavoriteEntry> &favourites() const { return mFavourites; }
+    void FavoriteItemClick(int index);
+
+    // The login's answer: 1 logged in, 2 cancelled.
+    void setLoginResult(int result);
+    int loginResult() const { return mLoginResult; }
+    void runActivation();
+
+    // Status bar and caption after login.
+    void fillStatusBar();
+    QLabel *panel(int index) const;
+
+    // Buttons.
+    void exitClicked();
+    void minimizeClicked();
+    void remindersClicked();
+    void supportClicked();
+
+    // Web mode.
+    void setWebMode(bool web) { mWebMode = web; }
+    bool isWebMode() const { return mWebMode; }
+    void setWebDelivery(std::shared_ptr<WebDelivery> delivery);
+    WebDelivery &webDelivery() const { return *mWebDelivery; }
+    QSize browserSize() const { return {width() - 16, height() - 16}; }
+
+    // The EDI agent's pass (filled by the agent); runs at most once at a time.
+    void setEdiAgentPass(std::function<void()> pass) { mEdiAgentPass = std::move(pass); }
+    void runEdiAgentPass();
+    bool isAgentPassRunning() const { return mAgentRunning; }
+
+    // Members other parts of the program use by these names.
+    QTabBar *AdvMDITabSet1 = nullptr;
+    GroupBar *RzGroupBar1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QPlainTextEdit *MSG_Agente = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QToolButton *btnSair = nullptr;
+    QToolButton *btnMinimizar = nullptr;
+    QToolButton *btnLembretes = nullptr;
+    QToolButton *btnSuporte1 = nullptr;
+    QToolButton *btnSuporte2 = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void buildGroupBar();
+    void buildTopBar();
+    void buildStatusBar();
+    void entryClicked(int group, QListWidgetItem *item);
+    void checkRight(const QString &column);
+    void openUsersEntry();
+    void sizeMainWindow();
+    void startEdiAgent();
+    void startEmailAgent();
+    void openAutoForm();
+    void openDashboard();
+    void createReminders();
+    void showAgentLines(const QStringList &lines);
+    int startAgent(QStringList (*lines)(int), QTimer *timer);
+    void tabChanged(int index);
+    void subWindowActivated(QMdiSubWindow *window);
+    QWidget *createWindow(const QString &className, bool tab);
+
+    SessionState mSession;
+    QMdiArea *mMdiArea = nullptr;
+    ChildRegistry mRegistry;
+    WindowFactory mFactory;
+    MainActivation mActivation;
+    QList<QLabel *> mPanels;
+    QList<FavoriteEntry> mFavourites;
+    QPointer<QWidget> mReminders;
+    QPointer<QWidget> mPasswordChange;
+    std::shared_ptr<WebDelivery> mWebDelivery;
+    std::function<void()> mEdiAgentPass;
+    int mLoginResult = 0;
+    int mLoginSerial = 0;
+    bool mWebMode = false;
+    bool mAgentRunning = false;
+};

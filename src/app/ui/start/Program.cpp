@@ -1,0 +1,204 @@
+#include "app/ui/start/Program.h"
+
+#include "app/ui/shell/TFMenu.h"
+#include "app/ui/shell/WindowCatalogue.h"
+#include "app/ui/dialogs/SharedDialogs.h"
+#include "app/ui/dialogs/TFErro.h"
+#include "app/ui/dialogs/TFFamilias_Produtos_Encartes.h"
+#include "app/ui/dialogs/TFFamilias_Produtos_Progressivo.h"
+#include "app/ui/dialogs/TFImpressoras.h"
+#include "app/ui/dialogs/TFTarefa.h"
+#include "common/Errors.h"
+#include "common/install/Installation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTextStream>
+#include <QTranslator>
+
+namespace {
+
+void say(const QString &text)
+{
+    QTextStream(stdout) << text << Qt::endl;
+}
+
+void complain(const QString &text)
+{
+    QTextStream(stderr) << text << Qt::endl;
+}
+
+QString createdMessage(const QString &root, const Installation::Result &result)
+{
+    QStringList lines;
+    if (result.createdSettings)
+        lines << QStringLiteral("Instalação criada em %1.").arg(root);
+    if (result.createdEnvironment)
+        lines << QStringLiteral("Ambiente criado no servidor %1.").arg(result.server);
+    if (result.createdAdmin)
+        lines << QStringLiteral("Usuário ADMIN criado; a senha inicial é a de AdminInitialPassword em %1 "
+                                "(padrão MUDAR) e a troca é exigida no primeiro acesso.")
+                     .arg(InstallationSettings::filePath(root));
+    return lines.join(QLatin1Char('\n'));
+}
+
+Program::LoginLauncher &loginLauncher()
+{
+    static Program::LoginLauncher launcher;
+    return launcher;
+}
+
+Program::StartObserver &startObserver()
+{
+    static Program::StartObserver observer;
+    return observer;
+}
+
+// The shared dialogs among the start windows; the others come from the factory.
+QWidget *createStartDialog(const QString &className)
+{
+    if (className == QLatin1String("TFErro"))
+        return &SharedDialogs::get<TFErro>();
+    if (className == QLatin1String("TFTarefa"))
+        return &SharedDialogs::get<TFTarefa>();
+    if (className == QLatin1String("TFImpressoras"))
+        return &SharedDialogs::get<TFImpressoras>();
+    if (className == QLatin1String("TFFamilias_Produtos_Encartes"))
+        return &SharedDialogs::get<TFFamilias_Produtos_Encartes>();
+    if (className == QLatin1String("TFFamilias_Produtos_Progressivo"))
+        return &SharedDialogs::get<TFFamilias_Produtos_Progressivo>();
+    return nullptr;
+}
+
+} // namespace
+
+const QStringList &Program::startWindows()
+{
+    static const QStringList names = {
+        QStringLiteral("TFAcesso"),      QStringLiteral("TFAcesso_Web"),  QStringLiteral("TFErro"),
+        QStringLiteral("TFVersao"),      QStringLiteral("TFTRP"),         QStringLiteral("TFRTRP"),
+        QStringLiteral("TFTRPObjetos"),  QStringLiteral("TFTarefa"),      QStringLiteral("TFImpressoras"),
+        QStringLiteral("TFFamilias_Produtos_Encartes"), QStringLiteral("TFFamilias_Produtos_Progressivo"),
+    };
+    return names;
+}
+
+void Program::setLoginLauncher(LoginLauncher launcher)
+{
+    loginLauncher() = std::move(launcher);
+}
+
+void Program::setStartObserver(StartObserver observer)
+{
+    startObserver() = std::move(observer);
+}
+
+void Program::start(TFMenu &menu, const Options &options)
+{
+    menu.session().installRoot = options.home;
+    registerProgramWindows(menu.factory());
+    const StartArguments arguments = StartArguments::parse(options.arguments);
+    menu.setWebMode(arguments.web);
+    for (const QString &className : startWindows()) {
+        QWidget *window = createStartDialog(className);
+        // Windows of later parts are made by their own creators; the login
+        // windows come through the login launcher instead.
+        if (!window && menu.factory().has(className))
+            window = menu.factory().create(className, menu);
+        if (window && startObserver())
+            startObserver()(className, window);
+    }
+    const int result = loginLauncher() ? loginLauncher()(menu, arguments) : 0;
+    menu.setLoginResult(result);
+    if (result == 1)
+        menu.fillStatusBar();
+}
+
+Program::Options Program::parse(const QStringList &arguments)
+{
+    Options o;
+    o.home = qEnvironmentVariable("TALVENOR_HOME");
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--home") || a == QLatin1String("--install")) {
+            if (i + 1 >= arguments.size())
+                throw UserError(QStringLiteral("Parâmetro %1 sem valor...").arg(a));
+            (a == QLatin1String("--home") ? o.home : o.installServer) = arguments.at(++i);
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.showHelp = true;
+        } else {
+            o.arguments << a;
+        }
+    }
+    if (o.home.isEmpty())
+        o.home = Installation::defaultRoot();
+    o.home = QDir(o.home).absolutePath();
+    return o;
+}
+
+void Program::setUpApplication(QApplication &app)
+{
+    app.setApplicationName(QStringLiteral("talvenor"));
+    app.setOrganizationName(QStringLiteral("talvenor"));
+    app.setApplicationDisplayName(QStringLiteral("TALVENOR"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    app.setApplicationVersion(QStringLiteral(TALVENOR_VERSION));
+    // Numbers, money and dates are Brazilian whatever the machine says.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+}
+
+bool Program::runsWithoutWindows(const Options &options)
+{
+    return options.showHelp || !options.installServer.isEmpty();
+}
+
+int Program::runWithoutWindows(const Options &options)
+{
+    if (options.showHelp) {
+        say(QStringLiteral("Uso: talvenor [--home PASTA] [--install SERVIDOR] [WEB|AUTO|EMPRESA_FIXA ...]"));
+        return 0;
+    }
+    try {
+        const Installation::Result result = Installation::install(options.home, options.installServer);
+        const QString text = createdMessage(options.home, result);
+        say(text.isEmpty() ? QStringLiteral("Instalação em %1 atualizada.").arg(result.server) : text);
+        return 0;
+    } catch (const UserError &e) {
+        complain(e.message());
+        return 1;
+    }
+}
+
+int Program::run(QApplication &app, const Options &options)
+{
+    try {
+        const Installation::Result result = Installation::install(options.home);
+        const QString text = createdMessage(options.home, result);
+        if (!text.isEmpty())
+            say(text);
+    } catch (const UserError &e) {
+        complain(e.message());
+        QMessageBox::critical(nullptr, QStringLiteral("TALVENOR"), e.message());
+        return 1;
+    }
+
+    TFMenu menu;
+    try {
+        menu.session().settings = InstallationSettings::load(options.home);
+    } catch (const UserError &) {
+        // The settings were just created; a file that vanished since only
+        // leaves the support button without its program.
+    }
+    start(menu, options);
+    if (menu.loginResult() == 2)
+        return 0;
+    menu.show();
+    return app.exec();
+}

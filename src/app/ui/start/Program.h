@@ -1,0 +1,57 @@
+// The program's start: the install root, the embedded default
+// installation, the language, the long-lived windows in the system's order,
+// the login and the message loop.
+#pragma once
+
+#include "app/start/StartArguments.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class QApplication;
+class QWidget;
+class TFMenu;
+
+class Program
+{
+public:
+    struct Options
+    {
+        QString home;
+        // --install SERVER: create or upgrade an installation there, then stop.
+        QString installServer;
+        // The system's own arguments ("WEB", "AUTO", "EMPRESA_FIXA", ...).
+        QStringList arguments;
+        bool showHelp = false;
+    };
+
+    // Throws UserError on a malformed command line.
+    static Options parse(const QStringList &arguments);
+
+    static void setUpApplication(QApplication &app);
+
+    // --help and --install need no display.
+    static bool runsWithoutWindows(const Options &options);
+    static int runWithoutWindows(const Options &options);
+
+    // The windows made at start after the main window, in this order; the
+    // ones the factory does not know yet are skipped.
+    static const QStringList &startWindows();
+
+    // Shows the login (TFAcesso, or TFAcesso_Web in web mode) modally and
+    // returns its result: 1 logged in, 2 cancelled. Until a login window
+    // exists the default answers 0: no login, the main window opens bare.
+    using LoginLauncher = std::function<int(TFMenu &menu, const StartArguments &arguments)>;
+    static void setLoginLauncher(LoginLauncher launcher);
+
+    // Called with every window made at start, in order (for tests).
+    using StartObserver = std::function<void(const QString &className, QWidget *window)>;
+    static void setStartObserver(StartObserver observer);
+
+    // Builds the main window and the start windows; shows the login.
+    static void start(TFMenu &menu, const Options &options);
+
+    // Returns the process exit code.
+    static int run(QApplication &app, const Options &options);
+};

@@ -1,0 +1,181 @@
+#include "common/db/Connection.h"
+
+#include "common/db/SqlText.h"
+#include "common/db/SqliteConnection.h"
+#include "common/db/PostgresConnection.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+void checkName(const QString &name)
+{
+    // Named databases are joined into ATTACH and search_path texts, so only
+    // plain identifiers may pass.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    if (!plain.match(name).hasMatch())
+        throw UserError(QStringLiteral("Nome de Banco de Dados Inválido: \"%1\"...").arg(name));
+}
+
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const ConnectionParams &params)
+{
+    checkName(params.database);
+    for (const QString &name : params.attached)
+        checkName(name);
+    if (params.server.backend() == Backend::Sqlite)
+        return std::make_unique<SqliteConnection>(params);
+    return std::make_unique<PostgresConnection>(params);
+}
+
+Connection::Connection(ConnectionParams params) : mParams(std::move(params)) {}
+
+Connection::~Connection() = default;
+
+std::unique_ptr<Connection> Connection::clone() const
+{
+    ConnectionParams params = mParams;
+    params.createMissing = false;
+    std::unique_ptr<Connection> copy = open(params);
+    copy->mObserver = mObserver;
+    return copy;
+}
+
+const Connection::Prepared &Connection::prepare(const QString &sql)
+{
+    auto it = mPrepared.constFind(sql);
+    if (it != mPrepared.constEnd())
+        return *it;
+    // Generated and dictionary texts repeat endlessly; the cache is bounded
+    // only against programs that build texts with values pasted in.
+    if (mPrepared.size() > 2000)
+        mPrepared.clear();
+    const SqlDialect &d = dialect();
+    const SqlText::Positional positional =
+        SqlText::toPositional(sql, [&d](int index) { return d.placeholder(index); });
+    Prepared p{positional.text, positional.names, SqlText::leadingKeyword(sql)};
+    return *mPrepared.insert(sql, p);
+}
+
+std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &params, qint64 *changedRows)
+{
+    if (mObserver)
+        mObserver(sql, params);
+    const Prepared &p = prepare(sql);
+    QVariantList values;
+    values.reserve(p.names.size());
+    for (const QString &name : p.names)
+        values << params.value(name);
+    return runStatement(p.text, values, p.verb, changedRows);
+}
+
+std::unique_ptr<Cursor> Connection::queryPositional(const QString &sql, const QVariantList &values)
+{
+    if (mObserver)
+        mObserver(sql, {});
+    return runStatement(sql, values, SqlText::leadingKeyword(sql), nullptr);
+}
+
+qint64 Connection::execute(const QString &sql, const SqlParams &params)
+{
+    qint64 changed = 0;
+    std::unique_ptr<Cursor> cursor = run(sql, params, &changed);
+    return changed;
+}
+
+std::unique_ptr<Cursor> Connection::query(const QString &sql, const SqlParams &params)
+{
+    return run(sql, params, nullptr);
+}
+
+RowSet Connection::select(const QString &sql, const SqlParams &params)
+{
+    std::unique_ptr<Cursor> cursor = query(sql, params);
+    return RowSet::readAll(*cursor);
+}
+
+QVariant Connection::selectValue(const QString &sql, const SqlParams &params)
+{
+    std::unique_ptr<Cursor> cursor = query(sql, params);
+    if (cursor->columnCount() > 0 && cursor->next())
+        return cursor->value(0);
+    return {};
+}
+
+void Connection::begin()
+{
+    backendBegin();
+}
+
+void Connection::commit()
+{
+    runControl(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    if (inTransaction())
+        runControl(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::inTransaction() const
+{
+    return backendInTransaction();
+}
+
+void Connection::savepoint(const QString &name)
+{
+    checkName(name);
+    runControl(QStringLiteral("SAVEPOINT ") + name);
+}
+
+void Connection::releaseSavepoint(const QString &name)
+{
+    checkName(name);
+    runControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+void Connection::rollbackToSavepoint(const QString &name)
+{
+    checkName(name);
+    runControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+QString Connection::schemaOf(const QString &database) const
+{
+    return backendSchemaOf(database);
+}
+
+bool Connection::tableExists(const QString &database, const QString &table)
+{
+    return backendTableExists(schemaOf(database), table);
+}
+
+bool Connection::requireAtomicCommit(const QString &database)
+{
+    return backendRequireAtomicCommit(schemaOf(database));
+}
+
+qint64 Connection::serverProcessId() const
+{
+    return backendProcessId();
+}
+
+Transaction::~Transaction()
+{
+    if (!mDone) {
+        try {
+            mConnection.rollback();
+        } catch (...) {
+            // A rollback that fails here has nothing left to undo: the
+            // server drops an aborted transaction with the session.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    mConnection.commit();
+    mDone = true;
+}

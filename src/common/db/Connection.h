@@ -1,0 +1,166 @@
+// One session with a database server, on SQLite or PostgreSQL.
+//
+// Promises:
+// - Every connection, opened or cloned, gets the same set-up: its named
+//   database (SQLite: the file FOLDER/<NAME>.db as "main"; PostgreSQL: the
+//   schema NAME first on the search path), the other named databases it
+//   reaches as NAME.TABLE (attached files or schemas), foreign keys on, a
+//   busy timeout on SQLite, the application name and the session login as
+//   client identity, and the compatibility functions. SQLite files are in
+//   WAL, except those that must commit atomically together (the dictionary
+//   and its log, see requireAtomicCommit).
+// - A failed open never creates, truncates or rewrites a file; it throws a
+//   DatabaseError of kind ConnectionFailed with a Portuguese message.
+// - Values are always bound, never pasted; ":NAME" and the session variables
+//   are parameters, "::" casts are not.
+// - A statement that fails throws DatabaseError classified by the driver's
+//   code. On SQLite a write waits for the busy timeout for another writer's
+//   lock and then fails with kind Busy; nothing is half-written.
+// - begin() takes the write lock of the connection's own database at once on
+//   SQLite, so a window's transaction never fails half-way for want of a
+//   lock upgrade there. Attached files are locked only when the transaction
+//   first writes them: a window's open transaction must not hold the log
+//   files that every other session writes.
+//
+// A Connection is used from one thread. Not copyable: clone() opens a new
+// session with the same parameters.
+#pragma once
+
+#include "common/db/Cursor.h"
+#include "common/db/ServerAddress.h"
+#include "common/db/SqlDialect.h"
+#include "common/db/SqlParams.h"
+
+#include <functional>
+#include <memory>
+
+struct ConnectionParams
+{
+    ServerAddress server;
+    // The named database this connection works in.
+    QString database;
+    // Other named databases reachable by qualification (DATABASE.TABLE).
+    QStringList attached;
+    // Database login and password (PostgreSQL); the address's own user and
+    // password, when it has them, win.
+    QString user;
+    QString password;
+    // "KOLMARI-DB " or "KOLMARI-DD " + session number.
+    QString applicationName;
+    // The session login, shown to the server as the client's identity.
+    QString clientLogin;
+    // SQLite only: create missing database files. Used by installation alone.
+    bool createMissing = false;
+    // SQLite: how long a statement waits for another connection's lock.
+    int busyTimeoutMs = 5000;
+    // A session that only appends log rows. Its commits may be lost when the
+    // machine stops (never half-written: SQLite WAL without a sync per
+    // commit, PostgreSQL asynchronous commit), and on PostgreSQL it too waits
+    // at most busyTimeoutMs for a lock.
+    bool logWriter = false;
+};
+
+class Connection
+{
+public:
+    // Throws DatabaseError (ConnectionFailed) or UserError for bad parameters.
+    static std::unique_ptr<Connection> open(const ConnectionParams &params);
+
+    virtual ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // A new session with the same set-up.
+    std::unique_ptr<Connection> clone() const;
+
+    const ConnectionParams &params() const { return mParams; }
+    Backend backend() const { return mParams.server.backend(); }
+    const SqlDialect &dialect() const { return SqlDialect::forBackend(backend()); }
+
+    // Runs one statement; returns the number of rows it changed.
+    qint64 execute(const QString &sql, const SqlParams &params = {});
+    // Runs one statement and returns its rows. The statement has run (and any
+    // error has been thrown) when this returns.
+    std::unique_ptr<Cursor> query(const QString &sql, const SqlParams &params = {});
+    RowSet select(const QString &sql, const SqlParams &params = {});
+    // First column of the first row; NULL when there is no row.
+    QVariant selectValue(const QString &sql, const SqlParams &params = {});
+    // A generated statement already written with dialect().placeholder(i),
+    // its values in that order: for statements with so many values (rows
+    // written together) that naming each would cost more than running it.
+    std::unique_ptr<Cursor> queryPositional(const QString &sql, const QVariantList &values);
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+    void savepoint(const QString &name);
+    void releaseSavepoint(const QString &name);
+    void rollbackToSavepoint(const QString &name);
+
+    // What a named database's tables are qualified with on this connection:
+    // "main" for SQLite's own file, else the name itself.
+    QString schemaOf(const QString &database) const;
+    bool tableExists(const QString &database, const QString &table);
+
+    // Makes a commit that writes `database` together with other databases
+    // set up this way all-or-nothing even when the machine stops half-way.
+    // PostgreSQL schemas always commit together. SQLite commits attached
+    // files together only outside WAL, so the file moves to a rollback
+    // journal; that needs it to be open nowhere else, and when it is, the
+    // file stays as it was. Returns whether the guarantee holds now.
+    bool requireAtomicCommit(const QString &database);
+
+    // The server's number for this session (@@SPID): the backend's process id
+    // on PostgreSQL, a number unique within the program on SQLite.
+    qint64 serverProcessId() const;
+
+    // Called with every statement before it runs (the SQL trace). Clones
+    // inherit it.
+    using StatementObserver = std::function<void(const QString &sql, const SqlParams &params)>;
+    void setStatementObserver(StatementObserver observer) { mObserver = std::move(observer); }
+
+protected:
+    explicit Connection(ConnectionParams params);
+
+    // Backend hooks. `sql` is already in the backend's placeholder form and
+    // `values` are in placeholder order.
+    virtual std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values,
+                                                 const QString &verb, qint64 *changedRows) = 0;
+    virtual void runControl(const QString &sql) = 0;
+    virtual bool backendInTransaction() const = 0;
+    virtual QString backendSchemaOf(const QString &database) const = 0;
+    virtual bool backendTableExists(const QString &schema, const QString &table) = 0;
+    virtual qint64 backendProcessId() const = 0;
+    virtual void backendBegin() = 0;
+    virtual bool backendRequireAtomicCommit(const QString &schema) = 0;
+
+private:
+    struct Prepared
+    {
+        QString text;
+        QStringList names;
+        QString verb;
+    };
+    const Prepared &prepare(const QString &sql);
+    std::unique_ptr<Cursor> run(const QString &sql, const SqlParams &params, qint64 *changedRows);
+
+    ConnectionParams mParams;
+    QHash<QString, Prepared> mPrepared;
+    StatementObserver mObserver;
+};
+
+// Rolls back on scope exit unless commit() was called.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection) : mConnection(connection) { mConnection.begin(); }
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Connection &mConnection;
+    bool mDone = false;
+};

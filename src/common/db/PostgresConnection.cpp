@@ -1,0 +1,410 @@
+#include "common/db/PostgresConnection.h"
+
+#include "common/Decimal.h"
+
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace {
+
+// Type OIDs of the server's built-in types that values are bound as or read from.
+enum Oid_ : unsigned {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kDate = 1082,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700,
+};
+
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+QDateTime parseTimestamp(const QString &text)
+{
+    // The server writes "2026-12-14 10:00:00" or "...:00.123" (ISO style,
+    // which configure() sets); a time-zoned value carries "+00" at the end.
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        QString t = text;
+        t.replace(QLatin1Char(' '), QLatin1Char('T'));
+        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        static const QRegularExpression shortOffset(QStringLiteral("[+-]\\d\\d$"));
+        if (!dt.isValid() && shortOffset.match(t).hasMatch())
+            dt = QDateTime::fromString(t + QStringLiteral(":00"), Qt::ISODateWithMs);
+    }
+    if (dt.timeSpec() != Qt::LocalTime)
+        dt = dt.toLocalTime();
+    return dt;
+}
+
+QVariant readValue(const PGresult *r, int row, int col)
+{
+    if (PQgetisnull(r, row, col))
+        return {};
+    const char *raw = PQgetvalue(r, row, col);
+    const int length = PQgetlength(r, row, col);
+    switch (PQftype(r, col)) {
+    case kBool:
+        return raw[0] == 't';
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        return QVariant::fromValue(QByteArray::fromRawData(raw, length).toLongLong());
+    case kFloat4:
+    case kFloat8:
+        return QByteArray::fromRawData(raw, length).toDouble();
+    case kNumeric: {
+        const QString text = QString::fromLatin1(raw, length);
+        const int mod = PQfmod(r, col);
+        // NUMERIC(p) keys read as whole numbers, as they do on SQLite.
+        if (mod >= 4) {
+            const int precision = ((mod - 4) >> 16) & 0xffff;
+            const int scale = (mod - 4) & 0xffff;
+            if (scale == 0 && precision <= 18)
+                return QVariant::fromValue(text.toLongLong());
+        }
+        if (auto d = Decimal::parsePlain(text))
+            return QVariant::fromValue(*d);
+        return text; // NaN
+    }
+    case kBytea: {
+        const QByteArray hex = QByteArray::fromRawData(raw, length);
+        if (hex.startsWith("\\x"))
+            return QByteArray::fromHex(hex.mid(2));
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &size);
+        QByteArray out(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
+        PQfreemem(bytes);
+        return out;
+    }
+    case kDate:
+        return QDateTime(QDate::fromString(QString::fromLatin1(raw, length), Qt::ISODate), QTime(0, 0));
+    case kTimestamp:
+    case kTimestampTz:
+        return parseTimestamp(QString::fromLatin1(raw, length));
+    default:
+        return QString::fromUtf8(raw, length);
+    }
+}
+
+class PostgresCursor final : public Cursor
+{
+public:
+    explicit PostgresCursor(PGresult *r) : mResult(r)
+    {
+        const int n = PQnfields(r);
+        for (int i = 0; i < n; ++i)
+            mNames << QString::fromUtf8(PQfname(r, i)).toUpper();
+        mRows = PQntuples(r);
+    }
+    ~PostgresCursor() override { PQclear(mResult); }
+
+    bool next() override
+    {
+        if (mRow + 1 >= mRows) {
+            mRow = mRows;
+            return false;
+        }
+        ++mRow;
+        return true;
+    }
+    int columnCount() const override { return static_cast<int>(mNames.size()); }
+    QString columnName(int column) const override { return mNames.value(column); }
+    QVariant value(int column) const override
+    {
+        if (mRow < 0 || mRow >= mRows || column < 0 || column >= mNames.size())
+            return {};
+        return readValue(mResult, mRow, column);
+    }
+
+private:
+    PGresult *mResult;
+    QStringList mNames;
+    int mRows = 0;
+    int mRow = -1;
+};
+
+struct Bound
+{
+    unsigned type = 0; // 0: let the server infer it from the statement
+    QByteArray text;
+    bool isNull = false;
+    bool binary = false;
+};
+
+Bound bindValue(const QVariant &v)
+{
+    Bound b;
+    if (!v.isValid() || v.isNull()) {
+        b.isNull = true;
+        return b;
+    }
+    if (v.metaType() == QMetaType::fromType<Decimal>()) {
+        b.type = kNumeric;
+        b.text = v.value<Decimal>().toString().toLatin1();
+        return b;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        b.type = kInt8;
+        b.text = v.toString().toLatin1();
+        break;
+    case QMetaType::Bool:
+        b.type = kBool;
+        b.text = v.toBool() ? "t" : "f";
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        b.type = kFloat8;
+        b.text = QByteArray::number(v.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QByteArray:
+        b.type = kBytea;
+        b.text = v.toByteArray();
+        b.binary = true;
+        break;
+    case QMetaType::QDateTime:
+        b.type = kTimestamp;
+        b.text = v.toDateTime().toString(kDateTimeFormat).toLatin1();
+        break;
+    case QMetaType::QDate:
+        b.type = kTimestamp;
+        b.text = QDateTime(v.toDate(), QTime(0, 0)).toString(kDateTimeFormat).toLatin1();
+        break;
+    default:
+        // Text goes untyped so that it compares with numeric and date columns
+        // the way typed-in values always did.
+        b.text = v.toString().toUtf8();
+        break;
+    }
+    return b;
+}
+
+bool isPreparable(const QString &verb)
+{
+    return verb == QLatin1String("SELECT") || verb == QLatin1String("INSERT") || verb == QLatin1String("UPDATE")
+           || verb == QLatin1String("DELETE") || verb == QLatin1String("WITH") || verb == QLatin1String("VALUES");
+}
+
+void ignoreNotice(void *, const char *) {}
+
+} // namespace
+
+PostgresConnection::PostgresConnection(const ConnectionParams &params) : Connection(params)
+{
+    connectToServer();
+    try {
+        configure();
+    } catch (...) {
+        PQfinish(mConn);
+        mConn = nullptr;
+        throw;
+    }
+}
+
+PostgresConnection::~PostgresConnection()
+{
+    if (mConn)
+        PQfinish(mConn);
+}
+
+void PostgresConnection::connectToServer()
+{
+    const ServerAddress &s = params().server;
+    const QString user = s.user().isEmpty() ? params().user : s.user();
+    const QString password = s.password().isEmpty() ? params().password : s.password();
+    std::vector<QByteArray> keys{"host", "port", "dbname", "connect_timeout", "client_encoding", "application_name"};
+    std::vector<QByteArray> values{s.host().toUtf8(), QByteArray::number(s.port()), s.database().toUtf8(), "10",
+                                   "UTF8", params().applicationName.left(63).toUtf8()};
+    if (!user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.toUtf8());
+    }
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.toUtf8());
+    }
+    const QStringList options = s.options().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &option : options) {
+        keys.push_back(option.section(QLatin1Char('='), 0, 0).toUtf8());
+        values.push_back(option.section(QLatin1Char('='), 1).toUtf8());
+    }
+    std::vector<const char *> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    mConn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (PQstatus(mConn) != CONNECTION_OK) {
+        const QString driver = QString::fromUtf8(PQerrorMessage(mConn)).trimmed();
+        PQfinish(mConn);
+        mConn = nullptr;
+        throw DatabaseError(DbErrorKind::ConnectionFailed,
+                            QStringLiteral("Não Foi Possível Conectar ao Servidor PostgreSQL %1:%2/%3: %4")
+                                .arg(s.host())
+                                .arg(s.port())
+                                .arg(s.database(), driver),
+                            QStringLiteral("08001"), driver);
+    }
+    PQsetNoticeProcessor(mConn, ignoreNotice, nullptr);
+}
+
+void PostgresConnection::configure()
+{
+    const QString schema = params().database.toLower();
+    QStringList wanted = params().attached;
+    wanted.prepend(params().database);
+    if (params().createMissing) {
+        for (const QString &name : std::as_const(wanted))
+            runControl(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + name.toLower());
+    }
+    // Every clone checks its named databases, so one round trip asks for all.
+    SqlParams names;
+    QStringList placeholders;
+    for (int i = 0; i < wanted.size(); ++i) {
+        names.set(QStringLiteral("N%1").arg(i), wanted.at(i).toLower());
+        placeholders << QStringLiteral(":N%1").arg(i);
+    }
+    const RowSet found = select(QStringLiteral("SELECT nspname FROM pg_namespace WHERE nspname IN (%1)")
+                                    .arg(placeholders.join(QStringLiteral(", "))),
+                                names);
+    QStringList present;
+    for (const QVariantList &row : found.rows())
+        present << row.value(0).toString();
+    QStringList missing;
+    for (const QString &name : std::as_const(wanted)) {
+        if (!present.contains(name.toLower()))
+            missing << name;
+    }
+    if (!missing.isEmpty()) {
+        const QString why = QStringLiteral("banco de dados %1 não encontrado").arg(missing.join(QStringLiteral(", ")));
+        throw DatabaseError(DbErrorKind::ConnectionFailed,
+                            QStringLiteral("Não Foi Possível Abrir o Banco de Dados %1 em %2: %3")
+                                .arg(params().database, params().server.text(), why),
+                            QStringLiteral("3F000"), why);
+    }
+    selectValue(QStringLiteral("SELECT set_config('search_path', :PATH, false), set_config('qmz.login', :LOGIN, false), "
+                               "set_config('datestyle', 'ISO, YMD', false)"),
+                {{QStringLiteral("PATH"), schema + QStringLiteral(", public")},
+                 {QStringLiteral("LOGIN"), params().clientLogin}});
+    if (params().logWriter)
+        selectValue(QStringLiteral("SELECT set_config('synchronous_commit', 'off', false), "
+                                   "set_config('lock_timeout', :WAIT, false)"),
+                    {{QStringLiteral("WAIT"), QString::number(params().busyTimeoutMs)}});
+}
+
+void PostgresConnection::fail(PGresult *result, const QString &verb) const
+{
+    QString state = QString::fromLatin1(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
+    QString driver = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(mConn)).trimmed();
+    if (driver.isEmpty())
+        driver = QString::fromUtf8(PQerrorMessage(mConn)).trimmed();
+    if (state.isEmpty() && PQstatus(mConn) != CONNECTION_OK)
+        state = QStringLiteral("08006");
+    if (result)
+        PQclear(result);
+    const DbErrorKind kind = dialect().classify(state, verb);
+    QString message = driver;
+    if (kind == DbErrorKind::Busy)
+        message = QStringLiteral("O Banco de Dados Está em Uso por Outra Gravação. Aguarde e Tente Novamente...");
+    throw DatabaseError(kind, message, state, driver);
+}
+
+std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, const QVariantList &values,
+                                                         const QString &verb, qint64 *changedRows)
+{
+    const int n = static_cast<int>(values.size());
+    std::vector<Bound> bound;
+    bound.reserve(n);
+    for (const QVariant &v : values)
+        bound.push_back(bindValue(v));
+    std::vector<unsigned> types(n);
+    std::vector<const char *> data(n);
+    std::vector<int> lengths(n), formats(n);
+    QByteArray signature;
+    for (int i = 0; i < n; ++i) {
+        types[i] = bound[i].type;
+        data[i] = bound[i].isNull ? nullptr : bound[i].text.constData();
+        lengths[i] = static_cast<int>(bound[i].text.size());
+        formats[i] = bound[i].binary ? 1 : 0;
+        signature += QByteArray::number(bound[i].type) + ',';
+    }
+
+    PGresult *r = nullptr;
+    if (isPreparable(verb)) {
+        const QString key = sql + QChar(0x1f) + QString::fromLatin1(signature);
+        auto it = mPrepared.constFind(key);
+        if (it == mPrepared.constEnd()) {
+            if (mPrepared.size() >= 1000) {
+                runControl(QStringLiteral("DEALLOCATE ALL"));
+                mPrepared.clear();
+            }
+            const QByteArray name = "s" + QByteArray::number(++mNextStatement);
+            PGresult *p = PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n,
+                                    reinterpret_cast<const ::Oid *>(types.data()));
+            if (PQresultStatus(p) != PGRES_COMMAND_OK)
+                fail(p, verb);
+            PQclear(p);
+            it = mPrepared.insert(key, name);
+        }
+        r = PQexecPrepared(mConn, it->constData(), n, data.data(), lengths.data(), formats.data(), 0);
+    } else {
+        r = PQexecParams(mConn, sql.toUtf8().constData(), n, reinterpret_cast<const ::Oid *>(types.data()), data.data(),
+                         lengths.data(), formats.data(), 0);
+    }
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(r, verb);
+    if (changedRows) {
+        *changedRows = QByteArray(PQcmdTuples(r)).toLongLong();
+    }
+    return std::make_unique<PostgresCursor>(r);
+}
+
+void PostgresConnection::runControl(const QString &sql)
+{
+    PGresult *r = PQexec(mConn, sql.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(r, sql.section(QLatin1Char(' '), 0, 0).toUpper());
+    PQclear(r);
+}
+
+bool PostgresConnection::backendInTransaction() const
+{
+    const PGTransactionStatusType s = PQtransactionStatus(mConn);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+bool PostgresConnection::backendTableExists(const QString &schema, const QString &table)
+{
+    return selectValue(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = :S "
+                                      "AND table_name = :T"),
+                       {{QStringLiteral("S"), schema.toLower()}, {QStringLiteral("T"), table.toLower()}})
+               .toLongLong()
+           > 0;
+}
+
+qint64 PostgresConnection::backendProcessId() const
+{
+    return PQbackendPID(mConn);
+}

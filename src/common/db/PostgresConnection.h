@@ -1,0 +1,38 @@
+// The PostgreSQL side of Connection: one database of the server, whose
+// schemas are the installation's named databases.
+#pragma once
+
+#include "common/db/Connection.h"
+
+#include <QHash>
+
+struct pg_conn;
+struct pg_result;
+
+class PostgresConnection final : public Connection
+{
+public:
+    explicit PostgresConnection(const ConnectionParams &params);
+    ~PostgresConnection() override;
+
+    [[noreturn]] void fail(pg_result *result, const QString &verb) const;
+
+protected:
+    std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values, const QString &verb,
+                                         qint64 *changedRows) override;
+    void runControl(const QString &sql) override;
+    bool backendInTransaction() const override;
+    QString backendSchemaOf(const QString &database) const override { return database.toUpper(); }
+    bool backendTableExists(const QString &schema, const QString &table) override;
+    qint64 backendProcessId() const override;
+    void backendBegin() override { runControl(QStringLiteral("BEGIN")); }
+    bool backendRequireAtomicCommit(const QString &) override { return true; }
+
+private:
+    void connectToServer();
+    void configure();
+
+    pg_conn *mConn = nullptr;
+    QHash<QString, QByteArray> mPrepared; // text + parameter types -> statement name
+    int mNextStatement = 0;
+};

@@ -1,0 +1,186 @@
+#include "common/db/SqlDialect.h"
+
+#include "common/db/SqlText.h"
+
+namespace {
+
+QString indexColumns(const QStringList &columns)
+{
+    return columns.join(QStringLiteral(", "));
+}
+
+class SqliteDialect final : public SqlDialect
+{
+public:
+    Backend backend() const override { return Backend::Sqlite; }
+    bool failedStatementAbortsTransaction() const override { return false; }
+
+    QString currentTimestamp() const override
+    {
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
+    }
+
+    QString localClockMilliseconds() const override
+    {
+        return QStringLiteral("CAST(round((julianday('now','localtime') - 2440587.5) * 86400000.0) AS INTEGER)");
+    }
+
+    QString placeholder(int index) const override { return QLatin1Char('?') + QString::number(index); }
+
+    QString columnType(ColumnType type, int size, int scale) const override
+    {
+        switch (type) {
+        case ColumnType::Identity:
+        case ColumnType::Integer:
+            return QStringLiteral("INTEGER");
+        case ColumnType::Numeric:
+            return QStringLiteral("NUMERIC(%1,%2)").arg(size > 0 ? size : 15).arg(scale);
+        case ColumnType::Text:
+            return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
+        case ColumnType::LongText:
+            return QStringLiteral("TEXT");
+        case ColumnType::DateTime:
+            return QStringLiteral("DATETIME");
+        case ColumnType::Blob:
+            return QStringLiteral("BLOB");
+        case ColumnType::Flag:
+            return QStringLiteral("VARCHAR(1)");
+        }
+        return {};
+    }
+
+    // AUTOINCREMENT keeps a deleted row's number from being handed out again,
+    // which the logs and audit rows that quote numbers rely on.
+    QString identityColumn(const QString &name) const override
+    {
+        return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    }
+
+    QString defaultNow() const override
+    {
+        return QStringLiteral("DEFAULT (strftime('%Y-%m-%d %H:%M:%f','now','localtime'))");
+    }
+
+    QString createIndex(const QString &schema, const QString &index, const QString &table,
+                        const QStringList &columns, bool unique) const override
+    {
+        return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2.%3 ON %4 (%5)")
+            .arg(unique ? QStringLiteral("UNIQUE ") : QString(), schema, index, table, indexColumns(columns));
+    }
+
+    DbErrorKind classify(const QString &nativeCode, const QString &verb) const override
+    {
+        const int code = nativeCode.toInt();
+        switch (code) {
+        case 787: // SQLITE_CONSTRAINT_FOREIGNKEY
+            return verb == QLatin1String("DELETE") ? DbErrorKind::DeleteReferenced : DbErrorKind::ForeignKey;
+        case 1555: // SQLITE_CONSTRAINT_PRIMARYKEY
+        case 2067: // SQLITE_CONSTRAINT_UNIQUE
+        case 2579: // SQLITE_CONSTRAINT_ROWID
+            return DbErrorKind::UniqueViolation;
+        case 1299: // SQLITE_CONSTRAINT_NOTNULL
+            return DbErrorKind::NotNull;
+        case 14:   // SQLITE_CANTOPEN
+        case 26:   // SQLITE_NOTADB
+            return DbErrorKind::ConnectionFailed;
+        default:
+            break;
+        }
+        switch (code & 0xff) {
+        case 5: // SQLITE_BUSY and its extended forms
+        case 6: // SQLITE_LOCKED
+            return DbErrorKind::Busy;
+        default:
+            return DbErrorKind::Other;
+        }
+    }
+
+    QString adaptDictionarySql(const QString &text) const override
+    {
+        if (!text.contains(QLatin1String("ISNULL"), Qt::CaseInsensitive))
+            return text;
+        return SqlText::replaceFunctionName(text, QStringLiteral("ISNULL"), QStringLiteral("IFNULL"));
+    }
+};
+
+class PostgresDialect final : public SqlDialect
+{
+public:
+    Backend backend() const override { return Backend::Postgres; }
+    bool failedStatementAbortsTransaction() const override { return true; }
+
+    // The wall clock: LOCALTIMESTAMP stands still at the transaction's start.
+    QString currentTimestamp() const override { return QStringLiteral("clock_timestamp()::timestamp(3)"); }
+
+    QString localClockMilliseconds() const override
+    {
+        return QStringLiteral("CAST(EXTRACT(EPOCH FROM clock_timestamp()::timestamp) * 1000 AS BIGINT)");
+    }
+
+    QString placeholder(int index) const override { return QLatin1Char('$') + QString::number(index); }
+
+    QString columnType(ColumnType type, int size, int scale) const override
+    {
+        switch (type) {
+        case ColumnType::Identity:
+        case ColumnType::Integer:
+            return QStringLiteral("BIGINT");
+        case ColumnType::Numeric:
+            return QStringLiteral("NUMERIC(%1,%2)").arg(size > 0 ? size : 15).arg(scale);
+        case ColumnType::Text:
+            return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
+        case ColumnType::LongText:
+            return QStringLiteral("TEXT");
+        case ColumnType::DateTime:
+            return QStringLiteral("TIMESTAMP(3)");
+        case ColumnType::Blob:
+            return QStringLiteral("BYTEA");
+        case ColumnType::Flag:
+            return QStringLiteral("VARCHAR(1)");
+        }
+        return {};
+    }
+
+    QString identityColumn(const QString &name) const override
+    {
+        return name + QStringLiteral(" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    }
+
+    QString defaultNow() const override { return QStringLiteral("DEFAULT LOCALTIMESTAMP(3)"); }
+
+    QString createIndex(const QString &schema, const QString &index, const QString &table,
+                        const QStringList &columns, bool unique) const override
+    {
+        return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)")
+            .arg(unique ? QStringLiteral("UNIQUE ") : QString(), index, schema, table, indexColumns(columns));
+    }
+
+    DbErrorKind classify(const QString &sqlState, const QString &verb) const override
+    {
+        if (sqlState == QLatin1String("23503"))
+            return verb == QLatin1String("DELETE") ? DbErrorKind::DeleteReferenced : DbErrorKind::ForeignKey;
+        if (sqlState == QLatin1String("23505"))
+            return DbErrorKind::UniqueViolation;
+        if (sqlState == QLatin1String("23502"))
+            return DbErrorKind::NotNull;
+        if (sqlState == QLatin1String("55P03") || sqlState == QLatin1String("40P01")
+            || sqlState == QLatin1String("57014"))
+            return DbErrorKind::Busy;
+        if (sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("57P01")
+            || sqlState == QLatin1String("3D000") || sqlState == QLatin1String("28P01")
+            || sqlState == QLatin1String("28000"))
+            return DbErrorKind::ConnectionFailed;
+        return DbErrorKind::Other;
+    }
+
+    QString adaptDictionarySql(const QString &text) const override { return text; }
+};
+
+} // namespace
+
+const SqlDialect &SqlDialect::forBackend(Backend backend)
+{
+    static const SqliteDialect sqlite;
+    static const PostgresDialect postgres;
+    return backend == Backend::Sqlite ? static_cast<const SqlDialect &>(sqlite) : postgres;
+}

@@ -1,0 +1,53 @@
+#include "common/db/SqlParams.h"
+
+SqlParams::SqlParams(std::initializer_list<std::pair<QString, QVariant>> items)
+{
+    for (const auto &item : items)
+        set(item.first, item.second);
+}
+
+QString SqlParams::normalizedName(const QString &name)
+{
+    if (name.startsWith(QLatin1Char(':')))
+        return name.mid(1).toUpper();
+    return name.toUpper();
+}
+
+qsizetype SqlParams::indexOf(const QString &normalized) const
+{
+    // Parameter lists are short (a record's fields at most); a linear scan
+    // beats hashing here.
+    for (qsizetype i = 0; i < mItems.size(); ++i) {
+        if (mItems.at(i).first == normalized)
+            return i;
+    }
+    return -1;
+}
+
+SqlParams &SqlParams::set(const QString &name, const QVariant &value)
+{
+    const QString key = normalizedName(name);
+    const qsizetype i = indexOf(key);
+    if (i >= 0)
+        mItems[i].second = value;
+    else
+        mItems.append({key, value});
+    return *this;
+}
+
+bool SqlParams::contains(const QString &name) const
+{
+    return indexOf(normalizedName(name)) >= 0;
+}
+
+QVariant SqlParams::value(const QString &name) const
+{
+    const qsizetype i = indexOf(normalizedName(name));
+    return i >= 0 ? mItems.at(i).second : QVariant();
+}
+
+void SqlParams::merge(const SqlParams &other)
+{
+    for (const auto &item : other.mItems)
+        set(item.first, item.second);
+}

@@ -1,0 +1,563 @@
+#include "common/db/SqliteConnection.h"
+
+#include "common/Decimal.h"
+#include "common/install/PasswordDigest.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include <atomic>
+
+namespace {
+
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+std::atomic<qint64> gNextProcessId{1};
+
+DatabaseError openFailure(const QString &path, const QString &why, const QString &code = {})
+{
+    return DatabaseError(DbErrorKind::ConnectionFailed,
+                         QStringLiteral("Não Foi Possível Abrir o Banco de Dados %1: %2").arg(path, why), code, why);
+}
+
+QString fileUri(const QString &path, bool create)
+{
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+           + (create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
+}
+
+// The declared type of a column tells how a stored value is to be read back:
+// SQLite keeps NUMERIC(p,s) as integer or binary real and date-times as text.
+struct ColumnKind
+{
+    enum Kind { Plain, Decimal, DateTime } kind = Plain;
+    int scale = -1;
+};
+
+ColumnKind columnKind(const char *declared)
+{
+    if (!declared)
+        return {};
+    const QString decl = QString::fromLatin1(declared).toUpper();
+    if (decl.contains(QLatin1String("DATE")) || decl.contains(QLatin1String("TIME")))
+        return {ColumnKind::DateTime, -1};
+    if (decl.startsWith(QLatin1String("NUMERIC")) || decl.startsWith(QLatin1String("DECIMAL"))
+        || decl.startsWith(QLatin1String("MONEY"))) {
+        const qsizetype comma = decl.indexOf(QLatin1Char(','));
+        const qsizetype close = decl.indexOf(QLatin1Char(')'));
+        int scale = -1;
+        if (comma > 0 && close > comma)
+            scale = decl.mid(comma + 1, close - comma - 1).trimmed().toInt();
+        else if (decl.contains(QLatin1Char('(')))
+            scale = 0;
+        return {ColumnKind::Decimal, scale};
+    }
+    return {};
+}
+
+QVariant readDecimalColumn(sqlite3_stmt *st, int i, int scale)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        if (scale <= 0)
+            return QVariant::fromValue(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
+        return QVariant::fromValue(Decimal(sqlite3_column_int64(st, i)).rounded(scale));
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(st, i);
+        return QVariant::fromValue(Decimal::fromDouble(v, scale >= 0 ? scale : 10));
+    }
+    case SQLITE_TEXT: {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                               sqlite3_column_bytes(st, i));
+        if (auto d = Decimal::parsePlain(text))
+            return QVariant::fromValue(scale >= 0 ? d->rounded(scale) : *d);
+        return text;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant readColumn(sqlite3_stmt *st, int i, const ColumnKind &kind)
+{
+    const int type = sqlite3_column_type(st, i);
+    if (type == SQLITE_NULL)
+        return {};
+    if (kind.kind == ColumnKind::Decimal)
+        return readDecimalColumn(st, i, kind.scale);
+    switch (type) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, i);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    default: {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                               sqlite3_column_bytes(st, i));
+        if (kind.kind == ColumnKind::DateTime) {
+            QDateTime dt = QDateTime::fromString(text.left(23), kDateTimeFormat);
+            if (!dt.isValid())
+                dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+            if (!dt.isValid())
+                dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!dt.isValid() && text.size() == 10)
+                dt = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+            if (dt.isValid())
+                return dt;
+        }
+        return text;
+    }
+    }
+}
+
+class SqliteCursor final : public Cursor
+{
+public:
+    SqliteCursor(SqliteConnection *owner, sqlite3_stmt *st, bool hasRow)
+        : mOwner(owner), mStatement(st), mPending(hasRow), mAtEnd(!hasRow)
+    {
+        const int n = sqlite3_column_count(st);
+        mNames.reserve(n);
+        mKinds.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            mNames << QString::fromUtf8(sqlite3_column_name(st, i)).toUpper();
+            mKinds << columnKind(sqlite3_column_decltype(st, i));
+        }
+    }
+
+    ~SqliteCursor() override { mOwner->releaseStatement(mStatement); }
+
+    bool next() override
+    {
+        if (mAtEnd)
+            return false;
+        if (mPending) {
+            mPending = false;
+            mOnRow = true;
+            return true;
+        }
+        const int rc = sqlite3_step(mStatement);
+        if (rc == SQLITE_ROW)
+            return mOnRow = true;
+        mOnRow = false;
+        mAtEnd = true;
+        if (rc != SQLITE_DONE)
+            mOwner->fail(QStringLiteral("SELECT"));
+        return false;
+    }
+
+    int columnCount() const override { return static_cast<int>(mNames.size()); }
+    QString columnName(int column) const override { return mNames.value(column); }
+
+    QVariant value(int column) const override
+    {
+        if (!mOnRow || column < 0 || column >= mNames.size())
+            return {};
+        return readColumn(mStatement, column, mKinds.at(column));
+    }
+
+private:
+    SqliteConnection *mOwner;
+    sqlite3_stmt *mStatement;
+    bool mPending;
+    bool mAtEnd;
+    bool mOnRow = false;
+    QStringList mNames;
+    QList<ColumnKind> mKinds;
+};
+
+void bindValue(SqliteConnection *owner, sqlite3_stmt *st, int index, const QVariant &v)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(st, index);
+    } else if (v.metaType() == QMetaType::fromType<Decimal>()) {
+        // Stored as the column's numeric affinity does: integer or real; reads
+        // go back through the declared scale, which restores the exact value.
+        const Decimal d = v.value<Decimal>();
+        const Decimal limit(Q_INT64_C(999999999999999999));
+        if (d.isInteger() && d < limit && -d < limit)
+            rc = sqlite3_bind_int64(st, index, d.toInt64());
+        else
+            rc = sqlite3_bind_double(st, index, d.toDouble());
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(st, index, v.toLongLong());
+            break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(st, index, static_cast<sqlite3_int64>(v.toULongLong()));
+            break;
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(st, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray t = v.toDateTime().toString(kDateTimeFormat).toUtf8();
+            rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case QMetaType::QDate: {
+            const QByteArray t = QDateTime(v.toDate(), QTime(0, 0)).toString(kDateTimeFormat).toUtf8();
+            rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        owner->fail(QString());
+}
+
+// --- compatibility functions -------------------------------------------------
+
+void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray now = QDateTime::currentDateTime().toString(kDateTimeFormat).toUtf8();
+    sqlite3_result_text(ctx, now.constData(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
+}
+
+void fnHashBytes(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString algorithm =
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).toUpper();
+    QCryptographicHash::Algorithm a;
+    if (algorithm == QLatin1String("SHA1") || algorithm == QLatin1String("SHA"))
+        a = QCryptographicHash::Sha1;
+    else if (algorithm == QLatin1String("MD5"))
+        a = QCryptographicHash::Md5;
+    else if (algorithm == QLatin1String("SHA2_256"))
+        a = QCryptographicHash::Sha256;
+    else if (algorithm == QLatin1String("SHA2_512"))
+        a = QCryptographicHash::Sha512;
+    else {
+        sqlite3_result_error(ctx, "HASHBYTES: algoritmo não suportado", -1);
+        return;
+    }
+    QByteArray input;
+    if (sqlite3_value_type(argv[1]) == SQLITE_BLOB)
+        input = QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[1])), sqlite3_value_bytes(argv[1]));
+    else
+        input = toWindows1252(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
+                                                sqlite3_value_bytes(argv[1])));
+    const QByteArray digest = QCryptographicHash::hash(input, a);
+    sqlite3_result_blob(ctx, digest.constData(), static_cast<int>(digest.size()), SQLITE_TRANSIENT);
+}
+
+void fnText(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const auto *text = static_cast<const QByteArray *>(sqlite3_user_data(ctx));
+    sqlite3_result_text(ctx, text->constData(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+}
+
+void fnSpid(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_int64(ctx, *static_cast<const qint64 *>(sqlite3_user_data(ctx)));
+}
+
+} // namespace
+
+SqliteConnection::SqliteConnection(const ConnectionParams &params) : Connection(params)
+{
+    mProcessId = gNextProcessId.fetch_add(1);
+    try {
+        openFile();
+        configure();
+        for (const QString &name : params.attached)
+            attach(name);
+        registerFunctions();
+    } catch (...) {
+        sqlite3_close_v2(mDb);
+        mDb = nullptr;
+        throw;
+    }
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    for (sqlite3_stmt *st : std::as_const(mStatements))
+        sqlite3_finalize(st);
+    sqlite3_close_v2(mDb);
+}
+
+void SqliteConnection::openFile()
+{
+    const ServerAddress &server = params().server;
+    const QString path = server.databaseFile(params().database);
+    const QFileInfo info(path);
+    mCreatedMain = !info.exists() || info.size() == 0;
+    if (!params().createMissing) {
+        if (!info.exists())
+            throw openFailure(path, QStringLiteral("arquivo não encontrado"));
+        // An empty file is a valid empty database to SQLite; to us it is a
+        // damaged installation, and opening it must not start writing into it.
+        if (info.size() == 0)
+            throw openFailure(path, QStringLiteral("o arquivo não é um banco de dados"));
+    }
+    // SQLite's memory statistics take one process-wide lock on every
+    // allocation: the log's thread and the windows would queue on it.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+                      | (params().createMissing ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &mDb, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = mDb ? QString::fromUtf8(sqlite3_errmsg(mDb)) : QStringLiteral("sem memória");
+        throw openFailure(path, why, QString::number(rc));
+    }
+    sqlite3_extended_result_codes(mDb, 1);
+    if (sqlite3_db_readonly(mDb, "main") == 1)
+        throw openFailure(path, QStringLiteral("sem permissão de gravação"));
+    // Reading the schema is what tells a database from any other file, and it
+    // must happen before any pragma that could write.
+    if (sqlite3_exec(mDb, "SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(mDb);
+        throw openFailure(path, code == SQLITE_NOTADB ? QStringLiteral("o arquivo não é um banco de dados")
+                                                      : QString::fromUtf8(sqlite3_errmsg(mDb)),
+                          QString::number(code));
+    }
+}
+
+void SqliteConnection::configure()
+{
+    sqlite3_busy_timeout(mDb, params().busyTimeoutMs);
+    runControl(QStringLiteral("PRAGMA foreign_keys = ON"));
+    useWalIfNew(QStringLiteral("main"), mCreatedMain);
+    // In WAL a commit that is not synced can be lost by a power failure but
+    // never leaves the file damaged; a log row is worth that, not a sync.
+    if (params().logWriter && journalMode(QStringLiteral("main")) == QLatin1String("wal"))
+        runControl(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
+}
+
+QString SqliteConnection::journalMode(const QString &schema)
+{
+    return selectValue(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)).toString().toLower();
+}
+
+void SqliteConnection::useWalIfNew(const QString &schema, bool created)
+{
+    // Only a file this connection has just created: turning an existing
+    // file's journal would undo the installation's choice, and it fails
+    // while other sessions have the file open.
+    if (created)
+        runControl(QStringLiteral("PRAGMA %1.journal_mode = WAL").arg(schema));
+}
+
+bool SqliteConnection::backendRequireAtomicCommit(const QString &schema)
+{
+    // SQLite commits several attached files with one super-journal only when
+    // each of them uses a rollback journal; in WAL each file commits on its
+    // own and a crash between them keeps one change without the other.
+    if (journalMode(schema) != QLatin1String("wal"))
+        return true;
+    try {
+        return selectValue(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(schema)).toString().toLower()
+               != QLatin1String("wal");
+    } catch (const DatabaseError &) {
+        // Open elsewhere: the next installation run tries again.
+        return false;
+    }
+}
+
+void SqliteConnection::backendBegin()
+{
+    // BEGIN IMMEDIATE would take the write lock of every attached file, so
+    // one window's open transaction would hold the logs and the dictionary
+    // of the whole installation. A write that touches no row takes the lock
+    // of this connection's own file alone.
+    runControl(QStringLiteral("BEGIN"));
+    try {
+        runControl(QStringLiteral("UPDATE main.VERSAO_ESQUEMA SET VERSAO = VERSAO WHERE 0 = 1"));
+    } catch (const DatabaseError &e) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        // A file the program did not make has no version table.
+        if (e.kind() != DbErrorKind::Other)
+            throw;
+        runControl(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+}
+
+void SqliteConnection::attach(const QString &name)
+{
+    const QString path = params().server.databaseFile(name);
+    const QFileInfo info(path);
+    const bool created = !info.exists() || info.size() == 0;
+    if (!params().createMissing && created)
+        throw openFailure(path, info.exists() ? QStringLiteral("o arquivo não é um banco de dados")
+                                              : QStringLiteral("arquivo não encontrado"));
+    const QByteArray uri = fileUri(path, params().createMissing).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(name).toUtf8();
+    if (sqlite3_prepare_v2(mDb, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("ATTACH"));
+    sqlite3_bind_text(st, 1, uri.constData(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw openFailure(path, QString::fromUtf8(sqlite3_errmsg(mDb)), QString::number(rc));
+    const QByteArray check = QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(name).toUtf8();
+    if (sqlite3_exec(mDb, check.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(mDb);
+        throw openFailure(path, code == SQLITE_NOTADB ? QStringLiteral("o arquivo não é um banco de dados")
+                                                      : QString::fromUtf8(sqlite3_errmsg(mDb)),
+                          QString::number(code));
+    }
+    useWalIfNew(name, created);
+}
+
+void SqliteConnection::registerFunctions()
+{
+    const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(mDb, "GETDATE", 0, SQLITE_UTF8, nullptr, fnGetDate, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(mDb, "HASHBYTES", 2, deterministic, nullptr, fnHashBytes, nullptr, nullptr, nullptr);
+    auto *app = new QByteArray(params().applicationName.toUtf8());
+    sqlite3_create_function_v2(mDb, "APP_NAME", 0, SQLITE_UTF8, app, fnText, nullptr, nullptr,
+                               [](void *p) { delete static_cast<QByteArray *>(p); });
+    auto *host = new QByteArray(params().clientLogin.toUtf8());
+    sqlite3_create_function_v2(mDb, "HOST_NAME", 0, SQLITE_UTF8, host, fnText, nullptr, nullptr,
+                               [](void *p) { delete static_cast<QByteArray *>(p); });
+    sqlite3_create_function_v2(mDb, "SPID", 0, SQLITE_UTF8, &mProcessId, fnSpid, nullptr, nullptr, nullptr);
+}
+
+void SqliteConnection::fail(const QString &verb, const QString &context) const
+{
+    const int code = sqlite3_extended_errcode(mDb);
+    const QString driver = QString::fromUtf8(sqlite3_errmsg(mDb));
+    const DbErrorKind kind = dialect().classify(QString::number(code), verb);
+    QString message = driver;
+    if (kind == DbErrorKind::Busy)
+        message = QStringLiteral("O Banco de Dados Está em Uso por Outra Gravação. Aguarde e Tente Novamente...");
+    if (!context.isEmpty())
+        message = context + QStringLiteral(": ") + message;
+    throw DatabaseError(kind, message, QString::number(code), driver);
+}
+
+sqlite3_stmt *SqliteConnection::acquireStatement(const QString &sql, const QString &verb)
+{
+    sqlite3_stmt *st = mStatements.value(sql, nullptr);
+    if (st && !mBusy.contains(st)) {
+        mBusy.insert(st);
+        return st;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    st = nullptr;
+    if (sqlite3_prepare_v3(mDb, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                           &tail)
+        != SQLITE_OK)
+        fail(verb);
+    if (!st)
+        throw DatabaseError(DbErrorKind::Other, QStringLiteral("Instrução SQL vazia..."));
+    if (tail && *tail) {
+        const QString rest = QString::fromUtf8(tail).trimmed();
+        if (!rest.isEmpty() && rest != QLatin1String(";")) {
+            sqlite3_finalize(st);
+            throw DatabaseError(DbErrorKind::Other,
+                                QStringLiteral("Mais de uma instrução SQL em um só comando: %1").arg(rest.left(80)));
+        }
+    }
+    if (!mStatements.contains(sql) && mStatements.size() < 512) {
+        mStatements.insert(sql, st);
+        mCached.insert(st);
+    }
+    mBusy.insert(st);
+    return st;
+}
+
+void SqliteConnection::releaseStatement(sqlite3_stmt *st)
+{
+    mBusy.remove(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (!mCached.contains(st))
+        sqlite3_finalize(st);
+}
+
+std::unique_ptr<Cursor> SqliteConnection::runStatement(const QString &sql, const QVariantList &values,
+                                                       const QString &verb, qint64 *changedRows)
+{
+    sqlite3_stmt *st = acquireStatement(sql, verb);
+    // The cursor owns the handle from here, so every exit resets it.
+    auto cursorFor = [this, st](bool hasRow) { return std::make_unique<SqliteCursor>(this, st, hasRow); };
+    try {
+        for (int i = 0; i < values.size(); ++i)
+            bindValue(this, st, i + 1, values.at(i));
+        int rc = sqlite3_step(st);
+        if (changedRows) {
+            while (rc == SQLITE_ROW)
+                rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE)
+                fail(verb);
+            *changedRows = sqlite3_changes64(mDb);
+            return cursorFor(false);
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail(verb);
+        return cursorFor(rc == SQLITE_ROW);
+    } catch (...) {
+        releaseStatement(st);
+        throw;
+    }
+}
+
+void SqliteConnection::runControl(const QString &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(mDb, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        sqlite3_free(error);
+        fail(sql.section(QLatin1Char(' '), 0, 0).toUpper());
+    }
+}
+
+bool SqliteConnection::backendInTransaction() const
+{
+    return sqlite3_get_autocommit(mDb) == 0;
+}
+
+QString SqliteConnection::backendSchemaOf(const QString &database) const
+{
+    if (database.compare(params().database, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("main");
+    return database.toUpper();
+}
+
+bool SqliteConnection::backendTableExists(const QString &schema, const QString &table)
+{
+    return selectValue(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND upper(name) = :NAME")
+                           .arg(schema),
+                       {{QStringLiteral("NAME"), table.toUpper()}})
+               .toLongLong()
+           > 0;
+}

@@ -1,0 +1,53 @@
+// The SQLite side of Connection: one database file as "main" with the other
+// named databases of the installation attached beside it.
+#pragma once
+
+#include "common/db/Connection.h"
+
+#include <QHash>
+#include <QSet>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SqliteConnection final : public Connection
+{
+public:
+    explicit SqliteConnection(const ConnectionParams &params);
+    ~SqliteConnection() override;
+
+    sqlite3 *handle() const { return mDb; }
+
+    // Called by a cursor when it is done with its statement handle.
+    void releaseStatement(sqlite3_stmt *statement);
+    [[noreturn]] void fail(const QString &verb, const QString &context = {}) const;
+
+protected:
+    std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values, const QString &verb,
+                                         qint64 *changedRows) override;
+    void runControl(const QString &sql) override;
+    bool backendInTransaction() const override;
+    QString backendSchemaOf(const QString &database) const override;
+    bool backendTableExists(const QString &schema, const QString &table) override;
+    qint64 backendProcessId() const override { return mProcessId; }
+    void backendBegin() override;
+    bool backendRequireAtomicCommit(const QString &schema) override;
+
+private:
+    void openFile();
+    void attach(const QString &name);
+    // New files start in WAL; an existing file keeps the journal its
+    // installation gave it (see requireAtomicCommit).
+    void useWalIfNew(const QString &schema, bool created);
+    QString journalMode(const QString &schema);
+    void configure();
+    void registerFunctions();
+    sqlite3_stmt *acquireStatement(const QString &sql, const QString &verb);
+
+    sqlite3 *mDb = nullptr;
+    qint64 mProcessId = 0;
+    bool mCreatedMain = false;
+    QHash<QString, sqlite3_stmt *> mStatements;
+    QSet<sqlite3_stmt *> mCached;
+    QSet<sqlite3_stmt *> mBusy;
+};

@@ -1,0 +1,49 @@
+#include "common/db/StatementRunner.h"
+
+#include "common/db/SqlText.h"
+
+SqlParams SessionVariables::asParams() const
+{
+    return SqlParams{{QStringLiteral("@FORMULARIO"), formulario},
+                     {QStringLiteral("@VERSAO"), versao},
+                     {QStringLiteral("@LOGIN"), login},
+                     {QStringLiteral("@EMPRESA_LOCAL"), QVariant::fromValue(static_cast<qlonglong>(empresaLocal))}};
+}
+
+StatementRunner::StatementRunner(Connection &connection) : mConnection(connection)
+{
+    setSessionVariables({});
+}
+
+void StatementRunner::setSessionVariables(const SessionVariables &variables)
+{
+    mVariables = variables;
+    mSessionParams = variables.asParams();
+}
+
+QStringList StatementRunner::statementsOf(const QString &text)
+{
+    auto it = mSplit.constFind(text);
+    if (it != mSplit.constEnd())
+        return *it;
+    if (mSplit.size() > 1000)
+        mSplit.clear();
+    const QString rewritten = mConnection.dialect().adaptDictionarySql(SqlText::rewriteDictionarySql(text));
+    return *mSplit.insert(text, SqlText::splitStatements(rewritten));
+}
+
+RowSet StatementRunner::run(const QString &text, const SqlParams &params)
+{
+    const QStringList statements = statementsOf(text);
+    // The record's own fields win over a session variable of the same name
+    // only when the caller says so explicitly; session names carry '@'.
+    SqlParams bound = mSessionParams;
+    bound.merge(params);
+    RowSet last;
+    for (const QString &statement : statements) {
+        std::unique_ptr<Cursor> cursor = mConnection.query(statement, bound);
+        if (cursor->columnCount() > 0)
+            last = RowSet::readAll(*cursor);
+    }
+    return last;
+}

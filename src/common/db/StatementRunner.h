@@ -1,0 +1,45 @@
+// Runs SQL written in the dictionary.
+//
+// The text is read in the backend's own dialect. The runner only reads
+// NAME..TABLE as NAME.TABLE, drops WITH(NOLOCK), renames the compatibility
+// functions the backend's parser refuses, binds the session variables
+// (@FORMULARIO, @VERSAO, @LOGIN, @EMPRESA_LOCAL) and the record's :NAME
+// parameters, and runs a text of several statements one at a time, in order,
+// on its connection, with the same bindings. The result is the last result
+// set any of them produced. Nothing is ever pasted into the text.
+#pragma once
+
+#include "common/db/Connection.h"
+
+struct SessionVariables
+{
+    QString formulario;
+    QString versao;
+    QString login;
+    qint64 empresaLocal = 0;
+
+    SqlParams asParams() const;
+};
+
+class StatementRunner
+{
+public:
+    explicit StatementRunner(Connection &connection);
+
+    void setSessionVariables(const SessionVariables &variables);
+    const SessionVariables &sessionVariables() const { return mVariables; }
+    Connection &connection() const { return mConnection; }
+
+    // Throws DatabaseError from the first statement that fails; the ones
+    // before it have run (the caller's transaction decides their fate).
+    RowSet run(const QString &text, const SqlParams &params = {});
+
+    // The statements `text` runs as, after the rewrites.
+    QStringList statementsOf(const QString &text);
+
+private:
+    Connection &mConnection;
+    SessionVariables mVariables;
+    SqlParams mSessionParams;
+    QHash<QString, QStringList> mSplit;
+};

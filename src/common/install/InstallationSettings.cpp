@@ -1,0 +1,123 @@
+#include "common/install/InstallationSettings.h"
+
+#include "common/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSettings>
+
+namespace {
+
+const QLatin1String kGroup("Instalacao");
+
+} // namespace
+
+QString InstallationSettings::filePath(const QString &root)
+{
+    return QDir(root).filePath(QStringLiteral("talvenor.conf"));
+}
+
+bool InstallationSettings::exists(const QString &root)
+{
+    return QFileInfo::exists(filePath(root));
+}
+
+QString InstallationSettings::generateSecret(int length)
+{
+    static const QLatin1String alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString out;
+    out.reserve(length);
+    QRandomGenerator *rng = QRandomGenerator::system();
+    for (int i = 0; i < length; ++i)
+        out.append(QChar(alphabet[rng->bounded(static_cast<int>(alphabet.size()))]));
+    return out;
+}
+
+InstallationSettings InstallationSettings::load(const QString &root)
+{
+    const QString path = filePath(root);
+    QFile file(path);
+    if (!file.exists())
+        throw UserError(QStringLiteral("Arquivo de Configuração da Instalação Não Encontrado: %1...").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw UserError(QStringLiteral("Não Foi Possível Ler o Arquivo de Configuração %1: %2...")
+                            .arg(path, file.errorString()));
+    file.close();
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        throw UserError(QStringLiteral("Arquivo de Configuração da Instalação Inválido: %1...").arg(path));
+    ini.beginGroup(kGroup);
+    InstallationSettings s;
+    s.sqlLogin = ini.value(QStringLiteral("SqlLogin"), s.sqlLogin).toString();
+    s.configPasswords = ini.value(QStringLiteral("ConfigPasswords")).toStringList();
+    s.remoteFallbackPassword = ini.value(QStringLiteral("RemoteFallbackPassword")).toString();
+    s.passwordSalt = ini.value(QStringLiteral("PasswordSalt")).toString();
+    s.supportProgram = ini.value(QStringLiteral("SupportProgram")).toString();
+    s.lockMonitorPasswords = ini.value(QStringLiteral("LockMonitorPasswords")).toStringList();
+    s.robotSecureKey = ini.value(QStringLiteral("RobotSecureKey")).toString();
+    s.centralServer = ini.value(QStringLiteral("CentralServer")).toString();
+    s.centralDatabase = ini.value(QStringLiteral("CentralDatabase")).toString();
+    s.packageServer = ini.value(QStringLiteral("PackageServer")).toString();
+    s.packageDatabase = ini.value(QStringLiteral("PackageDatabase")).toString();
+    s.adminInitialPassword = ini.value(QStringLiteral("AdminInitialPassword"), s.adminInitialPassword).toString();
+    s.updatePublicKey = ini.value(QStringLiteral("UpdatePublicKey")).toString();
+    s.automaticLogin = ini.value(QStringLiteral("AutomaticLogin"), false).toBool();
+    if (s.passwordSalt.size() != 26)
+        throw UserError(QStringLiteral("O Arquivo de Configuração %1 Não Tem um PasswordSalt Válido "
+                                       "(26 caracteres)...")
+                            .arg(path));
+    return s;
+}
+
+InstallationSettings InstallationSettings::loadOrCreate(const QString &root, bool *created)
+{
+    if (created)
+        *created = false;
+    if (exists(root))
+        return load(root);
+    InstallationSettings s;
+    s.passwordSalt = generateSecret(26);
+    s.robotSecureKey = generateSecret(7);
+    s.save(root);
+    if (created)
+        *created = true;
+    return s;
+}
+
+void InstallationSettings::save(const QString &root) const
+{
+    if (!QDir().mkpath(root))
+        throw UserError(QStringLiteral("Não Foi Possível Criar a Pasta %1...").arg(root));
+    const QString path = filePath(root);
+    // Create the file owner-only before any secret is written into it.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            throw UserError(QStringLiteral("Não Foi Possível Gravar o Arquivo de Configuração %1: %2...")
+                                .arg(path, file.errorString()));
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(kGroup);
+    ini.setValue(QStringLiteral("SqlLogin"), sqlLogin);
+    ini.setValue(QStringLiteral("ConfigPasswords"), configPasswords);
+    ini.setValue(QStringLiteral("RemoteFallbackPassword"), remoteFallbackPassword);
+    ini.setValue(QStringLiteral("PasswordSalt"), passwordSalt);
+    ini.setValue(QStringLiteral("SupportProgram"), supportProgram);
+    ini.setValue(QStringLiteral("LockMonitorPasswords"), lockMonitorPasswords);
+    ini.setValue(QStringLiteral("RobotSecureKey"), robotSecureKey);
+    ini.setValue(QStringLiteral("CentralServer"), centralServer);
+    ini.setValue(QStringLiteral("CentralDatabase"), centralDatabase);
+    ini.setValue(QStringLiteral("PackageServer"), packageServer);
+    ini.setValue(QStringLiteral("PackageDatabase"), packageDatabase);
+    ini.setValue(QStringLiteral("AdminInitialPassword"), adminInitialPassword);
+    ini.setValue(QStringLiteral("UpdatePublicKey"), updatePublicKey);
+    ini.setValue(QStringLiteral("AutomaticLogin"), automaticLogin);
+    ini.endGroup();
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw UserError(QStringLiteral("Não Foi Possível Gravar o Arquivo de Configuração %1...").arg(path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}

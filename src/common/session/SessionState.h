@@ -1,0 +1,69 @@
+// The session: its connections, the chosen environment, the session
+// number, the hand-over fields, the login options and the current user.
+//
+// Owned by the main window and reachable without it, so every subsystem
+// runs (and is tested) without a login window. Connections open at login
+// and live until the session ends.
+#pragma once
+
+#include "common/db/Connection.h"
+#include "common/session/CurrentUser.h"
+#include "common/session/HandOver.h"
+#include "common/install/InstallationSettings.h"
+#include "common/session/SessionOptions.h"
+#include "common/log/ExecutionLog.h"
+#include "common/log/SqlTrace.h"
+
+#include <memory>
+
+class SessionState
+{
+public:
+    // Days since 30 December 1899, with the time of day as the fraction,
+    // times 10^10, rounded, in decimal digits.
+    static QString makeSessionId(const QDateTime &when);
+
+    // The text a connection names itself with on the server.
+    QString dataApplicationName() const { return QStringLiteral("KOLMARI-DB ") + sessionId; }
+    QString dictionaryApplicationName() const { return QStringLiteral("KOLMARI-DD ") + sessionId; }
+
+    // The install root (where the system used to say C:\QMZ).
+    QString installRoot;
+    InstallationSettings settings;
+
+    std::unique_ptr<Connection> dados;
+    std::unique_ptr<Connection> dicionario;
+    std::unique_ptr<Connection> dadosRemoto;
+    std::unique_ptr<Connection> dicionarioRemoto;
+    std::unique_ptr<Connection> servidor;
+    std::unique_ptr<Connection> dbtrp;
+
+    QString sessionId;
+    QString serverName;
+    QString dataDatabase;
+    QString dictionaryDatabase;
+    QString remoteServer;
+    QString remoteDataDatabase;
+    QString remoteDictionaryDatabase;
+    QString dbLogin;
+    QString dbPassword;
+    qint64 localCompany = 0;
+    // Plain ints, clamped at zero where they are computed: a size taken from
+    // an off-screen position must not wrap into a huge window.
+    int childWidth = 0;
+    int childHeight = 0;
+    QString sqlLogRecord;
+    bool automaticLogin = false;
+    bool keyTranslationPaused = false;
+    // The fiscal-document robot's address, read from PARAMETROS at login.
+    QString robotAddress;
+    int robotPort = 0;
+
+    HandOver handOver;
+    SessionOptions options;
+    CurrentUser user;
+
+    // Declared last: they use the members above and go first.
+    ExecutionLog executionLog{*this};
+    SqlTrace sqlTrace{settings};
+};

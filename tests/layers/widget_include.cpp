@@ -1,0 +1,9 @@
+// Must not build: the engine's logic library does not see Qt Widgets.
+#include "engine/FormModel.h"
+
+#include <QWidget>
+
+int main()
+{
+    return 0;
+}
