@@ -207,6 +207,10 @@ void TestDictionary::formSkipsOrphansAndTakesTheMasterByOrder()
                                  QStringLiteral("QUANTIDADE"), QStringLiteral("PRECO")}));
     QCOMPARE(items.fields[2].field.lookup, QStringLiteral("PRODUTOS"));
     QCOMPARE(items.fields[2].field.lookupType(), 4);
+    // LARGURA of the lookup table's description field (PRODUTOS.DESCRICAO,
+    // 60 characters), the width its grid column starts from.
+    QCOMPARE(items.fields[2].larguraLookup, 420);
+    QCOMPARE(items.fields[1].larguraLookup, 0);
     QCOMPARE(read->master()->fields[1].field.lookupType(), 2);
     QCOMPARE(read->functions.size(), 1);
     QCOMPARE(read->auxiliaries.first().parameterNames(), QStringList{QStringLiteral("CLIENTE")});

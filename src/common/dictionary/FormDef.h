@@ -25,6 +25,8 @@ struct ViewFieldDef
     QString visivel;
     QString atalho;
     QString autoForm;
+    // LARGURA of the lookup table's description field; 0 without a lookup.
+    int larguraLookup = 0;
     // The CAMPOS row of the view's table.
     FieldDef field;
 

@@ -90,7 +90,11 @@ void FormDictionary::readViews(FormDef &form)
     // Inner join: a view field that is not (or no longer) a field of the
     // view's table is not shown.
     const RowSet fields = mConnection.select(
-        QStringLiteral("SELECT CV.ORDEM_VISAO, CV.ORDEM_CAMPO, CV.VISIVEL, CV.ATALHO, CV.AUTO_FORM, %1 "
+        QStringLiteral("SELECT CV.ORDEM_VISAO, CV.ORDEM_CAMPO, CV.VISIVEL, CV.ATALHO, CV.AUTO_FORM, "
+                       // The lookup table's description field: the one after its key.
+                       "(SELECT L.LARGURA FROM CAMPOS L WHERE L.TABELA = C.LOOKUP AND L.ORDEM = "
+                       "(SELECT MIN(L2.ORDEM) FROM CAMPOS L2 WHERE L2.TABELA = C.LOOKUP AND L2.ORDEM > "
+                       "(SELECT MIN(L3.ORDEM) FROM CAMPOS L3 WHERE L3.TABELA = C.LOOKUP))), %1 "
                        "FROM CAMPOS_VISOES CV "
                        "JOIN VISOES V ON V.FORMULARIO = CV.FORMULARIO AND V.ORDEM = CV.ORDEM_VISAO "
                        "JOIN CAMPOS C ON C.TABELA = V.TABELA AND C.CAMPO = CV.CAMPO "
@@ -106,7 +110,8 @@ void FormDictionary::readViews(FormDef &form)
         vf.visivel = text(fields, i, 2);
         vf.atalho = text(fields, i, 3);
         vf.autoForm = text(fields, i, 4);
-        vf.field = TableDictionary::readField(fields, i, 5);
+        vf.larguraLookup = number(fields, i, 5);
+        vf.field = TableDictionary::readField(fields, i, 6);
         form.views[*view].fields.append(std::move(vf));
     }
 }
