@@ -259,6 +259,24 @@ void createFormDictionary(SchemaWriter &w)
         w.connection().execute(insertKind, {{QStringLiteral("TIPO"), kind}, {QStringLiteral("DESCRICAO"), description}});
 }
 
+// The trees of the business objects users open: one table per kind, a
+// group being an item that opens nothing.
+void createMenus(SchemaWriter &w)
+{
+    for (const char *name : {"MENU", "MENU_CONS", "MENU_RELAT", "MENU_CUBOS", "MENU_PAINEIS"}) {
+        TableSpec menu{QString::fromLatin1(name)};
+        menu.integer(QStringLiteral("REGISTRO")).notNull()
+            .integer(QStringLiteral("REGISTRO_PAI"))
+            .text(QStringLiteral("DESCRICAO"), 100)
+            .text(QStringLiteral("EXECUCAO"), 100)
+            .integer(QStringLiteral("TIPO"))
+            .text(QStringLiteral("ORDENACAO"), 20)
+            .primaryKey({QStringLiteral("REGISTRO")})
+            .index(QStringLiteral("IX_") + menu.name() + QStringLiteral("_EXECUCAO"), {QStringLiteral("EXECUCAO")});
+        w.createTable(menu);
+    }
+}
+
 } // namespace
 
 void addAuditColumns(TableSpec &table)
@@ -279,5 +297,6 @@ void addDictionarySchema(SchemaCatalogue &catalogue)
                        createTableDictionary(w);
                    }});
     catalogue.add({SchemaRole::Dictionary, 3, QStringLiteral("formulários"), createFormDictionary});
+    catalogue.add({SchemaRole::Dictionary, 4, QStringLiteral("menus"), createMenus});
     catalogue.add({SchemaRole::LocalDictionary, 2, QStringLiteral("rotinas SQL locais descritas"), extendRoutines});
 }
