@@ -13,6 +13,7 @@ DatasetModel::DatasetModel(Dataset &dataset, const QStringList &fieldNames, QObj
             mColumns << dataset.fieldByName(name).index();
     }
     mReadOnlyColumns = QList<bool>(mColumns.size(), false);
+    mTitles = QStringList(mColumns.size(), QString());
     mDataset.addObserver(this);
 }
 
@@ -36,6 +37,14 @@ void DatasetModel::setColumnReadOnly(int column, bool readOnly)
 {
     if (column >= 0 && column < mReadOnlyColumns.size())
         mReadOnlyColumns[column] = readOnly;
+}
+
+void DatasetModel::setColumnTitle(int column, const QString &title)
+{
+    if (column < 0 || column >= mTitles.size())
+        return;
+    mTitles[column] = title;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
@@ -69,7 +78,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < mColumns.size())
-        return fieldOfColumn(section).label();
+        return mTitles.at(section).isEmpty() ? fieldOfColumn(section).label() : mTitles.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -27,6 +27,8 @@ public:
     int columnOfField(const QString &name) const;
     // Locks a column against edits even when its field is writable.
     void setColumnReadOnly(int column, bool readOnly);
+    // The column's title instead of its field's label; empty restores it.
+    void setColumnTitle(int column, const QString &title);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -64,5 +66,6 @@ private:
     Dataset &mDataset;
     QList<int> mColumns; // column -> field index
     QList<bool> mReadOnlyColumns;
+    QStringList mTitles;
     bool mResetting = false;
 };
