@@ -19,6 +19,7 @@
 #pragma once
 
 #include "common/dictionary/FormDef.h"
+#include "engine/GridColumn.h"
 
 #include <QList>
 #include <QRect>
@@ -56,18 +57,6 @@ struct PlannedControl
     bool clickable = true;
 };
 
-struct PlannedColumn
-{
-    // The dataset field the column shows ("LK..." for a lookup description).
-    QString field;
-    QString title;
-    int width = 0;
-    bool readOnly = false;
-    // The lookup description column of a key with a record finder.
-    bool ellipsis = false;
-    bool visible = true;
-};
-
 struct PlannedView
 {
     int ordem = 0;
@@ -84,7 +73,7 @@ struct PlannedView
     // Grids (kinds 1 and 3): "DBGrid" + ORDEM, or the sub-detail window's
     // "DBGrid1".
     QString gridName;
-    QList<PlannedColumn> columns;
+    QList<GridColumn> columns;
     // The column selected when the grid gets the focus.
     int selectedColumn = 0;
     // "COLETA": read-only, whole rows, the bar code hint.

@@ -218,9 +218,9 @@ void TestFormLayoutPlan::gridColumns()
     form.views << v;
 
     const FormLayoutPlan plan = FormLayoutPlan::build(form, input());
-    const QList<PlannedColumn> &cols = plan.views[0].columns;
+    const QList<GridColumn> &cols = plan.views[0].columns;
     QStringList fields;
-    for (const PlannedColumn &c : cols)
+    for (const GridColumn &c : cols)
         fields << c.field;
     QCOMPARE(fields, (QStringList{QStringLiteral("PRODUTO"), QStringLiteral("COR"), QStringLiteral("LKPRODUTOS_COR"),
                                   QStringLiteral("TAMANHO"), QStringLiteral("LKPRODUTOS_TAMANHO"),

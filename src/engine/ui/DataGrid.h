@@ -14,21 +14,12 @@
 // - Painting asks the model only for the cells on screen.
 #pragma once
 
+#include "engine/GridColumn.h"
+
 #include <QTableView>
 
 class Dataset;
 class DatasetModel;
-
-struct GridColumn
-{
-    QString field;
-    QString title;
-    int width = 0;
-    bool readOnly = false;
-    // A "..." button at the cell's right opens the record finder.
-    bool ellipsis = false;
-    bool visible = true;
-};
 
 class DataGrid : public QTableView
 {

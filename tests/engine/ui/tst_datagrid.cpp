@@ -36,21 +36,42 @@ QList<GridColumn> clientColumns()
             {QStringLiteral("OBS"), QStringLiteral("Observação"), 120, false, false, false}};
 }
 
+// A clients table of `rows` rows on the test's backend, opened in a dataset
+// and shown in a grid.
+struct Shown
+{
+    std::unique_ptr<TestInstallation> inst;
+    std::unique_ptr<Dataset> ds;
+    DataGrid grid;
+
+    Shown(std::unique_ptr<TestInstallation> installation, int rows, int blockSize = 25)
+        : inst(std::move(installation))
+    {
+        Connection &c = inst->data();
+        DatasetFixture::createTables(c);
+        DatasetFixture::addClients(c, rows);
+        ds = DatasetFixture::clients(c);
+        ds->setBlockSize(blockSize);
+        ds->open();
+    }
+
+    bool show(int height = 300)
+    {
+        grid.setDataset(ds.get(), clientColumns());
+        grid.resize(600, height);
+        grid.show();
+        return QTest::qWaitForWindowExposed(&grid);
+    }
+};
+
 } // namespace
 
 void TestDataGrid::columns()
 {
     TEST_INSTALLATION(inst);
-    Connection &c = inst->data();
-    DatasetFixture::createTables(c);
-    DatasetFixture::addClients(c, 3);
-    auto ds = DatasetFixture::clients(c);
-    ds->open();
-    DataGrid grid;
-    grid.setDataset(ds.get(), clientColumns());
-    grid.resize(600, 300);
-    grid.show();
-
+    Shown s(std::move(inst), 3);
+    QVERIFY(s.show());
+    DataGrid &grid = s.grid;
     const QAbstractItemModel *model = grid.model();
     QCOMPARE(model->columnCount(), 4);
     QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
@@ -64,7 +85,7 @@ void TestDataGrid::columns()
 
     // Without columns the grid shows every field by its label.
     DataGrid all;
-    all.setDataset(ds.get());
+    all.setDataset(s.ds.get());
     QCOMPARE(all.model()->columnCount(), 5);
     QCOMPARE(all.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome do Cliente"));
     all.setDataset(nullptr);
@@ -74,16 +95,10 @@ void TestDataGrid::columns()
 void TestDataGrid::currentRowFollowsBothWays()
 {
     TEST_INSTALLATION(inst);
-    Connection &c = inst->data();
-    DatasetFixture::createTables(c);
-    DatasetFixture::addClients(c, 8);
-    auto ds = DatasetFixture::clients(c);
-    ds->open();
-    DataGrid grid;
-    grid.setDataset(ds.get(), clientColumns());
-    grid.resize(600, 400);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    Shown s(std::move(inst), 8);
+    QVERIFY(s.show(400));
+    DataGrid &grid = s.grid;
+    Dataset *ds = s.ds.get();
 
     const QModelIndex third = grid.model()->index(2, 1);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(third).topLeft() + QPoint(3, 3));
@@ -99,16 +114,10 @@ void TestDataGrid::currentRowFollowsBothWays()
 void TestDataGrid::ellipsisButton()
 {
     TEST_INSTALLATION(inst);
-    Connection &c = inst->data();
-    DatasetFixture::createTables(c);
-    DatasetFixture::addClients(c, 3);
-    auto ds = DatasetFixture::clients(c);
-    ds->open();
-    DataGrid grid;
-    grid.setDataset(ds.get(), clientColumns());
-    grid.resize(600, 300);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    Shown s(std::move(inst), 3);
+    QVERIFY(s.show());
+    DataGrid &grid = s.grid;
+    Dataset *ds = s.ds.get();
     QSignalSpy clicked(&grid, &DataGrid::ellipsisClicked);
 
     const QModelIndex name = grid.model()->index(1, 1);
@@ -129,18 +138,11 @@ void TestDataGrid::ellipsisButton()
 void TestDataGrid::rowsAboveAreReadWhenScrollingUp()
 {
     TEST_INSTALLATION(inst);
-    Connection &c = inst->data();
-    DatasetFixture::createTables(c);
-    DatasetFixture::addClients(c, 200);
-    auto ds = DatasetFixture::clients(c);
-    ds->setBlockSize(20);
-    ds->open();
-    ds->last();
-    DataGrid grid;
-    grid.setDataset(ds.get(), clientColumns());
-    grid.resize(600, 300);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    Shown s(std::move(inst), 200, 20);
+    s.ds->last();
+    QVERIFY(s.show());
+    DataGrid &grid = s.grid;
+    Dataset *ds = s.ds.get();
     QVERIFY(!ds->reachesStart());
     const int before = grid.model()->rowCount();
     QVERIFY(before < 200);
@@ -164,13 +166,11 @@ void TestDataGrid::rowsAboveAreReadWhenScrollingUp()
 void TestDataGrid::refusedEdit()
 {
     TEST_INSTALLATION(inst);
-    Connection &c = inst->data();
-    DatasetFixture::createTables(c);
-    DatasetFixture::addClients(c, 2);
-    auto ds = DatasetFixture::clients(c);
-    ds->open();
-    DataGrid grid;
-    grid.setDataset(ds.get(), clientColumns());
+    Shown s(std::move(inst), 2);
+    DataGrid &grid = s.grid;
+    grid.setDataset(s.ds.get(), clientColumns());
+    Dataset *ds = s.ds.get();
+    Connection &c = s.inst->data();
     QSignalSpy refused(&grid, &DataGrid::editRefused);
     QAbstractItemModel *model = grid.model();
     QVERIFY(!model->setData(model->index(0, 2), QStringLiteral("doze reais")));
