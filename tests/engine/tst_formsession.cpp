@@ -2,8 +2,7 @@
 // window on its parent's connection, the execution row, construction that
 // fails half-way, the function and auxiliary commands, and closing.
 
-#include "SampleBusinessTables.h"
-#include "TestInstallation.h"
+#include "SampleSession.h"
 
 #include "common/Errors.h"
 #include "common/dictionary/DictionaryRows.h"
@@ -33,23 +32,11 @@ private Q_SLOTS:
 
 namespace {
 
-struct Env
+struct Env : SampleSession
 {
-    std::unique_ptr<TestInstallation> inst;
-    SessionState session;
-
-    explicit Env(std::unique_ptr<TestInstallation> installation) : inst(std::move(installation))
+    explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
     {
-        session.settings = inst->settings();
-        session.options.setEdit(1, QStringLiteral("ADMIN"));
-        session.dados = inst->openData();
-        session.dicionario = inst->openDictionary();
-        SampleBusinessTables::create(*session.dicionario, *session.dados);
         Connection &d = *session.dados;
-        d.execute(QStringLiteral("INSERT INTO CLIENTES (NOME) VALUES ('Ana')"));
-        d.execute(QStringLiteral("INSERT INTO CLIENTES (NOME) VALUES ('Bruno')"));
-        d.execute(QStringLiteral("INSERT INTO PEDIDOS (CLIENTE, TOTAL) VALUES (1, 10)"));
-        d.execute(QStringLiteral("INSERT INTO PEDIDOS (CLIENTE, TOTAL) VALUES (2, 20)"));
         d.execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P1', 'Caneta')"));
         d.execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO) VALUES (2, 'P1', 1, 20)"));
         // A grid form over the clients.

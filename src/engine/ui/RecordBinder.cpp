@@ -1,0 +1,98 @@
+#include "engine/ui/RecordBinder.h"
+
+#include "common/Errors.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+RecordBinder::RecordBinder(Dataset &dataset, QObject *parent) : QObject(parent), mDataset(dataset)
+{
+    mDataset.addObserver(this);
+}
+
+RecordBinder::~RecordBinder()
+{
+    mDataset.removeObserver(this);
+}
+
+void RecordBinder::bind(QLineEdit *edit, const QString &field)
+{
+    mBindings.append({edit, field});
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
+        if (edit->isModified())
+            write(edit, field, edit->text());
+        edit->setModified(false);
+    });
+    show(mBindings.last());
+}
+
+void RecordBinder::bind(QPlainTextEdit *memo, const QString &field)
+{
+    mBindings.append({memo, field});
+    connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, field] {
+        if (!mShowing)
+            write(memo, field, memo->toPlainText());
+    });
+    show(mBindings.last());
+}
+
+void RecordBinder::bind(QCheckBox *check, const QString &field)
+{
+    mBindings.append({check, field});
+    connect(check, &QCheckBox::clicked, this, [this, check, field](bool checked) {
+        write(check, field, checked ? QStringLiteral("S") : QStringLiteral("N"));
+    });
+    show(mBindings.last());
+}
+
+void RecordBinder::refresh()
+{
+    for (const Binding &b : std::as_const(mBindings))
+        show(b);
+}
+
+void RecordBinder::show(const Binding &b)
+{
+    if (!b.widget)
+        return;
+    const Field *f = mDataset.findField(b.field);
+    const bool hasRow = mDataset.isActive() && (mDataset.isEditing() || !mDataset.isEmpty());
+    const QString text = f && hasRow ? f->editText() : QString();
+    mShowing = true;
+    if (auto *edit = qobject_cast<QLineEdit *>(b.widget)) {
+        // What the user is typing stays until he leaves the editor.
+        if (!(edit->hasFocus() && edit->isModified()))
+            edit->setText(text);
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(b.widget)) {
+        if (memo->toPlainText() != text)
+            memo->setPlainText(text);
+    } else if (auto *check = qobject_cast<QCheckBox *>(b.widget)) {
+        check->setChecked(text == QLatin1String("S"));
+    }
+    mShowing = false;
+}
+
+void RecordBinder::write(QWidget *widget, const QString &field, const QString &text)
+{
+    Field *f = mDataset.findField(field);
+    if (!f || f->isReadOnly() || mDataset.isReadOnly() || !mDataset.isActive())
+        return;
+    if (!mDataset.isEditing() && f->editText() == text)
+        return;
+    try {
+        if (!mDataset.isEditing()) {
+            if (mDataset.isEmpty())
+                return;
+            mDataset.edit();
+        }
+        f->setAsString(text);
+    } catch (const SilentAbort &) {
+    } catch (const UserError &e) {
+        Q_EMIT refused(e.message());
+    }
+    for (const Binding &b : std::as_const(mBindings)) {
+        if (b.widget == widget)
+            show(b);
+    }
+}

@@ -1,0 +1,467 @@
+#include "engine/ui/TFExecute.h"
+
+#include "app/ui/dialogs/ErrorReporter.h"
+#include "common/dataset/DatasetModel.h"
+#include "common/session/SessionState.h"
+#include "engine/ui/DataGrid.h"
+#include "engine/ui/RecordBinder.h"
+#include "engine/ui/TFSubDetail.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kEditColour(0xF8, 0xF8, 0xF8);
+
+QWidget *panel(QWidget *parent, const QString &name)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    auto *layout = new QHBoxLayout(w);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    return w;
+}
+
+QScrollArea *scrollBox(const QString &name, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(name);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    return area;
+}
+
+void outOfTabOrder(QWidget *w, bool tabStop)
+{
+    if (!tabStop)
+        w->setFocusPolicy(Qt::ClickFocus);
+}
+
+} // namespace
+
+TFExecute *TFExecute::create(SessionState &session, const FormOpening &opening, QWidget *parent)
+{
+    // The session first: it is the part that can fail, and it cleans up
+    // after itself when it does.
+    std::unique_ptr<FormSession> formSession = FormSession::open(session, opening);
+    return new TFExecute(std::move(formSession), session.options.upperCaseInput(), parent);
+}
+
+TFExecute::TFExecute(std::unique_ptr<FormSession> session, bool upperCaseInput, QWidget *parent)
+    : QWidget(parent), mSession(std::move(session))
+{
+    setObjectName(mSession->windowName());
+    setWindowTitle(mSession->windowTitle());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    FormLayoutInput input;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    input.screenHeight = screen ? screen->availableGeometry().height() : 768;
+    input.linkMode = mSession->endMode() == FormEndMode::Link;
+    input.upperCaseInput = upperCaseInput;
+    const QFontMetrics metrics(font());
+    input.textWidth = [metrics](const QString &text) { return metrics.horizontalAdvance(text); };
+    mPlan = FormLayoutPlan::build(mSession->definition(), input);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildBars();
+    buildCommands();
+    buildViews();
+    applyMode();
+}
+
+TFExecute::~TFExecute()
+{
+    for (const QPointer<TFSubDetail> &w : std::as_const(SubDetailForms))
+        delete w.data();
+    // Binders and grids observe the datasets: they go before the session.
+    qDeleteAll(mBinders);
+    mBinders.clear();
+    const QList<DataGrid *> grids = findChildren<DataGrid *>();
+    for (DataGrid *g : grids)
+        g->setDataset(nullptr);
+}
+
+DataGrid *TFExecute::grid(const QString &name) const
+{
+    return qobject_cast<DataGrid *>(mControls.value(name));
+}
+
+void TFExecute::buildBars()
+{
+    auto *top = new QWidget(this);
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    Panel3 = panel(top, QStringLiteral("Panel3"));
+    Panel9 = panel(top, QStringLiteral("Panel9"));
+    Panel13 = panel(top, QStringLiteral("Panel13"));
+    for (QWidget *p : {Panel3, Panel9, Panel13})
+        topLayout->addWidget(p);
+    topLayout->addStretch();
+    layout()->addWidget(top);
+
+    Panel22 = panel(this, QStringLiteral("Panel22"));
+    Panel22->hide();
+    layout()->addWidget(Panel22);
+
+    Help = new QPlainTextEdit(this);
+    Help->setObjectName(QStringLiteral("Help"));
+    Help->hide();
+    Help->setPlainText((mSession->helpHeader() + mPlan.helpLines).join(QLatin1Char('\n')));
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->hide();
+}
+
+void TFExecute::buildCommands()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Funes1 = PopupMenu1->addMenu(QStringLiteral("Funções"));
+    Funes1->setObjectName(QStringLiteral("Funes1"));
+    CAuxiliares = PopupMenu1->addMenu(QStringLiteral("Consultas Auxiliares"));
+    CAuxiliares->setObjectName(QStringLiteral("CAuxiliares"));
+    PopupMenu1->addSeparator();
+    for (int t = 1; t <= FormLayoutPlan::kFichaMenuEntries; ++t) {
+        QAction *ficha = PopupMenu1->addAction(QStringLiteral("Ficha %1").arg(t));
+        ficha->setVisible(t <= mPlan.fichaMenuCaptions.size());
+        if (t <= mPlan.fichaMenuCaptions.size())
+            ficha->setText(mPlan.fichaMenuCaptions[t - 1]);
+        connect(ficha, &QAction::triggered, this, [this, t] { SelectFicha(t); });
+        mFichaActions << ficha;
+    }
+    PopupMenu1->addSeparator();
+    connect(PopupMenu1->addAction(QStringLiteral("Sair")), &QAction::triggered, this, &QWidget::close);
+
+    auto *bar = static_cast<QHBoxLayout *>(Panel22->layout());
+    const auto addCommand = [&](const FormCommand &c, QMenu *menu) {
+        const bool isFunction = c.kind == FormCommand::Kind::Function;
+        auto trigger = [this, n = c.number, isFunction] {
+            if (isFunction)
+                Q_EMIT functionRequested(n);
+            else
+                Q_EMIT auxiliaryRequested(n);
+        };
+        QAction *item = menu->addAction(c.caption);
+        item->setToolTip(QString::number(c.number));
+        item->setShortcut(QKeySequence(c.shortcut));
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(item);
+        connect(item, &QAction::triggered, this, trigger);
+
+        auto *button = new QToolButton(Panel22);
+        button->setText(c.caption);
+        button->setToolTip(QString::number(c.number));
+        button->setAutoRaise(true);
+        button->setFixedSize(fontMetrics().horizontalAdvance(c.caption) + 25, 20);
+        connect(button, &QToolButton::clicked, this, trigger);
+        bar->addWidget(button);
+        Panel22->show();
+    };
+    for (const FormCommand &c : mSession->functions())
+        addCommand(c, Funes1);
+    for (const FormCommand &c : mSession->auxiliaries())
+        addCommand(c, CAuxiliares);
+    bar->addStretch();
+}
+
+void TFExecute::buildViews()
+{
+    ScrollMaster = scrollBox(QStringLiteral("ScrollMaster"), this);
+    if (mPlan.hasPages()) {
+        MasterSplitter = new QSplitter(Qt::Vertical, this);
+        MasterSplitter->setObjectName(QStringLiteral("MasterSplitter"));
+        MasterSplitter->addWidget(ScrollMaster);
+        PageControl = new QTabWidget(MasterSplitter);
+        PageControl->setObjectName(QStringLiteral("PageControl"));
+        MasterSplitter->addWidget(PageControl);
+        MasterSplitter->setSizes({mPlan.masterHeight, 10000});
+        layout()->addWidget(MasterSplitter);
+        for (const PlannedSheet &sheet : mPlan.sheets) {
+            auto *page = new QWidget(PageControl);
+            page->setObjectName(sheet.name);
+            auto *pageLayout = new QVBoxLayout(page);
+            pageLayout->setContentsMargins(0, 0, 0, 0);
+            pageLayout->addWidget(scrollBox(sheet.scrollName, page));
+            PageControl->addTab(page, sheet.caption);
+            if (Fichas.size() < FormLayoutPlan::kMaxFichas)
+                Fichas << page;
+            mControls.insert(sheet.name, page);
+        }
+        PageControl->setCurrentIndex(0);
+        connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
+    } else {
+        static_cast<QVBoxLayout *>(layout())->addWidget(ScrollMaster, 1);
+    }
+    mControls.insert(QStringLiteral("ScrollMaster"), ScrollMaster);
+
+    auto *status = panel(this, QStringLiteral("Panel24"));
+    Panel24 = status;
+    status->layout()->addWidget(new QLabel(QStringLiteral("SPID:") + QString::number(mSession->serverProcessId()), status));
+    static_cast<QHBoxLayout *>(status->layout())->addStretch();
+    layout()->addWidget(status);
+
+    const FormModel &model = mSession->model();
+    for (int i = 0; i < mPlan.views.size() && i < model.dataSetCount(); ++i) {
+        const PlannedView &view = mPlan.views[i];
+        if (view.tab == -1) {
+            auto *sub = new TFSubDetail(this);
+            sub->setWindowTitle(view.subDetailCaption);
+            sub->ParentGridName = view.parentGridName;
+            sub->EntrySql = view.entrySql;
+            sub->ExitSql = view.exitSql;
+            buildGrid(view, sub->DBGrid1);
+            SubDetailForms << sub;
+            continue;
+        }
+        auto *area = findChild<QScrollArea *>(view.container);
+        if (area)
+            area->setWidget(buildView(view, area));
+    }
+}
+
+QWidget *TFExecute::buildView(const PlannedView &view, QWidget *container)
+{
+    auto *content = new QWidget(container);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (view.navigator) {
+        auto *navigator = new QToolBar(content);
+        navigator->setObjectName(QStringLiteral("Navegador") + QString::number(view.ordem));
+        layout->addWidget(navigator);
+    }
+    if (!view.gridName.isEmpty()) {
+        auto *grid = new DataGrid(content);
+        grid->setObjectName(view.gridName);
+        layout->addWidget(grid, 1);
+        buildGrid(view, grid);
+    } else if (view.kind == ViewKind::RecordView) {
+        auto *record = new QWidget(content);
+        layout->addWidget(record, 1);
+        buildRecordView(view, record);
+    } else {
+        layout->addStretch();
+    }
+    return content;
+}
+
+Dataset *TFExecute::datasetOf(int viewOrdem) const
+{
+    for (const auto &v : mSession->model().views()) {
+        if (v->def.ordem == viewOrdem)
+            return v->dataset.get();
+    }
+    return nullptr;
+}
+
+void TFExecute::buildGrid(const PlannedView &view, DataGrid *grid)
+{
+    Dataset *ds = datasetOf(view.ordem);
+    if (!ds)
+        return;
+    QList<GridColumn> columns;
+    for (const GridColumn &c : view.columns) {
+        if (ds->findField(c.field))
+            columns << c;
+    }
+    grid->setDataset(ds, columns);
+    grid->setSelectedColumn(view.selectedColumn);
+    grid->setToolTip(view.gridHint);
+    if (view.barcodeGrid) {
+        grid->setRowSelect(true);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    if (mSession->endMode() == FormEndMode::View)
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(grid, &DataGrid::editRefused, this, [](const QString &message) { ErrorReporter::report(UserError(message)); });
+    mControls.insert(grid->objectName(), grid);
+}
+
+void TFExecute::buildRecordView(const PlannedView &view, QWidget *content)
+{
+    Dataset *ds = datasetOf(view.ordem);
+    if (!ds)
+        return;
+    auto *binder = new RecordBinder(*ds, this);
+    mBinders << binder;
+    connect(binder, &RecordBinder::refused, this, [](const QString &message) { ErrorReporter::report(UserError(message)); });
+    const bool viewOnly = mSession->endMode() == FormEndMode::View;
+    QRect bounds;
+    for (const PlannedControl &c : view.controls) {
+        QWidget *w = nullptr;
+        switch (c.kind) {
+        case PlannedControlKind::Label:
+            w = new QLabel(c.caption, content);
+            break;
+        case PlannedControlKind::Edit:
+        case PlannedControlKind::LookupEdit: {
+            auto *edit = new QLineEdit(content);
+            edit->setReadOnly(c.readOnly || viewOnly);
+            if (c.password)
+                edit->setEchoMode(QLineEdit::Password);
+            if (c.upperCase) {
+                connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+                    const int cursor = edit->cursorPosition();
+                    edit->setText(text.toUpper());
+                    edit->setCursorPosition(cursor);
+                });
+            }
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Base, kEditColour);
+            edit->setPalette(palette);
+            edit->setFrame(false);
+            if (ds->findField(c.field))
+                binder->bind(edit, c.field);
+            if (c.kind == PlannedControlKind::Edit) {
+                ListBox1->addItem(view.table + QLatin1Char('.') + c.field);
+                if (!FirstEditableEdit && c.name == mPlan.firstEditableEdit)
+                    FirstEditableEdit = edit;
+            }
+            w = edit;
+            break;
+        }
+        case PlannedControlKind::Memo: {
+            auto *memo = new QPlainTextEdit(content);
+            memo->setReadOnly(c.readOnly || viewOnly);
+            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            if (ds->findField(c.field))
+                binder->bind(memo, c.field);
+            w = memo;
+            break;
+        }
+        case PlannedControlKind::CheckBox: {
+            auto *check = new QCheckBox(content);
+            check->setEnabled(!(c.readOnly || viewOnly));
+            if (ds->findField(c.field))
+                binder->bind(check, c.field);
+            w = check;
+            break;
+        }
+        case PlannedControlKind::Button: {
+            auto *button = new QToolButton(content);
+            button->setText(c.caption);
+            button->setEnabled(c.clickable && !viewOnly);
+            connect(button, &QToolButton::clicked, this, [this, name = c.name] { Q_EMIT lookupButtonClicked(name); });
+            w = button;
+            break;
+        }
+        }
+        w->setObjectName(c.name);
+        w->setGeometry(c.rect);
+        if (!c.hint.isEmpty())
+            w->setToolTip(c.hint);
+        w->setWhatsThis(c.helpKeyword);
+        outOfTabOrder(w, c.tabStop);
+        mControls.insert(c.name, w);
+        bounds = bounds.united(c.rect);
+    }
+    content->setMinimumSize(bounds.right() + 20, bounds.bottom() + 20);
+}
+
+void TFExecute::applyMode()
+{
+    const FormEndMode mode = mSession->endMode();
+    Panel3->setVisible(mode == FormEndMode::Browse);
+    Panel3->setEnabled(mode == FormEndMode::Browse);
+    Panel9->setVisible(mode == FormEndMode::Link);
+    Panel9->setEnabled(mode == FormEndMode::Link);
+    Panel13->setVisible(mode == FormEndMode::View);
+    Panel13->setEnabled(mode == FormEndMode::View);
+}
+
+void TFExecute::SelectFicha(int n)
+{
+    const int tab = mPlan.fichaTab(n);
+    if (tab == 0 || !PageControl)
+        return;
+    PageControl->setCurrentIndex(tab - 1);
+    auto *area = PageControl->widget(tab - 1)->findChild<QScrollArea *>();
+    if (!area || !area->widget())
+        return;
+    // The first control of the tab takes the focus when it is an editor or
+    // a grid; a navigator bar leaves the focus where it is.
+    for (QObject *child : area->widget()->children()) {
+        if (auto *grid = qobject_cast<DataGrid *>(child)) {
+            grid->setFocus();
+            if (grid->model() && grid->model()->rowCount() > 0)
+                grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row() < 0 ? 0 : grid->currentIndex().row(), 0));
+            return;
+        }
+        if (qobject_cast<QToolBar *>(child))
+            return;
+        if (auto *record = qobject_cast<QWidget *>(child)) {
+            const QList<QLineEdit *> edits = record->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly);
+            if (!edits.isEmpty())
+                edits.first()->setFocus();
+            return;
+        }
+    }
+}
+
+void TFExecute::PageControlChange()
+{
+    FormModel &model = mSession->model();
+    const QString key = model.masterKey();
+    for (int i = 0; i < model.dataSetCount(); ++i) {
+        Dataset &ds = model.dataSet(i);
+        if (ds.state() == DatasetState::Browse && ds.filterText() != QLatin1String("1=2") && ds.findField(key))
+            ErrorReporter::guarded([&ds] { ds.refresh(); });
+    }
+}
+
+void TFExecute::closeEvent(QCloseEvent *event)
+{
+    if (mClosed) {
+        event->accept();
+        return;
+    }
+    try {
+        mSession->checkCanClose();
+    } catch (const UserError &e) {
+        event->ignore();
+        ErrorReporter::report(e);
+        return;
+    }
+    for (const QPointer<TFSubDetail> &w : std::as_const(SubDetailForms))
+        delete w.data();
+    SubDetailForms.clear();
+    qDeleteAll(mBinders);
+    mBinders.clear();
+    for (DataGrid *g : findChildren<DataGrid *>())
+        g->setDataset(nullptr);
+    mSession->close(MasterSplitter ? ScrollMaster->height() : -1);
+    mClosed = true;
+    event->accept();
+}
+
+bool TFExecute::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !mClosed)
+        ErrorReporter::guarded([this] { mSession->activate(); });
+    return QWidget::event(event);
+}
+
+void TFExecute::contextMenuEvent(QContextMenuEvent *event)
+{
+    PopupMenu1->popup(event->globalPos());
+}
