@@ -3,9 +3,13 @@
 
 #include "TestInstallation.h"
 
+#include "app/ui/dialogs/ErrorReporter.h"
 #include "designer/MenuTree.h"
+#include "designer/ui/TFFuncoes.h"
 
+#include <QMenu>
 #include <QTest>
+#include <QTreeWidget>
 
 class TestMenuTree : public QObject
 {
@@ -19,6 +23,10 @@ private Q_SLOTS:
     void movesThatLoopAreRefused();
     void favouritesAreAddedOnce();
     void arrangeKeepsLoopsAndOrphansVisible();
+    void windowOfAnOrdinaryUser();
+    void windowOfAnEditor_data();
+    void windowOfAnEditor();
+    void editorCommandsInTheWindow();
 };
 
 namespace {
@@ -229,5 +237,121 @@ void TestMenuTree::arrangeKeepsLoopsAndOrphansVisible()
                           QStringLiteral("Si mesmo"), QStringLiteral("A")}));
 }
 
-QTEST_GUILESS_MAIN(TestMenuTree)
+void TestMenuTree::windowOfAnOrdinaryUser()
+{
+    TEST_INSTALLATION(inst);
+    auto f = fixture(std::move(inst));
+    QList<MenuItem> opened;
+    TFFuncoes::Hooks hooks;
+    hooks.openItem = [&](const MenuItem &item) { opened << item; };
+    TFFuncoes window(std::make_unique<MenuTree>(*f->data, f->schema, MenuKind::Forms, kUser, false), hooks);
+    QCOMPARE(window.objectName(), QStringLiteral("FFUNCOES"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Funções"));
+    QVERIFY(!window.popupMenu());
+    QTreeWidget *tree = window.treeWidget();
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QVERIFY(!tree->topLevelItem(0)->isExpanded());
+    window.expandAll();
+    QVERIFY(tree->topLevelItem(0)->isExpanded());
+
+    // A group opens nothing; an item opens its object.
+    tree->setCurrentItem(window.itemOf(3));
+    window.openCurrent();
+    QVERIFY(opened.isEmpty());
+    tree->setCurrentItem(window.itemOf(4));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().execucao, QStringLiteral("CLI_PF"));
+    // Delete does nothing for him.
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QVERIFY(window.itemOf(4));
+}
+
+void TestMenuTree::windowOfAnEditor_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("entries");
+    const QString group = QStringLiteral("Adicionar Grupo");
+    const QString sub = QStringLiteral("Adicionar Sub-Grupo");
+    const QString description = QStringLiteral("Editar Descrição do Item");
+    const QString development = QStringLiteral("Desenvolvimento");
+    QTest::newRow("forms") << int(MenuKind::Forms)
+                           << QStringList{QStringLiteral("Adicionar em Favoritos"), group, sub, description,
+                                          QStringLiteral("Editar Ordem do Item"), QStringLiteral("Atualizar Ordem"),
+                                          development};
+    QTest::newRow("reports") << int(MenuKind::Reports)
+                             << QStringList{QStringLiteral("Adicionar em Favirotos"), group, sub, description,
+                                            QStringLiteral("Atualizar Ordem"), development};
+    QTest::newRow("cubes") << int(MenuKind::Cubes)
+                           << QStringList{QStringLiteral("Adicionar em Favoritos"), group, sub, description,
+                                          QStringLiteral("Atualizar Lista"), development};
+    QTest::newRow("dashboards") << int(MenuKind::Dashboards)
+                                << QStringList{group, sub, description, QStringLiteral("Atualizar Ordem"), development};
+}
+
+void TestMenuTree::windowOfAnEditor()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, entries);
+    TEST_INSTALLATION(inst);
+    auto data = inst->openData();
+    TFFuncoes window(std::make_unique<MenuTree>(*data, data->schemaOf(inst->environment().dictionaryDatabase),
+                                                MenuKind(kind), kUser, true),
+                     {});
+    QVERIFY(window.popupMenu());
+    QStringList captions;
+    for (const QAction *a : window.popupMenu()->actions()) {
+        if (!a->isSeparator())
+            captions << a->text();
+    }
+    QCOMPARE(captions, entries);
+}
+
+void TestMenuTree::editorCommandsInTheWindow()
+{
+    TEST_INSTALLATION(inst);
+    auto f = fixture(std::move(inst));
+    QStringList answers;
+    QList<QString> favourites;
+    QStringList reported;
+    ErrorReporter::setHandler([&](const UserError &e) { reported << e.message(); });
+    TFFuncoes::Hooks hooks;
+    hooks.prompt = [&](const QString &, const QString &, const QString &) -> std::optional<QString> {
+        if (answers.isEmpty())
+            return std::nullopt;
+        return answers.takeFirst();
+    };
+    hooks.confirm = [](const QString &) { return true; };
+    hooks.favouriteAdded = [&](int type, const QString &code, const QString &) { favourites << QString::number(type) + code; };
+    TFFuncoes window(std::make_unique<MenuTree>(*f->data, f->schema, MenuKind::Forms, kUser, true), hooks);
+    QTreeWidget *tree = window.treeWidget();
+    QCOMPARE(tree->topLevelItemCount(), 4); // Cadastros, Laço A, Laço B, Vendas
+
+    answers << QStringLiteral("Financeiro");
+    window.addGroup();
+    QVERIFY(window.itemOf(11));
+    QCOMPARE(window.currentItem()->descricao, QStringLiteral("Financeiro"));
+    // Cancelled: no nameless group.
+    window.addGroup();
+    QVERIFY(!window.itemOf(12));
+
+    tree->setCurrentItem(window.itemOf(8));
+    window.addFavourite();
+    window.addFavourite();
+    QCOMPARE(favourites, QStringList{QStringLiteral("1PEDIDOS")});
+
+    // A move into the item's own branch is refused and changes nothing.
+    window.moveItem(1, 4);
+    QCOMPARE(reported, QStringList{MenuTree::cycleMessage()});
+    QCOMPARE(window.itemOf(1)->parent(), nullptr);
+    window.moveItem(8, 11);
+    QCOMPARE(window.itemOf(8)->parent(), window.itemOf(11));
+
+    tree->setCurrentItem(window.itemOf(8));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QVERIFY(!window.itemOf(8));
+    ErrorReporter::setHandler({});
+}
+
+QTEST_MAIN(TestMenuTree)
 #include "tst_menutree.moc"
