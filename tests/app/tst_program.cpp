@@ -1,6 +1,7 @@
 // The program starts on the embedded default installation, creating it the
 // first time and reusing it after, shows its main window and stops cleanly.
 
+#include "app/start/DemoContent.h"
 #include "app/ui/start/Program.h"
 #include "app/ui/shell/TFMenu.h"
 #include "common/install/Installation.h"
@@ -50,6 +51,9 @@ void TestProgram::startsCreatesAndReusesTheInstallation()
     QCOMPARE(title, QStringLiteral("TALVENOR"));
     const QString salt = InstallationSettings::load(home).passwordSalt;
     QVERIFY(QFile::exists(Installation::embeddedServer(home) + QStringLiteral("/QMZ_CONFIG.db")));
+    // The first start brought the demonstration shop with it.
+    QVERIFY(!DemoContent::document().isEmpty());
+    QVERIFY(!DemoContent::installInto(home, Installation::embeddedServer(home)));
 
     title.clear();
     QCOMPARE(runOnce(options, &title), 0);

@@ -1,5 +1,7 @@
 #include "app/ui/start/Program.h"
 
+#include "app/start/DemoContent.h"
+
 #include "app/ui/shell/TFMenu.h"
 #include "app/ui/shell/WindowCatalogue.h"
 #include "app/ui/dialogs/SharedDialogs.h"
@@ -24,6 +26,20 @@ namespace {
 void say(const QString &text)
 {
     QTextStream(stdout) << text << Qt::endl;
+}
+
+void complain(const QString &text);
+
+// A new embedded installation starts with the demonstration shop; without
+// it the program still works, so a failure is only reported.
+void installDemoContent(const QString &root, const QString &server)
+{
+    try {
+        if (DemoContent::installInto(root, server))
+            say(QStringLiteral("Conteúdo de demonstração instalado."));
+    } catch (const std::exception &e) {
+        complain(QStringLiteral("Não Foi Possível Instalar o Conteúdo de Demonstração: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void complain(const QString &text)
@@ -183,6 +199,8 @@ int Program::run(QApplication &app, const Options &options)
         const QString text = createdMessage(options.home, result);
         if (!text.isEmpty())
             say(text);
+        if (result.createdEnvironment)
+            installDemoContent(options.home, result.server);
     } catch (const UserError &e) {
         complain(e.message());
         QMessageBox::critical(nullptr, QStringLiteral("TALVENOR"), e.message());

@@ -1,0 +1,241 @@
+#include "app/start/DemoContent.h"
+
+#include "common/Decimal.h"
+#include "common/Errors.h"
+#include "common/db/Connection.h"
+#include "common/db/NamedDatabases.h"
+#include "common/install/Installation.h"
+#include "common/dataset/Filter.h"
+#include "common/dictionary/DictionaryRows.h"
+#include "designer/ApplyTableDdl.h"
+#include "designer/MenuTree.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+UserError badDocument(const QString &detail)
+{
+    return UserError(QStringLiteral("Conteúdo de Demonstração Inválido: %1...").arg(detail));
+}
+
+QString identifier(const QJsonValue &value, const QString &what)
+{
+    const QString name = value.toString().trimmed().toUpper();
+    if (!Filter::isPlainIdentifier(name))
+        throw badDocument(QStringLiteral("%1 \"%2\"").arg(what, value.toString()));
+    return name;
+}
+
+TableDef readTable(const QJsonObject &o)
+{
+    TableDef t = DictionaryRows::table(identifier(o.value(QLatin1String("tabela")), QStringLiteral("tabela")),
+                                       o.value(QLatin1String("descricao")).toString(),
+                                       o.value(QLatin1String("numid")).toInteger(), {});
+    for (const QJsonValue &v : o.value(QLatin1String("fields")).toArray()) {
+        const QJsonObject f = v.toObject();
+        std::optional<int> decimal;
+        if (f.contains(QLatin1String("decimal")))
+            decimal = f.value(QLatin1String("decimal")).toInt();
+        FieldDef field = DictionaryRows::field(identifier(f.value(QLatin1String("campo")), QStringLiteral("campo")),
+                                               f.value(QLatin1String("titulo")).toString(),
+                                               f.value(QLatin1String("tipo")).toString(),
+                                               f.value(QLatin1String("tamanho")).toInt(), decimal);
+        if (!field.type())
+            throw badDocument(QStringLiteral("tipo do campo %1").arg(field.campo));
+        field.lookup = f.value(QLatin1String("lookup")).toString();
+        field.tipoLookup = f.value(QLatin1String("tipo_lookup")).toInt();
+        field.padrao = f.value(QLatin1String("padrao")).toString();
+        field.requerido = f.value(QLatin1String("requerido")).toString(QStringLiteral("N"));
+        field.linhas = f.value(QLatin1String("linhas")).toInt(1);
+        if (f.contains(QLatin1String("largura")))
+            field.largura = f.value(QLatin1String("largura")).toInt();
+        t.fields.append(field);
+    }
+    int ordem = 0;
+    for (const QJsonValue &d : o.value(QLatin1String("details")).toArray())
+        t.details.append({ordem += 10, identifier(d, QStringLiteral("detail"))});
+    return t;
+}
+
+FormDef readForm(const QJsonObject &o)
+{
+    FormDef f;
+    f.formulario = identifier(o.value(QLatin1String("formulario")), QStringLiteral("formulário"));
+    f.descricao = o.value(QLatin1String("descricao")).toString();
+    f.numid = o.value(QLatin1String("numid")).toInteger();
+    for (const QJsonValue &vv : o.value(QLatin1String("views")).toArray()) {
+        const QJsonObject v = vv.toObject();
+        ViewDef view;
+        view.ordem = v.value(QLatin1String("ordem")).toInt();
+        view.tipo = v.value(QLatin1String("tipo")).toInt();
+        view.tabela = identifier(v.value(QLatin1String("tabela")), QStringLiteral("tabela"));
+        view.descricao = v.value(QLatin1String("descricao")).toString();
+        for (const QJsonValue &name : v.value(QLatin1String("fields")).toArray()) {
+            ViewFieldDef vf;
+            vf.field.campo = identifier(name, QStringLiteral("campo"));
+            vf.visivel = QStringLiteral("S");
+            view.fields.append(vf);
+        }
+        f.views.append(view);
+    }
+    return f;
+}
+
+// A row's value as its column's dictionary type wants it bound.
+QVariant valueFor(const FieldDef *field, const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined())
+        return {};
+    const std::optional<FieldType> type = field ? field->type() : std::nullopt;
+    if (type && FieldTypes::isNumeric(*type)) {
+        const QString text = value.isString() ? value.toString() : QString::number(value.toInteger());
+        const std::optional<Decimal> d = Decimal::parsePlain(text);
+        if (!d)
+            throw badDocument(QStringLiteral("valor \"%1\" do campo %2").arg(text, field->campo));
+        return QVariant::fromValue(*d);
+    }
+    if (type == FieldType::Date || type == FieldType::DateTime) {
+        const QDateTime when = QDateTime::fromString(value.toString(), Qt::ISODate);
+        if (!when.isValid())
+            throw badDocument(QStringLiteral("data \"%1\" do campo %2").arg(value.toString(), field->campo));
+        return when;
+    }
+    return value.toVariant();
+}
+
+// One row as columns and bound values, read and checked before anything is
+// written.
+struct PreparedRow
+{
+    QStringList columns;
+    SqlParams values;
+};
+
+PreparedRow prepareRow(const TableDef &table, const QJsonObject &row)
+{
+    PreparedRow out;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        const QString column = identifier(it.key(), QStringLiteral("coluna"));
+        const auto field = std::find_if(table.fields.cbegin(), table.fields.cend(),
+                                        [&](const FieldDef &f) { return f.campo == column; });
+        out.columns << column;
+        out.values.set(column, valueFor(field == table.fields.cend() ? nullptr : &*field, it.value()));
+    }
+    return out;
+}
+
+void insertRow(Connection &data, const QString &table, const PreparedRow &row)
+{
+    QStringList placeholders;
+    for (const QString &c : row.columns)
+        placeholders << QLatin1Char(':') + c;
+    data.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(table, row.columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
+                 row.values);
+}
+
+} // namespace
+
+QByteArray DemoContent::document()
+{
+    QFile file(QStringLiteral(":/talvenor/demo.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool DemoContent::install(Connection &dictionary, Connection &data, const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonObject doc = QJsonDocument::fromJson(json, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        throw badDocument(error.errorString());
+
+    // Everything is read and checked before anything is written.
+    QList<TableDef> tables;
+    for (const QJsonValue &t : doc.value(QLatin1String("tables")).toArray())
+        tables << readTable(t.toObject());
+    QList<FormDef> forms;
+    for (const QJsonValue &f : doc.value(QLatin1String("forms")).toArray())
+        forms << readForm(f.toObject());
+    // Rows go in the order listed, masters before their details, since the
+    // tables' foreign keys check every row as it arrives.
+    QList<std::pair<QString, QList<PreparedRow>>> rows;
+    for (const QJsonValue &r : doc.value(QLatin1String("rows")).toArray()) {
+        const QString table = identifier(r.toObject().value(QLatin1String("tabela")), QStringLiteral("tabela"));
+        const auto t = std::find_if(tables.cbegin(), tables.cend(), [&](const TableDef &d) { return d.tabela == table; });
+        if (t == tables.cend())
+            throw badDocument(QStringLiteral("linhas da tabela %1, que o documento não descreve").arg(table));
+        QList<PreparedRow> prepared;
+        for (const QJsonValue &row : r.toObject().value(QLatin1String("values")).toArray())
+            prepared << prepareRow(*t, row.toObject());
+        rows.append({table, prepared});
+    }
+
+    for (const FormDef &f : forms) {
+        if (!dictionary.select(QStringLiteral("SELECT FORMULARIO FROM FORMULARIOS WHERE FORMULARIO = :F"),
+                               {{QStringLiteral("F"), f.formulario}})
+                 .isEmpty())
+            return false;
+    }
+
+    {
+        Transaction transaction(dictionary);
+        for (const TableDef &t : tables)
+            DictionaryRows::writeTable(dictionary, t);
+        for (const FormDef &f : forms)
+            DictionaryRows::writeForm(dictionary, f);
+        transaction.commit();
+    }
+
+    ApplyTableDdl ddl(dictionary, data);
+    for (const TableDef &t : tables)
+        ddl.run(t.tabela);
+
+    // The menu lives in the dictionary database, reached from the data
+    // connection as the menu windows reach it.
+    const QString dictionarySchema = data.schemaOf(dictionary.params().database);
+    MenuTree menu(data, dictionarySchema, MenuKind::Forms, 0, true);
+    for (const QJsonValue &g : doc.value(QLatin1String("menu")).toArray()) {
+        const QJsonObject group = g.toObject();
+        const qint64 parent = menu.addGroup(group.value(QLatin1String("descricao")).toString());
+        for (const QJsonValue &i : group.value(QLatin1String("items")).toArray()) {
+            const QJsonObject item = i.toObject();
+            menu.addItem(parent, item.value(QLatin1String("descricao")).toString(),
+                         identifier(item.value(QLatin1String("execucao")), QStringLiteral("formulário")));
+        }
+    }
+
+    Transaction transaction(data);
+    for (const auto &[table, prepared] : rows) {
+        for (const PreparedRow &row : prepared)
+            insertRow(data, table, row);
+    }
+    transaction.commit();
+    return true;
+}
+
+bool DemoContent::installInto(const QString &root, const QString &server)
+{
+    const InstallationSettings settings = InstallationSettings::load(root);
+    const EnvironmentSpec environment;
+    const ServerAddress address = ServerAddress::parse(server);
+    ConnectionParams dictionaryParams =
+        NamedDatabases::dictionaryConnection(address, environment.dataDatabase, environment.dictionaryDatabase);
+    ConnectionParams dataParams =
+        NamedDatabases::dataConnection(address, environment.dataDatabase, environment.dictionaryDatabase);
+    for (ConnectionParams *p : {&dictionaryParams, &dataParams}) {
+        p->user = settings.sqlLogin;
+        p->clientLogin = QStringLiteral("ADMIN");
+    }
+    auto dictionary = Connection::open(dictionaryParams);
+    auto data = Connection::open(dataParams);
+    return install(*dictionary, *data, document());
+}

@@ -1,0 +1,104 @@
+// The demonstration shop of a new installation, read from its document:
+// what it installs, that it installs once, and that a bad document writes
+// nothing.
+
+#include "TestInstallation.h"
+
+#include "app/start/DemoContent.h"
+#include "common/Decimal.h"
+#include "common/Errors.h"
+#include "common/dictionary/FormDictionary.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestDemoContent : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+    void installsOnce();
+    void badDocumentsWriteNothing_data();
+    void badDocumentsWriteNothing();
+};
+
+namespace {
+
+QByteArray shippedDocument()
+{
+    QFile file(QStringLiteral(TALVENOR_SOURCE_DIR "/data/demo/demo.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("demo document missing");
+    return file.readAll();
+}
+
+qint64 count(Connection &c, const QString &sql)
+{
+    return c.selectValue(sql).toLongLong();
+}
+
+} // namespace
+
+void TestDemoContent::installsOnce()
+{
+    TEST_INSTALLATION(inst);
+    auto dictionary = inst->openDictionary();
+    auto data = inst->openData();
+    QVERIFY(DemoContent::install(*dictionary, *data, shippedDocument()));
+
+    const std::optional<FormDef> orders = FormDictionary(*dictionary).form(QStringLiteral("PEDIDOS"));
+    QVERIFY(orders);
+    QCOMPARE(orders->descricao, QStringLiteral("Pedidos de Venda"));
+    QCOMPARE(orders->views.size(), 2);
+    QCOMPARE(orders->views[1].fields.size(), 5);
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 1")), 2);
+    QCOMPARE(data->selectValue(QStringLiteral("SELECT PRECO FROM PRODUTOS WHERE PRODUTO = '7891000200200'")).value<Decimal>(),
+             *Decimal::parsePlain(u"59.90"));
+    QCOMPARE(data->selectValue(QStringLiteral("SELECT CIDADE FROM CLIENTES WHERE NOME = 'Ana Souza'")).toString(),
+             QStringLiteral("São Paulo"));
+    const QString menu = data->schemaOf(inst->environment().dictionaryDatabase) + QStringLiteral(".MENU");
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE REGISTRO_PAI IS NULL").arg(menu)), 2);
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EXECUCAO = 'PEDIDOS' AND TIPO = 1").arg(menu)), 1);
+
+    // A second start finds it there and adds nothing.
+    QVERIFY(!DemoContent::install(*dictionary, *data, shippedDocument()));
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1").arg(menu)), 5);
+}
+
+void TestDemoContent::badDocumentsWriteNothing_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("not json") << QByteArray("{ tabelas: ");
+    QTest::newRow("unknown field type")
+        << QByteArray(R"({"tables":[{"tabela":"T1","fields":[{"campo":"A","tipo":"X","tamanho":1}]}]})");
+    QTest::newRow("a name that is not an identifier")
+        << QByteArray(R"({"tables":[{"tabela":"T1; DROP TABLE USUARIOS","fields":[]}]})");
+    QTest::newRow("rows of an undescribed table")
+        << QByteArray(R"({"tables":[{"tabela":"T1","fields":[{"campo":"A","tipo":"A","tamanho":5}]}],"rows":[{"tabela":"T2","values":[{"A":"x"}]}]})");
+    QTest::newRow("a number that is not one")
+        << QByteArray(R"({"tables":[{"tabela":"T1","fields":[{"campo":"A","titulo":"A","tipo":"N","tamanho":5,"decimal":0}]}],)"
+                      R"("rows":[{"tabela":"T1","values":[{"A":"doze"}]}]})");
+}
+
+void TestDemoContent::badDocumentsWriteNothing()
+{
+    QFETCH(QByteArray, json);
+    TEST_INSTALLATION(inst);
+    auto dictionary = inst->openDictionary();
+    auto data = inst->openData();
+    const qint64 tables = count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM TABELAS"));
+    try {
+        DemoContent::install(*dictionary, *data, json);
+        QFAIL("a bad document was installed");
+    } catch (const UserError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Conteúdo de Demonstração Inválido")), qPrintable(e.message()));
+    }
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM TABELAS")), tables);
+    QVERIFY(!data->tableExists(inst->environment().dataDatabase, QStringLiteral("T1")));
+}
+
+QTEST_GUILESS_MAIN(TestDemoContent)
+#include "tst_democontent.moc"
