@@ -103,6 +103,7 @@ private Q_SLOTS:
     void launcherCommandLine_data();
     void launcherCommandLine();
     void clientPage();
+    void serverStartsOnlyTheProgram();
     void downloadName_data();
     void downloadName();
     void deliverAsksAndLeavesNothing_data();
@@ -297,6 +298,15 @@ void TestWebDelivery::clientPage()
                             "<script type=\"text/javascript\" src=\"talvenor-download.js\"></script>\n"
                             "<script src=\"js/Client.js\"></script>\n</head>"));
     QCOMPARE(WebLauncher::clientPage(QStringLiteral("<head></head>")), QString());
+}
+
+void TestWebDelivery::serverStartsOnlyTheProgram()
+{
+    const QString settings = QStringLiteral("# comment = start\nstart-env = GDK_BACKEND=x11\n"
+                                            "start = /etc/X11/Xsession true\nstart-child=xterm\n"
+                                            "start-new-commands = yes\n  start-on-connect = xclock\nxvfb = Xvfb\n");
+    QCOMPARE(WebLauncher::withoutStartCommands(settings),
+             QStringLiteral("# comment = start\nstart-env = GDK_BACKEND=x11\nstart-new-commands = yes\nxvfb = Xvfb\n"));
 }
 
 void TestWebDelivery::downloadName_data()

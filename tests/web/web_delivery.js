@@ -1,7 +1,8 @@
 // The program in a real browser: the web launcher starts its Xpra server
 // with the program in web mode, headless Chromium opens the HTML5 client,
 // the web login appears and logs in with the environment ID of the command
-// line, and a produced file arrives as a download under the typed name.
+// line, and a produced file arrives as a download under the typed name. The
+// server is given a password: a browser without it is sent to the connect page.
 //
 // Usage: node web_delivery.js <program>  (NODE_PATH names playwright-core's
 // folder). Everything it starts is killed when it ends, however it ends.
@@ -19,6 +20,8 @@ const program = process.argv[2];
 const LIMIT_MS = 90000;
 const SALT = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 const PASSWORD = 'Acesso2026';
+// The server's own password: with one set, the browser must give it.
+const WEB_PASSWORD = 'Portao 7';
 const TYPED_NAME = 'Relatorio Mensal.pdf';
 // What the program's output writes.
 const PRODUCED = Buffer.concat([Buffer.from('%PDF-1.4\n% TALVENOR web\n'), Buffer.from([1, 2, 0xff, 0xfe]),
@@ -117,7 +120,7 @@ async function main() {
   fs.mkdirSync(home);
   // A known first password for ADMIN, one the password rule lets in.
   fs.writeFileSync(path.join(home, 'talvenor.conf'),
-                   `[Instalacao]\nPasswordSalt=${SALT}\nAdminInitialPassword=${PASSWORD}\n`, { mode: 0o600 });
+                   `[Instalacao]\nPasswordSalt=${SALT}\nAdminInitialPassword=${PASSWORD}\nWebPassword=${WEB_PASSWORD}\n`, { mode: 0o600 });
   const grab = path.join(work, 'login.png');
   const port = await freePort();
   const env = { ...process.env, TALVENOR_WEB_GRAB: grab, ASAN_OPTIONS: 'detect_leaks=0' };
@@ -139,10 +142,17 @@ async function main() {
              '--disable-component-update', '--disable-sync'],
     });
     page = browser.pages()[0] || await browser.newPage();
-    await page.goto(`http://127.0.0.1:${port}/index.html?sound=false&floating_menu=false&encoding=png`);
+    const client = `http://127.0.0.1:${port}/index.html?sound=false&floating_menu=false&encoding=png`;
+    await page.goto(client);
+    await page.waitForURL(/connect\.html/, { timeout: Math.max(1000, deadline - Date.now()) });
+    log('without the password the browser is sent to the connect page');
+    await page.goto(client + '&password=' + encodeURIComponent(WEB_PASSWORD));
 
     const loginTitle = 'TALVENOR - Versão 8.0002';
     await waitForWindow(page, loginTitle, deadline);
+    // The server shows the program's windows and nothing else.
+    const titles = await page.evaluate(() => [...document.querySelectorAll('.windowtitle')].map(e => e.textContent));
+    check(titles.every(t => t.endsWith('TALVENOR')), 'windows besides the program\'s: ' + JSON.stringify(titles));
     while (!fs.existsSync(grab) && Date.now() < deadline) await new Promise(r => setTimeout(r, 200));
     // Let the first frames arrive before the picture is taken.
     await page.waitForTimeout(1500);

@@ -4,6 +4,7 @@
 #include "common/install/InstallationSettings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,6 +23,21 @@ extern "C" void forwardStop(int)
     if (gServerPid > 0)
         ::kill(static_cast<pid_t>(gServerPid), SIGTERM);
 }
+
+// Xpra's system settings, in the order it reads them.
+const QStringList kSystemSettings = {QStringLiteral("/etc/xpra"), QStringLiteral("/usr/local/etc/xpra")};
+
+// Commands a server starts besides its child.
+const QStringList kStartKeys = {
+    QStringLiteral("start"),
+    QStringLiteral("start-child"),
+    QStringLiteral("start-after-connect"),
+    QStringLiteral("start-child-after-connect"),
+    QStringLiteral("start-on-connect"),
+    QStringLiteral("start-child-on-connect"),
+    QStringLiteral("start-on-last-client-exit"),
+    QStringLiteral("start-child-on-last-client-exit"),
+};
 
 // Xpra's HTML5 client as Debian installs it.
 const QStringList kClientFolders = {QStringLiteral("/usr/share/xpra/www"), QStringLiteral("/usr/local/share/xpra/www")};
@@ -95,6 +111,41 @@ void WebLauncher::prepareClient(const QString &installed, const QString &target)
     }
     writeOwnerOnly(target + QStringLiteral("/index.html"), changed.toUtf8());
     writeOwnerOnly(target + QStringLiteral("/talvenor-download.js"), QByteArray(kDownloadAsBytes));
+}
+
+QString WebLauncher::withoutStartCommands(const QString &settingsText)
+{
+    QStringList kept;
+    for (const QString &line : settingsText.split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        if (!line.contains(QLatin1Char('=')) || !kStartKeys.contains(key))
+            kept << line;
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+QStringList WebLauncher::prepareSettings(const QString &target)
+{
+    QStringList folders;
+    for (const QString &system : kSystemSettings) {
+        if (!QFileInfo(system).isDir())
+            continue;
+        const QString copy = target + QLatin1Char('/') + QString::number(folders.size());
+        QDirIterator files(system, {QStringLiteral("*.conf")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString relative = QDir(system).relativeFilePath(file);
+            QFile in(file);
+            if (!in.open(QIODevice::ReadOnly))
+                continue;
+            const QString out = copy + QLatin1Char('/') + relative;
+            if (!QDir().mkpath(QFileInfo(out).absolutePath()))
+                throw UserError(QStringLiteral("Não Foi Possível Criar a Pasta %1...").arg(QFileInfo(out).absolutePath()));
+            writeOwnerOnly(out, withoutStartCommands(QString::fromUtf8(in.readAll())).toUtf8());
+        }
+        folders << copy;
+    }
+    return folders;
 }
 
 QString WebLauncher::noPasswordMessage(const QString &address)
@@ -216,8 +267,15 @@ int WebLauncher::run(Plan plan, const InstallationSettings &settings)
         writeOwnerOnly(plan.passwordFile, settings.webPassword.toUtf8());
     }
 
+    // Debian's settings start an X session beside the child, and its
+    // fallback may open a terminal, in the browser, for whoever connects.
+    const QStringList settingsFolders = prepareSettings(folder.filePath(QStringLiteral("xpra")));
+
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XPRA_SYSTEM_CONF_DIRS"), settingsFolders.join(QLatin1Char(':')));
+    server.setProcessEnvironment(env);
     // A launcher killed outright still takes the server with it.
     server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     server.start(plan.xpra, xpraArguments(plan));

@@ -10,7 +10,9 @@
 //   file in the launcher's private folder, removed when the server stops.
 // - The server stops when the program ends, and the program when the server
 //   or the launcher is stopped.
-// - Browser clients cannot start other commands on the server.
+// - Browser clients cannot start other commands on the server, and the
+//   server starts nothing but the program (not the X session the system's
+//   Xpra settings name).
 #pragma once
 
 #include <QString>
@@ -66,6 +68,12 @@ public:
     // The client's page with the launcher's download fix; empty when the
     // page is not one the fix knows.
     static QString clientPage(const QString &installedPage);
+    // Xpra's settings text without the commands it would start besides the
+    // program.
+    static QString withoutStartCommands(const QString &settingsText);
+    // Xpra's system settings copied into `target` without those commands;
+    // returns the folders for Xpra to read instead of the system's.
+    static QStringList prepareSettings(const QString &target);
     // The client served: the installed one with its page changed.
     static void prepareClient(const QString &installed, const QString &target);
 };
