@@ -8,6 +8,11 @@ BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config
   qt6-translations-l10n libgl-dev libsqlite3-dev libpq-dev
   qt6-multimedia-dev libsodium-dev libzip-dev)
 
+# The web launcher's remoting layer (Xpra with its HTML5 client; PIL for its
+# lossless picture encoding) and, for its browser test, Chromium and Node.js.
+WEB_PACKAGES=(xpra python3-pil)
+WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium nodejs)
+
 # Installs whatever of the given packages is missing; apt-get runs only then.
 ensure_packages() {
   local missing=()

@@ -64,6 +64,9 @@ InstallationSettings InstallationSettings::load(const QString &root)
     s.adminInitialPassword = ini.value(QStringLiteral("AdminInitialPassword"), s.adminInitialPassword).toString();
     s.updatePublicKey = ini.value(QStringLiteral("UpdatePublicKey")).toString();
     s.automaticLogin = ini.value(QStringLiteral("AutomaticLogin"), false).toBool();
+    s.webBindAddress = ini.value(QStringLiteral("WebBindAddress"), s.webBindAddress).toString();
+    s.webPort = ini.value(QStringLiteral("WebPort"), s.webPort).toInt();
+    s.webPassword = ini.value(QStringLiteral("WebPassword")).toString();
     if (s.passwordSalt.size() != 26)
         throw UserError(QStringLiteral("O Arquivo de Configuração %1 Não Tem um PasswordSalt Válido "
                                        "(26 caracteres)...")
@@ -115,6 +118,9 @@ void InstallationSettings::save(const QString &root) const
     ini.setValue(QStringLiteral("AdminInitialPassword"), adminInitialPassword);
     ini.setValue(QStringLiteral("UpdatePublicKey"), updatePublicKey);
     ini.setValue(QStringLiteral("AutomaticLogin"), automaticLogin);
+    ini.setValue(QStringLiteral("WebBindAddress"), webBindAddress);
+    ini.setValue(QStringLiteral("WebPort"), webPort);
+    ini.setValue(QStringLiteral("WebPassword"), webPassword);
     ini.endGroup();
     ini.sync();
     if (ini.status() != QSettings::NoError)

@@ -46,4 +46,10 @@ public:
     // Off unless the installation asks for it: anyone whose account name
     // equals a login would otherwise get in.
     bool automaticLogin = false;
+    // Where the web launcher's Xpra server listens. Any address other than
+    // a loopback one requires webPassword: the program would otherwise be
+    // open to whoever reaches the port.
+    QString webBindAddress = QStringLiteral("127.0.0.1");
+    int webPort = 14500;
+    QString webPassword;
 };

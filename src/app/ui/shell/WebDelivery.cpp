@@ -1,11 +1,17 @@
 #include "app/ui/shell/WebDelivery.h"
 
 #include "common/Errors.h"
+#include "common/session/SessionState.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QTemporaryDir>
+
+WebDelivery::WebDelivery() = default;
+
+WebDelivery::~WebDelivery() = default;
 
 void WebDelivery::download(const QString &localFile)
 {
@@ -41,18 +47,49 @@ QString WebDelivery::askFileName(QWidget *parent, const QString &extension)
     return ok ? name.trimmed() : QString();
 }
 
-bool WebDelivery::deliver(QWidget *parent, const QString &login, const QString &extension,
-                          const std::function<void(const QString &path)> &write)
+QString WebDelivery::downloadName(const QString &typed)
 {
-    const QString name = askFileName(parent, extension);
+    QString name = typed;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    name = name.trimmed();
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    return name;
+}
+
+QString WebDelivery::sessionFolder(const QString &installRoot)
+{
+    if (!mFolder) {
+        const QString parent = QDir(installRoot).filePath(QStringLiteral("web"));
+        if (!QDir().mkpath(parent))
+            throw UserError(QStringLiteral("Não Foi Possível Criar a Pasta %1...").arg(parent));
+        auto folder = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/sessao-XXXXXX"));
+        if (!folder->isValid())
+            throw UserError(QStringLiteral("Não Foi Possível Criar a Pasta da Sessão em %1...").arg(parent));
+        mFolder = std::move(folder);
+    }
+    return mFolder->path();
+}
+
+bool WebDelivery::deliver(QWidget *parent, const SessionState &session, const QString &extension,
+                          const std::function<void(const QString &path)> &write, const QString &ownName)
+{
+    const QString name = downloadName(ownName.isEmpty() ? askFileName(parent, extension) : ownName);
     if (name.isEmpty())
         return false;
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        throw UserError(QStringLiteral("Não foi possível criar a pasta temporária do arquivo..."));
-    const QString path = outputPath(folder.path(), login, extension);
+    const QString path = outputPath(sessionFolder(session.installRoot), session.options.login(),
+                                    extension.isEmpty() ? QFileInfo(name).suffix() : extension);
+    // Whatever happens to the hand-over, the file does not stay behind.
+    struct Remove
+    {
+        const QString &path;
+        ~Remove() { QFile::remove(path); }
+    } remove{path};
     write(path);
-    // The typed name travels only as the download's name, never as a path.
-    download(path, QFileInfo(name).fileName());
+    if (!QFileInfo::exists(path))
+        throw UserError(QStringLiteral("O Arquivo %1 Não Foi Gerado...").arg(name));
+    download(path, name);
     return true;
 }

@@ -1,44 +1,61 @@
 // The web remoting layer as the program sees it: a browser-size answer and
 // the hand-over of a produced file to the user's browser.
 //
-// In web mode a produced file is written to a per-session temporary folder
-// under a name made from the login (cleaned of anything that is not a
-// letter, digit, '.', '_' or '-'), handed over under the name the user
-// typed, and deleted after the hand-over: sessions of the same login never
-// share a file and nothing stays on disk.
+// In web mode a produced file is written to a folder of this session under
+// the install root ("web/sessao-XXXXXX"), under a name made from the login
+// (cleaned of anything that is not a letter, digit, '_' or '-'), handed
+// over under the name the user typed, and deleted after the hand-over:
+// sessions of the same login never share a file and nothing stays on disk.
 #pragma once
 
 #include <QSize>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QTemporaryDir;
 class QWidget;
+struct SessionState;
 
 class WebDelivery
 {
 public:
-    virtual ~WebDelivery() = default;
+    WebDelivery();
+    virtual ~WebDelivery();
 
     // The remoting layer calls `answer` when it needs the browser's size.
     virtual void setBrowserSizeAnswer(std::function<QSize()> answer) = 0;
-    // Sends a local file to the browser as a download named `name`.
+    // Sends a local file to the browser as a download named `name` (a file
+    // name; any folder part is dropped). Throws UserError when the file does
+    // not reach the browser.
     virtual void download(const QString &localFile, const QString &name) = 0;
     void download(const QString &localFile);
 
     // "arquivo_" + cleaned login + "." + extension, inside `folder`.
     static QString outputPath(const QString &folder, const QString &login, const QString &extension);
     static QString cleanedLogin(const QString &login);
+    // The last part of a typed name, without control characters; empty when
+    // nothing usable is left.
+    static QString downloadName(const QString &typed);
 
     // Asks "Nome do Arquivo" / "Informe o Nome Desejado", proposing
     // "ARQUIVO." + extension; empty when the user cancels or answers nothing.
     static QString askFileName(QWidget *parent, const QString &extension);
 
-    // The web-mode output of a produced file: asks the name, lets `write`
-    // fill the session's file, hands it over, deletes it. False when the
-    // user cancelled.
-    bool deliver(QWidget *parent, const QString &login, const QString &extension,
-                 const std::function<void(const QString &path)> &write);
+    // The web-mode output of every produced file: asks the name (unless the
+    // file has `ownName`, as documents of the document store do), lets
+    // `write` fill the session's file, hands it to the browser under the
+    // name, deletes it. False when the user cancelled.
+    bool deliver(QWidget *parent, const SessionState &session, const QString &extension,
+                 const std::function<void(const QString &path)> &write, const QString &ownName = {});
+
+    // This session's folder under `installRoot`, made at first use and
+    // removed with this object.
+    QString sessionFolder(const QString &installRoot);
+
+private:
+    std::unique_ptr<QTemporaryDir> mFolder;
 };
 
 // No remoting layer: the desktop program.

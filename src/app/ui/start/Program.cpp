@@ -1,9 +1,12 @@
 #include "app/ui/start/Program.h"
 
 #include "app/start/DemoContent.h"
-
+#include "app/start/WebLauncher.h"
 #include "app/ui/shell/TFMenu.h"
 #include "app/ui/shell/WindowCatalogue.h"
+#include "app/ui/shell/XpraDelivery.h"
+#include "app/ui/start/SessionStart.h"
+#include "app/ui/start/TalvenorApplication.h"
 #include "app/ui/dialogs/SharedDialogs.h"
 #include "app/ui/dialogs/TFErro.h"
 #include "app/ui/dialogs/TFFamilias_Produtos_Encartes.h"
@@ -139,10 +142,20 @@ Program::Options Program::parse(const QStringList &arguments)
     o.home = qEnvironmentVariable("TALVENOR_HOME");
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
-        if (a == QLatin1String("--home") || a == QLatin1String("--install")) {
+        if (a == QLatin1String("--home") || a == QLatin1String("--install") || a == QLatin1String("--port")) {
             if (i + 1 >= arguments.size())
                 throw UserError(QStringLiteral("Parâmetro %1 sem valor...").arg(a));
-            (a == QLatin1String("--home") ? o.home : o.installServer) = arguments.at(++i);
+            const QString value = arguments.at(++i);
+            if (a == QLatin1String("--port")) {
+                bool ok = false;
+                o.webPort = value.toInt(&ok);
+                if (!ok || o.webPort <= 0 || o.webPort > 65535)
+                    throw UserError(QStringLiteral("Porta Inválida para o Servidor Web: %1...").arg(value));
+            } else {
+                (a == QLatin1String("--home") ? o.home : o.installServer) = value;
+            }
+        } else if (a == QLatin1String("--web")) {
+            o.web = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             o.showHelp = true;
         } else {
@@ -172,15 +185,39 @@ void Program::setUpApplication(QApplication &app)
 
 bool Program::runsWithoutWindows(const Options &options)
 {
-    return options.showHelp || !options.installServer.isEmpty();
+    return options.showHelp || options.web || !options.installServer.isEmpty();
+}
+
+int Program::runWebLauncher(const Options &options, const QString &program)
+{
+    try {
+        const Installation::Result result = Installation::install(options.home);
+        const QString text = createdMessage(options.home, result);
+        if (!text.isEmpty())
+            say(text);
+        const InstallationSettings settings = InstallationSettings::load(options.home);
+        WebLauncher::Plan plan = WebLauncher::plan(settings, options.webPort);
+        plan.program = program;
+        plan.home = options.home;
+        plan.server = options.arguments.value(0, result.server);
+        plan.id = options.arguments.value(1);
+        say(QStringLiteral("Servidor web em http://%1:%2/").arg(plan.bindAddress).arg(plan.port));
+        return WebLauncher::run(plan, settings);
+    } catch (const UserError &e) {
+        complain(e.message());
+        return 1;
+    }
 }
 
 int Program::runWithoutWindows(const Options &options)
 {
     if (options.showHelp) {
-        say(QStringLiteral("Uso: talvenor [--home PASTA] [--install SERVIDOR] [WEB|AUTO|EMPRESA_FIXA ...]"));
+        say(QStringLiteral("Uso: talvenor [--home PASTA] [--install SERVIDOR] [WEB|AUTO|EMPRESA_FIXA ...]\n"
+                           "     talvenor [--home PASTA] --web [--port PORTA] [SERVIDOR [ID]]"));
         return 0;
     }
+    if (options.web)
+        return runWebLauncher(options, QCoreApplication::applicationFilePath());
     try {
         const Installation::Result result = Installation::install(options.home, options.installServer);
         const QString text = createdMessage(options.home, result);
@@ -208,6 +245,9 @@ int Program::run(QApplication &app, const Options &options)
     }
 
     TFMenu menu;
+    // In web mode the program runs inside the launcher's Xpra server.
+    if (StartArguments::parse(options.arguments).web)
+        menu.setWebDelivery(std::make_shared<XpraDelivery>(XpraDelivery::serverFromEnvironment()));
     try {
         menu.session().settings = InstallationSettings::load(options.home);
     } catch (const UserError &) {
@@ -219,4 +259,28 @@ int Program::run(QApplication &app, const Options &options)
         return 0;
     menu.show();
     return app.exec();
+}
+
+int Program::exec(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    try {
+        const Options options = parse(arguments);
+        if (runsWithoutWindows(options)) {
+            QCoreApplication app(argc, argv);
+            return runWithoutWindows(options);
+        }
+        TalvenorApplication app(argc, argv);
+        setUpApplication(app);
+        SessionStart::connectErrorHandling(app);
+        setLoginLauncher([&options](TFMenu &menu, const StartArguments &) {
+            return SessionStart::showLogin(menu, options.arguments);
+        });
+        return run(app, options);
+    } catch (const UserError &e) {
+        complain(e.message());
+        return 1;
+    }
 }

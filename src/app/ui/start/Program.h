@@ -21,9 +21,13 @@ public:
         QString home;
         // --install SERVER: create or upgrade an installation there, then stop.
         QString installServer;
-        // The system's own arguments ("WEB", "AUTO", "EMPRESA_FIXA", ...).
+        // The system's own arguments ("WEB", "AUTO", "EMPRESA_FIXA", ...);
+        // with --web, the server and ID the web login is given.
         QStringList arguments;
         bool showHelp = false;
+        // --web [--port PORT] [SERVER [ID]]: the web launcher.
+        bool web = false;
+        int webPort = 0;
     };
 
     // Throws UserError on a malformed command line.
@@ -31,9 +35,12 @@ public:
 
     static void setUpApplication(QApplication &app);
 
-    // --help and --install need no display.
+    // --help, --install and --web need no display.
     static bool runsWithoutWindows(const Options &options);
     static int runWithoutWindows(const Options &options);
+    // The web launcher with `program` as the server's child; returns when
+    // the program ends.
+    static int runWebLauncher(const Options &options, const QString &program);
 
     // The windows made at start after the main window, in this order; the
     // ones the factory does not know yet are skipped.
@@ -54,4 +61,7 @@ public:
 
     // Returns the process exit code.
     static int run(QApplication &app, const Options &options);
+
+    // The whole program from its command line; returns the exit code.
+    static int exec(int argc, char **argv);
 };
