@@ -92,6 +92,19 @@ QWidget *createStartDialog(const QString &className)
     return nullptr;
 }
 
+// Creates or upgrades the embedded installation and says what it made; a
+// new one gets the demonstration shop. Throws UserError.
+Installation::Result installEmbedded(const QString &root)
+{
+    const Installation::Result result = Installation::install(root);
+    const QString text = createdMessage(root, result);
+    if (!text.isEmpty())
+        say(text);
+    if (result.createdEnvironment)
+        installDemoContent(root, result.server);
+    return result;
+}
+
 } // namespace
 
 const QStringList &Program::startWindows()
@@ -191,10 +204,7 @@ bool Program::runsWithoutWindows(const Options &options)
 int Program::runWebLauncher(const Options &options, const QString &program)
 {
     try {
-        const Installation::Result result = Installation::install(options.home);
-        const QString text = createdMessage(options.home, result);
-        if (!text.isEmpty())
-            say(text);
+        const Installation::Result result = installEmbedded(options.home);
         const InstallationSettings settings = InstallationSettings::load(options.home);
         WebLauncher::Plan plan = WebLauncher::plan(settings, options.webPort);
         plan.program = program;
@@ -232,12 +242,7 @@ int Program::runWithoutWindows(const Options &options)
 int Program::run(QApplication &app, const Options &options)
 {
     try {
-        const Installation::Result result = Installation::install(options.home);
-        const QString text = createdMessage(options.home, result);
-        if (!text.isEmpty())
-            say(text);
-        if (result.createdEnvironment)
-            installDemoContent(options.home, result.server);
+        installEmbedded(options.home);
     } catch (const UserError &e) {
         complain(e.message());
         QMessageBox::critical(nullptr, QStringLiteral("TALVENOR"), e.message());
