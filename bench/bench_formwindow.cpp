@@ -1,0 +1,214 @@
+// The form window's opening, offscreen: a form of 10 views x 30 fields from
+// construction to its first paint, and a grid master over 1,000,000 rows:
+// first paint and the jump to its last row. Beside them, the same grid on
+// QSqlTableModel and the C-API limit (the first and the last rows read by a
+// plain statement on the same connection layer the dataset uses).
+//
+//   bench_formwindow [--rows N] [--pg URL] [--pg-only]
+
+#include "BenchSupport.h"
+
+#include "common/dictionary/DictionaryRows.h"
+#include "common/session/SessionState.h"
+#include "designer/ApplyTableDdl.h"
+#include "engine/ui/DataGrid.h"
+#include "engine/ui/TFExecute.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlTableModel>
+#include <QTableView>
+
+namespace {
+
+constexpr int kRounds = 7;
+
+std::unique_ptr<Connection> openDictionary(const QString &server)
+{
+    const EnvironmentSpec env;
+    ConnectionParams p = NamedDatabases::dictionaryConnection(ServerAddress::parse(server), env.dataDatabase,
+                                                              env.dictionaryDatabase);
+    p.user = QStringLiteral("KOLMARI");
+    p.clientLogin = QStringLiteral("BENCH");
+    return Connection::open(p);
+}
+
+// Ten tables of thirty fields: W1 is the master (a record view), W2..W10
+// its details (grids) linked by CHAVE.
+void makeWideForm(Connection &dictionary, Connection &data)
+{
+    FormDef form;
+    form.formulario = QStringLiteral("LARGO");
+    form.descricao = QStringLiteral("Formulário Largo");
+    for (int t = 1; t <= 10; ++t) {
+        const QString name = QStringLiteral("W%1").arg(t);
+        QList<FieldDef> fields;
+        if (t == 1) {
+            fields << DictionaryRows::field(QStringLiteral("CHAVE"), QStringLiteral("Chave"), QStringLiteral("+"), 10);
+        } else {
+            fields << DictionaryRows::field(QStringLiteral("ITEM"), QStringLiteral("Item"), QStringLiteral("+"), 10)
+                   << DictionaryRows::field(QStringLiteral("CHAVE"), QStringLiteral("Chave"), QStringLiteral("N"), 10, 0);
+        }
+        while (fields.size() < 30) {
+            const int n = int(fields.size()) + 1;
+            fields << DictionaryRows::field(QStringLiteral("C%1").arg(n), QStringLiteral("Campo %1").arg(n),
+                                            n % 3 == 0 ? QStringLiteral("N") : QStringLiteral("A"), 20,
+                                            n % 3 == 0 ? std::optional<int>(2) : std::nullopt);
+        }
+        DictionaryRows::writeTable(dictionary, DictionaryRows::table(name, name, 300000 + t, fields));
+        ApplyTableDdl(dictionary, data).run(name);
+        ViewDef view;
+        view.ordem = t * 10;
+        view.tipo = t == 1 ? 2 : 1;
+        view.tabela = name;
+        view.descricao = QStringLiteral("Visão %1").arg(t);
+        for (const FieldDef &f : fields) {
+            ViewFieldDef vf;
+            vf.field.campo = f.campo;
+            vf.visivel = QStringLiteral("S");
+            view.fields << vf;
+        }
+        form.views << view;
+    }
+    DictionaryRows::writeForm(dictionary, form);
+}
+
+void makeBigForm(Connection &dictionary, Connection &data, int rows)
+{
+    const QList<FieldDef> fields = {
+        DictionaryRows::field(QStringLiteral("CHAVE"), QStringLiteral("Chave"), QStringLiteral("+"), 10),
+        DictionaryRows::field(QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("A"), 40),
+        DictionaryRows::field(QStringLiteral("VALOR"), QStringLiteral("Valor"), QStringLiteral("N"), 15, 2),
+        DictionaryRows::field(QStringLiteral("DATA"), QStringLiteral("Data"), QStringLiteral("H"), 1),
+        DictionaryRows::field(QStringLiteral("OBS"), QStringLiteral("Observação"), QStringLiteral("A"), 40)};
+    DictionaryRows::writeTable(dictionary, DictionaryRows::table(QStringLiteral("GRANDE"), QStringLiteral("Grande"), 300100, fields));
+    ApplyTableDdl(dictionary, data).run(QStringLiteral("GRANDE"));
+    data.execute(QStringLiteral("INSERT INTO GRANDE (NOME, VALOR, DATA, OBS) "
+                                "WITH RECURSIVE G(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM G WHERE X < %1) "
+                                "SELECT 'Nome ' || X, X * 0.01, GETDATE(), 'Observação' FROM G")
+                     .arg(rows));
+    FormDef form;
+    form.formulario = QStringLiteral("GRANDE");
+    form.descricao = QStringLiteral("Grade Grande");
+    ViewDef view;
+    view.ordem = 10;
+    view.tipo = 1;
+    view.tabela = QStringLiteral("GRANDE");
+    view.descricao = QStringLiteral("Linhas");
+    for (const FieldDef &f : fields) {
+        ViewFieldDef vf;
+        vf.field.campo = f.campo;
+        vf.visivel = QStringLiteral("S");
+        view.fields << vf;
+    }
+    form.views << view;
+    DictionaryRows::writeForm(dictionary, form);
+}
+
+template <typename F>
+double timed(F &&f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+void run(const QString &label, const QString &root, const QString &server, int rows)
+{
+    SessionState session;
+    session.installRoot = root;
+    session.settings = InstallationSettings::load(root);
+    session.options.setEdit(1, QStringLiteral("BENCH"));
+    session.dados = BenchSupport::openData(server);
+    session.dicionario = openDictionary(server);
+    makeWideForm(*session.dicionario, *session.dados);
+    makeBigForm(*session.dicionario, *session.dados, rows);
+    QSqlDatabase raw = BenchSupport::rawDatabase(server);
+    auto limit = session.dados->clone();
+
+    std::vector<double> wide, bigPaint, bigLast, peerPaint, peerLast, limitFirst, limitLast;
+    for (int round = 0; round < kRounds; ++round) {
+        wide.push_back(timed([&] {
+            FormOpening o;
+            o.formCode = QStringLiteral("LARGO");
+            std::unique_ptr<TFExecute> w(TFExecute::create(session, o));
+            w->resize(1200, 800);
+            w->show();
+            w->repaint();
+        }));
+
+        {
+            FormOpening o;
+            o.formCode = QStringLiteral("GRANDE");
+            std::unique_ptr<TFExecute> w;
+            bigPaint.push_back(timed([&] {
+                w.reset(TFExecute::create(session, o));
+                w->resize(1200, 800);
+                w->show();
+                w->repaint();
+            }));
+            DataGrid *grid = w->grid(QStringLiteral("DBGrid10"));
+            bigLast.push_back(timed([&] {
+                grid->dataset()->first();
+                grid->dataset()->last();
+                grid->scrollToBottom();
+                w->repaint();
+            }));
+            w->close();
+        }
+
+        {
+            QSqlTableModel model(nullptr, raw);
+            // Qt quotes the name it is given, and PostgreSQL keeps it folded.
+            model.setTable(label == QLatin1String("PostgreSQL") ? QStringLiteral("grande") : QStringLiteral("GRANDE"));
+            model.setSort(0, Qt::AscendingOrder);
+            QTableView view;
+            peerPaint.push_back(timed([&] {
+                if (!model.select())
+                    qFatal("QSqlTableModel: %s", qPrintable(model.lastError().text()));
+                view.setModel(&model);
+                view.resize(1200, 800);
+                view.show();
+                view.repaint();
+            }));
+            peerLast.push_back(timed([&] {
+                while (model.canFetchMore())
+                    model.fetchMore();
+                view.scrollToBottom();
+                view.repaint();
+            }));
+        }
+
+        limitFirst.push_back(timed([&] {
+            auto c = limit->query(QStringLiteral("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE LIMIT 40"));
+            while (c->next()) {
+            }
+        }));
+        limitLast.push_back(timed([&] {
+            auto c = limit->query(
+                QStringLiteral("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE DESC LIMIT 40"));
+            while (c->next()) {
+            }
+        }));
+    }
+    QTextStream out(stdout);
+    out << label << " (medians of " << kRounds << " interleaved rounds, ms)\n";
+    out << "  form 10 views x 30 fields, construction to first paint: " << BenchSupport::median(wide) << "\n";
+    out << "  grid over " << rows << " rows, first paint:  TFExecute " << BenchSupport::median(bigPaint)
+        << " | QSqlTableModel " << BenchSupport::median(peerPaint) << " | first 40 rows raw "
+        << BenchSupport::median(limitFirst) << "\n";
+    out << "  grid over " << rows << " rows, jump to last: TFExecute " << BenchSupport::median(bigLast)
+        << " | QSqlTableModel " << BenchSupport::median(peerLast) << " | last 40 rows raw "
+        << BenchSupport::median(limitLast) << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return BenchSupport::onEachBackend(app.arguments(), QStringLiteral("--rows"), 1000000, run);
+}
