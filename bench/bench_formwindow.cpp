@@ -34,6 +34,22 @@ std::unique_ptr<Connection> openDictionary(const QString &server)
     return Connection::open(p);
 }
 
+ViewDef viewOf(int ordem, int tipo, const QString &table, const QString &description, const QList<FieldDef> &fields)
+{
+    ViewDef view;
+    view.ordem = ordem;
+    view.tipo = tipo;
+    view.tabela = table;
+    view.descricao = description;
+    for (const FieldDef &f : fields) {
+        ViewFieldDef vf;
+        vf.field.campo = f.campo;
+        vf.visivel = QStringLiteral("S");
+        view.fields << vf;
+    }
+    return view;
+}
+
 // Ten tables of thirty fields: W1 is the master (a record view), W2..W10
 // its details (grids) linked by CHAVE.
 void makeWideForm(Connection &dictionary, Connection &data)
@@ -58,18 +74,7 @@ void makeWideForm(Connection &dictionary, Connection &data)
         }
         DictionaryRows::writeTable(dictionary, DictionaryRows::table(name, name, 300000 + t, fields));
         ApplyTableDdl(dictionary, data).run(name);
-        ViewDef view;
-        view.ordem = t * 10;
-        view.tipo = t == 1 ? 2 : 1;
-        view.tabela = name;
-        view.descricao = QStringLiteral("Visão %1").arg(t);
-        for (const FieldDef &f : fields) {
-            ViewFieldDef vf;
-            vf.field.campo = f.campo;
-            vf.visivel = QStringLiteral("S");
-            view.fields << vf;
-        }
-        form.views << view;
+        form.views << viewOf(t * 10, t == 1 ? 2 : 1, name, QStringLiteral("Visão %1").arg(t), fields);
     }
     DictionaryRows::writeForm(dictionary, form);
 }
@@ -91,18 +96,7 @@ void makeBigForm(Connection &dictionary, Connection &data, int rows)
     FormDef form;
     form.formulario = QStringLiteral("GRANDE");
     form.descricao = QStringLiteral("Grade Grande");
-    ViewDef view;
-    view.ordem = 10;
-    view.tipo = 1;
-    view.tabela = QStringLiteral("GRANDE");
-    view.descricao = QStringLiteral("Linhas");
-    for (const FieldDef &f : fields) {
-        ViewFieldDef vf;
-        vf.field.campo = f.campo;
-        vf.visivel = QStringLiteral("S");
-        view.fields << vf;
-    }
-    form.views << view;
+    form.views << viewOf(10, 1, QStringLiteral("GRANDE"), QStringLiteral("Linhas"), fields);
     DictionaryRows::writeForm(dictionary, form);
 }
 
