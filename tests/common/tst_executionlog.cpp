@@ -8,6 +8,7 @@
 #include "common/session/SessionState.h"
 #include "common/db/StatementRunner.h"
 #include "common/log/ExecutionLog.h"
+#include "common/log/ExecutionLogWriter.h"
 #include "common/log/SecretStatementScope.h"
 
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void executionRowsAndMessages();
     void missingLogDatabase();
     void lockedLogDatabase();
+    void writerSurvivesAnyException();
 };
 
 namespace {
@@ -440,6 +442,38 @@ void TestExecutionLog::lockedLogDatabase()
 
     QTest::qWait(timing.restAfterLockMs + 50);
     QVERIFY(log.BeginSqlLog(entry) > 0);
+}
+
+void TestExecutionLog::writerSurvivesAnyException()
+{
+    TEST_INSTALLATION(inst);
+    ExecutionLogWriter::Timing timing;
+    timing.retryOpenMs = 0;
+    std::atomic<int> opens{0};
+    // The first session cannot be had for a reason that is not the
+    // database's; the next one can.
+    ExecutionLogWriter writer(ExecutionLogWriter::paramsFor(inst->data().params()), timing,
+                              [&opens](const ConnectionParams &p) -> std::unique_ptr<Connection> {
+                                  if (++opens == 1)
+                                      throw std::runtime_error("sem memória");
+                                  return Connection::open(p);
+                              });
+    ExecutionLogWriter::Row row;
+    row.kind = ExecutionLogWriter::Row::Kind::ExecutionStart;
+    row.user = QStringLiteral("MARIA");
+    row.type = QStringLiteral("F");
+    row.function = QStringLiteral("PEDIDOS");
+    const qint64 lost = writer.post(row);
+    QVERIFY(lost > 0);
+    QVERIFY(writer.waitFor(lost, 5000));
+    QCOMPARE(writer.takeRegistro(lost), 0);
+
+    const qint64 written = writer.post(row);
+    QCOMPARE(written, lost + 1);
+    QVERIFY(writer.waitFor(written, 5000));
+    QVERIFY(writer.takeRegistro(written) > 0);
+    QCOMPARE(opens.load(), 2);
+    QCOMPARE(countOf(*inst, QStringLiteral("EXECUCOES_FUNCOES")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestExecutionLog)

@@ -1,6 +1,5 @@
 #include "common/log/ExecutionLog.h"
 
-#include "common/db/NamedDatabases.h"
 #include "common/session/SessionState.h"
 #include "common/db/StatementRunner.h"
 
@@ -62,13 +61,9 @@ ExecutionLogWriter *ExecutionLog::writer()
 {
     if (mWriter || !mSession.dados)
         return mWriter.get();
-    ConnectionParams params = mSession.dados->params();
-    params.database = NamedDatabases::kLogData;
-    params.attached.clear();
-    params.createMissing = false;
-    params.logWriter = true;
     // Opened, not cloned: the SQL trace follows the work, not the log.
-    mWriter = std::make_unique<ExecutionLogWriter>(params, mTiming);
+    mWriter =
+        std::make_unique<ExecutionLogWriter>(ExecutionLogWriter::paramsFor(mSession.dados->params()), mTiming);
     return mWriter.get();
 }
 

@@ -82,8 +82,17 @@ QString wallClockText(qint64 ms)
 
 } // namespace
 
-ExecutionLogWriter::ExecutionLogWriter(ConnectionParams params, Timing timing)
-    : mParams(std::move(params)), mTiming(timing)
+ConnectionParams ExecutionLogWriter::paramsFor(ConnectionParams data)
+{
+    data.database = NamedDatabases::kLogData;
+    data.attached.clear();
+    data.createMissing = false;
+    data.logWriter = true;
+    return data;
+}
+
+ExecutionLogWriter::ExecutionLogWriter(ConnectionParams params, Timing timing, Opener opener)
+    : mParams(std::move(params)), mOpener(opener ? std::move(opener) : Opener(&Connection::open)), mTiming(timing)
 {
     mThread = std::thread([this] {
         // Named, so that it can be told apart in top and in a debugger.
@@ -115,18 +124,20 @@ bool ExecutionLogWriter::restingLocked() const
 
 qint64 ExecutionLogWriter::post(Row row)
 {
+    qint64 number = 0;
     {
         std::lock_guard lock(mMutex);
         if (restingLocked() || mQueue.size() >= kMaxQueued)
             return 0;
-        mQueue.push_back({++mLastNumber, Clock::now(), std::move(row)});
+        number = ++mLastNumber;
+        mQueue.push_back({number, Clock::now(), std::move(row)});
         // A wake-up is a system call: only a sleeping thread gets one.
         if (!mIdle)
-            return mLastNumber;
+            return number;
         mIdle = false;
     }
     mWake.notify_one();
-    return mLastNumber;
+    return number;
 }
 
 bool ExecutionLogWriter::waitFor(qint64 number, int waitMs)
@@ -180,7 +191,13 @@ void ExecutionLogWriter::run()
             batch.assign(std::make_move_iterator(mQueue.begin()), std::make_move_iterator(mQueue.end()));
             mQueue.clear();
         }
-        writeBatch(batch);
+        try {
+            writeBatch(batch);
+        } catch (...) {
+            // Nothing thrown here may end the program: the batch is lost,
+            // and the waiters below still learn that it is done.
+            mConnection.reset();
+        }
         {
             std::lock_guard lock(mMutex);
             mDone = batch.back().number;
@@ -203,9 +220,9 @@ void ExecutionLogWriter::writeBatch(std::vector<Queued> &batch)
         ConnectionParams params = mParams;
         params.busyTimeoutMs = timing.lockWaitMs;
         try {
-            mConnection = Connection::open(params);
+            mConnection = mOpener(params);
             mStatements.clear();
-        } catch (const UserError &) {
+        } catch (...) {
             restFor(timing.retryOpenMs);
             return;
         }
@@ -231,6 +248,11 @@ void ExecutionLogWriter::writeBatch(std::vector<Queued> &batch)
         }
     } catch (const UserError &) {
         written.clear();
+    } catch (...) {
+        // Not the database's: the session's state is unknown, so the next
+        // batch opens a new one.
+        written.clear();
+        mConnection.reset();
     }
 
     std::lock_guard lock(mMutex);

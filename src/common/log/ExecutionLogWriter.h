@@ -19,7 +19,8 @@
 // - A row is only ever lost when the log is unavailable (missing, locked for
 //   longer than the lock wait, lost connection), while the log then rests, or
 //   when the program dies with rows still queued. Losing rows never stops
-//   the caller: every database error ends here.
+//   the caller: every error of the thread, of the database or not, ends
+//   there and loses at most the rows it was writing.
 // - Destruction writes what is queued, then stops the thread.
 #pragma once
 
@@ -69,7 +70,14 @@ public:
         QString user;     // USUARIO
     };
 
-    ExecutionLogWriter(ConnectionParams params, Timing timing);
+    // How the thread gets its session; Connection::open unless told.
+    using Opener = std::function<std::unique_ptr<Connection>(const ConnectionParams &)>;
+
+    // The parameters of the log's own session beside the data connection
+    // `data`: the log database alone, never created, as a log writer.
+    static ConnectionParams paramsFor(ConnectionParams data);
+
+    ExecutionLogWriter(ConnectionParams params, Timing timing, Opener opener = {});
     ~ExecutionLogWriter();
     ExecutionLogWriter(const ExecutionLogWriter &) = delete;
     ExecutionLogWriter &operator=(const ExecutionLogWriter &) = delete;
@@ -122,6 +130,7 @@ private:
     bool restingLocked() const;
 
     ConnectionParams mParams;
+    Opener mOpener;
     // The thread's alone.
     std::unique_ptr<Connection> mConnection;
     // Generated texts by kind (starts: by rows per statement).
