@@ -44,6 +44,7 @@ std::unique_ptr<SessionState> openSession(const QString &root, const QString &se
     p.applicationName = QStringLiteral("KOLMARI-DB bench");
     p.clientLogin = QStringLiteral("BENCH");
     s->dados = Connection::open(p);
+    s->configureExecutionLog();
     return s;
 }
 

@@ -128,6 +128,7 @@ void TestErrorHandling::keyOfTheActiveWindow()
     TEST_INSTALLATION(inst);
     SessionState session;
     session.dados = inst->openData();
+    session.configureExecutionLog();
     ErrorHandler &handler = TalvenorApplication::instance()->errorHandler();
     handler.setLog(&session.executionLog);
     Failing target;

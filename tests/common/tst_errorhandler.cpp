@@ -65,6 +65,7 @@ std::unique_ptr<SessionState> sessionOn(TestInstallation &inst)
     s->settings = inst.settings();
     s->options.setEdit(1, QStringLiteral("JOAO"));
     s->dados = inst.openData(QStringLiteral("JOAO"));
+    s->configureExecutionLog();
     return s;
 }
 

@@ -50,6 +50,7 @@ std::unique_ptr<SessionState> sessionOn(TestInstallation &inst)
     s->settings.passwordSalt = kSalt;
     s->options.setEdit(1, QStringLiteral("MARIA"));
     s->dados = inst.openData(QStringLiteral("MARIA"));
+    s->configureExecutionLog();
     return s;
 }
 
@@ -378,20 +379,25 @@ void TestExecutionLog::missingLogDatabase()
 {
     TEST_INSTALLATION(inst);
     auto session = sessionOn(*inst);
+    ExecutionLog &log = session->executionLog;
+    StatementRunner runner(*session->dados);
+    SqlLogEntry entry;
+    entry.sql = QStringLiteral("SELECT count(*) FROM USUARIOS");
+    QCOMPARE(log.runLogged(runner, entry).firstValue().toInt(), 1);
+    const QString quoted = log.SqlLogRecord();
+    QVERIFY(quoted.toLongLong() > 0);
+
+    // The next login finds the log gone.
     if (inst->backend() == Backend::Sqlite)
         QVERIFY(QFile::rename(inst->server().databaseFile(NamedDatabases::kLogData),
                               inst->server().databaseFile(NamedDatabases::kLogData) + QStringLiteral(".fora")));
     else
         inst->data().execute(QStringLiteral("DROP SCHEMA QMZ_LOG_DADOS CASCADE"));
-    ExecutionLog &log = session->executionLog;
-    session->sqlLogRecord = QStringLiteral("12");
+    session->configureExecutionLog();
 
     // The work goes on: no row, no error, and the last row quoted stays.
-    StatementRunner runner(*session->dados);
-    SqlLogEntry entry;
-    entry.sql = QStringLiteral("SELECT count(*) FROM USUARIOS");
     QCOMPARE(log.runLogged(runner, entry).firstValue().toInt(), 1);
-    QCOMPARE(log.SqlLogRecord(), QStringLiteral("12"));
+    QCOMPARE(log.SqlLogRecord(), quoted);
     log.flush();
     QCOMPARE(log.BeginSqlLog(entry), 0);
     log.EndSqlLog(0, QStringLiteral("nada"));

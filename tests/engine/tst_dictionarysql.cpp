@@ -201,6 +201,7 @@ void TestDictionarySql::logsIntoTheSessionLog()
     session.settings = inst->settings();
     session.options.setEdit(1, QStringLiteral("MARIA"));
     session.dados = inst->openData(QStringLiteral("MARIA"));
+    session.configureExecutionLog();
     ExecutionLogSink sink(session.executionLog, QStringLiteral("17"), QStringLiteral("F"), QStringLiteral("PEDIDOS"));
     DictionarySql::Context ctx = contextFor(*session.dados, inst->settings().passwordSalt);
     ctx.log = &sink;

@@ -7,6 +7,7 @@ SampleSession::SampleSession(std::unique_ptr<TestInstallation> installation) : i
     session.settings = inst->settings();
     session.options.setEdit(1, QStringLiteral("ADMIN"));
     session.dados = inst->openData();
+    session.configureExecutionLog();
     session.dicionario = inst->openDictionary();
     SampleBusinessTables::create(*session.dicionario, *session.dados);
     Connection &d = *session.dados;

@@ -321,6 +321,7 @@ void LoginService::openSession(const Environment &env, const QString &login, con
         p.applicationName = s.dataApplicationName();
         p.clientLogin = login;
         s.dados = Connection::open(p);
+        s.configureExecutionLog();
     } catch (const UserError &e) {
         throw UserError(QStringLiteral("Não Foi Possível Acessar o Servidor ") + s.serverName
                         + QStringLiteral(" Banco de Dados:") + s.dataDatabase + QStringLiteral(" Usuário:")

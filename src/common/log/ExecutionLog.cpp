@@ -1,6 +1,5 @@
 #include "common/log/ExecutionLog.h"
 
-#include "common/session/SessionState.h"
 #include "common/db/StatementRunner.h"
 
 namespace {
@@ -36,18 +35,23 @@ const QString &ExecutionLog::successMessage()
     return text;
 }
 
-ExecutionLog::ExecutionLog(SessionState &session) : mSession(session) {}
+ExecutionLog::ExecutionLog(ExecutionLogSettings settings) : mSettings(std::move(settings)) {}
 
 ExecutionLog::~ExecutionLog() = default;
 
-SqlRedaction ExecutionLog::redaction() const
+void ExecutionLog::setSettings(ExecutionLogSettings settings)
 {
-    return SqlRedaction(mSession.settings.passwordSalt);
+    // The quoted row of the old writer is read before the writer goes.
+    SqlLogRecord();
+    mWriter.reset();
+    mLastPosted = 0;
+    mSecretRows.clear();
+    mSettings = std::move(settings);
 }
 
 QString ExecutionLog::login() const
 {
-    return mSession.options.login().left(kUserWidth);
+    return mSettings.login.left(kUserWidth);
 }
 
 void ExecutionLog::setTiming(const Timing &timing)
@@ -59,11 +63,10 @@ void ExecutionLog::setTiming(const Timing &timing)
 
 ExecutionLogWriter *ExecutionLog::writer()
 {
-    if (mWriter || !mSession.dados)
+    if (mWriter || !mSettings.data)
         return mWriter.get();
     // Opened, not cloned: the SQL trace follows the work, not the log.
-    mWriter =
-        std::make_unique<ExecutionLogWriter>(ExecutionLogWriter::paramsFor(mSession.dados->params()), mTiming);
+    mWriter = std::make_unique<ExecutionLogWriter>(ExecutionLogWriter::paramsFor(*mSettings.data), mTiming);
     return mWriter.get();
 }
 
@@ -106,8 +109,8 @@ qint64 ExecutionLog::BeginSqlLog(const SqlLogEntry &entry)
     const SqlRedaction rules = redaction();
     const bool secret = rules.isSecret(entry.sql, entry.params, entry.secret);
     qint64 spid = entry.spid;
-    if (spid == 0 && mSession.dados)
-        spid = mSession.dados->serverProcessId();
+    if (spid == 0)
+        spid = mSettings.dataSpid;
     ExecutionLogWriter::Row row;
     row.kind = ExecutionLogWriter::Row::Kind::StatementStart;
     row.key = keyValue(entry.key);
@@ -150,9 +153,9 @@ QString ExecutionLog::SqlLogRecord()
         const qint64 registro = rowOf(mLastOpened);
         mLastOpened = 0;
         if (registro)
-            mSession.sqlLogRecord = QString::number(registro);
+            mSqlLogRecord = QString::number(registro);
     }
-    return mSession.sqlLogRecord;
+    return mSqlLogRecord;
 }
 
 RowSet ExecutionLog::runLogged(StatementRunner &runner, SqlLogEntry entry)

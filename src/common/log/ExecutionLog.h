@@ -16,6 +16,9 @@
 //   never close another statement's row. rowOf(handle) is the row's
 //   REGISTRO, the number quoted to the user; SqlLogRecord is the last row
 //   opened, for callers that quote it.
+// - It reads nothing but its ExecutionLogSettings. New settings (a new
+//   login) let the rows queued so far be written where they were going; the
+//   next rows go where the new settings say.
 // - Statement texts pass the SqlRedaction rules: a masked statement is
 //   logged as "CONTEUDO CRYPTOGRAFADO", and an error text of a secret
 //   statement is logged and raised without the values it was bound with.
@@ -26,9 +29,9 @@
 #include "common/db/Connection.h"
 #include "common/log/SqlRedaction.h"
 
+#include "common/log/ExecutionLogSettings.h"
 #include "common/log/ExecutionLogWriter.h"
 
-class SessionState;
 class StatementRunner;
 
 // One statement about to run, as the SQL log records it.
@@ -60,11 +63,13 @@ public:
 
     static const QString &successMessage();
 
-    explicit ExecutionLog(SessionState &session);
+    explicit ExecutionLog(ExecutionLogSettings settings = {});
     ~ExecutionLog();
     ExecutionLog(const ExecutionLog &) = delete;
     ExecutionLog &operator=(const ExecutionLog &) = delete;
 
+    void setSettings(ExecutionLogSettings settings);
+    const ExecutionLogSettings &settings() const { return mSettings; }
     void setTiming(const Timing &timing);
 
     qint64 BeginSqlLog(const QString &key, const QString &kind, const QString &sqlText, const QString &place,
@@ -96,18 +101,19 @@ public:
     void logMessage(const QString &executionKey, const QString &message);
 
 private:
-    SqlRedaction redaction() const;
+    SqlRedaction redaction() const { return SqlRedaction(mSettings.passwordSalt); }
     QString login() const;
     QString failureText(qint64 handle, const QString &message) const;
     // The writer, started on first use; null without a data connection.
     ExecutionLogWriter *writer();
     qint64 post(ExecutionLogWriter::Row row);
 
-    SessionState &mSession;
+    ExecutionLogSettings mSettings;
     Timing mTiming;
     std::unique_ptr<ExecutionLogWriter> mWriter;
     qint64 mLastPosted = 0;
     qint64 mLastOpened = 0;
+    QString mSqlLogRecord;
     // The bound values of open rows of secret statements, kept until their
     // error text has been cleaned of them.
     QHash<qint64, SqlParams> mSecretRows;

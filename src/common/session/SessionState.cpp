@@ -12,3 +12,15 @@ QString SessionState::makeSessionId(const QDateTime &when)
     const qint64 fraction = (msOfDay * scale + msPerDay / 2) / msPerDay;
     return QString::number(days * scale + fraction);
 }
+
+void SessionState::configureExecutionLog()
+{
+    ExecutionLogSettings log;
+    if (dados) {
+        log.data = dados->params();
+        log.dataSpid = dados->serverProcessId();
+    }
+    log.passwordSalt = settings.passwordSalt;
+    log.login = options.login();
+    executionLog.setSettings(std::move(log));
+}

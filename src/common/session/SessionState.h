@@ -52,7 +52,6 @@ public:
     // an off-screen position must not wrap into a huge window.
     int childWidth = 0;
     int childHeight = 0;
-    QString sqlLogRecord;
     bool automaticLogin = false;
     bool keyTranslationPaused = false;
     // The fiscal-document robot's address, read from PARAMETROS at login.
@@ -63,7 +62,13 @@ public:
     SessionOptions options;
     CurrentUser user;
 
-    // Declared last: they use the members above and go first.
-    ExecutionLog executionLog{*this};
+    // Hands the execution log what it reads of the session: the data
+    // connection, the salt and the login. Called whenever one of them
+    // changes (the login does, once the data connection is open).
+    void configureExecutionLog();
+
+    // Declared last: they go first, the log's writer while the connections
+    // whose work it logs are still open.
+    ExecutionLog executionLog;
     SqlTrace sqlTrace{settings};
 };
