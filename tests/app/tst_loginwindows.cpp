@@ -258,7 +258,6 @@ void TestLoginWindows::authorizationDialog()
     QCOMPARE(r.result, 2);
     QCOMPARE(r.level, 1);
     QCOMPARE(r.user, 10);
-    QCOMPARE(session.handOver.currentObjectCode, QStringLiteral("PEDIDOS"));
 
     // Closed any other way: refused.
     onNextModal([](QWidget *d) { d->close(); });

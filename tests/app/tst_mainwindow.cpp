@@ -51,9 +51,9 @@ struct Session
             {QStringLiteral("TFExecute_Painel"), QStringLiteral("PAINEL_")},
         };
         for (const auto &[className, prefix] : windows) {
-            menu.factory().add(className, [this, className, prefix](TFMenu &m) {
+            menu.factory().add(className, [this, prefix](const OpenRequest &r, WindowShell &) {
                 auto *w = new QWidget;
-                w->setObjectName(prefix + m.session().handOver.currentObjectCode);
+                w->setObjectName(prefix + r.currentObjectCode);
                 w->setWindowTitle(w->objectName());
                 created << w->objectName();
                 return w;
@@ -62,7 +62,7 @@ struct Session
         for (const GroupBarEntry &e : GroupBarTable::entries()) {
             if (e.className.isEmpty())
                 continue;
-            menu.factory().add(e.className, [this, e](TFMenu &) {
+            menu.factory().add(e.className, [this, e](const OpenRequest &, WindowShell &) {
                 auto *w = new QWidget;
                 w->setObjectName(e.windowName);
                 w->setWindowTitle(e.hint);
@@ -70,7 +70,7 @@ struct Session
                 return w;
             });
         }
-        menu.factory().add(QStringLiteral("TFLembretes"), [this](TFMenu &) {
+        menu.factory().add(QStringLiteral("TFLembretes"), [this](const OpenRequest &, WindowShell &) {
             auto *w = new QWidget;
             w->setObjectName(QStringLiteral("FLEMBRETES"));
             created << w->objectName();
@@ -229,7 +229,8 @@ void TestMainWindow::usersEntry()
     s.menu.session().user.clear();
     s.inst->data().execute(QStringLiteral("UPDATE USUARIOS SET USUARIOS = 'N'"));
     int passwordDialogs = 0;
-    s.menu.factory().add(QStringLiteral("TFAlterar_Senha"), [&passwordDialogs](TFMenu &) -> QWidget * {
+    s.menu.factory().add(QStringLiteral("TFAlterar_Senha"),
+                         [&passwordDialogs](const OpenRequest &, WindowShell &) -> QObject * {
         ++passwordDialogs;
         return nullptr;
     });
@@ -255,7 +256,6 @@ void TestMainWindow::favourites()
         s.clickEntry(GroupBarTable::Favoritos, row);
     QCOMPARE(s.created, (QStringList{QStringLiteral("FORM_CLIENTES"), QStringLiteral("CONS_VENDAS"),
                                      QStringLiteral("RELAT_ESTOQUE")}));
-    QCOMPARE(s.menu.session().handOver.currentObjectCode, QStringLiteral("ESTOQUE"));
 
     // An open window is only shown; a closed one is opened again.
     s.clickEntry(GroupBarTable::Favoritos, 0);
@@ -301,7 +301,6 @@ void TestMainWindow::windowList()
 {
     TEST_INSTALLATION(inst);
     Session s(std::move(inst), {});
-    s.menu.session().handOver.currentObjectCode = QStringLiteral("CLIENTES");
     QWidget *form = s.menu.openRunner(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("CLIENTES"));
     s.menu.addWindowItem(QStringLiteral("Cadastro de Clientes"), form);
     QWidget *other = s.menu.openRunner(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("PRODUTOS"));

@@ -392,7 +392,6 @@ void TestShell::startOrderAndLoginSeam()
     QCOMPARE(menu.loginResult(), 1);
     QCOMPARE(menu.panel(3)->text(), QStringLiteral("Usuário:MARIA"));
     QCOMPARE(menu.Label3->text(), QStringLiteral("TALVENOR ") + QStringLiteral(TALVENOR_VERSION) + QLatin1Char(' '));
-    QVERIFY(menu.session().handOver.cloneConnection);
 }
 
 void TestShell::cancelledLoginEndsAtFirstActivation()

@@ -1,9 +1,10 @@
-// Session values that need no database: the session number, the hand-over
-// defaults, the login options' storage, rights, server texts and digests.
+// Session values that need no database: the session number, an open
+// request's defaults, the login options' storage, rights, server texts and digests.
 
 #include "common/Errors.h"
 #include "common/install/PasswordDigest.h"
 #include "common/db/ServerAddress.h"
+#include "common/session/OpenRequest.h"
 #include "common/session/SessionState.h"
 
 #include <QSettings>
@@ -17,7 +18,7 @@ class TestSessionState : public QObject
 private Q_SLOTS:
     void sessionId_data();
     void sessionId();
-    void handOverDefaults();
+    void openRequestDefaults();
     void optionsSurviveARestart();
     void rightsNeedAnExactS();
     void serverAddress_data();
@@ -43,21 +44,23 @@ void TestSessionState::sessionId()
     QCOMPARE(SessionState::makeSessionId(when), expected);
 }
 
-void TestSessionState::handOverDefaults()
+void TestSessionState::openRequestDefaults()
 {
+    OpenRequest r;
+    QVERIFY(r.cloneConnection);
+    QCOMPARE(r.reportShowPreview, QLatin1Char('S'));
+    QCOMPARE(r.reportToPdf, QLatin1Char('N'));
+    QCOMPARE(r.recordKeyToOpen, 0);
+    QVERIFY(r.sharedConnection == nullptr);
     SessionState s;
-    QVERIFY(s.handOver.cloneConnection);
-    QCOMPARE(s.handOver.reportShowPreview, QLatin1Char('S'));
-    QCOMPARE(s.handOver.reportToPdf, QLatin1Char('N'));
-    QCOMPARE(s.handOver.recordKeyToOpen, 0);
     s.sessionId = QStringLiteral("460054376750347");
     QCOMPARE(s.dataApplicationName(), QStringLiteral("KOLMARI-DB 460054376750347"));
     QCOMPARE(s.dictionaryApplicationName(), QStringLiteral("KOLMARI-DD 460054376750347"));
 
-    s.handOver.setParamValue(1, QString(60, QLatin1Char('x')));
-    s.handOver.setParamValue(11, QStringLiteral("fora"));
-    QCOMPARE(s.handOver.paramValue(1).size(), 50);
-    QVERIFY(s.handOver.paramValue(11).isEmpty());
+    r.setParamValue(1, QString(60, QLatin1Char('x')));
+    r.setParamValue(11, QStringLiteral("fora"));
+    QCOMPARE(r.paramValue(1).size(), 50);
+    QVERIFY(r.paramValue(11).isEmpty());
 }
 
 void TestSessionState::optionsSurviveARestart()

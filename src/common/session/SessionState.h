@@ -1,5 +1,6 @@
 // The session: its connections, the chosen environment, the session
-// number, the hand-over fields, the login options and the current user.
+// number, the login options and the current user. What one window tells the
+// next it opens travels in an OpenRequest, not here.
 //
 // Owned by the main window and reachable without it, so every subsystem
 // runs (and is tested) without a login window. Connections open at login
@@ -8,7 +9,6 @@
 
 #include "common/db/Connection.h"
 #include "common/session/CurrentUser.h"
-#include "common/session/HandOver.h"
 #include "common/install/InstallationSettings.h"
 #include "common/session/SessionOptions.h"
 #include "common/log/ExecutionLog.h"
@@ -58,7 +58,6 @@ public:
     QString robotAddress;
     int robotPort = 0;
 
-    HandOver handOver;
     SessionOptions options;
     CurrentUser user;
 

@@ -27,8 +27,8 @@ TFAutorizacao::TFAutorizacao(SessionState &session, QWidget *parent) : QDialog(p
 AuthorizationResult TFAutorizacao::requestAuthorization(SessionState &session, const QString &formCode,
                                                         QWidget *parent)
 {
-    session.handOver.currentObjectCode = formCode;
     TFAutorizacao dialog(session, parent);
+    dialog.setCurrentObjectCode(formCode);
     dialog.exec();
     return dialog.result();
 }
@@ -49,7 +49,7 @@ void TFAutorizacao::confirm()
         if (!mSession.dados)
             throw UserError(UserAuthorization::kRefused);
         answer = UserAuthorization::authorize(*mSession.dados, mSession.settings.passwordSalt, mLogin->text(),
-                                              mPassword->text(), mSession.handOver.currentObjectCode);
+                                              mPassword->text(), mCurrentObjectCode);
     });
     if (!ok)
         return;

@@ -1,6 +1,7 @@
 // A second user authorizes one operation: login and password of somebody
-// with the grant for the form in CurrentObjectCode (or the counter
-// discount). AuthResult stays 1 unless the authorization succeeded.
+// with the grant for the form whose code the caller gives (the system's
+// CurrentObjectCode; "BALCAO" for the counter discount). AuthResult stays 1
+// unless the authorization succeeded.
 #pragma once
 
 #include "common/session/UserAuthorization.h"
@@ -17,9 +18,13 @@ class TFAutorizacao : public QDialog
 public:
     explicit TFAutorizacao(SessionState &session, QWidget *parent = nullptr);
 
-    // Sets CurrentObjectCode to `formCode`, asks and returns the answer.
+    // Asks for the grant of `formCode` and returns the answer.
     static AuthorizationResult requestAuthorization(SessionState &session, const QString &formCode,
                                                     QWidget *parent = nullptr);
+
+    // The form whose grant is asked for.
+    void setCurrentObjectCode(const QString &formCode) { mCurrentObjectCode = formCode; }
+    const QString &currentObjectCode() const { return mCurrentObjectCode; }
 
     int authResult() const { return mResult.result; }
     int authLevel() const { return mResult.level; }
@@ -33,6 +38,7 @@ private:
     void confirm();
 
     SessionState &mSession;
+    QString mCurrentObjectCode;
     AuthorizationResult mResult;
     QLineEdit *mLogin;
     QLineEdit *mPassword;

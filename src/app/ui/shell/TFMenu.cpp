@@ -128,8 +128,10 @@ TFMenu::TFMenu(QWidget *parent)
         ErrorReporter::guarded([this] {
             openUserRow();
             checkRight(QStringLiteral("FERRAMENTAS"));
-            if (!ShowChildByName(QStringLiteral("FFMEXPRESS")))
-                createWindow(QStringLiteral("TFFMExpress"), false);
+            OpenRequest request;
+            request.className = QStringLiteral("TFFMExpress");
+            request.windowName = QStringLiteral("FFMEXPRESS");
+            open(request);
         });
     });
     PopupMenu1->addAction(QStringLiteral("Gravar"));
@@ -282,8 +284,11 @@ bool TFMenu::event(QEvent *event)
 
 // Registry and child windows.
 
-QMdiSubWindow *TFMenu::addChild(QWidget *window, bool tab)
+void TFMenu::addChild(QObject *object, bool tab)
 {
+    auto *window = qobject_cast<QWidget *>(object);
+    if (!window || qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        return;
     QMdiSubWindow *sub = mMdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     if (mSession.childWidth > 0 && mSession.childHeight > 0)
@@ -307,7 +312,18 @@ QMdiSubWindow *TFMenu::addChild(QWidget *window, bool tab)
     }
     sub->show();
     mMdiArea->setActiveSubWindow(sub);
-    return sub;
+}
+
+QString TFMenu::statusText(int panel) const
+{
+    const QLabel *label = mPanels.value(panel);
+    return label ? label->text() : QString();
+}
+
+void TFMenu::setStatusText(int panel, const QString &text)
+{
+    if (QLabel *label = mPanels.value(panel))
+        label->setText(text);
 }
 
 void TFMenu::tabChanged(int index)
@@ -332,21 +348,23 @@ void TFMenu::subWindowActivated(QMdiSubWindow *window)
     }
 }
 
+QWidget *TFMenu::openWidget(const OpenRequest &request)
+{
+    return qobject_cast<QWidget *>(open(request));
+}
+
 QWidget *TFMenu::createWindow(const QString &className, bool tab)
 {
-    QWidget *window = mFactory.create(className, *this);
-    if (window && !qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-        addChild(window, tab);
-    return window;
+    OpenRequest request;
+    request.className = className;
+    request.mode = tab ? OpenRequest::Mode::Tab : OpenRequest::Mode::Child;
+    return openWidget(request);
 }
 
 QWidget *TFMenu::openRunner(const QString &className, const QString &prefix, const QString &code, bool tab)
 {
-    const QString name = (prefix + code).toUpper();
-    if (ShowChildByName(name))
-        return FindChildByName(name);
-    mSession.handOver.currentObjectCode = code;
-    return createWindow(className, tab);
+    return openWidget(OpenRequest::forObject(className, prefix, code,
+                                             tab ? OpenRequest::Mode::Tab : OpenRequest::Mode::Child));
 }
 
 QListWidgetItem *TFMenu::addWindowItem(const QString &caption, QWidget *window)
@@ -416,8 +434,11 @@ void TFMenu::openGroupEntry(const GroupBarEntry &entry)
             openUserRow();
         checkRight(entry.rightColumn);
     }
-    if (!ShowChildByName(entry.windowName))
-        createWindow(entry.className, entry.tab);
+    OpenRequest request;
+    request.className = entry.className;
+    request.windowName = entry.windowName;
+    request.mode = entry.tab ? OpenRequest::Mode::Tab : OpenRequest::Mode::Child;
+    open(request);
 }
 
 void TFMenu::openUsersEntry()
@@ -430,11 +451,18 @@ void TFMenu::openUsersEntry()
         return;
     }
     // The password change dialog's creator clears its fields and shows it
-    // modally; the same instance serves every later click.
-    if (!mPasswordChange)
-        mPasswordChange = mFactory.create(QStringLiteral("TFAlterar_Senha"), *this);
-    else if (auto *dialog = qobject_cast<QDialog *>(mPasswordChange.data()))
+    // modally; the same instance serves every later click, and the main
+    // window owns it.
+    if (!mPasswordChange) {
+        OpenRequest request;
+        request.className = QStringLiteral("TFAlterar_Senha");
+        request.mode = OpenRequest::Mode::Detached;
+        mPasswordChange = openWidget(request);
+        if (mPasswordChange && !mPasswordChange->parent())
+            mPasswordChange->setParent(this, mPasswordChange->windowFlags());
+    } else if (auto *dialog = qobject_cast<QDialog *>(mPasswordChange.data())) {
         dialog->exec();
+    }
 }
 
 // Favourites.
@@ -474,8 +502,10 @@ void TFMenu::FavoriteItemClick(int index)
     const QString runner = FavoriteEntry::runnerFor(f.tipo);
     if (runner.isEmpty())
         return;
-    mSession.handOver.currentObjectCode = f.nome;
-    QWidget *window = createWindow(runner, false);
+    OpenRequest request;
+    request.className = runner;
+    request.currentObjectCode = f.nome;
+    QWidget *window = openWidget(request);
     mFavourites[index].window = window;
 }
 
@@ -583,11 +613,9 @@ void TFMenu::openDashboard()
 {
     openUserRow();
     const QString code = mSession.user.text(QStringLiteral("DASHBOARD")).trimmed();
-    if (code.isEmpty() || ShowChildByName(QStringLiteral("PAINEL_") + code))
-        return;
-    mSession.handOver.setParamValue(1, QString());
-    mSession.handOver.currentObjectCode = code;
-    createWindow(QStringLiteral("TFExecute_Painel"), true);
+    if (!code.isEmpty())
+        open(OpenRequest::forObject(QStringLiteral("TFExecute_Painel"), QStringLiteral("PAINEL_"), code,
+                                    OpenRequest::Mode::Tab));
 }
 
 // Buttons.

@@ -1,5 +1,6 @@
-// The main window: the MDI frame of the whole session and the owner of its
-// state (connections, current user, session and hand-over fields).
+// The main window: the MDI frame of the whole session, the owner of its
+// state (connections, current user, session fields) and the WindowShell
+// every window opens others through.
 //
 // Promises:
 // - Every business window is an MDI child, found by its upper-cased name
@@ -18,8 +19,9 @@
 #include "app/ui/shell/ChildRegistry.h"
 #include "app/ui/shell/FavoriteEntry.h"
 #include "app/shell/MainActivation.h"
-#include "app/ui/shell/WindowFactory.h"
 #include "common/session/SessionState.h"
+#include "common/session/WindowFactory.h"
+#include "common/session/WindowShell.h"
 
 #include <QMainWindow>
 
@@ -38,7 +40,7 @@ class QToolButton;
 class WebDelivery;
 struct GroupBarEntry;
 
-class TFMenu : public QMainWindow
+class TFMenu : public QMainWindow, public WindowShell
 {
     Q_OBJECT
 
@@ -49,22 +51,27 @@ public:
     // The main window of the running program, or none.
     static TFMenu *instance();
 
-    SessionState &session() { return mSession; }
+    SessionState &session() override { return mSession; }
     const SessionState &session() const { return mSession; }
     QMdiArea *mdiArea() const { return mMdiArea; }
-    WindowFactory &factory() { return mFactory; }
+    WindowFactory &factory() override { return mFactory; }
     const ChildRegistry &registry() const { return mRegistry; }
 
-    // Registry.
-    bool ShowChildByName(const QString &name) const { return mRegistry.ShowChildByName(name); }
-    QWidget *FindChildByName(const QString &name) const { return mRegistry.FindChildByName(name); }
-    void FreeChildByName(const QString &name) const { mRegistry.FreeChildByName(name); }
+    // Registry. The main window keeps owning what FindChildByName returns.
+    bool ShowChildByName(const QString &name) override { return mRegistry.ShowChildByName(name); }
+    QWidget *FindChildByName(const QString &name) override { return mRegistry.FindChildByName(name); }
+    void FreeChildByName(const QString &name) override { mRegistry.FreeChildByName(name); }
     // Makes `window` an MDI child (sized ChildWidth x ChildHeight when set) and
-    // shows it; with `tab` it also gets a tab on the tab strip.
-    QMdiSubWindow *addChild(QWidget *window, bool tab);
+    // shows it; with `tab` it also gets a tab on the tab strip. The child
+    // window owns it and is destroyed when closed. A window that already is
+    // an MDI child stays as it is.
+    void addChild(QObject *window, bool tab) override;
+    QString statusText(int panel) const override;
+    void setStatusText(int panel, const QString &text) override;
 
     // The opening pattern of every runner: shows "prefix + code" when open,
-    // else sets CurrentObjectCode and creates `className`. Returns the window.
+    // else creates `className` on `code`. Returns the window, owned by the
+    // main window.
     QWidget *openRunner(const QString &className, const QString &prefix, const QString &code, bool tab = false);
 
     // "Janelas": an entry for `window` that goes when the window goes.
@@ -142,7 +149,9 @@ private:
     int startAgent(QStringList (*lines)(int), QTimer *timer);
     void tabChanged(int index);
     void subWindowActivated(QMdiSubWindow *window);
+    // A new `className` window, always created; owned by the main window.
     QWidget *createWindow(const QString &className, bool tab);
+    QWidget *openWidget(const OpenRequest &request);
 
     SessionState mSession;
     QMdiArea *mMdiArea = nullptr;

@@ -1,6 +1,6 @@
 #include "app/ui/shell/WindowCatalogue.h"
 
-#include "app/ui/shell/WindowFactory.h"
+#include "common/session/WindowFactory.h"
 
 void registerProgramWindows(WindowFactory &factory)
 {

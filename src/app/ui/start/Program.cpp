@@ -138,8 +138,15 @@ void Program::start(TFMenu &menu, const Options &options)
         QWidget *window = createStartDialog(className);
         // Windows of later parts are made by their own creators; the login
         // windows come through the login launcher instead.
-        if (!window && menu.factory().has(className))
-            window = menu.factory().create(className, menu);
+        if (!window && menu.factory().has(className)) {
+            OpenRequest request;
+            request.className = className;
+            request.mode = OpenRequest::Mode::Detached;
+            window = qobject_cast<QWidget *>(menu.open(request));
+            // They live as long as the program: the main window owns them.
+            if (window && !window->parent())
+                window->setParent(&menu, window->windowFlags());
+        }
         if (window && startObserver())
             startObserver()(className, window);
     }

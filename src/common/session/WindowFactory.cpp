@@ -1,6 +1,7 @@
-#include "app/ui/shell/WindowFactory.h"
+#include "common/session/WindowFactory.h"
 
 #include "common/Errors.h"
+#include "common/session/OpenRequest.h"
 
 void WindowFactory::add(const QString &className, Creator creator)
 {
@@ -12,10 +13,10 @@ QString WindowFactory::missingMessage(const QString &className)
     return QStringLiteral("A janela %1 ainda não está disponível nesta versão do TALVENOR...").arg(className);
 }
 
-QWidget *WindowFactory::create(const QString &className, TFMenu &menu) const
+QObject *WindowFactory::create(const OpenRequest &request, WindowShell &shell) const
 {
-    const auto it = mCreators.constFind(className);
+    const auto it = mCreators.constFind(request.className);
     if (it == mCreators.constEnd())
-        throw UserError(missingMessage(className));
-    return it.value()(menu);
+        throw UserError(missingMessage(request.className));
+    return it.value()(request, shell);
 }

@@ -1,0 +1,104 @@
+// One window's request to open another: which window, on what, and how.
+//
+// An opener fills a request and hands it to WindowShell::open; the new
+// window reads it while it is built. Each opening has its own request, so no
+// opener sees another's values and nothing needs clearing afterwards. The
+// members keep the names of the system's hand-over fields.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+
+class Connection;
+
+struct OpenRequest
+{
+    static constexpr int kParamSlots = 10;
+    static constexpr int kParamLength = 50;
+
+    // Where the new window goes.
+    enum class Mode {
+        // An MDI child of the main window, which owns it from then on.
+        Child,
+        // The same, with a tab on the main window's tab strip.
+        Tab,
+        // Handed back to the opener, who shows it (a nested form shown
+        // modally, a long-lived dialog) and owns it.
+        Detached,
+    };
+
+    // The system's window class: "TFExecute", "TFExecute_Cons", "TFCRM"...
+    QString className;
+    // The child name looked for first ("FORM_" + code); when a window of
+    // that name is open it is only shown. Empty: a new window every time.
+    QString windowName;
+    Mode mode = Mode::Child;
+
+    // The form, query, report, cube or dashboard the window opens.
+    QString currentObjectCode;
+    // A record the form shows read-only, or positions on.
+    qint64 recordKeyToOpen = 0;
+    qint64 recordKeyToEdit = 0;
+    // A child form filtered on its caller's key.
+    QString linkFieldName;
+    qint64 linkFieldValue = 0;
+    // Stamped into the next inserted record.
+    qint64 crmAction = 0;
+    qint64 crmEntity = 0;
+    qint64 crmLead = 0;
+    qint64 crmOpportunity = 0;
+    QString crmGreeting;
+    QString crmPhone;
+    // The query window a drill-down started from; null once it is gone.
+    QPointer<QObject> drillDownSource;
+    // Unattended report output: 'S' previews; else 'N' prints, any other
+    // value writes the PDF file.
+    QChar reportShowPreview = QLatin1Char('S');
+    QChar reportToPdf = QLatin1Char('N');
+    // True: a form window clones the session's data connection. False: it
+    // works on sharedConnection.
+    bool cloneConnection = true;
+    // Not owned: the parent window's connection. The parent owns it and
+    // outlives the nested window, which it shows modally.
+    Connection *sharedConnection = nullptr;
+    // The file the next EDI import reads.
+    QString ediImportFile;
+
+    // A runner on `code`, found open by `prefix` + code upper-cased
+    // (forObject("TFExecute", "FORM_", "clientes") looks for FORM_CLIENTES).
+    static OpenRequest forObject(const QString &className, const QString &prefix, const QString &code,
+                                 Mode mode = Mode::Child)
+    {
+        OpenRequest r;
+        r.className = className;
+        r.windowName = (prefix + code).toUpper();
+        r.currentObjectCode = code;
+        r.mode = mode;
+        return r;
+    }
+
+    // Slots are numbered 1 to 10; values longer than 50 characters are cut.
+    QString paramValue(int slot) const { return inRange(slot) ? mParamValues[slot - 1] : QString(); }
+    QString paramName(int slot) const { return inRange(slot) ? mParamNames[slot - 1] : QString(); }
+    void setParamValue(int slot, const QString &value)
+    {
+        if (inRange(slot))
+            mParamValues[slot - 1] = value.left(kParamLength);
+    }
+    void setParamName(int slot, const QString &name)
+    {
+        if (inRange(slot))
+            mParamNames[slot - 1] = name.left(kParamLength);
+    }
+    // All ten slots, slot 1 first.
+    const std::array<QString, kParamSlots> &paramValues() const { return mParamValues; }
+    const std::array<QString, kParamSlots> &paramNames() const { return mParamNames; }
+
+private:
+    static bool inRange(int slot) { return slot >= 1 && slot <= kParamSlots; }
+    std::array<QString, kParamSlots> mParamValues;
+    std::array<QString, kParamSlots> mParamNames;
+};

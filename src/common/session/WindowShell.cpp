@@ -1,0 +1,13 @@
+#include "common/session/WindowShell.h"
+
+#include "common/session/WindowFactory.h"
+
+QObject *WindowShell::open(const OpenRequest &request)
+{
+    if (!request.windowName.isEmpty() && ShowChildByName(request.windowName))
+        return FindChildByName(request.windowName);
+    QObject *window = factory().create(request, *this);
+    if (window && request.mode != OpenRequest::Mode::Detached)
+        addChild(window, request.mode == OpenRequest::Mode::Tab);
+    return window;
+}
