@@ -22,6 +22,16 @@ if(TALVENOR_SANITIZE)
   target_link_options(talvenor_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The threads of the execution log's writer, checked apart: ThreadSanitizer
+# and AddressSanitizer cannot share a program.
+if(TALVENOR_TSAN)
+  if(TALVENOR_SANITIZE)
+    message(FATAL_ERROR "TALVENOR_TSAN and TALVENOR_SANITIZE exclude each other")
+  endif()
+  target_compile_options(talvenor_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(talvenor_options INTERFACE -fsanitize=thread)
+endif()
+
 # Each subsystem is a logic library over the folder minus its ui/ subfolder
 # and, when it has windows, a ui library over ui/. Sources are picked up by
 # folder so that adding a class never means editing a list in two places.

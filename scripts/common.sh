@@ -37,10 +37,12 @@ setup_ccache() {
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 }
 
-# build <dir> <cmake args...>
+# build <dir> <cmake args...>; BUILD_TARGETS, when set, names the only
+# targets built.
 build() {
   local dir="$1"; shift
   setup_ccache
   cmake -S "$TALVENOR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  # shellcheck disable=SC2086 # the targets are words
+  cmake --build "$dir" -j "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 }
