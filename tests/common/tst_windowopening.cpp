@@ -231,9 +231,7 @@ void TestWindowOpening::windowOpensAnotherThroughItsShell()
         nested.reset(shell.open(orders));
         return w;
     });
-    OpenRequest crm;
-    crm.className = QStringLiteral("TFCRM");
-    crm.windowName = QStringLiteral("FCRM");
+    OpenRequest crm = OpenRequest::forWindow(QStringLiteral("TFCRM"), QStringLiteral("FCRM"));
     crm.crmEntity = 99;
     QVERIFY(mShell->open(crm));
     auto *orders = dynamic_cast<FakeWindow *>(nested.get());
@@ -248,11 +246,8 @@ void TestWindowOpening::windowOpensAnotherThroughItsShell()
 
 void TestWindowOpening::missingWindowNamesItself()
 {
-    OpenRequest r;
-    r.className = QStringLiteral("TFLembretes");
-    r.windowName = QStringLiteral("FLEMBRETES");
     try {
-        mShell->open(r);
+        mShell->open(OpenRequest::forWindow(QStringLiteral("TFLembretes"), QStringLiteral("FLEMBRETES")));
         QFAIL("an unregistered window opened");
     } catch (const UserError &e) {
         QCOMPARE(e.message(),

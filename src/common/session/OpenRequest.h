@@ -67,16 +67,23 @@ struct OpenRequest
     // The file the next EDI import reads.
     QString ediImportFile;
 
+    // A window of `className`, found open by `windowName` when one is given.
+    static OpenRequest forWindow(const QString &className, const QString &windowName = {}, Mode mode = Mode::Child)
+    {
+        OpenRequest r;
+        r.className = className;
+        r.windowName = windowName;
+        r.mode = mode;
+        return r;
+    }
+
     // A runner on `code`, found open by `prefix` + code upper-cased
     // (forObject("TFExecute", "FORM_", "clientes") looks for FORM_CLIENTES).
     static OpenRequest forObject(const QString &className, const QString &prefix, const QString &code,
                                  Mode mode = Mode::Child)
     {
-        OpenRequest r;
-        r.className = className;
-        r.windowName = (prefix + code).toUpper();
+        OpenRequest r = forWindow(className, (prefix + code).toUpper(), mode);
         r.currentObjectCode = code;
-        r.mode = mode;
         return r;
     }
 

@@ -128,10 +128,7 @@ TFMenu::TFMenu(QWidget *parent)
         ErrorReporter::guarded([this] {
             openUserRow();
             checkRight(QStringLiteral("FERRAMENTAS"));
-            OpenRequest request;
-            request.className = QStringLiteral("TFFMExpress");
-            request.windowName = QStringLiteral("FFMEXPRESS");
-            open(request);
+            open(OpenRequest::forWindow(QStringLiteral("TFFMExpress"), QStringLiteral("FFMEXPRESS")));
         });
     });
     PopupMenu1->addAction(QStringLiteral("Gravar"));
@@ -355,10 +352,8 @@ QWidget *TFMenu::openWidget(const OpenRequest &request)
 
 QWidget *TFMenu::createWindow(const QString &className, bool tab)
 {
-    OpenRequest request;
-    request.className = className;
-    request.mode = tab ? OpenRequest::Mode::Tab : OpenRequest::Mode::Child;
-    return openWidget(request);
+    const OpenRequest::Mode mode = tab ? OpenRequest::Mode::Tab : OpenRequest::Mode::Child;
+    return openWidget(OpenRequest::forWindow(className, {}, mode));
 }
 
 QWidget *TFMenu::openRunner(const QString &className, const QString &prefix, const QString &code, bool tab)
@@ -434,11 +429,8 @@ void TFMenu::openGroupEntry(const GroupBarEntry &entry)
             openUserRow();
         checkRight(entry.rightColumn);
     }
-    OpenRequest request;
-    request.className = entry.className;
-    request.windowName = entry.windowName;
-    request.mode = entry.tab ? OpenRequest::Mode::Tab : OpenRequest::Mode::Child;
-    open(request);
+    open(OpenRequest::forWindow(entry.className, entry.windowName,
+                                entry.tab ? OpenRequest::Mode::Tab : OpenRequest::Mode::Child));
 }
 
 void TFMenu::openUsersEntry()
@@ -454,10 +446,8 @@ void TFMenu::openUsersEntry()
     // modally; the same instance serves every later click, and the main
     // window owns it.
     if (!mPasswordChange) {
-        OpenRequest request;
-        request.className = QStringLiteral("TFAlterar_Senha");
-        request.mode = OpenRequest::Mode::Detached;
-        mPasswordChange = openWidget(request);
+        mPasswordChange =
+            openWidget(OpenRequest::forWindow(QStringLiteral("TFAlterar_Senha"), {}, OpenRequest::Mode::Detached));
         if (mPasswordChange && !mPasswordChange->parent())
             mPasswordChange->setParent(this, mPasswordChange->windowFlags());
     } else if (auto *dialog = qobject_cast<QDialog *>(mPasswordChange.data())) {
@@ -502,8 +492,7 @@ void TFMenu::FavoriteItemClick(int index)
     const QString runner = FavoriteEntry::runnerFor(f.tipo);
     if (runner.isEmpty())
         return;
-    OpenRequest request;
-    request.className = runner;
+    OpenRequest request = OpenRequest::forWindow(runner);
     request.currentObjectCode = f.nome;
     QWidget *window = openWidget(request);
     mFavourites[index].window = window;

@@ -139,9 +139,7 @@ void Program::start(TFMenu &menu, const Options &options)
         // Windows of later parts are made by their own creators; the login
         // windows come through the login launcher instead.
         if (!window && menu.factory().has(className)) {
-            OpenRequest request;
-            request.className = className;
-            request.mode = OpenRequest::Mode::Detached;
+            const OpenRequest request = OpenRequest::forWindow(className, {}, OpenRequest::Mode::Detached);
             window = qobject_cast<QWidget *>(menu.open(request));
             // They live as long as the program: the main window owns them.
             if (window && !window->parent())
