@@ -125,8 +125,8 @@ void run(const QString &label, const QString &root, const QString &server, int r
     std::vector<double> wide, bigPaint, bigLast, peerPaint, peerLast, limitFirst, limitLast;
     for (int round = 0; round < kRounds; ++round) {
         wide.push_back(timed([&] {
-            FormOpening o;
-            o.formCode = QStringLiteral("LARGO");
+            OpenRequest o;
+            o.currentObjectCode = QStringLiteral("LARGO");
             std::unique_ptr<TFExecute> w(TFExecute::create(session, o));
             w->resize(1200, 800);
             w->show();
@@ -134,8 +134,8 @@ void run(const QString &label, const QString &root, const QString &server, int r
         }));
 
         {
-            FormOpening o;
-            o.formCode = QStringLiteral("GRANDE");
+            OpenRequest o;
+            o.currentObjectCode = QStringLiteral("GRANDE");
             std::unique_ptr<TFExecute> w;
             bigPaint.push_back(timed([&] {
                 w.reset(TFExecute::create(session, o));

@@ -76,12 +76,12 @@ QList<QRect> FormSession::commandButtons(const QList<int> &captionWidths)
     return out;
 }
 
-FormSession::FormSession(SessionState &session, const FormOpening &opening)
+FormSession::FormSession(SessionState &session, const OpenRequest &opening)
     : mSession(session), mOpening(opening), mSwitches(std::make_shared<RuleSwitches>())
 {
 }
 
-std::unique_ptr<FormSession> FormSession::open(SessionState &session, const FormOpening &opening)
+std::unique_ptr<FormSession> FormSession::open(SessionState &session, const OpenRequest &opening)
 {
     // Built in place: should a step throw, the destructor releases what the
     // steps before it took.
@@ -98,7 +98,7 @@ FormSession::~FormSession()
 
 void FormSession::build()
 {
-    mFormCode = mOpening.formCode.trimmed();
+    mFormCode = mOpening.currentObjectCode.trimmed();
     if (mOpening.crmAction > 0)
         mCrmAction = mOpening.crmAction;
     if (mOpening.crmEntity > 0)

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "common/db/Cursor.h"
+#include "common/session/OpenRequest.h"
 #include "common/dictionary/FormDef.h"
 #include "engine/FormModel.h"
 
@@ -37,21 +38,6 @@
 
 class Connection;
 class SessionState;
-
-// What an opener asks of a new form window.
-struct FormOpening
-{
-    QString formCode;
-    qint64 recordKeyToOpen = 0;
-    qint64 recordKeyToEdit = 0;
-    QString linkFieldName;
-    qint64 linkFieldValue = 0;
-    qint64 crmAction = 0;
-    qint64 crmEntity = 0;
-    bool cloneConnection = true;
-    // Not owned: the parent window's connection, used when not cloning.
-    Connection *sharedConnection = nullptr;
-};
 
 enum class FormEndMode { View, Browse, Link };
 
@@ -85,9 +71,11 @@ public:
     // beyond the previous caption.
     static QList<QRect> commandButtons(const QList<int> &captionWidths);
 
-    // Builds the window's session. Throws UserError (or DatabaseError) and
-    // leaves nothing behind when the form cannot be opened.
-    static std::unique_ptr<FormSession> open(SessionState &session, const FormOpening &opening);
+    // Builds the session of the form `request.currentObjectCode`, with the
+    // request's record, link, CRM and connection members. Throws UserError
+    // (or DatabaseError) and leaves nothing behind when the form cannot be
+    // opened.
+    static std::unique_ptr<FormSession> open(SessionState &session, const OpenRequest &opening);
     ~FormSession();
     FormSession(const FormSession &) = delete;
     FormSession &operator=(const FormSession &) = delete;
@@ -159,7 +147,7 @@ public:
     void close(int splitterHeight);
 
 private:
-    FormSession(SessionState &session, const FormOpening &opening);
+    FormSession(SessionState &session, const OpenRequest &opening);
     void build();
     void connect();
     void readDefinition();
@@ -169,7 +157,7 @@ private:
     void release() noexcept;
 
     SessionState &mSession;
-    FormOpening mOpening;
+    OpenRequest mOpening;
     std::unique_ptr<Connection> mOwnedConnection;
     Connection *mConnection = nullptr;
     qint64 mSpid = 0;

@@ -82,10 +82,10 @@ struct Env : SampleSession
     }
 };
 
-FormOpening opening(const QString &code)
+OpenRequest opening(const QString &code)
 {
-    FormOpening o;
-    o.formCode = code;
+    OpenRequest o;
+    o.currentObjectCode = code;
     return o;
 }
 
@@ -151,7 +151,7 @@ void TestFormSession::view()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    FormOpening o = opening(QStringLiteral("PEDIDOS"));
+    OpenRequest o = opening(QStringLiteral("PEDIDOS"));
     o.recordKeyToOpen = 2;
     auto form = FormSession::open(env.session, o);
     QCOMPARE(form->endMode(), FormEndMode::View);
@@ -180,7 +180,7 @@ void TestFormSession::linkInsertsOrEdits()
     Env env(std::move(inst));
     // No order of client 2 numbered 9: the window starts an insert with
     // the link stamped.
-    FormOpening o = opening(QStringLiteral("PEDIDOS"));
+    OpenRequest o = opening(QStringLiteral("PEDIDOS"));
     o.linkFieldName = QStringLiteral("CLIENTE");
     o.linkFieldValue = 2;
     {
@@ -227,7 +227,7 @@ void TestFormSession::nestedWindowOnItsParentsConnection()
     auto parent = env.inst->openData();
     parent->begin();
     parent->execute(QStringLiteral("INSERT INTO CLIENTES (NOME) VALUES ('Carla')"));
-    FormOpening o = opening(QStringLiteral("PEDIDOS"));
+    OpenRequest o = opening(QStringLiteral("PEDIDOS"));
     o.cloneConnection = false;
     o.sharedConnection = parent.get();
     o.linkFieldName = QStringLiteral("CLIENTE");
@@ -249,7 +249,7 @@ void TestFormSession::nestedWindowOnItsParentsConnection()
     QCOMPARE(parent->selectValue(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE CLIENTE = 3")).toInt(), 1);
     parent->rollback();
 
-    FormOpening orphan = opening(QStringLiteral("PEDIDOS"));
+    OpenRequest orphan = opening(QStringLiteral("PEDIDOS"));
     orphan.cloneConnection = false;
     QVERIFY_THROWS_EXCEPTION(UserError, FormSession::open(env.session, orphan));
 }
@@ -278,7 +278,7 @@ void TestFormSession::failedConstructionLeavesNothing()
     QCOMPARE(env.openExecutionRows(QStringLiteral("VAZIO")), 0);
 
     // A link on a field the master does not have.
-    FormOpening o = opening(QStringLiteral("PEDIDOS"));
+    OpenRequest o = opening(QStringLiteral("PEDIDOS"));
     o.linkFieldName = QStringLiteral("NAO_EXISTE");
     o.linkFieldValue = 1;
     QVERIFY_THROWS_EXCEPTION(UserError, FormSession::open(env.session, o));

@@ -53,4 +53,8 @@ public:
     // and is not written.
     virtual QString statusText(int panel) const = 0;
     virtual void setStatusText(int panel, const QString &text) = 0;
+
+    // The user's favourites changed (FAVORITOS): a shell that shows them
+    // reads them again.
+    virtual void favouritesChanged() {}
 };

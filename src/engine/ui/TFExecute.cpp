@@ -57,7 +57,7 @@ void outOfTabOrder(QWidget *w, bool tabStop)
 
 } // namespace
 
-TFExecute *TFExecute::create(SessionState &session, const FormOpening &opening, QWidget *parent)
+TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, QWidget *parent)
 {
     // The session first: it is the part that can fail, and it cleans up
     // after itself when it does.

@@ -37,7 +37,7 @@ class TFExecute : public QWidget
 public:
     // Builds the window; throws UserError (or DatabaseError) when the form
     // cannot be opened. The caller owns the window.
-    static TFExecute *create(SessionState &session, const FormOpening &opening, QWidget *parent = nullptr);
+    static TFExecute *create(SessionState &session, const OpenRequest &opening, QWidget *parent = nullptr);
     ~TFExecute() override;
 
     FormSession &session() const { return *mSession; }

@@ -43,7 +43,7 @@ struct Env : SampleSession
         ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
     }
 
-    std::unique_ptr<TFExecute> open(FormOpening opening)
+    std::unique_ptr<TFExecute> open(OpenRequest opening)
     {
         std::unique_ptr<TFExecute> w(TFExecute::create(session, opening));
         w->resize(900, 700);
@@ -52,10 +52,10 @@ struct Env : SampleSession
     }
 };
 
-FormOpening orders()
+OpenRequest orders()
 {
-    FormOpening o;
-    o.formCode = QStringLiteral("PEDIDOS");
+    OpenRequest o;
+    o.currentObjectCode = QStringLiteral("PEDIDOS");
     return o;
 }
 
@@ -120,7 +120,7 @@ void TestFormWindow::viewWindow()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    FormOpening o = orders();
+    OpenRequest o = orders();
     o.recordKeyToOpen = 2;
     auto w = env.open(o);
     QVERIFY(!w->Panel3->isVisible());
@@ -138,7 +138,7 @@ void TestFormWindow::linkWindowRefusesToCloseWhilePending()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    FormOpening o = orders();
+    OpenRequest o = orders();
     o.linkFieldName = QStringLiteral("CLIENTE");
     o.linkFieldValue = 1;
     auto w = env.open(o);
@@ -165,8 +165,8 @@ void TestFormWindow::failedOpeningLeavesNoWindow()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    FormOpening o;
-    o.formCode = QStringLiteral("NAO_EXISTE");
+    OpenRequest o;
+    o.currentObjectCode = QStringLiteral("NAO_EXISTE");
     QVERIFY_THROWS_EXCEPTION(UserError, TFExecute::create(env.session, o));
     for (QWidget *w : QApplication::allWidgets())
         QVERIFY(!qobject_cast<TFExecute *>(w));

@@ -68,6 +68,7 @@ public:
     void addChild(QObject *window, bool tab) override;
     QString statusText(int panel) const override;
     void setStatusText(int panel, const QString &text) override;
+    void favouritesChanged() override { loadFavourites(); }
 
     // The opening pattern of every runner: shows "prefix + code" when open,
     // else creates `className` on `code`. Returns the window, owned by the

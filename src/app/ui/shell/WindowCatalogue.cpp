@@ -1,11 +1,13 @@
 #include "app/ui/shell/WindowCatalogue.h"
 
 #include "common/session/WindowFactory.h"
+#include "designer/ui/DesignerWindows.h"
+#include "engine/ui/EngineWindows.h"
 
 void registerProgramWindows(WindowFactory &factory)
 {
-    // The form window, runners, menu trees, CRM, projects, workflow inbox,
-    // designers, log viewers, lock monitor, reminders and the password
-    // change join here with their subsystems.
-    (void)factory;
+    // Runners, CRM, projects, workflow inbox, the other designers, log
+    // viewers, lock monitor and reminders join here with their subsystems.
+    registerEngineWindows(factory);
+    registerDesignerWindows(factory);
 }

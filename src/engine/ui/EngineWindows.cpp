@@ -1,0 +1,12 @@
+#include "engine/ui/EngineWindows.h"
+
+#include "common/session/WindowFactory.h"
+#include "common/session/WindowShell.h"
+#include "engine/ui/TFExecute.h"
+
+void registerEngineWindows(WindowFactory &factory)
+{
+    factory.add(QStringLiteral("TFExecute"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
+        return TFExecute::create(shell.session(), request);
+    });
+}
