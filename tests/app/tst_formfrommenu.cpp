@@ -115,7 +115,13 @@ void TestFormFromMenu::openAFormFromTheMenu()
             ++formWindows;
     }
     QCOMPARE(formWindows, 1);
-    QVERIFY(form->close());
+    // Listed under "Janelas" while it is open.
+    QListWidget *windows = menu.RzGroupBar1->group(GroupBarTable::Janelas);
+    QCOMPARE(windows->count(), 1);
+    QCOMPARE(windows->item(0)->text(), QStringLiteral("Pedidos de Venda"));
+    QVERIFY(form->parentWidget()->close());
+    QTRY_COMPARE(windows->count(), 0);
+    QVERIFY(!menu.FindChildByName(QStringLiteral("FORM_PEDIDOS")));
 }
 
 QTEST_MAIN(TestFormFromMenu)

@@ -57,4 +57,10 @@ public:
     // The user's favourites changed (FAVORITOS): a shell that shows them
     // reads them again.
     virtual void favouritesChanged() {}
+    // Lists `window` under "Janelas" with `caption` until it is destroyed.
+    virtual void addWindowEntry(QObject *window, const QString &caption)
+    {
+        (void)window;
+        (void)caption;
+    }
 };

@@ -7,6 +7,8 @@
 void registerEngineWindows(WindowFactory &factory)
 {
     factory.add(QStringLiteral("TFExecute"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
-        return TFExecute::create(shell.session(), request);
+        TFExecute *window = TFExecute::create(shell.session(), request);
+        shell.addWindowEntry(window, window->windowTitle());
+        return window;
     });
 }

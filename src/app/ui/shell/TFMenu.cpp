@@ -376,6 +376,12 @@ QListWidgetItem *TFMenu::addWindowItem(const QString &caption, QWidget *window)
     return item;
 }
 
+void TFMenu::addWindowEntry(QObject *window, const QString &caption)
+{
+    if (auto *widget = qobject_cast<QWidget *>(window))
+        addWindowItem(caption, widget);
+}
+
 void TFMenu::WindowItemClick(QListWidgetItem *item)
 {
     auto *window = qobject_cast<QWidget *>(item->data(Qt::UserRole).value<QPointer<QObject>>().data());

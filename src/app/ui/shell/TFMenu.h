@@ -69,6 +69,7 @@ public:
     QString statusText(int panel) const override;
     void setStatusText(int panel, const QString &text) override;
     void favouritesChanged() override { loadFavourites(); }
+    void addWindowEntry(QObject *window, const QString &caption) override;
 
     // The opening pattern of every runner: shows "prefix + code" when open,
     // else creates `className` on `code`. Returns the window, owned by the
