@@ -288,6 +288,8 @@ void TFMenu::addChild(QObject *object, bool tab)
         return;
     QMdiSubWindow *sub = mMdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Module windows open at the top left corner, ChildWidth x ChildHeight.
+    sub->move(1, 1);
     if (mSession.childWidth > 0 && mSession.childHeight > 0)
         sub->resize(mSession.childWidth, mSession.childHeight);
     if (tab) {
