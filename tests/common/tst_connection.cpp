@@ -37,6 +37,8 @@ private Q_SLOTS:
     void openWaitsForTheDictionaryLock();
     void lostServer_data();
     void lostServer();
+    void damagedFileMidSession_data();
+    void damagedFileMidSession();
 };
 
 void TestConnection::typedValuesRoundTrip()
@@ -494,6 +496,54 @@ void TestConnection::lostServer()
     QCOMPARE(setUp.value(0, 3).toInt(), inTransaction ? 1 : 0);
     QCOMPARE(setUp.value(0, 4).toInt(), 0);
     QCOMPARE(c->selectValue(QStringLiteral("SELECT min(ID) FROM T_QUEDA")).toInt(), inTransaction ? 4 : 0);
+}
+
+void TestConnection::damagedFileMidSession_data()
+{
+    QTest::addColumn<bool>("keepHeader");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("overwritten") << false << QStringLiteral("O Arquivo Não É um Banco de Dados")
+                                 << QStringLiteral("file is not a database");
+    QTest::newRow("damaged pages") << true << QStringLiteral("O Arquivo do Banco de Dados Está Danificado")
+                                   << QStringLiteral("database disk image is malformed");
+}
+
+void TestConnection::damagedFileMidSession()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("sqlite"))
+        QSKIP("the named databases of a PostgreSQL installation are not files");
+    QFETCH(bool, keepHeader);
+    QFETCH(QString, sentence);
+    QFETCH(QString, driver);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    const QString table = c.dialect().qualified(NamedDatabases::kLocalDictionary, QStringLiteral("INSTRUCOES_SQL"));
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM ") + table).toInt(), 0);
+
+    // Another program (or a failing disk) writes over the file while the
+    // session has it open.
+    QFile file(inst->server().databaseFile(NamedDatabases::kLocalDictionary));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype from = keepHeader ? 100 : 0;
+    for (qsizetype i = from; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(0xA5 ^ (i * 7));
+    // A new change counter makes the session read the file again.
+    if (keepHeader)
+        bytes[27] = static_cast<char>(bytes[27] + 1);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    try {
+        c.selectValue(QStringLiteral("SELECT count(*) FROM ") + table);
+        QFAIL("a damaged file was read");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), sentence + QStringLiteral(": ") + driver);
+        QCOMPARE(e.driverMessage(), driver);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
