@@ -11,8 +11,13 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 class TestConnection : public QObject
 {
@@ -28,6 +33,12 @@ private Q_SLOTS:
     void cloneHasTheSameSetUp();
     void compatibilityFunctions();
     void failedOpensTouchNothing();
+    void openWaitsForTheDictionaryLock_data();
+    void openWaitsForTheDictionaryLock();
+    void lostServer_data();
+    void lostServer();
+    void damagedFileMidSession_data();
+    void damagedFileMidSession();
 };
 
 void TestConnection::typedValuesRoundTrip()
@@ -314,6 +325,225 @@ void TestConnection::failedOpensTouchNothing()
         QVERIFY(e.message().contains(QStringLiteral("QMZ_LOG_DICIONARIO")));
     }
     QVERIFY(!QFile::exists(log));
+}
+
+void TestConnection::openWaitsForTheDictionaryLock_data()
+{
+    QTest::addColumn<int>("busyWaitMs");
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<bool>("opens");
+    // Another program commits a dictionary change: the open waits for it.
+    QTest::newRow("released within the wait") << 20000 << 300 << true;
+    // The lock outlasts the wait: busy, not a failed connection.
+    QTest::newRow("held beyond the wait") << 200 << 3000 << false;
+}
+
+void TestConnection::openWaitsForTheDictionaryLock()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("sqlite"))
+        QSKIP("PostgreSQL readers never wait for a writer");
+    QFETCH(int, busyWaitMs);
+    QFETCH(int, heldMs);
+    QFETCH(bool, opens);
+    TEST_INSTALLATION(inst);
+    // The dictionary's file commits with a rollback journal, where a commit
+    // in progress keeps every reader out.
+    std::unique_ptr<Connection> holder = inst->openDictionary();
+    holder->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    holder->execute(QStringLiteral("UPDATE VERSAO_ESQUEMA SET VERSAO = VERSAO"));
+    std::thread release([&holder, heldMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+        holder->commit();
+    });
+    auto joined = qScopeGuard([&release] { release.join(); });
+
+    const EnvironmentSpec env;
+    ConnectionParams p = NamedDatabases::dictionaryConnection(inst->server(), env.dataDatabase, env.dictionaryDatabase);
+    p.busyTimeoutMs = busyWaitMs;
+    try {
+        std::unique_ptr<Connection> c = Connection::open(p);
+        QVERIFY2(opens, "opened through another program's lock");
+        QCOMPARE(c->selectValue(QStringLiteral("SELECT count(*) FROM INSTRUCOES_SQL")).toInt(), 0);
+    } catch (const DatabaseError &e) {
+        QVERIFY2(!opens, qPrintable(e.message()));
+        QCOMPARE(e.kind(), DbErrorKind::Busy);
+        QVERIFY2(e.message().startsWith(QStringLiteral("O Banco de Dados Está em Uso por Outra Gravação. Aguarde e "
+                                                       "Tente Novamente...")),
+                 qPrintable(e.message()));
+    }
+}
+
+namespace {
+
+// Stops or starts the test command's restartable cluster.
+bool controlServer(const char *action)
+{
+    return QProcess::execute(qEnvironmentVariable("TALVENOR_TEST_PG_CTL"), {QString::fromLatin1(action)}) == 0;
+}
+
+QString failureOf(const std::function<void()> &f, DbErrorKind *kind = nullptr)
+{
+    try {
+        f();
+    } catch (const DatabaseError &e) {
+        if (kind)
+            *kind = e.kind();
+        return e.message();
+    }
+    return QStringLiteral("<sem erro>");
+}
+
+} // namespace
+
+void TestConnection::lostServer_data()
+{
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<bool>("endWithCommit");
+    QTest::newRow("outside a transaction") << false << false;
+    QTest::newRow("inside, ended by commit") << true << true;
+    QTest::newRow("inside, ended by rollback") << true << false;
+}
+
+void TestConnection::lostServer()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("postgres"))
+        QSKIP("an embedded installation has no server to lose");
+    QFETCH(bool, inTransaction);
+    QFETCH(bool, endWithCommit);
+    if (qEnvironmentVariableIsEmpty("TALVENOR_TEST_PG_CTL")) {
+        if (qEnvironmentVariableIsSet("TALVENOR_REQUIRE_PG"))
+            QFAIL("TALVENOR_REQUIRE_PG is set but TALVENOR_TEST_PG_CTL is not");
+        QSKIP("no restartable PostgreSQL cluster");
+    }
+    QTemporaryDir dir;
+    const Installation::Result installed =
+        Installation::install(dir.path(), qEnvironmentVariable("TALVENOR_TEST_PG_RESTARTABLE"));
+    const InstallationSettings settings = InstallationSettings::load(dir.path());
+    const EnvironmentSpec env;
+    ConnectionParams p = NamedDatabases::dataConnection(ServerAddress::parse(installed.server), env.dataDatabase,
+                                                        env.dictionaryDatabase);
+    p.user = settings.sqlLogin;
+    p.clientLogin = QStringLiteral("JOAO");
+    p.applicationName = QStringLiteral("KOLMARI-DB 7");
+    std::unique_ptr<Connection> c = Connection::open(p);
+    c->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS T_QUEDA (ID INTEGER NOT NULL PRIMARY KEY)"));
+    c->execute(QStringLiteral("DELETE FROM T_QUEDA"));
+    bool stopped = false;
+    // The cluster is up again whatever the test finds.
+    auto running = qScopeGuard([&stopped] {
+        if (stopped)
+            controlServer("start");
+    });
+    auto stop = [&stopped] {
+        QVERIFY(controlServer("stop"));
+        stopped = true;
+    };
+    auto start = [&stopped] {
+        QVERIFY(controlServer("start"));
+        stopped = false;
+    };
+    const QString insert = QStringLiteral("INSERT INTO T_QUEDA (ID) VALUES (:ID)");
+
+    DbErrorKind kind = DbErrorKind::Other;
+    if (!inTransaction) {
+        stop();
+        QString message = failureOf([&] { c->selectValue(QStringLiteral("SELECT 1")); }, &kind);
+        QCOMPARE(kind, DbErrorKind::ConnectionFailed);
+        QVERIFY2(message.startsWith(QStringLiteral("A Conexão com o Servidor de Banco de Dados Foi Perdida. Ela Será "
+                                                   "Refeita na Próxima Operação: ")),
+                 qPrintable(message));
+        // Still down: the new session cannot be opened, and says so.
+        message = failureOf([&] { c->selectValue(QStringLiteral("SELECT 1")); }, &kind);
+        QCOMPARE(kind, DbErrorKind::ConnectionFailed);
+        QVERIFY2(message.startsWith(QStringLiteral("Não Foi Possível Conectar ao Servidor PostgreSQL")),
+                 qPrintable(message));
+        start();
+    } else {
+        c->begin();
+        c->execute(insert, {{QStringLiteral("ID"), 1}});
+        stop();
+        start();
+        const QString message = failureOf([&] { c->execute(insert, {{QStringLiteral("ID"), 2}}); }, &kind);
+        QCOMPARE(kind, DbErrorKind::ConnectionFailed);
+        QVERIFY2(message.startsWith(QStringLiteral("A Conexão com o Servidor de Banco de Dados Foi Perdida e a "
+                                                   "Transação em Andamento Foi Desfeita: ")),
+                 qPrintable(message));
+        // Nothing more runs in the lost transaction, even with the server back.
+        QCOMPARE(failureOf([&] { c->execute(insert, {{QStringLiteral("ID"), 3}}); }),
+                 QStringLiteral("A Transação em Andamento Foi Desfeita Porque a Conexão com o Servidor de Banco de "
+                                "Dados Foi Perdida..."));
+        QVERIFY(c->inTransaction());
+        if (endWithCommit)
+            QCOMPARE(failureOf([&] { c->commit(); }),
+                     QStringLiteral("A Transação em Andamento Foi Desfeita Porque a Conexão com o Servidor de Banco "
+                                    "de Dados Foi Perdida..."));
+        else
+            c->rollback();
+        QVERIFY(!c->inTransaction());
+        Transaction t(*c);
+        c->execute(insert, {{QStringLiteral("ID"), 4}});
+        t.commit();
+    }
+    // A new session with the same set-up, and nothing of the lost transaction.
+    const RowSet setUp = c->select(QStringLiteral("SELECT current_setting('qmz.login'), current_setting('search_path'), "
+                                                  "current_setting('application_name'), (SELECT count(*) FROM T_QUEDA), "
+                                                  "(SELECT count(*) FROM QMZ_LOG_DADOS.EXECUCOES_MENSAGENS)"));
+    QCOMPARE(setUp.value(0, 0).toString(), QStringLiteral("JOAO"));
+    QCOMPARE(setUp.value(0, 1).toString(), QStringLiteral("talvenor, public"));
+    QCOMPARE(setUp.value(0, 2).toString(), QStringLiteral("KOLMARI-DB 7"));
+    QCOMPARE(setUp.value(0, 3).toInt(), inTransaction ? 1 : 0);
+    QCOMPARE(setUp.value(0, 4).toInt(), 0);
+    QCOMPARE(c->selectValue(QStringLiteral("SELECT min(ID) FROM T_QUEDA")).toInt(), inTransaction ? 4 : 0);
+}
+
+void TestConnection::damagedFileMidSession_data()
+{
+    QTest::addColumn<bool>("keepHeader");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("overwritten") << false << QStringLiteral("O Arquivo Não É um Banco de Dados")
+                                 << QStringLiteral("file is not a database");
+    QTest::newRow("damaged pages") << true << QStringLiteral("O Arquivo do Banco de Dados Está Danificado")
+                                   << QStringLiteral("database disk image is malformed");
+}
+
+void TestConnection::damagedFileMidSession()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("sqlite"))
+        QSKIP("the named databases of a PostgreSQL installation are not files");
+    QFETCH(bool, keepHeader);
+    QFETCH(QString, sentence);
+    QFETCH(QString, driver);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    const QString table = c.dialect().qualified(NamedDatabases::kLocalDictionary, QStringLiteral("INSTRUCOES_SQL"));
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM ") + table).toInt(), 0);
+
+    // Another program (or a failing disk) writes over the file while the
+    // session has it open.
+    QFile file(inst->server().databaseFile(NamedDatabases::kLocalDictionary));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype from = keepHeader ? 100 : 0;
+    for (qsizetype i = from; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(0xA5 ^ (i * 7));
+    // A new change counter makes the session read the file again.
+    if (keepHeader)
+        bytes[27] = static_cast<char>(bytes[27] + 1);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    try {
+        c.selectValue(QStringLiteral("SELECT count(*) FROM ") + table);
+        QFAIL("a damaged file was read");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), sentence + QStringLiteral(": ") + driver);
+        QCOMPARE(e.driverMessage(), driver);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -7,6 +7,7 @@
 #include "common/session/OpenRequest.h"
 #include "common/session/SessionState.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void sessionId();
     void openRequestDefaults();
     void optionsSurviveARestart();
+    void storedServerHasNoPassword_data();
+    void storedServerHasNoPassword();
     void rightsNeedAnExactS();
     void serverAddress_data();
     void serverAddress();
@@ -91,6 +94,51 @@ void TestSessionState::optionsSurviveARestart()
     QVERIFY(o.edit(2).isEmpty());
     QVERIFY(!settings.allKeys().join(QLatin1Char(' ')).contains(QStringLiteral("Edit2")));
     QVERIFY(settings.childGroups().contains(QStringLiteral("TFAcesso")));
+}
+
+void TestSessionState::storedServerHasNoPassword_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("pg") << "pg://joao:segredo@servidor/loja" << "pg://joao@servidor/loja";
+    QTest::newRow("uri with port and options") << "postgresql://joao:segredo@servidor:5433/loja?sslmode=require"
+                                               << "postgresql://joao@servidor:5433/loja?sslmode=require";
+    QTest::newRow("no password") << "pg://joao@servidor/loja" << "pg://joao@servidor/loja";
+    QTest::newRow("folder") << "/srv/talvenor/dados" << "/srv/talvenor/dados";
+    QTest::newRow("not an address") << "pg://joao:segredo@" << "pg://joao@";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestSessionState::storedServerHasNoPassword()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("opcoes.ini"));
+    {
+        // A file another tool left readable by everyone.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    SessionOptions o;
+    o.setEdit(3, typed);
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        o.save(settings);
+    }
+    // The session keeps what was typed: it is what it connected with.
+    QCOMPARE(o.server(), typed);
+    QSettings settings(file, QSettings::IniFormat);
+    SessionOptions again;
+    again.load(settings);
+    QCOMPARE(again.server(), stored);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(!f.readAll().contains("segredo"));
+    QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                         | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
 }
 
 void TestSessionState::rightsNeedAnExactS()

@@ -139,6 +139,14 @@ void LoginService::activate()
     mUi->progress(0);
     mUi->status(QStringLiteral(" Lendo Configurações..."));
 
+    // A first start has just made the embedded installation: it is the
+    // server a new user means.
+    if (options.server().isEmpty() && !mSession.installRoot.isEmpty()) {
+        const QString embedded = Installation::embeddedServer(mSession.installRoot);
+        if (QFileInfo::exists(ServerAddress::parse(embedded).databaseFile(NamedDatabases::kConfig)))
+            options.setEdit(3, embedded);
+    }
+
     const bool first = mFirstActivation;
     mFirstActivation = false;
     if (first && argument(1) == QLatin1String("AUTO") && mSession.settings.automaticLogin) {
@@ -323,6 +331,10 @@ void LoginService::openSession(const Environment &env, const QString &login, con
         s.dados = Connection::open(p);
         s.configureExecutionLog();
     } catch (const UserError &e) {
+        // Another program's lock is no failure of the server: the user waits
+        // and tries again.
+        if (const auto *db = dynamic_cast<const DatabaseError *>(&e); db && db->kind() == DbErrorKind::Busy)
+            throw;
         throw UserError(QStringLiteral("Não Foi Possível Acessar o Servidor ") + s.serverName
                         + QStringLiteral(" Banco de Dados:") + s.dataDatabase + QStringLiteral(" Usuário:")
                         + s.dbLogin + QStringLiteral(" Mensagem:") + driverText(e));
@@ -343,18 +355,16 @@ void LoginService::openSession(const Environment &env, const QString &login, con
                             + QStringLiteral(" Usuário:") + s.dbLogin);
     }
 
+    // Its failure reaches the user as the connection gave it: the system's
+    // sentence first, the driver's text after it.
     auto openDictionary = [&](const QString &server, const QString &database, const QString &sibling,
                               const QString &dbPassword) {
-        try {
-            ConnectionParams p = NamedDatabases::dictionaryConnection(ServerAddress::parse(server), sibling, database);
-            p.user = s.dbLogin;
-            p.password = dbPassword;
-            p.applicationName = s.dictionaryApplicationName();
-            p.clientLogin = login;
-            return Connection::open(p);
-        } catch (const UserError &e) {
-            throw UserError(driverText(e));
-        }
+        ConnectionParams p = NamedDatabases::dictionaryConnection(ServerAddress::parse(server), sibling, database);
+        p.user = s.dbLogin;
+        p.password = dbPassword;
+        p.applicationName = s.dictionaryApplicationName();
+        p.clientLogin = login;
+        return Connection::open(p);
     };
     mUi->status(QStringLiteral(" Conectando ao Dicionário..."));
     mUi->progress(5);

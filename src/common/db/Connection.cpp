@@ -19,6 +19,9 @@ void checkName(const QString &name)
 
 } // namespace
 
+const QString Connection::kBusyMessage =
+    QStringLiteral("O Banco de Dados Está em Uso por Outra Gravação. Aguarde e Tente Novamente...");
+
 std::unique_ptr<Connection> Connection::open(const ConnectionParams &params)
 {
     checkName(params.database);

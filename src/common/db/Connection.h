@@ -10,7 +10,11 @@
 //   WAL, except those that must commit atomically together (the dictionary
 //   and its log, see requireAtomicCommit).
 // - A failed open never creates, truncates or rewrites a file; it throws a
-//   DatabaseError of kind ConnectionFailed with a Portuguese message.
+//   DatabaseError of kind ConnectionFailed with a Portuguese message. An
+//   existing file, even an empty one, is never made anew: createMissing makes
+//   only files that do not exist, whole and owner-only.
+// - Every message starts with the system's Portuguese sentence; the driver's
+//   text may follow it, and is kept apart in driverMessage().
 // - Values are always bound, never pasted; ":NAME" and the session variables
 //   are parameters, "::" casts are not.
 // - A statement that fails throws DatabaseError classified by the driver's
@@ -21,6 +25,11 @@
 //   lock upgrade there. Attached files are locked only when the transaction
 //   first writes them: a window's open transaction must not hold the log
 //   files that every other session writes.
+// - A PostgreSQL session lost with its server (restart, network) is opened
+//   again, with the same set-up, on the connection's next use. Lost inside a
+//   transaction, the statement fails, the transaction's work is gone, its
+//   commit fails and its rollback is quiet; the next transaction starts on a
+//   new session.
 //
 // A Connection is used from one thread. Not copyable: clone() opens a new
 // session with the same parameters.
@@ -49,7 +58,8 @@ struct ConnectionParams
     QString applicationName;
     // The session login, shown to the server as the client's identity.
     QString clientLogin;
-    // SQLite only: create missing database files. Used by installation alone.
+    // Create missing database files (SQLite) or schemas (PostgreSQL). Used
+    // by installation alone, while it builds a new one.
     bool createMissing = false;
     // SQLite: how long a statement waits for another connection's lock.
     int busyTimeoutMs = 5000;
@@ -63,8 +73,12 @@ struct ConnectionParams
 class Connection
 {
 public:
-    // Throws DatabaseError (ConnectionFailed) or UserError for bad parameters.
+    // Throws DatabaseError (ConnectionFailed, or Busy when another
+    // program's lock outlasts the busy wait) or UserError for bad parameters.
     static std::unique_ptr<Connection> open(const ConnectionParams &params);
+
+    // What the user reads when a lock is not granted in time, on any backend.
+    static const QString kBusyMessage;
 
     virtual ~Connection();
     Connection(const Connection &) = delete;

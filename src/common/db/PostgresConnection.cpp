@@ -205,9 +205,21 @@ bool isPreparable(const QString &verb)
 
 void ignoreNotice(void *, const char *) {}
 
+const QString kLost = QStringLiteral("A Conexão com o Servidor de Banco de Dados Foi Perdida. "
+                                     "Ela Será Refeita na Próxima Operação");
+const QString kLostInTransaction = QStringLiteral("A Conexão com o Servidor de Banco de Dados Foi Perdida e a "
+                                                  "Transação em Andamento Foi Desfeita");
+const QString kTransactionGone = QStringLiteral("A Transação em Andamento Foi Desfeita Porque a Conexão com o "
+                                                "Servidor de Banco de Dados Foi Perdida...");
+
 } // namespace
 
 PostgresConnection::PostgresConnection(const ConnectionParams &params) : Connection(params)
+{
+    openSession();
+}
+
+void PostgresConnection::openSession()
 {
     connectToServer();
     try {
@@ -312,21 +324,48 @@ void PostgresConnection::configure()
                     {{QStringLiteral("WAIT"), QString::number(params().busyTimeoutMs)}});
 }
 
-void PostgresConnection::fail(PGresult *result, const QString &verb) const
+void PostgresConnection::fail(PGresult *result, const QString &verb, bool wasInTransaction)
 {
     QString state = QString::fromLatin1(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
     QString driver = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(mConn)).trimmed();
     if (driver.isEmpty())
         driver = QString::fromUtf8(PQerrorMessage(mConn)).trimmed();
-    if (state.isEmpty() && PQstatus(mConn) != CONNECTION_OK)
+    const bool lost = PQstatus(mConn) != CONNECTION_OK;
+    if (state.isEmpty() && lost)
         state = QStringLiteral("08006");
     if (result)
         PQclear(result);
+    if (lost) {
+        // The server is gone with whatever the transaction had done; the
+        // caller still ends it (commit fails, rollback is quiet), and the next
+        // use opens a new session.
+        mLostTransaction = wasInTransaction;
+        throw DatabaseError(DbErrorKind::ConnectionFailed,
+                            (wasInTransaction ? kLostInTransaction : kLost) + QStringLiteral(": ") + driver, state,
+                            driver);
+    }
     const DbErrorKind kind = dialect().classify(state, verb);
     QString message = driver;
     if (kind == DbErrorKind::Busy)
-        message = QStringLiteral("O Banco de Dados Está em Uso por Outra Gravação. Aguarde e Tente Novamente...");
+        message = kBusyMessage;
+    else if (kind == DbErrorKind::ConnectionFailed)
+        message = kLost + QStringLiteral(": ") + driver;
     throw DatabaseError(kind, message, state, driver);
+}
+
+void PostgresConnection::ensureOpen()
+{
+    if (mLostTransaction) {
+        // Nothing runs inside a transaction that the server has dropped.
+        throw DatabaseError(DbErrorKind::ConnectionFailed, kTransactionGone, QStringLiteral("08006"));
+    }
+    if (mConn && PQstatus(mConn) == CONNECTION_OK)
+        return;
+    if (mConn)
+        PQfinish(mConn);
+    mConn = nullptr;
+    mPrepared.clear();
+    openSession();
 }
 
 std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, const QVariantList &values,
@@ -349,6 +388,8 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
         signature += QByteArray::number(bound[i].type) + ',';
     }
 
+    ensureOpen();
+    const bool wasInTransaction = backendInTransaction();
     PGresult *r = nullptr;
     if (isPreparable(verb)) {
         const QString key = sql + QChar(0x1f) + QString::fromLatin1(signature);
@@ -362,7 +403,7 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
             PGresult *p = PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n,
                                     reinterpret_cast<const ::Oid *>(types.data()));
             if (PQresultStatus(p) != PGRES_COMMAND_OK)
-                fail(p, verb);
+                fail(p, verb, wasInTransaction);
             PQclear(p);
             it = mPrepared.insert(key, name);
         }
@@ -373,7 +414,7 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
     }
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        fail(r, verb);
+        fail(r, verb, wasInTransaction);
     if (changedRows) {
         *changedRows = QByteArray(PQcmdTuples(r)).toLongLong();
     }
@@ -382,15 +423,32 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
 
 void PostgresConnection::runControl(const QString &sql)
 {
+    if (mLostTransaction) {
+        if (sql == QLatin1String("ROLLBACK")) {
+            mLostTransaction = false;
+            return;
+        }
+        if (sql == QLatin1String("COMMIT")) {
+            mLostTransaction = false;
+            throw DatabaseError(DbErrorKind::ConnectionFailed, kTransactionGone, QStringLiteral("08006"));
+        }
+    }
+    const QString verb = sql.section(QLatin1Char(' '), 0, 0).toUpper();
+    ensureOpen();
+    const bool wasInTransaction = backendInTransaction();
     PGresult *r = PQexec(mConn, sql.toUtf8().constData());
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        fail(r, sql.section(QLatin1Char(' '), 0, 0).toUpper());
+        fail(r, verb, wasInTransaction);
     PQclear(r);
 }
 
 bool PostgresConnection::backendInTransaction() const
 {
+    // A transaction lost with the server stays open to the caller until it
+    // ends it, as an aborted one does.
+    if (mLostTransaction)
+        return true;
     const PGTransactionStatusType s = PQtransactionStatus(mConn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }

@@ -15,7 +15,6 @@ public:
     explicit PostgresConnection(const ConnectionParams &params);
     ~PostgresConnection() override;
 
-    [[noreturn]] void fail(pg_result *result, const QString &verb) const;
 
 protected:
     std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values, const QString &verb,
@@ -29,10 +28,16 @@ protected:
     bool backendRequireAtomicCommit(const QString &) override { return true; }
 
 private:
+    void openSession();
     void connectToServer();
     void configure();
+    // A session found broken outside a transaction is opened again, with the
+    // same set-up, before the next statement runs.
+    void ensureOpen();
+    [[noreturn]] void fail(pg_result *result, const QString &verb, bool wasInTransaction);
 
     pg_conn *mConn = nullptr;
     QHash<QString, QByteArray> mPrepared; // text + parameter types -> statement name
     int mNextStatement = 0;
+    bool mLostTransaction = false;
 };

@@ -4,14 +4,21 @@
 #include "common/install/PasswordDigest.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
-#include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,10 +32,80 @@ DatabaseError openFailure(const QString &path, const QString &why, const QString
                          QStringLiteral("Não Foi Possível Abrir o Banco de Dados %1: %2").arg(path, why), code, why);
 }
 
-QString fileUri(const QString &path, bool create)
+const QString kNotADatabase = QStringLiteral("o arquivo não é um banco de dados");
+
+QString fileUri(const QString &path)
 {
-    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
-           + (create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) + QStringLiteral("?mode=rw");
+}
+
+// A new database file appears whole or not at all: it is made under a
+// temporary name, owner-only since it will hold password digests, given its
+// header (in WAL) and linked into place only where no file is. A program
+// killed half-way leaves a stray temporary file, never an empty database
+// that a later start would have to tell from a damaged one.
+void createDatabaseFile(const QString &path)
+{
+    const QString temporary = QStringLiteral("%1.novo-%2-%3")
+                                  .arg(path)
+                                  .arg(::getpid())
+                                  .arg(QRandomGenerator::system()->generate());
+    const QByteArray tmp = QFile::encodeName(temporary);
+    const int fd = ::open(tmp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw openFailure(path, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    auto cleanUp = qScopeGuard([&tmp] { ::unlink(tmp.constData()); });
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(tmp.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sem memória");
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK)
+        throw openFailure(path, why, QString::number(rc));
+    if (::link(tmp.constData(), QFile::encodeName(path).constData()) != 0 && errno != EEXIST)
+        throw openFailure(path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// The system's sentence for a failure of the file itself rather than of a
+// statement; the driver's text follows it for support.
+QString fileFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+        return QStringLiteral("O Arquivo do Banco de Dados Está Danificado");
+    case SQLITE_NOTADB:
+        return QStringLiteral("O Arquivo Não É um Banco de Dados");
+    case SQLITE_IOERR:
+        return QStringLiteral("Erro de Leitura ou Gravação no Arquivo do Banco de Dados");
+    case SQLITE_FULL:
+        return QStringLiteral("Não Há Espaço em Disco para Gravar o Banco de Dados");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Não Foi Possível Abrir o Arquivo do Banco de Dados");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("Sem Permissão de Gravação no Arquivo do Banco de Dados");
+    default:
+        return {};
+    }
+}
+
+// An existing file is used as it is, whatever it holds; only a missing one
+// may be made, and only when the caller builds a new installation.
+void prepareFile(const QString &path, bool createMissing)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!createMissing)
+            throw openFailure(path, QStringLiteral("arquivo não encontrado"));
+        createDatabaseFile(path);
+        return;
+    }
+    // An empty file is a valid empty database to SQLite; to us it is a
+    // damaged installation, and opening it must not start writing into it.
+    if (info.size() == 0)
+        throw openFailure(path, kNotADatabase);
 }
 
 // The declared type of a column tells how a stored value is to be read back:
@@ -314,47 +391,32 @@ SqliteConnection::~SqliteConnection()
 
 void SqliteConnection::openFile()
 {
-    const ServerAddress &server = params().server;
-    const QString path = server.databaseFile(params().database);
-    const QFileInfo info(path);
-    mCreatedMain = !info.exists() || info.size() == 0;
-    if (!params().createMissing) {
-        if (!info.exists())
-            throw openFailure(path, QStringLiteral("arquivo não encontrado"));
-        // An empty file is a valid empty database to SQLite; to us it is a
-        // damaged installation, and opening it must not start writing into it.
-        if (info.size() == 0)
-            throw openFailure(path, QStringLiteral("o arquivo não é um banco de dados"));
-    }
+    const QString path = params().server.databaseFile(params().database);
+    prepareFile(path, params().createMissing);
     // SQLite's memory statistics take one process-wide lock on every
     // allocation: the log's thread and the windows would queue on it.
     static std::once_flag configured;
     std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
-                      | (params().createMissing ? SQLITE_OPEN_CREATE : 0);
+    // Never SQLITE_OPEN_CREATE: a file that vanished since it was checked is
+    // refused, not made anew.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &mDb, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = mDb ? QString::fromUtf8(sqlite3_errmsg(mDb)) : QStringLiteral("sem memória");
         throw openFailure(path, why, QString::number(rc));
     }
     sqlite3_extended_result_codes(mDb, 1);
+    // Before the first read: another program committing a dictionary change
+    // holds the file for a moment, and the open waits for it like any statement.
+    sqlite3_busy_timeout(mDb, params().busyTimeoutMs);
     if (sqlite3_db_readonly(mDb, "main") == 1)
         throw openFailure(path, QStringLiteral("sem permissão de gravação"));
-    // Reading the schema is what tells a database from any other file, and it
-    // must happen before any pragma that could write.
-    if (sqlite3_exec(mDb, "SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(mDb);
-        throw openFailure(path, code == SQLITE_NOTADB ? QStringLiteral("o arquivo não é um banco de dados")
-                                                      : QString::fromUtf8(sqlite3_errmsg(mDb)),
-                          QString::number(code));
-    }
+    checkIsDatabase(QStringLiteral("main"), path);
 }
 
 void SqliteConnection::configure()
 {
-    sqlite3_busy_timeout(mDb, params().busyTimeoutMs);
     runControl(QStringLiteral("PRAGMA foreign_keys = ON"));
-    useWalIfNew(QStringLiteral("main"), mCreatedMain);
     // In WAL a commit that is not synced can be lost by a power failure but
     // never leaves the file damaged; a log row is worth that, not a sync.
     if (params().logWriter && journalMode(QStringLiteral("main")) == QLatin1String("wal"))
@@ -364,15 +426,6 @@ void SqliteConnection::configure()
 QString SqliteConnection::journalMode(const QString &schema)
 {
     return selectValue(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)).toString().toLower();
-}
-
-void SqliteConnection::useWalIfNew(const QString &schema, bool created)
-{
-    // Only a file this connection has just created: turning an existing
-    // file's journal would undo the installation's choice, and it fails
-    // while other sessions have the file open.
-    if (created)
-        runControl(QStringLiteral("PRAGMA %1.journal_mode = WAL").arg(schema));
 }
 
 bool SqliteConnection::backendRequireAtomicCommit(const QString &schema)
@@ -412,12 +465,8 @@ void SqliteConnection::backendBegin()
 void SqliteConnection::attach(const QString &name)
 {
     const QString path = params().server.databaseFile(name);
-    const QFileInfo info(path);
-    const bool created = !info.exists() || info.size() == 0;
-    if (!params().createMissing && created)
-        throw openFailure(path, info.exists() ? QStringLiteral("o arquivo não é um banco de dados")
-                                              : QStringLiteral("arquivo não encontrado"));
-    const QByteArray uri = fileUri(path, params().createMissing).toUtf8();
+    prepareFile(path, params().createMissing);
+    const QByteArray uri = fileUri(path).toUtf8();
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(name).toUtf8();
     if (sqlite3_prepare_v2(mDb, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
@@ -426,15 +475,26 @@ void SqliteConnection::attach(const QString &name)
     const int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
-        throw openFailure(path, QString::fromUtf8(sqlite3_errmsg(mDb)), QString::number(rc));
-    const QByteArray check = QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(name).toUtf8();
-    if (sqlite3_exec(mDb, check.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(mDb);
-        throw openFailure(path, code == SQLITE_NOTADB ? QStringLiteral("o arquivo não é um banco de dados")
-                                                      : QString::fromUtf8(sqlite3_errmsg(mDb)),
-                          QString::number(code));
-    }
-    useWalIfNew(name, created);
+        openFailed(path);
+    checkIsDatabase(name, path);
+}
+
+void SqliteConnection::checkIsDatabase(const QString &schema, const QString &path)
+{
+    // Reading the schema is what tells a database from any other file, and it
+    // must happen before any pragma that could write.
+    const QByteArray check = QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(schema).toUtf8();
+    if (sqlite3_exec(mDb, check.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        openFailed(path);
+}
+
+void SqliteConnection::openFailed(const QString &path) const
+{
+    const int code = sqlite3_extended_errcode(mDb);
+    const QString driver = QString::fromUtf8(sqlite3_errmsg(mDb));
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        throw DatabaseError(DbErrorKind::Busy, kBusyMessage, QString::number(code), driver);
+    throw openFailure(path, code == SQLITE_NOTADB ? kNotADatabase : driver, QString::number(code));
 }
 
 void SqliteConnection::registerFunctions()
@@ -458,7 +518,9 @@ void SqliteConnection::fail(const QString &verb, const QString &context) const
     const DbErrorKind kind = dialect().classify(QString::number(code), verb);
     QString message = driver;
     if (kind == DbErrorKind::Busy)
-        message = QStringLiteral("O Banco de Dados Está em Uso por Outra Gravação. Aguarde e Tente Novamente...");
+        message = kBusyMessage;
+    else if (const QString sentence = fileFailure(code); !sentence.isEmpty())
+        message = sentence + QStringLiteral(": ") + driver;
     if (!context.isEmpty())
         message = context + QStringLiteral(": ") + message;
     throw DatabaseError(kind, message, QString::number(code), driver);

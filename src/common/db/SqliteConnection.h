@@ -36,9 +36,10 @@ protected:
 private:
     void openFile();
     void attach(const QString &name);
-    // New files start in WAL; an existing file keeps the journal its
-    // installation gave it (see requireAtomicCommit).
-    void useWalIfNew(const QString &schema, bool created);
+    // Throws unless `schema` reads as a database: ConnectionFailed for any
+    // other file, Busy when another program's lock outlasts the busy wait.
+    void checkIsDatabase(const QString &schema, const QString &path);
+    [[noreturn]] void openFailed(const QString &path) const;
     QString journalMode(const QString &schema);
     void configure();
     void registerFunctions();
@@ -46,7 +47,6 @@ private:
 
     sqlite3 *mDb = nullptr;
     qint64 mProcessId = 0;
-    bool mCreatedMain = false;
     QHash<QString, sqlite3_stmt *> mStatements;
     QSet<sqlite3_stmt *> mCached;
     QSet<sqlite3_stmt *> mBusy;

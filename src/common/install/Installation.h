@@ -6,7 +6,15 @@
 // databases and the local dictionary, every one at the schema version this
 // program knows. install() over an existing installation only adds what is
 // missing and upgrades the schema in place; it never drops, truncates or
-// overwrites data.
+// overwrites data. Database files and schemas are made only for an
+// environment not yet registered; once registered, one that is missing or
+// is not a database is refused and left as it is.
+//
+// Programs installing at once on one install root (the lock file
+// talvenor.lock there) or one PostgreSQL database (an advisory lock) take
+// turns: the later ones find the work done. The install root, the data
+// folder and the files in them are owner-only: they hold the secrets and
+// the password digests.
 #pragma once
 
 #include "common/install/InstallationSettings.h"

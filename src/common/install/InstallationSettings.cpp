@@ -6,7 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTextStream>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +52,7 @@ InstallationSettings InstallationSettings::load(const QString &root)
         throw UserError(QStringLiteral("Não Foi Possível Ler o Arquivo de Configuração %1: %2...")
                             .arg(path, file.errorString()));
     file.close();
+    tightenPermissions(path);
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         throw UserError(QStringLiteral("Arquivo de Configuração da Instalação Inválido: %1...").arg(path));
@@ -83,7 +91,24 @@ InstallationSettings InstallationSettings::loadOrCreate(const QString &root, boo
     InstallationSettings s;
     s.passwordSalt = generateSecret(26);
     s.robotSecureKey = generateSecret(7);
-    s.save(root);
+    // Written whole under a temporary name and linked into place only where
+    // no file is: a program starting at the same moment either finds no file
+    // or a complete one, and whoever loses the race reads the winner's salt.
+    if (!QDir().mkpath(root))
+        throw UserError(QStringLiteral("Não Foi Possível Criar a Pasta %1...").arg(root));
+    const QString path = filePath(root);
+    const QString temporary = QStringLiteral("%1.novo-%2-%3")
+                                  .arg(path)
+                                  .arg(::getpid())
+                                  .arg(QRandomGenerator::system()->generate());
+    auto cleanUp = qScopeGuard([&temporary] { QFile::remove(temporary); });
+    s.writeTo(temporary);
+    if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (errno != EEXIST)
+            throw UserError(QStringLiteral("Não Foi Possível Gravar o Arquivo de Configuração %1: %2...")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return load(root);
+    }
     if (created)
         *created = true;
     return s;
@@ -93,7 +118,27 @@ void InstallationSettings::save(const QString &root) const
 {
     if (!QDir().mkpath(root))
         throw UserError(QStringLiteral("Não Foi Possível Criar a Pasta %1...").arg(root));
-    const QString path = filePath(root);
+    writeTo(filePath(root));
+}
+
+void InstallationSettings::tightenPermissions(const QString &path)
+{
+    const QFileDevice::Permissions wider = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                           | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                           | QFileDevice::ExeOther;
+    const QFileDevice::Permissions current = QFile::permissions(path);
+    if (!(current & wider))
+        return;
+    // The file holds the database passwords and the salt of every digest.
+    if (QFile::setPermissions(path, current & ~wider))
+        QTextStream(stderr) << QStringLiteral("As permissões de %1 foram restritas ao dono do arquivo, pois ele guarda "
+                                              "senhas.")
+                                   .arg(path)
+                            << Qt::endl;
+}
+
+void InstallationSettings::writeTo(const QString &path) const
+{
     // Create the file owner-only before any secret is written into it.
     {
         QFile file(path);

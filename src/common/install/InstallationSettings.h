@@ -16,9 +16,11 @@ public:
     static QString filePath(const QString &root);
     static bool exists(const QString &root);
 
-    // Throws UserError when the file is missing or cannot be read.
+    // Throws UserError when the file is missing or cannot be read. A file
+    // readable by others is first made owner-only, and standard error says so.
     static InstallationSettings load(const QString &root);
-    // Loads the file, or writes a new one with generated secrets.
+    // Loads the file, or writes a new one with generated secrets. Programs
+    // racing to create it all end up with the one file that won.
     static InstallationSettings loadOrCreate(const QString &root, bool *created = nullptr);
     // Writes the file with owner-only permissions.
     void save(const QString &root) const;
@@ -52,4 +54,8 @@ public:
     QString webBindAddress = QStringLiteral("127.0.0.1");
     int webPort = 14500;
     QString webPassword;
+
+private:
+    static void tightenPermissions(const QString &path);
+    void writeTo(const QString &path) const;
 };

@@ -43,9 +43,11 @@ public:
     bool automaticFormLayout() const { return checkBox(9); }
     bool autoCommit() const { return checkBox(10); }
 
-    // The "TFAcesso" group of `settings`.
+    // The "TFAcesso" group of `settings`. The server is stored without a
+    // password typed into it, and the file is owner-only.
     void load(QSettings &settings);
     void save(QSettings &settings) const;
+    static QString storedServer(const QString &typed);
 
     static bool isStoredEdit(int number);
 
