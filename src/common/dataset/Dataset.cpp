@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kSavepoint = QStringLiteral("DATASET_POST");
-
 QString keyText(const QVariant &key)
 {
     return key.metaType() == QMetaType::fromType<Decimal>() ? key.value<Decimal>().toString() : key.toString();
@@ -925,37 +923,15 @@ void Dataset::remove()
 qint64 Dataset::guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned,
                              const QStringList &returning)
 {
-    const bool guard = mConnection.inTransaction() && mConnection.dialect().failedStatementAbortsTransaction();
-    if (guard)
-        mConnection.savepoint(kSavepoint);
-    qint64 changed = 0;
-    try {
-        ++mStatements;
-        if (returning.isEmpty()) {
-            changed = mConnection.execute(sql, params);
-        } else {
-            std::unique_ptr<Cursor> cursor =
-                mConnection.query(sql + mConnection.dialect().returning(returning.join(QStringLiteral(", "))), params);
-            if (cursor->next()) {
-                changed = 1;
-                for (int i = 0; i < returning.size(); ++i)
-                    *returned << cursor->value(i);
-            }
-        }
-    } catch (...) {
-        if (guard) {
-            try {
-                mConnection.rollbackToSavepoint(kSavepoint);
-                mConnection.releaseSavepoint(kSavepoint);
-            } catch (...) {
-                // The write's own error is the one to report.
-            }
-        }
-        throw;
-    }
-    if (guard)
-        mConnection.releaseSavepoint(kSavepoint);
-    return changed;
+    ++mStatements;
+    if (returning.isEmpty())
+        return mConnection.executeGuarded(sql, params);
+    const RowSet rows =
+        mConnection.selectGuarded(sql + mConnection.dialect().returning(returning.join(QStringLiteral(", "))), params);
+    if (rows.isEmpty())
+        return 0;
+    *returned = rows.rows().first();
+    return 1;
 }
 
 void Dataset::writeInsert()

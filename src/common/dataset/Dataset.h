@@ -17,10 +17,10 @@
 // - post() writes straight to the table on the dataset's connection, inside
 //   whatever transaction that connection has open: INSERT of the non-NULL
 //   columns with the identity read back by RETURNING, UPDATE of the changed
-//   columns and DELETE, both keyed on the key's old value. Where a failed
-//   statement would poison the transaction (PostgreSQL), each write runs
-//   under a savepoint and a failure rolls back to it, so the transaction
-//   stays usable and the record stays in Insert/Edit, unposted. A write that
+//   columns and DELETE, both keyed on the key's old value. Each write is a
+//   guarded statement of the connection: a failure undoes that write alone,
+//   the transaction stays usable and the record stays in Insert/Edit,
+//   unposted. A write that
 //   finds no row (deleted or re-keyed by someone else) fails with a message.
 // - Filters are predicates with bound values; the master link adds
 //   "detail = :master value" and an empty master (no row, NULL key) gives an

@@ -43,10 +43,6 @@ public:
     // DATABASE.TABLE reads the same on both backends (attached file or schema).
     QString qualified(const QString &database, const QString &table) const { return database + QLatin1Char('.') + table; }
 
-    // True where a failed statement leaves the open transaction unusable
-    // until it is rolled back (PostgreSQL); writes that may fail and must not
-    // lose the transaction run under a savepoint there.
-    virtual bool failedStatementAbortsTransaction() const = 0;
     // "ORDER BY" direction for reading a keyed table backwards.
     QString orderBy(const QString &column, bool descending) const
     {
