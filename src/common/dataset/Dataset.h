@@ -143,6 +143,7 @@ public:
     // Opens on the row with `key` (one value per key field, in key order):
     // the rows from it on are read, those before it when someone scrolls
     // back. Without such a row it opens as open() does and returns false.
+    // On an open dataset it is locateKey().
     bool openAt(const QVariantList &key);
     void close();
     // Re-reads keeping the current row where it still exists.
