@@ -202,9 +202,10 @@ DictionarySql::Result DictionarySql::runOnCentralServer(const QString &text, con
 
 void DictionarySql::writeTrace(const QString &text, const SqlParams &params, bool secret, const Trace &trace)
 {
-    // The trace is a developer's aid: it never stops the rule it traces.
+    // The trace is a developer's aid: it never stops the rule it traces, nor
+    // costs the window's open transaction when the table is missing.
     try {
-        mContext.connection->execute(
+        mContext.connection->executeGuarded(
             QStringLiteral("INSERT INTO DEBUG (FORMULARIO, TABELA, CAMPO, DEBUG, SECAO) "
                            "VALUES (:FORMULARIO, :TABELA, :CAMPO, :DEBUG, :SECAO)"),
             {{QStringLiteral("FORMULARIO"), mContext.variables.formulario},

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void namedDatabasesReadTheSameOnBothBackends();
     void errorsAreClassifiedByDriverCodes();
     void transactionsAreAtomic();
+    void failedStatementsKeepTheTransaction_data();
+    void failedStatementsKeepTheTransaction();
     void cloneHasTheSameSetUp();
     void compatibilityFunctions();
     void failedOpensTouchNothing();
@@ -199,6 +201,72 @@ void TestConnection::transactionsAreAtomic()
         other->execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (4)"));
         QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 4);
     }
+}
+
+void TestConnection::failedStatementsKeepTheTransaction_data()
+{
+    // Steps: begin / commit / rollback; +N inserts N; g+N inserts N as a
+    // guarded statement; gfail and fail run a statement that fails half-way
+    // (its first row is written, its second breaks the key), guarded or not;
+    // sp{ opens a Savepoint, } commits the innermost one, }x gives it up.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("stored"); // the rows the table holds at the end
+
+    QTest::newRow("outside a transaction") << "+1 gfail +2" << "1 2";
+    QTest::newRow("inside a transaction") << "begin +1 gfail +2 commit" << "1 2";
+    QTest::newRow("guarded statements that work stay") << "begin g+1 gfail g+2 commit" << "1 2";
+    QTest::newRow("guarded statements go with a rollback") << "begin +1 g+2 gfail rollback" << "";
+    QTest::newRow("inside a savepoint") << "begin +1 sp{ +2 gfail +3 } +4 commit" << "1 2 3 4";
+    QTest::newRow("a savepoint given up undoes its own statements")
+        << "begin +1 sp{ +2 fail }x +3 commit" << "1 3";
+    QTest::newRow("nested savepoints") << "begin sp{ +1 sp{ +2 gfail }x +3 } commit" << "1 3";
+    QTest::newRow("nested savepoints kept") << "begin sp{ +1 sp{ +2 } g+3 } commit" << "1 2 3";
+    QTest::newRow("a savepoint outside a transaction commits") << "sp{ +1 +2 } +3" << "1 2 3";
+    QTest::newRow("a savepoint outside a transaction given up") << "sp{ +1 fail }x +2" << "2";
+}
+
+void TestConnection::failedStatementsKeepTheTransaction()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, stored);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE CONTAS (ID INTEGER NOT NULL PRIMARY KEY)"));
+    const QString insert = QStringLiteral("INSERT INTO CONTAS (ID) VALUES (:ID)");
+    const QString failing = QStringLiteral("INSERT INTO CONTAS (ID) SELECT 90 UNION ALL SELECT 90");
+    std::vector<std::unique_ptr<Savepoint>> open;
+    for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("begin")) {
+            c.begin();
+        } else if (step == QLatin1String("commit")) {
+            c.commit();
+        } else if (step == QLatin1String("rollback")) {
+            c.rollback();
+        } else if (step == QLatin1String("sp{")) {
+            open.push_back(std::make_unique<Savepoint>(c));
+        } else if (step == QLatin1String("}")) {
+            open.back()->commit();
+            open.pop_back();
+        } else if (step == QLatin1String("}x")) {
+            open.pop_back();
+        } else if (step.startsWith(QLatin1String("g+"))) {
+            QCOMPARE(c.executeGuarded(insert, {{QStringLiteral("ID"), step.mid(2).toInt()}}), 1);
+        } else if (step.startsWith(QLatin1Char('+'))) {
+            c.execute(insert, {{QStringLiteral("ID"), step.mid(1).toInt()}});
+        } else if (step == QLatin1String("gfail") || step == QLatin1String("fail")) {
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, step == QLatin1String("gfail") ? c.executeGuarded(failing)
+                                                                                   : c.execute(failing));
+        } else {
+            QFAIL(qPrintable(step));
+        }
+    }
+    QVERIFY(open.empty());
+    QVERIFY(!c.inTransaction());
+    QStringList ids;
+    const RowSet rows = c.select(QStringLiteral("SELECT ID FROM CONTAS ORDER BY ID"));
+    for (const QVariantList &row : rows.rows())
+        ids << row.first().toString();
+    QCOMPARE(ids.join(QLatin1Char(' ')), stored);
 }
 
 void TestConnection::cloneHasTheSameSetUp()

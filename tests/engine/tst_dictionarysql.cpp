@@ -49,6 +49,7 @@ private Q_SLOTS:
 
     void bindingsAndPrelude();
     void encryptMarkerNeverLeaksTheSalt();
+    void failedTraceKeepsTheTransaction();
     void logSuffixOnlyWhenARowWasWritten();
     void centralServerRetryLoop();
     void logsIntoTheSessionLog();
@@ -113,6 +114,32 @@ void TestDictionarySql::encryptMarkerNeverLeaksTheSalt()
     QCOMPARE(log.endings, QStringList{QStringLiteral("SQL Executada com Sucesso")});
     const QString salt = inst->settings().passwordSalt;
     QVERIFY(!trace.value(0, 3).toString().contains(salt));
+}
+
+void TestDictionarySql::failedTraceKeepsTheTransaction()
+{
+    // The trace table is missing while a window's transaction is open: the
+    // traced rules still run and the transaction still commits.
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE NOTAS (NOTA INTEGER NOT NULL PRIMARY KEY)"));
+    c.execute(QStringLiteral("DROP TABLE DEBUG"));
+    DictionarySql::Context ctx = contextFor(c);
+    ctx.debugActive = true;
+    DictionarySql sql(ctx);
+    DictionarySql::Request r;
+    r.trace = DictionarySql::Trace{QStringLiteral("notas"), QStringLiteral("nota"), QStringLiteral("VALIDACAO")};
+
+    c.begin();
+    c.execute(QStringLiteral("INSERT INTO NOTAS (NOTA) VALUES (1)"));
+    r.text = QStringLiteral("SELECT count(*) FROM NOTAS");
+    QCOMPARE(sql.run(r).rows.firstValue().toInt(), 1);
+    r.text = QStringLiteral("INSERT INTO NOTAS (NOTA) VALUES (2)");
+    sql.run(r);
+    c.commit();
+
+    auto other = inst->openData();
+    QCOMPARE(other->selectValue(QStringLiteral("SELECT count(*) FROM NOTAS")).toInt(), 2);
 }
 
 void TestDictionarySql::logSuffixOnlyWhenARowWasWritten()

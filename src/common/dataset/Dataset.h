@@ -1,12 +1,15 @@
 // The records of one table on one connection, with the states, operations
-// and events a form window is built on.
+// and events a form window is built on. The facade the engine and the grids
+// use: reading lives in DatasetReader, writing in DatasetWriter, the
+// master/detail tie in MasterLink and the fields in FieldSet.
 //
 // Promises:
 // - Only the defined fields exist, in definition order; a data field whose
 //   column the table lacks makes open() fail with a clear message.
-// - Rows are read lazily in key order, a block at a time ("WHERE key > :last
-//   ORDER BY key LIMIT n"); first(), last(), locate(), refresh() and
-//   refreshRecord() read a handful of rows, never the whole table.
+// - The key is one column or several (a composite key). Rows are read
+//   lazily in key order, a block at a time ("WHERE key > :last ORDER BY key
+//   LIMIT n"); first(), last(), locate(), locateKey(), openAt(), refresh()
+//   and refreshRecord() read a handful of rows, never the whole table.
 // - States are Inactive, Browse, Insert and Edit. Each operation fires its
 //   events in a fixed order (see the operations below); any hook may throw
 //   SilentAbort or a UserError, which unwinds the operation and leaves the
@@ -17,11 +20,11 @@
 // - post() writes straight to the table on the dataset's connection, inside
 //   whatever transaction that connection has open: INSERT of the non-NULL
 //   columns with the identity read back by RETURNING, UPDATE of the changed
-//   columns and DELETE, both keyed on the key's old value. Where a failed
-//   statement would poison the transaction (PostgreSQL), each write runs
-//   under a savepoint and a failure rolls back to it, so the transaction
-//   stays usable and the record stays in Insert/Edit, unposted. A write that
-//   finds no row (deleted or re-keyed by someone else) fails with a message.
+//   columns and DELETE, both keyed on every key column's old value. Each
+//   write is a guarded statement of the connection: a failure undoes that
+//   write alone, the transaction stays usable and the record stays in
+//   Insert/Edit, unposted. A write that finds no row (deleted or re-keyed by
+//   someone else) fails with a message.
 // - Filters are predicates with bound values; the master link adds
 //   "detail = :master value" and an empty master (no row, NULL key) gives an
 //   empty detail without asking the server.
@@ -29,11 +32,13 @@
 // A Dataset is used from one thread and must not outlive its connection.
 #pragma once
 
-#include "common/dataset/Field.h"
+#include "common/dataset/DatasetReader.h"
+#include "common/dataset/DatasetWriter.h"
+#include "common/dataset/FieldSet.h"
 #include "common/dataset/Filter.h"
+#include "common/dataset/MasterLink.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -90,7 +95,7 @@ class Dataset
 {
 public:
     // `table` is read and written; it may be DATABASE.TABLE. The key is the
-    // first data field unless setKeyField() names another.
+    // first data field unless setKeyFields() names others.
     Dataset(Connection &connection, QString table, QString name = {});
     ~Dataset();
     Dataset(const Dataset &) = delete;
@@ -102,8 +107,13 @@ public:
 
     // --- definition (only while inactive) ---
     Field &addField(FieldDefinition def);
-    void setKeyField(const QString &name);
+    void setKeyField(const QString &name) { setKeyFields({name}); }
+    // The key columns in the order the table is read by (a composite key
+    // such as TABELA, CAMPO).
+    void setKeyFields(const QStringList &names);
+    // The first key field; nullptr without fields.
     Field *keyField() const;
+    QList<Field *> keyFields() const { return mFields.keyFields(); }
     void setReadOnly(bool readOnly) { mReadOnly = readOnly; }
     bool isReadOnly() const { return mReadOnly; }
     // Rows read per block (25 by default).
@@ -114,12 +124,12 @@ public:
     const RuleSwitches &ruleSwitches() const { return *mSwitches; }
 
     // --- fields ---
-    const std::vector<std::unique_ptr<Field>> &fields() const { return mFields; }
-    int fieldCount() const { return static_cast<int>(mFields.size()); }
-    Field &field(int index) const { return *mFields.at(static_cast<size_t>(index)); }
+    const std::vector<std::unique_ptr<Field>> &fields() const { return mFields.fields(); }
+    int fieldCount() const { return mFields.count(); }
+    Field &field(int index) const { return mFields.at(index); }
     // Case-insensitive; defined fields only. fieldByName throws when absent.
-    Field *findField(const QString &name) const;
-    Field &fieldByName(const QString &name) const;
+    Field *findField(const QString &name) const { return mFields.find(name); }
+    Field &fieldByName(const QString &name) const { return mFields.byName(name); }
 
     // --- state ---
     DatasetState state() const { return mState; }
@@ -130,6 +140,11 @@ public:
 
     // --- reading ---
     void open();
+    // Opens on the row with `key` (one value per key field, in key order):
+    // the rows from it on are read, those before it when someone scrolls
+    // back. Without such a row it opens as open() does and returns false.
+    // On an open dataset it is locateKey().
+    bool openAt(const QVariantList &key);
     void close();
     // Re-reads keeping the current row where it still exists.
     void refresh();
@@ -144,17 +159,20 @@ public:
     void moveTo(int row);
     // Moves to the first row, in key order, whose field equals value.
     bool locate(const QString &fieldName, const QVariant &value);
-    bool isEmpty() const { return mRows.isEmpty(); }
+    // Moves to the row with `key` (one value per key field, in key order);
+    // false, without moving, when there is none.
+    bool locateKey(const QVariantList &key);
+    bool isEmpty() const { return rows().isEmpty(); }
     bool atBof() const { return mBof; }
     bool atEof() const { return mEof; }
 
     // Rows read so far; they are a contiguous run of the result in key
     // order, which starts at the first row when reachesStart() and ends at
     // the last row when reachesEnd().
-    int rowCount() const { return static_cast<int>(mRows.size()); }
+    int rowCount() const { return static_cast<int>(rows().size()); }
     int currentRow() const { return mCurrent; }
-    bool reachesStart() const { return mAtStart; }
-    bool reachesEnd() const { return mAtEnd; }
+    bool reachesStart() const { return mReader.reachesStart(); }
+    bool reachesEnd() const { return mReader.reachesEnd(); }
     // Reads up to `rows` more rows after the last one read; returns how many.
     int fetchMore(int rows = 0);
     // Reads up to `rows` rows before the first one read (after last() or
@@ -171,7 +189,7 @@ public:
     // This dataset follows `master`: it shows the rows whose `detailField`
     // equals the master's `masterField` in the master's current row.
     void setMaster(Dataset *master, const QString &masterField, const QString &detailField);
-    Dataset *master() const { return mMaster; }
+    Dataset *master() const { return mLink.master(); }
 
     // --- changing ---
     void insert();
@@ -191,25 +209,29 @@ public:
     // repostUndone() writes them again, in the same order and with the same
     // keys, so details keep pointing at their master. On success the caller
     // ends the journal with stopPostJournal().
-    void startPostJournal();
-    void stopPostJournal();
-    void journalRolledBack();
-    bool hasUndoneWrites() const { return !mUndone.isEmpty(); }
-    void repostUndone();
+    void startPostJournal() { mWriter.startJournal(); }
+    void stopPostJournal() { mWriter.stopJournal(); }
+    void journalRolledBack() { mWriter.journalRolledBack(); }
+    bool hasUndoneWrites() const { return mWriter.hasUndoneWrites(); }
+    void repostUndone() { mWriter.repostUndone(); }
 
     void addObserver(DatasetObserver *observer);
     void removeObserver(DatasetObserver *observer);
 
     // Number of statements this dataset sent, for tests of laziness.
-    qint64 statementCount() const { return mStatements; }
+    qint64 statementCount() const
+    {
+        return mStatements + mReader.statementCount() + mWriter.statementCount();
+    }
 
 private:
     friend class Field;
-    struct Row
-    {
-        QVariantList values; // data fields, in field order
-        QVariantList calc;   // calculated fields
-    };
+    friend class MasterLink;
+    using Row = DatasetRow;
+
+    QList<Row> &rows() { return mReader.rows(); }
+    const QList<Row> &rows() const { return mReader.rows(); }
+    MasterLink &masterLink() { return mLink; }
 
     // Record access for fields.
     QVariant activeValue(const Field &f) const;
@@ -217,38 +239,21 @@ private:
     void assign(Field &f, const QVariant &value);
     void setActiveValue(const Field &f, const QVariant &value);
 
-    QString selectSql(const QString &where, const QString &order, int limit) const;
-    QString baseCondition(SqlParams &params, int *counter) const;
-    bool linkIsEmpty() const;
-    QList<Row> readRows(const QString &sql, const SqlParams &params);
-    // Which rows a block holds relative to its bound key (none: the table's
-    // first rows, or its last ones for Before).
-    enum class ReadFrom { After, Before, AtOrAfter };
-    QList<Row> readBlock(const QVariant *bound, ReadFrom from, int rows);
+    bool readCondition(QString *where, SqlParams *params) const;
     void computeCalcFields(Row &row);
-    void checkColumns();
-    void resetRows(QList<Row> rows, bool atStart, bool atEnd, int current);
-    void reopenAroundKey(const QVariant &key);
-    int findKeyInRows(const QVariant &key) const;
+    void resetRows(QList<Row> rows, int current);
+    bool reopenAtKey(const KeyValues &key);
     void setCurrent(int row, bool force = false);
     void setState(DatasetState s);
     void openNewRecord(bool appendAtEnd);
     void discardEdits();
     void startNewRecord(bool appendAtEnd);
-    void writeInsert();
-    void writeUpdate();
-    void writeDelete();
-    void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
-    void runKeyedWrite(const QString &sql, const SqlParams &params);
-    qint64 guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned,
-                        const QStringList &returning);
     void notifyDetails();
     void masterChanged(bool force);
-    QVariant masterLinkValue() const;
     void fire(const DatasetEvents::Hook &hook);
     void requireActive() const;
+    void requireInactive() const;
     void checkRequired();
-    void rememberLocalKey(const QVariant &key);
 
     template <typename F>
     void forEachObserver(F f)
@@ -261,29 +266,19 @@ private:
     Connection &mConnection;
     QString mTable;
     QString mName;
-    std::vector<std::unique_ptr<Field>> mFields;
-    QList<int> mDataIndex; // field index -> position in Row::values or Row::calc
-    int mDataCount = 0;
-    int mCalcCount = 0;
-    int mKeyField = -1;
-    int mIdentityField = -1;
+    FieldSet mFields;
+    DatasetReader mReader;
+    DatasetWriter mWriter;
+    MasterLink mLink;
     bool mReadOnly = false;
     int mBlockSize = 25;
     DatasetEvents mEvents;
     std::shared_ptr<const RuleSwitches> mSwitches;
 
     DatasetState mState = DatasetState::Inactive;
-    QList<Row> mRows;
     int mCurrent = -1;
-    bool mAtStart = true;
-    bool mAtEnd = true;
     bool mBof = true;
     bool mEof = true;
-    // Keys bounding what the server has given so far (fetches continue past them).
-    QVariant mLowKey;
-    QVariant mHighKey;
-    // Keys this dataset wrote beyond those bounds, skipped when fetched later.
-    QSet<QString> mLocalKeys;
 
     // Insert/Edit buffer.
     Row mEdit;
@@ -294,20 +289,6 @@ private:
     Row *mCalcRow = nullptr;
 
     Filter mFilter;
-    Dataset *mMaster = nullptr;
-    QString mMasterField;
-    QString mDetailField;
-    QVariant mAppliedLink;
-    QList<Dataset *> mDetails;
     QList<DatasetObserver *> mObservers;
-    struct Write
-    {
-        QString sql;
-        SqlParams params;
-        bool mustTouchRow = false;
-    };
-    bool mJournaling = false;
-    QList<Write> mJournal;
-    QList<Write> mUndone;
     qint64 mStatements = 0;
 };

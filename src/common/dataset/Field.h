@@ -105,6 +105,13 @@ public:
     // The value in the field's normal form; throws UserError when it does
     // not convert.
     QVariant normalized(const QVariant &value) const;
+    // Whether two values in normal form are the same (NULL equals NULL only).
+    static bool sameValue(const QVariant &a, const QVariant &b)
+    {
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull();
+        return a == b;
+    }
 
 private:
     friend class Dataset;

@@ -127,6 +127,29 @@ bool Connection::inTransaction() const
     return backendInTransaction();
 }
 
+void Connection::runGuarded(const std::function<void()> &statement)
+{
+    // Outside a transaction a failed statement takes nothing with it.
+    if (inTransaction())
+        backendRunGuarded(statement);
+    else
+        statement();
+}
+
+qint64 Connection::executeGuarded(const QString &sql, const SqlParams &params)
+{
+    qint64 changed = 0;
+    runGuarded([&] { changed = execute(sql, params); });
+    return changed;
+}
+
+RowSet Connection::selectGuarded(const QString &sql, const SqlParams &params)
+{
+    RowSet rows;
+    runGuarded([&] { rows = select(sql, params); });
+    return rows;
+}
+
 void Connection::savepoint(const QString &name)
 {
     checkName(name);
@@ -181,4 +204,48 @@ void Transaction::commit()
 {
     mConnection.commit();
     mDone = true;
+}
+
+Savepoint::Savepoint(Connection &connection) : mConnection(connection)
+{
+    if (!mConnection.inTransaction()) {
+        mConnection.begin();
+        return;
+    }
+    // Names by depth: an inner scope never shadows the one it rolls back to.
+    const QString name = QStringLiteral("TALVENOR_SP%1").arg(mConnection.mSavepointDepth + 1);
+    mConnection.savepoint(name);
+    mName = name;
+    ++mConnection.mSavepointDepth;
+}
+
+Savepoint::~Savepoint()
+{
+    if (mDone)
+        return;
+    if (!mName.isEmpty())
+        --mConnection.mSavepointDepth;
+    try {
+        if (mName.isEmpty()) {
+            mConnection.rollback();
+        } else {
+            mConnection.rollbackToSavepoint(mName);
+            mConnection.releaseSavepoint(mName);
+        }
+    } catch (...) {
+        // The session is gone, and the transaction with it.
+    }
+}
+
+void Savepoint::commit()
+{
+    if (mDone)
+        return;
+    if (mName.isEmpty())
+        mConnection.commit();
+    else
+        mConnection.releaseSavepoint(mName);
+    mDone = true;
+    if (!mName.isEmpty())
+        --mConnection.mSavepointDepth;
 }

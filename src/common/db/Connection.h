@@ -30,6 +30,12 @@
 //   transaction, the statement fails, the transaction's work is gone, its
 //   commit fails and its rollback is quiet; the next transaction starts on a
 //   new session.
+// - executeGuarded() and selectGuarded() run a statement whose failure costs
+//   the open transaction nothing: the statement alone is undone and the
+//   transaction goes on (PostgreSQL would otherwise refuse every later
+//   statement until a rollback). A Savepoint does the same for several
+//   statements taken together. Callers never need to know which backend
+//   needs what for this.
 //
 // A Connection is used from one thread. Not copyable: clone() opens a new
 // session with the same parameters.
@@ -108,6 +114,14 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    // A statement that may fail without costing the open transaction: when
+    // it throws, the transaction holds what it held before and stays usable.
+    // Outside a transaction they are execute() and select().
+    qint64 executeGuarded(const QString &sql, const SqlParams &params = {});
+    RowSet selectGuarded(const QString &sql, const SqlParams &params = {});
+    // Named savepoints, for callers that roll back to a point they chose
+    // themselves; work that must merely survive its own failure uses the
+    // guarded statements or a Savepoint.
     void savepoint(const QString &name);
     void releaseSavepoint(const QString &name);
     void rollbackToSavepoint(const QString &name);
@@ -150,6 +164,13 @@ protected:
     virtual bool backendRequireAtomicCommit(const QString &schema) = 0;
 
 private:
+    // Runs `statement` inside the open transaction so that its failure
+    // undoes it alone and leaves the transaction usable.
+    virtual void backendRunGuarded(const std::function<void()> &statement) = 0;
+
+    friend class Savepoint;
+    void runGuarded(const std::function<void()> &statement);
+
     struct Prepared
     {
         QString text;
@@ -162,6 +183,8 @@ private:
     ConnectionParams mParams;
     QHash<QString, Prepared> mPrepared;
     StatementObserver mObserver;
+    // Savepoints open through Savepoint, for their names.
+    int mSavepointDepth = 0;
 };
 
 // Rolls back on scope exit unless commit() was called.
@@ -176,5 +199,25 @@ public:
 
 private:
     Connection &mConnection;
+    bool mDone = false;
+};
+
+// Work that takes effect whole or not at all and whose failure costs the
+// caller's open transaction nothing: a savepoint inside a transaction, a
+// transaction of its own outside one. Undone on scope exit unless commit()
+// was called; Savepoints nest. An undo that itself fails is swallowed: the
+// failure that caused it is the one the caller reports.
+class Savepoint
+{
+public:
+    explicit Savepoint(Connection &connection);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+    void commit();
+
+private:
+    Connection &mConnection;
+    QString mName; // empty: the scope is a transaction of its own
     bool mDone = false;
 };

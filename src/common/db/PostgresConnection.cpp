@@ -443,6 +443,15 @@ void PostgresConnection::runControl(const QString &sql)
     PQclear(r);
 }
 
+void PostgresConnection::backendRunGuarded(const std::function<void()> &statement)
+{
+    // A failed statement aborts the whole transaction here; rolling back to
+    // a savepoint taken just before it is the only way to go on.
+    Savepoint savepoint(*this);
+    statement();
+    savepoint.commit();
+}
+
 bool PostgresConnection::backendInTransaction() const
 {
     // A transaction lost with the server stays open to the caller until it

@@ -28,6 +28,8 @@ protected:
     bool backendRequireAtomicCommit(const QString &) override { return true; }
 
 private:
+    void backendRunGuarded(const std::function<void()> &statement) override;
+
     void openSession();
     void connectToServer();
     void configure();

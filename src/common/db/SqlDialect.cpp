@@ -13,7 +13,6 @@ class SqliteDialect final : public SqlDialect
 {
 public:
     Backend backend() const override { return Backend::Sqlite; }
-    bool failedStatementAbortsTransaction() const override { return false; }
 
     QString currentTimestamp() const override
     {
@@ -107,7 +106,6 @@ class PostgresDialect final : public SqlDialect
 {
 public:
     Backend backend() const override { return Backend::Postgres; }
-    bool failedStatementAbortsTransaction() const override { return true; }
 
     // The wall clock: LOCALTIMESTAMP stands still at the transaction's start.
     QString currentTimestamp() const override { return QStringLiteral("clock_timestamp()::timestamp(3)"); }

@@ -43,14 +43,12 @@ public:
     // DATABASE.TABLE reads the same on both backends (attached file or schema).
     QString qualified(const QString &database, const QString &table) const { return database + QLatin1Char('.') + table; }
 
-    // True where a failed statement leaves the open transaction unusable
-    // until it is rolled back (PostgreSQL); writes that may fail and must not
-    // lose the transaction run under a savepoint there.
-    virtual bool failedStatementAbortsTransaction() const = 0;
-    // "ORDER BY" direction for reading a keyed table backwards.
-    QString orderBy(const QString &column, bool descending) const
+    // "ORDER BY" the columns of a key, every one backwards for reading a
+    // keyed table from its end.
+    QString orderBy(const QStringList &columns, bool descending) const
     {
-        return QStringLiteral(" ORDER BY ") + column + (descending ? QStringLiteral(" DESC") : QString());
+        const QString direction = descending ? QStringLiteral(" DESC") : QString();
+        return QStringLiteral(" ORDER BY ") + columns.join(direction + QStringLiteral(", ")) + direction;
     }
 
     // The placeholder the backend expects for the index-th parameter (1-based).

@@ -34,6 +34,9 @@ protected:
     bool backendRequireAtomicCommit(const QString &schema) override;
 
 private:
+    // SQLite undoes a failed statement alone and keeps the transaction.
+    void backendRunGuarded(const std::function<void()> &statement) override { statement(); }
+
     void openFile();
     void attach(const QString &name);
     // Throws unless `schema` reads as a database: ConnectionFailed for any

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kSavepoint = QStringLiteral("LOG_DICIONARIO");
-
 bool isEmptyValue(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -115,12 +113,8 @@ int DictionaryAudit::LogDictionaryChanges(Connection &connection, const QString 
     const QList<AuditRow> rows = auditRows(change);
     if (rows.isEmpty())
         return 0;
-    const bool ownTransaction = !connection.inTransaction();
     try {
-        if (ownTransaction)
-            connection.begin();
-        else
-            connection.savepoint(kSavepoint);
+        Savepoint together(connection);
         const QString sql =
             QStringLiteral("INSERT INTO %1.LOG_DICIONARIO (DATA, USUARIO, BANCO_DE_DADOS, TABELA, OBJETO, CAMPO, "
                            "ANTERIOR, ATUAL) VALUES (:DATA, :USUARIO, :BANCO, :TABELA, :OBJETO, :CAMPO, :ANTERIOR, "
@@ -139,22 +133,9 @@ int DictionaryAudit::LogDictionaryChanges(Connection &connection, const QString 
             params.set(QStringLiteral("ATUAL"), row.after);
             connection.execute(sql, params);
         }
-        if (ownTransaction)
-            connection.commit();
-        else
-            connection.releaseSavepoint(kSavepoint);
+        together.commit();
         return static_cast<int>(rows.size());
     } catch (const UserError &) {
-        try {
-            if (ownTransaction) {
-                connection.rollback();
-            } else {
-                connection.rollbackToSavepoint(kSavepoint);
-                connection.releaseSavepoint(kSavepoint);
-            }
-        } catch (const UserError &) {
-            // The session is gone; its transaction went with it.
-        }
         return 0;
     }
 }

@@ -1,0 +1,290 @@
+#include "common/dataset/DatasetReader.h"
+
+#include "common/Errors.h"
+#include "common/db/Connection.h"
+
+#include <algorithm>
+
+namespace {
+
+QString valueText(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Decimal>() ? value.value<Decimal>().toString() : value.toString();
+}
+
+QString keyText(const KeyValues &key)
+{
+    QStringList parts;
+    for (const QVariant &v : key)
+        parts << valueText(v);
+    return parts.join(QChar(0x1f));
+}
+
+// Key order of two keys when every value reads as a number; none when one
+// does not (the server's collation orders text, not us).
+std::optional<int> numericOrder(const KeyValues &a, const KeyValues &b)
+{
+    for (qsizetype i = 0; i < a.size() && i < b.size(); ++i) {
+        const std::optional<Decimal> x = Decimal::parsePlain(valueText(a.at(i)));
+        const std::optional<Decimal> y = Decimal::parsePlain(valueText(b.at(i)));
+        if (!x || !y)
+            return std::nullopt;
+        if (*x < *y)
+            return -1;
+        if (*y < *x)
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+DatasetReader::DatasetReader(Connection &connection, const QString &table, const FieldSet &fields)
+    : mConnection(connection), mTable(table), mFields(fields)
+{
+}
+
+void DatasetReader::checkColumns(const QString &owner)
+{
+    std::unique_ptr<Cursor> probe = mConnection.query(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(mTable));
+    ++mStatements;
+    const QStringList columns = probe->columnNames();
+    for (const QString &name : mFields.dataColumns()) {
+        if (!columns.contains(name))
+            throw UserError(QStringLiteral("%1: Campo '%2' Não Encontrado...").arg(owner, name));
+    }
+}
+
+void DatasetReader::clear()
+{
+    mRows.clear();
+    mLocalKeys.clear();
+}
+
+QString DatasetReader::selectSql(const QStringList &columns, const QString &where, const QString &order,
+                                 int limit) const
+{
+    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + mTable;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += order;
+    if (limit > 0)
+        sql += mConnection.dialect().limit(limit);
+    return sql;
+}
+
+QString DatasetReader::keyCondition(const QString &op, const QString &prefix, const KeyValues &key,
+                                    SqlParams &params) const
+{
+    const QStringList &columns = mFields.keyColumns();
+    QStringList names;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString name = prefix + QString::number(i + 1);
+        params.set(name, key.value(i));
+        names << QLatin1Char(':') + name;
+    }
+    if (columns.size() == 1)
+        return columns.first() + QLatin1Char(' ') + op + QLatin1Char(' ') + names.first();
+    if (op == QLatin1String("=")) {
+        QStringList terms;
+        for (int i = 0; i < columns.size(); ++i)
+            terms << columns.at(i) + QStringLiteral(" = ") + names.at(i);
+        return terms.join(QStringLiteral(" AND "));
+    }
+    // A row value compares column by column, as the key orders the table,
+    // and both servers read it as a range of the key's index.
+    return QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QStringLiteral(") ") + op + QStringLiteral(" (")
+           + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QList<DatasetRow> DatasetReader::readRows(const QString &sql, const SqlParams &params)
+{
+    QList<DatasetRow> rows;
+    std::unique_ptr<Cursor> cursor = mConnection.query(sql, params);
+    ++mStatements;
+    const QList<int> &dataFields = mFields.dataFields();
+    const int count = mFields.dataCount();
+    while (cursor->next()) {
+        DatasetRow row;
+        row.values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.values << mFields.at(dataFields.at(i)).normalized(cursor->value(i));
+        rows << row;
+    }
+    return rows;
+}
+
+QList<DatasetRow> DatasetReader::readBlock(const KeyValues *bound, From from, int rows)
+{
+    QString where;
+    SqlParams params;
+    if (!mFields.hasKey() || (mCondition && !mCondition(&where, &params))) {
+        mAtStart = mAtEnd = true;
+        return {};
+    }
+    const bool backward = from == From::Before;
+    if (bound) {
+        static const QString comparison[] = {QStringLiteral(">"), QStringLiteral("<"), QStringLiteral(">=")};
+        where += (where.isEmpty() ? QString() : QStringLiteral(" AND "))
+                 + keyCondition(comparison[static_cast<int>(from)], QStringLiteral("BOUND"), *bound, params);
+    }
+    QList<DatasetRow> read = readRows(
+        selectSql(mFields.dataColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), backward), rows),
+        params);
+    if (backward)
+        std::reverse(read.begin(), read.end());
+    if (!read.isEmpty()) {
+        if (!bound || from != From::After)
+            mLowKey = mFields.keyOf(read.first());
+        if (!bound || !backward)
+            mHighKey = mFields.keyOf(read.last());
+    }
+    if (read.size() < rows) {
+        if (backward)
+            mAtStart = true;
+        else
+            mAtEnd = true;
+    }
+    QList<DatasetRow> kept;
+    kept.reserve(read.size());
+    for (DatasetRow &row : read) {
+        if (!mLocalKeys.isEmpty() && mLocalKeys.remove(keyText(mFields.keyOf(row))))
+            continue;
+        if (mRowHook)
+            mRowHook(row);
+        kept << std::move(row);
+    }
+    return kept;
+}
+
+QList<DatasetRow> DatasetReader::readFirst(int rows)
+{
+    mLocalKeys.clear();
+    mAtStart = true;
+    mAtEnd = false;
+    mLowKey.clear();
+    mHighKey.clear();
+    return readBlock(nullptr, From::After, rows);
+}
+
+QList<DatasetRow> DatasetReader::readLast(int rows)
+{
+    // The tail is read backwards; the rows in between are read only if
+    // someone scrolls back to them.
+    mLocalKeys.clear();
+    mAtStart = false;
+    QList<DatasetRow> read = readBlock(nullptr, From::Before, rows);
+    mAtEnd = true;
+    return read;
+}
+
+QList<DatasetRow> DatasetReader::readFrom(const KeyValues &key, int rows)
+{
+    mLocalKeys.clear();
+    mAtStart = false;
+    mAtEnd = false;
+    return readBlock(&key, From::AtOrAfter, rows);
+}
+
+std::optional<QList<DatasetRow>> DatasetReader::readFromKey(const KeyValues &key, int rows)
+{
+    const bool atStart = mAtStart;
+    const bool atEnd = mAtEnd;
+    const KeyValues low = mLowKey;
+    const KeyValues high = mHighKey;
+    const QSet<QString> local = mLocalKeys;
+    QList<DatasetRow> read = readFrom(key, rows);
+    if (!read.isEmpty() && FieldSet::sameKey(mFields.keyOf(read.first()), key))
+        return read;
+    mAtStart = atStart;
+    mAtEnd = atEnd;
+    mLowKey = low;
+    mHighKey = high;
+    mLocalKeys = local;
+    return std::nullopt;
+}
+
+QList<DatasetRow> DatasetReader::reread(int rows)
+{
+    const bool fromStart = mAtStart || mLowKey.isEmpty();
+    const KeyValues low = mLowKey;
+    mLocalKeys.clear();
+    mAtEnd = false;
+    QList<DatasetRow> read = fromStart ? readBlock(nullptr, From::After, rows) : readBlock(&low, From::AtOrAfter, rows);
+    if (fromStart)
+        mAtStart = true;
+    return read;
+}
+
+QList<DatasetRow> DatasetReader::readAfter(int rows)
+{
+    if (mAtEnd)
+        return {};
+    return readBlock(mHighKey.isEmpty() ? nullptr : &mHighKey, From::After, rows);
+}
+
+QList<DatasetRow> DatasetReader::readBefore(int rows)
+{
+    if (mAtStart || mLowKey.isEmpty())
+        return {};
+    return readBlock(&mLowKey, From::Before, rows);
+}
+
+std::optional<DatasetRow> DatasetReader::readRecord(const KeyValues &key)
+{
+    SqlParams params;
+    const QString where = keyCondition(QStringLiteral("="), QStringLiteral("KEY"), key, params);
+    QList<DatasetRow> rows = readRows(selectSql(mFields.dataColumns(), where, QString(), 0), params);
+    if (rows.isEmpty())
+        return std::nullopt;
+    if (mRowHook)
+        mRowHook(rows.first());
+    return rows.first();
+}
+
+std::optional<KeyValues> DatasetReader::firstKeyWhere(const QString &column, const QVariant &value)
+{
+    QString where;
+    SqlParams params;
+    if (!mFields.hasKey() || (mCondition && !mCondition(&where, &params)))
+        return std::nullopt;
+    where += (where.isEmpty() ? QString() : QStringLiteral(" AND "))
+             + (value.isNull() ? column + QStringLiteral(" IS NULL") : column + QStringLiteral(" = :WANTED"));
+    params.set(QStringLiteral("WANTED"), value);
+    std::unique_ptr<Cursor> cursor = mConnection.query(
+        selectSql(mFields.keyColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), false), 1), params);
+    ++mStatements;
+    if (!cursor->next())
+        return std::nullopt;
+    KeyValues key;
+    const QList<Field *> keyFields = mFields.keyFields();
+    for (int i = 0; i < keyFields.size(); ++i)
+        key << keyFields.at(i)->normalized(cursor->value(i));
+    return key;
+}
+
+int DatasetReader::rowOfKey(const KeyValues &key) const
+{
+    for (int i = 0; i < mRows.size(); ++i) {
+        if (FieldSet::sameKey(mFields.keyOf(mRows.at(i)), key))
+            return i;
+    }
+    return -1;
+}
+
+void DatasetReader::rememberWritten(const KeyValues &key)
+{
+    // A posted row stays where it was written; a later read could bring it
+    // again only from beyond the rows the server has given so far. Past the
+    // last row read every key is remembered (the server's collation orders
+    // text keys); before the first only keys that are plainly smaller.
+    if (key.isEmpty() || std::any_of(key.begin(), key.end(), [](const QVariant &v) { return v.isNull(); }))
+        return;
+    bool beforeLow = false;
+    if (!mAtStart && !mLowKey.isEmpty()) {
+        const std::optional<int> order = numericOrder(key, mLowKey);
+        beforeLow = order ? *order < 0 : true;
+    }
+    if (!mAtEnd || beforeLow)
+        mLocalKeys.insert(keyText(key));
+}

@@ -1,0 +1,108 @@
+// Reads a dataset's rows from its table in key order, a block at a time, and
+// keeps the run of rows read so far.
+//
+// Promises:
+// - Every read is a keyset read: "WHERE key > :last ORDER BY key LIMIT n"
+//   (a row-value comparison over every column of a composite key), never
+//   OFFSET and never the whole table; locating a row and re-reading one
+//   read a single row.
+// - The rows held are one contiguous run of the result in key order, which
+//   starts at the first row when reachesStart() and ends at the last row
+//   when reachesEnd(); the keys bounding what the server gave so far move
+//   over every row it gave, kept or not.
+// - A row the dataset wrote beyond those bounds is remembered and skipped
+//   when a later block brings it, so it never shows twice.
+// - The condition (filter, master link) is asked for on every read; when it
+//   matches nothing the server is not asked at all.
+//
+// This is the one place that decides how blocks are read.
+#pragma once
+
+#include "common/dataset/FieldSet.h"
+
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+class Connection;
+class SqlParams;
+
+class DatasetReader
+{
+public:
+    // Fills `where` (empty for every row) and its values; returns false when
+    // no row can match.
+    using Condition = std::function<bool(QString *where, SqlParams *params)>;
+    // Called with each row read and kept, before it is handed out.
+    using RowHook = std::function<void(DatasetRow &)>;
+
+    DatasetReader(Connection &connection, const QString &table, const FieldSet &fields);
+    DatasetReader(const DatasetReader &) = delete;
+    DatasetReader &operator=(const DatasetReader &) = delete;
+
+    void setCondition(Condition condition) { mCondition = std::move(condition); }
+    void setRowHook(RowHook hook) { mRowHook = std::move(hook); }
+
+    // Fails with a message naming the first data field the table lacks.
+    void checkColumns(const QString &owner);
+
+    // The run of rows read; the dataset edits it in place (new, posted and
+    // deleted records).
+    QList<DatasetRow> &rows() { return mRows; }
+    const QList<DatasetRow> &rows() const { return mRows; }
+    bool reachesStart() const { return mAtStart; }
+    bool reachesEnd() const { return mAtEnd; }
+    void clear();
+
+    // New runs: each returns the rows the dataset is to hold from now on
+    // (it assigns them to rows() when its views are told).
+    QList<DatasetRow> readFirst(int rows);
+    QList<DatasetRow> readLast(int rows);
+    // From `key` on (the row with that key first, when it exists).
+    QList<DatasetRow> readFrom(const KeyValues &key, int rows);
+    // From the row with `key` on; none, leaving the held run and its bounds
+    // as they were, when no row has that key.
+    std::optional<QList<DatasetRow>> readFromKey(const KeyValues &key, int rows);
+    // As many rows as held now, from where the held rows begin.
+    QList<DatasetRow> reread(int rows);
+
+    // More rows of the same run: after the last row held or before the first.
+    QList<DatasetRow> readAfter(int rows);
+    QList<DatasetRow> readBefore(int rows);
+
+    // The row with `key`, read again; none when it is gone.
+    std::optional<DatasetRow> readRecord(const KeyValues &key);
+    // The key of the first row, in key order, whose column equals value.
+    std::optional<KeyValues> firstKeyWhere(const QString &column, const QVariant &value);
+
+    // Position of the held row with `key`, -1 when it is not held.
+    int rowOfKey(const KeyValues &key) const;
+    // A row the dataset posted: remembered when a later block could bring it.
+    void rememberWritten(const KeyValues &key);
+
+    qint64 statementCount() const { return mStatements; }
+
+private:
+    enum class From { After, Before, AtOrAfter };
+    QList<DatasetRow> readBlock(const KeyValues *bound, From from, int rows);
+    QList<DatasetRow> readRows(const QString &sql, const SqlParams &params);
+    QString selectSql(const QStringList &columns, const QString &where, const QString &order, int limit) const;
+    QString keyCondition(const QString &op, const QString &prefix, const KeyValues &key, SqlParams &params) const;
+
+    Connection &mConnection;
+    QString mTable;
+    const FieldSet &mFields;
+    Condition mCondition;
+    RowHook mRowHook;
+
+    QList<DatasetRow> mRows;
+    bool mAtStart = true;
+    bool mAtEnd = true;
+    // Keys bounding what the server has given so far (reads continue past them).
+    KeyValues mLowKey;
+    KeyValues mHighKey;
+    // Keys written beyond those bounds, skipped when read later.
+    QSet<QString> mLocalKeys;
+    qint64 mStatements = 0;
+};

@@ -1,0 +1,158 @@
+#include "common/dataset/DatasetWriter.h"
+
+#include "common/Errors.h"
+#include "common/db/Connection.h"
+
+namespace {
+
+const QString &notFound()
+{
+    static const QString text = QStringLiteral("Registro Não Encontrado ou Alterado por Outro Usuário...");
+    return text;
+}
+
+} // namespace
+
+DatasetWriter::DatasetWriter(Connection &connection, const QString &table, const FieldSet &fields)
+    : mConnection(connection), mTable(table), mFields(fields)
+{
+}
+
+qint64 DatasetWriter::guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned,
+                                   const QStringList &returning)
+{
+    ++mStatements;
+    if (returning.isEmpty())
+        return mConnection.executeGuarded(sql, params);
+    const RowSet rows =
+        mConnection.selectGuarded(sql + mConnection.dialect().returning(returning.join(QStringLiteral(", "))), params);
+    if (rows.isEmpty())
+        return 0;
+    *returned = rows.rows().first();
+    return 1;
+}
+
+void DatasetWriter::insert(DatasetRow &record)
+{
+    QStringList columns, values, returning;
+    SqlParams params;
+    for (const int index : mFields.dataFields()) {
+        const Field &f = mFields.at(index);
+        const QVariant &v = record.values.at(mFields.slot(index));
+        if (f.kind() == FieldKind::Identity && v.isNull()) {
+            returning << f.name();
+            continue;
+        }
+        // Columns left NULL are not named, so the table's defaults apply.
+        if (v.isNull())
+            continue;
+        columns << f.name();
+        values << QLatin1Char(':') + f.name();
+        params.set(f.name(), v);
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + mTable;
+    if (columns.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+               + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QVariantList returned;
+    guardedWrite(sql, params, &returned, returning);
+    for (int i = 0; i < returning.size() && i < returned.size(); ++i) {
+        const Field &f = mFields.byName(returning.at(i));
+        record.values[mFields.slot(f)] = f.normalized(returned.at(i));
+        columns << f.name();
+        values << QLatin1Char(':') + f.name();
+        params.set(f.name(), record.values.at(mFields.slot(f)));
+    }
+    if (!mJournaling)
+        return;
+    // Made again, the insert names the keys the table gave the first time.
+    if (columns.isEmpty())
+        journal(sql, params, false);
+    else
+        journal(QStringLiteral("INSERT INTO ") + mTable + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                    + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                params, false);
+}
+
+QString DatasetWriter::keyedWhere(const DatasetRow &old, SqlParams &params) const
+{
+    QStringList terms;
+    const QStringList &columns = mFields.keyColumns();
+    const KeyValues key = mFields.keyOf(old);
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString name = columns.size() == 1 ? QStringLiteral("OLD_KEY") : QStringLiteral("OLD_KEY%1").arg(i + 1);
+        terms << columns.at(i) + QStringLiteral(" = :") + name;
+        params.set(name, key.at(i));
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+void DatasetWriter::update(const DatasetRow &record, const DatasetRow &old)
+{
+    QStringList sets;
+    SqlParams params;
+    for (const int index : mFields.dataFields()) {
+        const int i = mFields.slot(index);
+        if (Field::sameValue(record.values.at(i), old.values.at(i)))
+            continue;
+        const QString &name = mFields.at(index).name();
+        sets << name + QStringLiteral(" = :") + name;
+        params.set(name, record.values.at(i));
+    }
+    if (sets.isEmpty())
+        return;
+    const QString where = keyedWhere(old, params);
+    runKeyedWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(mTable, sets.join(QStringLiteral(", ")), where),
+                  params);
+}
+
+void DatasetWriter::remove(const DatasetRow &old)
+{
+    SqlParams params;
+    const QString where = keyedWhere(old, params);
+    runKeyedWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(mTable, where), params);
+}
+
+void DatasetWriter::runKeyedWrite(const QString &sql, const SqlParams &params)
+{
+    if (guardedWrite(sql, params) == 0)
+        throw UserError(notFound());
+    journal(sql, params, true);
+}
+
+void DatasetWriter::journal(const QString &sql, const SqlParams &params, bool mustTouchRow)
+{
+    if (mJournaling)
+        mJournal.append({sql, params, mustTouchRow});
+}
+
+void DatasetWriter::startJournal()
+{
+    mJournaling = true;
+    mJournal.clear();
+}
+
+void DatasetWriter::stopJournal()
+{
+    mJournaling = false;
+    mJournal.clear();
+}
+
+void DatasetWriter::journalRolledBack()
+{
+    mUndone.append(mJournal);
+    mJournal.clear();
+}
+
+void DatasetWriter::repostUndone()
+{
+    while (!mUndone.isEmpty()) {
+        const Write w = mUndone.first();
+        if (guardedWrite(w.sql, w.params) == 0 && w.mustTouchRow)
+            throw UserError(notFound());
+        mUndone.removeFirst();
+        journal(w.sql, w.params, w.mustTouchRow);
+    }
+}

@@ -1,0 +1,64 @@
+// Writes a dataset's records to its table, and keeps the journal of writes
+// that a caller's rollback to a savepoint undid.
+//
+// Promises:
+// - Writes go straight to the table on the dataset's connection, inside
+//   whatever transaction it has open: INSERT of the non-NULL columns with
+//   identity columns read back by RETURNING, UPDATE of the changed columns
+//   and DELETE, both keyed on the old value of every key column.
+// - Each write is a guarded statement of the connection: a failure undoes
+//   that write alone and the transaction stays usable.
+// - An UPDATE or DELETE that finds no row (deleted or re-keyed by someone
+//   else) fails with a message.
+// - While the journal is on, every write is kept (an insert with the key the
+//   table gave it), so that writes a rollback undid can be made again in
+//   the same order and with the same keys.
+#pragma once
+
+#include "common/dataset/FieldSet.h"
+#include "common/db/SqlParams.h"
+
+class Connection;
+
+class DatasetWriter
+{
+public:
+    DatasetWriter(Connection &connection, const QString &table, const FieldSet &fields);
+    DatasetWriter(const DatasetWriter &) = delete;
+    DatasetWriter &operator=(const DatasetWriter &) = delete;
+
+    // Fills the identity columns `record` left NULL with what the table gave.
+    void insert(DatasetRow &record);
+    // Nothing is sent when no value changed.
+    void update(const DatasetRow &record, const DatasetRow &old);
+    void remove(const DatasetRow &old);
+
+    void startJournal();
+    void stopJournal();
+    void journalRolledBack();
+    bool hasUndoneWrites() const { return !mUndone.isEmpty(); }
+    void repostUndone();
+
+    qint64 statementCount() const { return mStatements; }
+
+private:
+    struct Write
+    {
+        QString sql;
+        SqlParams params;
+        bool mustTouchRow = false;
+    };
+    qint64 guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned = nullptr,
+                        const QStringList &returning = {});
+    void runKeyedWrite(const QString &sql, const SqlParams &params);
+    QString keyedWhere(const DatasetRow &old, SqlParams &params) const;
+    void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
+
+    Connection &mConnection;
+    QString mTable;
+    const FieldSet &mFields;
+    bool mJournaling = false;
+    QList<Write> mJournal;
+    QList<Write> mUndone;
+    qint64 mStatements = 0;
+};
