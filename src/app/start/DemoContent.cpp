@@ -4,8 +4,8 @@
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/db/NamedDatabases.h"
+#include "common/db/SqlName.h"
 #include "common/install/Installation.h"
-#include "common/dataset/Filter.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "designer/ApplyTableDdl.h"
 #include "designer/MenuTree.h"
@@ -28,7 +28,7 @@ UserError badDocument(const QString &detail)
 QString identifier(const QJsonValue &value, const QString &what)
 {
     const QString name = value.toString().trimmed().toUpper();
-    if (!Filter::isPlainIdentifier(name))
+    if (!SqlName::isPortable(name))
         throw badDocument(QStringLiteral("%1 \"%2\"").arg(what, value.toString()));
     return name;
 }

@@ -3,8 +3,7 @@
 #include "common/db/Connection.h"
 #include "common/Errors.h"
 #include "common/dataset/Lookup.h"
-
-#include <QRegularExpression>
+#include "common/db/SqlName.h"
 
 namespace {
 
@@ -43,9 +42,8 @@ Dataset::Dataset(Connection &connection, QString table, QString name)
     : mConnection(connection), mTable(std::move(table).toUpper()), mName(std::move(name)),
       mSwitches(std::make_shared<RuleSwitches>())
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
-    if (!plain.match(mTable).hasMatch())
-        throw UserError(QStringLiteral("Nome de Tabela Inválido: \"%1\"...").arg(mTable));
+    SqlName::require(mTable, mConnection.dialect(), SqlName::Form::Qualified,
+                     QStringLiteral("Nome de Tabela Inválido: \"%1\"..."));
     if (mName.isEmpty())
         mName = QStringLiteral("TB") + mTable;
 }
@@ -64,7 +62,7 @@ Field &Dataset::addField(FieldDefinition def)
 {
     if (isActive())
         throw UserError(QStringLiteral("%1: Campos Só Podem Ser Criados com a Tabela Fechada...").arg(mName));
-    if (def.kind != FieldKind::Calculated && !Filter::isPlainIdentifier(def.name))
+    if (def.kind != FieldKind::Calculated && !SqlName::isValid(def.name, mConnection.dialect()))
         throw UserError(QStringLiteral("Nome de Campo Inválido: \"%1\"...").arg(def.name));
     if (findField(def.name))
         throw UserError(QStringLiteral("%1: Campo '%2' Duplicado...").arg(mName, def.name));
@@ -689,7 +687,7 @@ void Dataset::setFilter(const Filter &filter)
 
 void Dataset::setMaster(Dataset *master, const QString &masterField, const QString &detailField)
 {
-    if (!Filter::isPlainIdentifier(detailField) || !Filter::isPlainIdentifier(masterField))
+    if (!SqlName::isValid(detailField, mConnection.dialect()) || !SqlName::isValid(masterField, mConnection.dialect()))
         throw UserError(QStringLiteral("%1: Ligação Mestre/Detalhe Inválida...").arg(mName));
     if (mMaster)
         mMaster->mDetails.removeAll(this);

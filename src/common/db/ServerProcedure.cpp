@@ -1,8 +1,7 @@
 #include "common/db/ServerProcedure.h"
 
+#include "common/db/SqlName.h"
 #include "common/db/StoredSql.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -27,11 +26,9 @@ QString placeholders(int count)
 RowSet ServerProcedure::call(StatementRunner &runner, Connection &dictionary, const QString &name,
                              const QVariantList &arguments)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!plain.match(name).hasMatch())
-        throw UserError(QStringLiteral("Nome de Procedimento Inválido: \"%1\"...").arg(name));
-
     Connection &target = runner.connection();
+    SqlName::require(name, target.dialect(), SqlName::Form::Plain,
+                     QStringLiteral("Nome de Procedimento Inválido: \"%1\"..."));
     const SqlParams params = argumentParams(arguments);
     if (target.backend() == Backend::Postgres) {
         const QVariant kind = target.selectValue(

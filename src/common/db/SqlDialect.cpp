@@ -2,6 +2,8 @@
 
 #include "common/db/SqlText.h"
 
+#include <algorithm>
+
 namespace {
 
 QString indexColumns(const QStringList &columns)
@@ -24,6 +26,11 @@ public:
     {
         return QStringLiteral("CAST(round((julianday('now','localtime') - 2440587.5) * 86400000.0) AS INTEGER)");
     }
+
+    // SQLite keeps names of any length. PostgreSQL's limit is taken here too,
+    // so that a dictionary valid on the embedded installation stays valid
+    // when it moves to a server.
+    int maxIdentifierBytes() const override { return 63; }
 
     QString placeholder(int index) const override { return QLatin1Char('?') + QString::number(index); }
 
@@ -117,6 +124,9 @@ public:
         return QStringLiteral("CAST(EXTRACT(EPOCH FROM clock_timestamp()::timestamp) * 1000 AS BIGINT)");
     }
 
+    // NAMEDATALEN - 1: a longer name is silently cut and may meet another.
+    int maxIdentifierBytes() const override { return 63; }
+
     QString placeholder(int index) const override { return QLatin1Char('$') + QString::number(index); }
 
     QString columnType(ColumnType type, int size, int scale) const override
@@ -183,4 +193,9 @@ const SqlDialect &SqlDialect::forBackend(Backend backend)
     static const SqliteDialect sqlite;
     static const PostgresDialect postgres;
     return backend == Backend::Sqlite ? static_cast<const SqlDialect &>(sqlite) : postgres;
+}
+
+int SqlDialect::portableIdentifierBytes()
+{
+    return std::min(forBackend(Backend::Sqlite).maxIdentifierBytes(), forBackend(Backend::Postgres).maxIdentifierBytes());
 }

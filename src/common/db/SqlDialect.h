@@ -53,6 +53,12 @@ public:
         return QStringLiteral(" ORDER BY ") + column + (descending ? QStringLiteral(" DESC") : QString());
     }
 
+    // The longest identifier, in bytes, that the backend keeps whole (see
+    // SqlName); the smallest of every backend's, for names checked before
+    // their backend is known.
+    virtual int maxIdentifierBytes() const = 0;
+    static int portableIdentifierBytes();
+
     // The placeholder the backend expects for the index-th parameter (1-based).
     virtual QString placeholder(int index) const = 0;
 
