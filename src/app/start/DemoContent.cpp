@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/db/NamedDatabases.h"
+#include "common/db/SqlInsert.h"
 #include "common/db/SqlName.h"
 #include "common/install/Installation.h"
 #include "common/dictionary/DictionaryRows.h"
@@ -133,12 +134,7 @@ PreparedRow prepareRow(const TableDef &table, const QJsonObject &row)
 
 void insertRow(Connection &data, const QString &table, const PreparedRow &row)
 {
-    QStringList placeholders;
-    for (const QString &c : row.columns)
-        placeholders << QLatin1Char(':') + c;
-    data.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(table, row.columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
-                 row.values);
+    data.execute(SqlInsert::named(table, row.columns), row.values);
 }
 
 } // namespace

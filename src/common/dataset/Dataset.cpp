@@ -3,6 +3,7 @@
 #include "common/db/Connection.h"
 #include "common/Errors.h"
 #include "common/dataset/Lookup.h"
+#include "common/db/SqlInsert.h"
 #include "common/db/SqlName.h"
 
 namespace {
@@ -958,7 +959,7 @@ qint64 Dataset::guardedWrite(const QString &sql, const SqlParams &params, QVaria
 
 void Dataset::writeInsert()
 {
-    QStringList columns, values, returning;
+    QStringList columns, returning;
     SqlParams params;
     for (const auto &f : mFields) {
         if (f->isCalculated())
@@ -972,30 +973,19 @@ void Dataset::writeInsert()
         if (v.isNull())
             continue;
         columns << f->name();
-        values << QLatin1Char(':') + f->name();
         params.set(f->name(), v);
     }
-    QString sql = QStringLiteral("INSERT INTO ") + mTable;
-    if (columns.isEmpty())
-        sql += QStringLiteral(" DEFAULT VALUES");
-    else
-        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-               + values.join(QStringLiteral(", ")) + QLatin1Char(')');
     QVariantList returned;
-    guardedWrite(sql, params, &returned, returning);
+    guardedWrite(SqlInsert::named(mTable, columns), params, &returned, returning);
     for (int i = 0; i < returning.size() && i < returned.size(); ++i) {
         const Field &f = fieldByName(returning.at(i));
         mEdit.values[mDataIndex.at(f.index())] = f.normalized(returned.at(i));
         columns << f.name();
-        values << QLatin1Char(':') + f.name();
         params.set(f.name(), mEdit.values.at(mDataIndex.at(f.index())));
     }
-    if (mJournaling && columns.isEmpty())
-        journal(sql, params, false);
-    else if (mJournaling)
-        journal(QStringLiteral("INSERT INTO ") + mTable + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                    + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                params, false);
+    // Replayed with the generated values, so that a repost keeps them.
+    if (mJournaling)
+        journal(SqlInsert::named(mTable, columns), params, false);
 }
 
 void Dataset::journal(const QString &sql, const SqlParams &params, bool mustTouchRow)
