@@ -34,26 +34,19 @@ public:
 
     QString placeholder(int index) const override { return QLatin1Char('?') + QString::number(index); }
 
-    QString columnType(ColumnType type, int size, int scale) const override
+    QString ownColumnType(ColumnType type) const override
     {
         switch (type) {
         case ColumnType::Identity:
         case ColumnType::Integer:
             return QStringLiteral("INTEGER");
-        case ColumnType::Numeric:
-            return QStringLiteral("NUMERIC(%1,%2)").arg(size > 0 ? size : 15).arg(scale);
-        case ColumnType::Text:
-            return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
-        case ColumnType::LongText:
-            return QStringLiteral("TEXT");
         case ColumnType::DateTime:
             return QStringLiteral("DATETIME");
         case ColumnType::Blob:
             return QStringLiteral("BLOB");
-        case ColumnType::Flag:
-            return QStringLiteral("VARCHAR(1)");
+        default:
+            return {};
         }
-        return {};
     }
 
     // AUTOINCREMENT keeps a deleted row's number from being handed out again,
@@ -129,26 +122,19 @@ public:
 
     QString placeholder(int index) const override { return QLatin1Char('$') + QString::number(index); }
 
-    QString columnType(ColumnType type, int size, int scale) const override
+    QString ownColumnType(ColumnType type) const override
     {
         switch (type) {
         case ColumnType::Identity:
         case ColumnType::Integer:
             return QStringLiteral("BIGINT");
-        case ColumnType::Numeric:
-            return QStringLiteral("NUMERIC(%1,%2)").arg(size > 0 ? size : 15).arg(scale);
-        case ColumnType::Text:
-            return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
-        case ColumnType::LongText:
-            return QStringLiteral("TEXT");
         case ColumnType::DateTime:
             return QStringLiteral("TIMESTAMP(3)");
         case ColumnType::Blob:
             return QStringLiteral("BYTEA");
-        case ColumnType::Flag:
-            return QStringLiteral("VARCHAR(1)");
+        default:
+            return {};
         }
-        return {};
     }
 
     QString identityColumn(const QString &name) const override
@@ -187,6 +173,26 @@ public:
 };
 
 } // namespace
+
+QString SqlDialect::columnType(ColumnType type, int size, int scale) const
+{
+    switch (type) {
+    case ColumnType::Numeric:
+        return QStringLiteral("NUMERIC(%1,%2)").arg(size > 0 ? size : 15).arg(scale);
+    case ColumnType::Whole:
+        return QStringLiteral("NUMERIC(%1)").arg(size > 0 ? size : 15);
+    case ColumnType::Text:
+        return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
+    case ColumnType::Flag:
+        return QStringLiteral("VARCHAR(1)");
+    case ColumnType::LongText:
+        return QStringLiteral("TEXT");
+    case ColumnType::Float:
+        return QStringLiteral("FLOAT");
+    default:
+        return ownColumnType(type);
+    }
+}
 
 const SqlDialect &SqlDialect::forBackend(Backend backend)
 {

@@ -21,6 +21,9 @@ enum class ColumnType {
     DateTime,  // date and time to the millisecond
     Blob,      // binary
     Flag,      // 'S' / 'N'
+    Float,     // approximate number
+    Whole,     // NUMERIC(size) with no scale: a numbered column that NUMERIC
+               // fields of other tables can refer to
 };
 
 class SqlDialect
@@ -62,8 +65,9 @@ public:
     // The placeholder the backend expects for the index-th parameter (1-based).
     virtual QString placeholder(int index) const = 0;
 
-    // Column DDL. An Identity column is also the table's primary key.
-    virtual QString columnType(ColumnType type, int size = 0, int scale = 0) const = 0;
+    // Column DDL, the one list of column types (the table designer's too).
+    // An Identity column is also the table's primary key.
+    QString columnType(ColumnType type, int size = 0, int scale = 0) const;
     virtual QString identityColumn(const QString &name) const = 0;
     // DEFAULT clause filling a date-time column with the server's local time.
     virtual QString defaultNow() const = 0;
@@ -80,4 +84,8 @@ public:
 
 protected:
     SqlDialect() = default;
+
+private:
+    // The types the backends spell differently (whole numbers, dates, binary).
+    virtual QString ownColumnType(ColumnType type) const = 0;
 };
