@@ -49,6 +49,25 @@ public:
 
     bool canAddConstraint() const override { return false; }
 
+    QString columnsQuery() const override { return QStringLiteral("SELECT name FROM pragma_table_info(:T, 'main')"); }
+
+    QString primaryKeyCountQuery() const override
+    {
+        return QStringLiteral("SELECT count(*) FROM pragma_table_info(:T, 'main') WHERE pk > 0");
+    }
+
+    QString indexesQuery() const override
+    {
+        return QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND upper(tbl_name) = upper(:T)");
+    }
+
+    // SQLite keeps no names of inline references, so the reference itself is looked for.
+    QString foreignKeyCountQuery() const override
+    {
+        return QStringLiteral("SELECT count(*) FROM pragma_foreign_key_list(:D, 'main') "
+                              "WHERE upper(\"table\") = upper(:M) AND upper(\"from\") = upper(:K)");
+    }
+
 private:
     // Only an INTEGER PRIMARY KEY numbers itself; other numbered columns are
     // kept by a trigger (afterColumn).
@@ -106,6 +125,31 @@ public:
 
     bool canAddColumn(const ColumnNeeds &) const override { return true; }
     bool canAddConstraint() const override { return true; }
+
+    QString columnsQuery() const override
+    {
+        return QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                              "AND table_name = lower(:T) ORDER BY ordinal_position");
+    }
+
+    QString primaryKeyCountQuery() const override
+    {
+        return QStringLiteral("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
+                              "WHERE i.indisprimary AND c.relname = lower(:T) "
+                              "AND c.relnamespace = current_schema()::regnamespace");
+    }
+
+    QString indexesQuery() const override
+    {
+        return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                              "AND tablename = lower(:T)");
+    }
+
+    QString foreignKeyCountQuery() const override
+    {
+        return QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = lower(:N) "
+                              "AND connamespace = current_schema()::regnamespace");
+    }
 
 private:
     // An identity must be a whole-number type on PostgreSQL, and a BIGINT

@@ -57,6 +57,18 @@ public:
     // Whether ALTER TABLE ... ADD CONSTRAINT exists; else the table is rebuilt.
     virtual bool canAddConstraint() const = 0;
 
+    // Catalogue queries on the data database's own tables. Each takes the
+    // table's name as :T, matched without regard to case, and reads:
+    // the column names in their order,
+    virtual QString columnsQuery() const = 0;
+    // how many primary keys the table has (0 or 1),
+    virtual QString primaryKeyCountQuery() const = 0;
+    // the names of its indexes.
+    virtual QString indexesQuery() const = 0;
+    // How many foreign keys of table :D refer to table :M by column :K, or
+    // carry the constraint name :N, whichever the backend keeps.
+    virtual QString foreignKeyCountQuery() const = 0;
+
 protected:
     explicit DdlDialect(const SqlDialect &sql) : mSql(sql) {}
 

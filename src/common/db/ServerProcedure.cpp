@@ -30,17 +30,13 @@ RowSet ServerProcedure::call(StatementRunner &runner, Connection &dictionary, co
     SqlName::require(name, target.dialect(), SqlName::Form::Plain,
                      QStringLiteral("Nome de Procedimento Inválido: \"%1\"..."));
     const SqlParams params = argumentParams(arguments);
-    if (target.backend() == Backend::Postgres) {
+    const SqlDialect &dialect = target.dialect();
+    if (const QString kindQuery = dialect.routineKindQuery(); !kindQuery.isEmpty()) {
         const QVariant kind = target.selectValue(
-            QStringLiteral("SELECT p.prokind FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                           "WHERE p.proname = :NAME AND p.pronargs = :ARGS "
-                           "AND n.nspname = ANY (current_schemas(false)) LIMIT 1"),
-            {{QStringLiteral("NAME"), name.toLower()}, {QStringLiteral("ARGS"), arguments.size()}});
-        if (kind.isValid()) {
-            const QString verb = kind.toString() == QLatin1String("p") ? QStringLiteral("CALL %1(%2)")
-                                                                      : QStringLiteral("SELECT * FROM %1(%2)");
-            return RowSet::readAll(*target.query(verb.arg(name, placeholders(int(arguments.size()))), params));
-        }
+            kindQuery, {{QStringLiteral("NAME"), name}, {QStringLiteral("ARGS"), arguments.size()}});
+        if (kind.isValid())
+            return RowSet::readAll(*target.query(
+                dialect.routineCall(kind.toString(), name, placeholders(int(arguments.size()))), params));
     }
 
     const std::optional<QString> text = StoredSql::text(dictionary, name);

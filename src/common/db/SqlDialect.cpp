@@ -95,6 +95,12 @@ public:
         }
     }
 
+    QString routineKindQuery() const override { return {}; }
+    QString routineCall(const QString &, const QString &, const QString &) const override { return {}; }
+
+    // Registered by every connection itself (SqliteConnection).
+    QStringList compatibilityFunctions() const override { return {}; }
+
     QString adaptDictionarySql(const QString &text) const override
     {
         if (!text.contains(QLatin1String("ISNULL"), Qt::CaseInsensitive))
@@ -167,6 +173,51 @@ public:
             || sqlState == QLatin1String("28000"))
             return DbErrorKind::ConnectionFailed;
         return DbErrorKind::Other;
+    }
+
+    // Unquoted names are folded to lower case, as the server folds them.
+    QString routineKindQuery() const override
+    {
+        return QStringLiteral("SELECT p.prokind FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                              "WHERE p.proname = lower(:NAME) AND p.pronargs = :ARGS "
+                              "AND n.nspname = ANY (current_schemas(false)) LIMIT 1");
+    }
+
+    // A procedure ('p') is called; a function's rows are selected.
+    QString routineCall(const QString &kind, const QString &name, const QString &arguments) const override
+    {
+        return (kind == QLatin1String("p") ? QStringLiteral("CALL %1(%2)") : QStringLiteral("SELECT * FROM %1(%2)"))
+            .arg(name, arguments);
+    }
+
+    // Created once per database, in its public schema, which every
+    // connection has on its search path.
+    QStringList compatibilityFunctions() const override
+    {
+        return {
+            QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA public"),
+            // The wall clock, as the rules expect of GETDATE(); LOCALTIMESTAMP
+            // would stand still at the start of the transaction.
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.getdate() RETURNS timestamp(3) LANGUAGE sql VOLATILE "
+                           "AS 'SELECT clock_timestamp()::timestamp(3)'"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.isnull(a anycompatible, b anycompatible) "
+                           "RETURNS anycompatible LANGUAGE sql IMMUTABLE AS 'SELECT COALESCE(a, b)'"),
+            // Over the text's Windows-1252 bytes, as the stored password digests are.
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.hashbytes(algorithm text, input text) RETURNS bytea "
+                           "LANGUAGE sql IMMUTABLE AS $$ SELECT public.digest(convert_to(input, 'WIN1252'), "
+                           "CASE upper(algorithm) WHEN 'SHA1' THEN 'sha1' WHEN 'SHA' THEN 'sha1' WHEN 'MD5' THEN 'md5' "
+                           "WHEN 'SHA2_256' THEN 'sha256' WHEN 'SHA2_512' THEN 'sha512' END) $$"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.hashbytes(algorithm text, input bytea) RETURNS bytea "
+                           "LANGUAGE sql IMMUTABLE AS $$ SELECT public.digest(input, "
+                           "CASE upper(algorithm) WHEN 'SHA1' THEN 'sha1' WHEN 'SHA' THEN 'sha1' WHEN 'MD5' THEN 'md5' "
+                           "WHEN 'SHA2_256' THEN 'sha256' WHEN 'SHA2_512' THEN 'sha512' END) $$"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.app_name() RETURNS text LANGUAGE sql STABLE "
+                           "AS $$ SELECT current_setting('application_name') $$"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.host_name() RETURNS text LANGUAGE sql STABLE "
+                           "AS $$ SELECT current_setting('qmz.login', true) $$"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.spid() RETURNS integer LANGUAGE sql STABLE "
+                           "AS 'SELECT pg_backend_pid()'"),
+        };
     }
 
     QString adaptDictionarySql(const QString &text) const override { return text; }

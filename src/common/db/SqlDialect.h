@@ -78,6 +78,20 @@ public:
     // keyword, which tells a refused delete from a refused insert.
     virtual DbErrorKind classify(const QString &nativeCode, const QString &verb) const = 0;
 
+    // Routines kept on the server (PostgreSQL's procedures and functions).
+    // The query reads one row, the kind of the routine named :NAME that takes
+    // :ARGS arguments, or none; it is empty where the server keeps no
+    // routines (SQLite), and routineCall() is then never asked.
+    virtual QString routineKindQuery() const = 0;
+    // The statement running a routine of that kind with `arguments`
+    // (placeholders, comma-separated); it reads the routine's rows.
+    virtual QString routineCall(const QString &kind, const QString &name, const QString &arguments) const = 0;
+
+    // Statements creating the functions stored rules call (GETDATE,
+    // ISNULL, HASHBYTES...) where the server lacks them; empty where the
+    // connection provides them itself.
+    virtual QStringList compatibilityFunctions() const = 0;
+
     // The compatibility functions that the parser itself refuses on this
     // backend are renamed here (ISNULL on SQLite); nothing else is touched.
     virtual QString adaptDictionarySql(const QString &text) const = 0;
