@@ -80,8 +80,9 @@ QString ApplyTableDdl::run(const QString &table)
     {
         // The pragma does nothing inside a transaction, and a rebuild's DROP
         // TABLE would otherwise delete the rows that cascade from the table.
+        // Only SQLite's dialect plans rebuilds.
         SqlitePragmaScope foreignKeys(mData, QStringLiteral("foreign_keys"), QStringLiteral("OFF"), QStringLiteral("ON"),
-                                      mData.backend() == Backend::Sqlite && needsRebuild(plan));
+                                      needsRebuild(plan));
         Transaction transaction(mData);
         for (const DdlBatch &batch : plan.batches) {
             QStringList ran;

@@ -6,50 +6,10 @@
 
 namespace {
 
-QString numeric(int size, int scale)
-{
-    return QStringLiteral("NUMERIC(%1,%2)").arg(size).arg(scale);
-}
-
-// The types every backend spells alike.
-QString commonType(FieldType type, int size, int scale)
-{
-    switch (type) {
-    case FieldType::Alpha:
-    case FieldType::Logical:
-        return QStringLiteral("VARCHAR(%1)").arg(size);
-    case FieldType::Number:
-    case FieldType::AutoNumber:
-        return numeric(size, scale);
-    case FieldType::Float:
-        return QStringLiteral("FLOAT");
-    case FieldType::Text:
-    case FieldType::Memo:
-        return QStringLiteral("TEXT");
-    default:
-        return {};
-    }
-}
-
 class SqliteDdl final : public DdlDialect
 {
 public:
-    Backend backend() const override { return Backend::Sqlite; }
-
-    QString typeClause(FieldType type, int size, int scale, bool identity, bool identityKey) const override
-    {
-        if (identity)
-            return identityKey ? QStringLiteral("INTEGER") : QStringLiteral("NUMERIC(%1)").arg(size);
-        switch (type) {
-        case FieldType::Date:
-        case FieldType::DateTime:
-            return QStringLiteral("DATETIME");
-        case FieldType::RowVersion:
-            return QStringLiteral("INTEGER DEFAULT 1");
-        default:
-            return commonType(type, size, scale);
-        }
-    }
+    SqliteDdl() : DdlDialect(SqlDialect::forBackend(Backend::Sqlite)) {}
 
     QString primaryKeySuffix(bool identityKey) const override
     {
@@ -57,11 +17,6 @@ public:
     }
 
     QString identityDefault(const QString &, const QString &) const override { return {}; }
-
-    QString nowDefault() const override
-    {
-        return SqlDialect::forBackend(Backend::Sqlite).defaultNow().mid(QStringLiteral("DEFAULT ").size());
-    }
 
     QStringList beforeColumn(const QString &, const QString &, FieldType, bool, bool) const override { return {}; }
 
@@ -93,37 +48,48 @@ public:
     }
 
     bool canAddConstraint() const override { return false; }
+
+    QString columnsQuery() const override { return QStringLiteral("SELECT name FROM pragma_table_info(:T, 'main')"); }
+
+    QString primaryKeyCountQuery() const override
+    {
+        return QStringLiteral("SELECT count(*) FROM pragma_table_info(:T, 'main') WHERE pk > 0");
+    }
+
+    QString indexesQuery() const override
+    {
+        return QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND upper(tbl_name) = upper(:T)");
+    }
+
+    // SQLite keeps no names of inline references, so the reference itself is looked for.
+    QString foreignKeyCountQuery() const override
+    {
+        return QStringLiteral("SELECT count(*) FROM pragma_foreign_key_list(:D, 'main') "
+                              "WHERE upper(\"table\") = upper(:M) AND upper(\"from\") = upper(:K)");
+    }
+
+private:
+    // Only an INTEGER PRIMARY KEY numbers itself; other numbered columns are
+    // kept by a trigger (afterColumn).
+    QString identityType(int size, bool identityKey) const override
+    {
+        return sql().columnType(identityKey ? ColumnType::Identity : ColumnType::Whole, size);
+    }
 };
 
 class PostgresDdl final : public DdlDialect
 {
 public:
-    Backend backend() const override { return Backend::Postgres; }
+    PostgresDdl() : DdlDialect(SqlDialect::forBackend(Backend::Postgres)) {}
 
     QString objectName(const QString &name) const override
     {
-        if (name.toUtf8().size() <= 63)
+        const int limit = sql().maxIdentifierBytes();
+        if (name.toUtf8().size() <= limit)
             return name;
         const QByteArray digest = QCryptographicHash::hash(name.toUpper().toUtf8(), QCryptographicHash::Sha1).toHex();
-        return name.left(54) + QLatin1Char('_') + QString::fromLatin1(digest.left(8)).toUpper();
-    }
-
-    // An identity must be a whole-number type on PostgreSQL, and a BIGINT
-    // key cannot be referenced by the NUMERIC lookup fields of other tables,
-    // so a numbered column stays NUMERIC and takes its numbers from a sequence.
-    QString typeClause(FieldType type, int size, int scale, bool identity, bool) const override
-    {
-        if (identity)
-            return QStringLiteral("NUMERIC(%1)").arg(size);
-        switch (type) {
-        case FieldType::Date:
-        case FieldType::DateTime:
-            return QStringLiteral("TIMESTAMP(3)");
-        case FieldType::RowVersion:
-            return QStringLiteral("BIGINT DEFAULT 1");
-        default:
-            return commonType(type, size, scale);
-        }
+        // The name's head, '_' and eight digits of its digest.
+        return name.left(limit - 9) + QLatin1Char('_') + QString::fromLatin1(digest.left(8)).toUpper();
     }
 
     QString primaryKeySuffix(bool) const override { return QStringLiteral(" PRIMARY KEY"); }
@@ -131,11 +97,6 @@ public:
     QString identityDefault(const QString &table, const QString &column) const override
     {
         return QStringLiteral("nextval('%1')").arg(sequence(table, column));
-    }
-
-    QString nowDefault() const override
-    {
-        return SqlDialect::forBackend(Backend::Postgres).defaultNow().mid(QStringLiteral("DEFAULT ").size());
     }
 
     QStringList beforeColumn(const QString &table, const QString &column, FieldType, bool identity,
@@ -165,7 +126,37 @@ public:
     bool canAddColumn(const ColumnNeeds &) const override { return true; }
     bool canAddConstraint() const override { return true; }
 
+    QString columnsQuery() const override
+    {
+        return QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                              "AND table_name = lower(:T) ORDER BY ordinal_position");
+    }
+
+    QString primaryKeyCountQuery() const override
+    {
+        return QStringLiteral("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
+                              "WHERE i.indisprimary AND c.relname = lower(:T) "
+                              "AND c.relnamespace = current_schema()::regnamespace");
+    }
+
+    QString indexesQuery() const override
+    {
+        return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                              "AND tablename = lower(:T)");
+    }
+
+    QString foreignKeyCountQuery() const override
+    {
+        return QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = lower(:N) "
+                              "AND connamespace = current_schema()::regnamespace");
+    }
+
 private:
+    // An identity must be a whole-number type on PostgreSQL, and a BIGINT
+    // key cannot be referenced by the NUMERIC lookup fields of other tables,
+    // so a numbered column stays NUMERIC and takes its numbers from a sequence.
+    QString identityType(int size, bool) const override { return sql().columnType(ColumnType::Whole, size); }
+
     QString sequence(const QString &table, const QString &column) const
     {
         return objectName(QStringLiteral("SQ_%1_%2").arg(table, column));
@@ -173,6 +164,36 @@ private:
 };
 
 } // namespace
+
+QString DdlDialect::typeClause(FieldType type, int size, int scale, bool identity, bool identityKey) const
+{
+    if (identity)
+        return identityType(size, identityKey);
+    switch (type) {
+    case FieldType::Alpha:
+    case FieldType::Logical:
+        return mSql.columnType(ColumnType::Text, size);
+    case FieldType::Number:
+    case FieldType::AutoNumber:
+        return mSql.columnType(ColumnType::Numeric, size, scale);
+    case FieldType::Float:
+        return mSql.columnType(ColumnType::Float);
+    case FieldType::Text:
+    case FieldType::Memo:
+        return mSql.columnType(ColumnType::LongText);
+    case FieldType::Date:
+    case FieldType::DateTime:
+        return mSql.columnType(ColumnType::DateTime);
+    case FieldType::RowVersion:
+        return mSql.columnType(ColumnType::Integer) + QStringLiteral(" DEFAULT 1");
+    }
+    return {};
+}
+
+QString DdlDialect::nowDefault() const
+{
+    return mSql.defaultNow().mid(QStringLiteral("DEFAULT ").size());
+}
 
 const DdlDialect &DdlDialect::forBackend(Backend backend)
 {

@@ -1,14 +1,17 @@
 // The DDL of dictionary tables, per backend.
 //
-// The generator asks this class every question whose answer differs between
-// SQLite and PostgreSQL, so that it never asks which backend it is on. Names
-// it returns are the names the server keeps: PostgreSQL cuts identifiers at
-// 63 bytes, so longer generated names are shortened here, deterministically,
-// and the same long name always gives the same short one.
+// The generator and the catalogue ask this class every question whose answer
+// differs between SQLite and PostgreSQL, so that they never ask which backend
+// they are on. Column types come from the backend's SqlDialect, the one list
+// of them. Names it returns are the names the server keeps: a generated name
+// longer than the backend's identifier limit is shortened here,
+// deterministically, and the same long name always gives the same short one.
 #pragma once
 
 #include "common/db/ServerAddress.h"
 #include "common/dictionary/FieldType.h"
+
+class SqlDialect;
 
 #include <QStringList>
 
@@ -28,19 +31,19 @@ public:
     virtual ~DdlDialect() = default;
     static const DdlDialect &forBackend(Backend backend);
 
-    virtual Backend backend() const = 0;
+    const SqlDialect &sql() const { return mSql; }
 
     virtual QString objectName(const QString &name) const { return name; }
 
     // The column type. `identity` is a "+" field of a table without a guide
     // table; `identityKey` says it is also the primary key being declared.
-    virtual QString typeClause(FieldType type, int size, int scale, bool identity, bool identityKey) const = 0;
+    QString typeClause(FieldType type, int size, int scale, bool identity, bool identityKey) const;
     virtual QString primaryKeySuffix(bool identityKey) const = 0;
     // A DEFAULT expression the server fills for an identity column (empty
     // when the type clause already numbers it).
     virtual QString identityDefault(const QString &table, const QString &column) const = 0;
     // A default filling a date with the server's local time.
-    virtual QString nowDefault() const = 0;
+    QString nowDefault() const;
 
     // Statements run before the column is declared, and after.
     virtual QStringList beforeColumn(const QString &table, const QString &column, FieldType type, bool identity,
@@ -54,6 +57,25 @@ public:
     // Whether ALTER TABLE ... ADD CONSTRAINT exists; else the table is rebuilt.
     virtual bool canAddConstraint() const = 0;
 
+    // Catalogue queries on the data database's own tables. Each takes the
+    // table's name as :T, matched without regard to case, and reads:
+    // the column names in their order,
+    virtual QString columnsQuery() const = 0;
+    // how many primary keys the table has (0 or 1),
+    virtual QString primaryKeyCountQuery() const = 0;
+    // the names of its indexes.
+    virtual QString indexesQuery() const = 0;
+    // How many foreign keys of table :D refer to table :M by column :K, or
+    // carry the constraint name :N, whichever the backend keeps.
+    virtual QString foreignKeyCountQuery() const = 0;
+
 protected:
-    DdlDialect() = default;
+    explicit DdlDialect(const SqlDialect &sql) : mSql(sql) {}
+
+private:
+    // An identity column's type: `identityKey` when it is the primary key
+    // being declared.
+    virtual QString identityType(int size, bool identityKey) const = 0;
+
+    const SqlDialect &mSql;
 };

@@ -1,6 +1,7 @@
 #include "designer/MenuTree.h"
 
 #include "common/Errors.h"
+#include "common/db/SqlInsert.h"
 
 #include <QCollator>
 #include <QHash>
@@ -227,10 +228,7 @@ qint64 MenuTree::insert(std::optional<qint64> parent, const QString &descricao, 
                      {QStringLiteral("DESCRICAO"), descricao.left(100)},
                      {QStringLiteral("EXECUCAO"), execucao.isEmpty() ? QVariant() : QVariant(execucao.left(100))},
                      {QStringLiteral("TIPO"), mInfo.menuType}};
-    mData.execute(QStringLiteral("INSERT INTO %1 (REGISTRO, REGISTRO_PAI, DESCRICAO, EXECUCAO, TIPO) "
-                                 "VALUES (:REGISTRO, :REGISTRO_PAI, :DESCRICAO, :EXECUCAO, :TIPO)")
-                      .arg(menuTable()),
-                  params);
+    mData.execute(SqlInsert::named(menuTable(), params), params);
     transaction.commit();
     return registro;
 }

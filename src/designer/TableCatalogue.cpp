@@ -40,34 +40,15 @@ SqlitePragmaScope::~SqlitePragmaScope()
     }
 }
 
+TableCatalogue::TableCatalogue(Connection &data) : mData(data), mDdl(DdlDialect::forBackend(data.backend())) {}
+
 PhysicalTable TableCatalogue::read(const QString &table)
 {
     PhysicalTable p;
     const SqlParams params{{QStringLiteral("T"), table}};
-    if (mData.backend() == Backend::Sqlite) {
-        p.columns = firstColumn(mData.select(QStringLiteral("SELECT name FROM pragma_table_info(:T, 'main')"), params));
-        p.hasPrimaryKey = mData.selectValue(QStringLiteral("SELECT count(*) FROM pragma_table_info(:T, 'main') WHERE pk > 0"),
-                                            params)
-                              .toLongLong()
-                          > 0;
-        p.indexes = firstColumn(mData.select(
-            QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND upper(tbl_name) = upper(:T)"),
-            params));
-    } else {
-        p.columns = firstColumn(mData.select(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                                            "WHERE table_schema = current_schema() "
-                                                            "AND table_name = lower(:T) ORDER BY ordinal_position"),
-                                             params));
-        p.hasPrimaryKey = mData.selectValue(QStringLiteral("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
-                                                           "WHERE i.indisprimary AND c.relname = lower(:T) "
-                                                           "AND c.relnamespace = current_schema()::regnamespace"),
-                                            params)
-                              .toLongLong()
-                          > 0;
-        p.indexes = firstColumn(mData.select(QStringLiteral("SELECT indexname FROM pg_indexes "
-                                                            "WHERE schemaname = current_schema() AND tablename = lower(:T)"),
-                                             params));
-    }
+    p.columns = firstColumn(mData.select(mDdl.columnsQuery(), params));
+    p.hasPrimaryKey = mData.selectValue(mDdl.primaryKeyCountQuery(), params).toLongLong() > 0;
+    p.indexes = firstColumn(mData.select(mDdl.indexesQuery(), params));
     p.exists = !p.columns.isEmpty();
     // The name was found in the catalogue, so it is the server's own.
     if (p.exists && isValidSqlName(table))
@@ -77,15 +58,10 @@ PhysicalTable TableCatalogue::read(const QString &table)
 
 bool TableCatalogue::hasForeignKey(const QString &detail, const QString &master, const QString &key, const QString &name)
 {
-    if (mData.backend() == Backend::Sqlite)
-        return mData.selectValue(QStringLiteral("SELECT count(*) FROM pragma_foreign_key_list(:D, 'main') "
-                                                "WHERE upper(\"table\") = upper(:M) AND upper(\"from\") = upper(:K)"),
-                                 {{QStringLiteral("D"), detail}, {QStringLiteral("M"), master}, {QStringLiteral("K"), key}})
-                   .toLongLong()
-               > 0;
-    return mData.selectValue(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = lower(:N) "
-                                            "AND connamespace = current_schema()::regnamespace"),
-                             {{QStringLiteral("N"), name}})
+    return mData.selectValue(mDdl.foreignKeyCountQuery(), {{QStringLiteral("D"), detail},
+                                                           {QStringLiteral("M"), master},
+                                                           {QStringLiteral("K"), key},
+                                                           {QStringLiteral("N"), name}})
                .toLongLong()
            > 0;
 }

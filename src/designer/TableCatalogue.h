@@ -32,7 +32,7 @@ private:
 class TableCatalogue
 {
 public:
-    explicit TableCatalogue(Connection &data) : mData(data) {}
+    explicit TableCatalogue(Connection &data);
 
     PhysicalTable read(const QString &table);
     // Whether `detail` already refers to `master` by `key` (constraint `name`).
@@ -48,4 +48,5 @@ public:
 
 private:
     Connection &mData;
+    const DdlDialect &mDdl;
 };

@@ -1,11 +1,15 @@
 #include "designer/TableDdlPlan.h"
 
 #include "common/Errors.h"
+#include "common/db/SqlName.h"
 
 #include <QRegularExpression>
 #include <QSet>
 
 namespace {
+
+// The dictionary keeps table and field names in columns of 50 characters.
+constexpr int kDictionaryNameWidth = 50;
 
 // Words that one of the backends refuses as a bare column or table name, and
 // the row identifiers the generated triggers and the server keep.
@@ -240,8 +244,8 @@ void validate(const TableDef &table, const DdlContext &context, const DdlDialect
 
 bool isValidSqlName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,49}$"));
-    return re.match(name).hasMatch() && !reservedWords().contains(name.toUpper());
+    return SqlName::isPortable(name) && name.size() <= kDictionaryNameWidth
+           && !reservedWords().contains(name.toUpper());
 }
 
 QString DdlBatch::text() const

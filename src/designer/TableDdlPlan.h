@@ -82,6 +82,6 @@ DdlPlan planTableDdl(const TableDef &table, const DdlContext &context, const Ddl
 QStringList splitGoBatches(const QString &text);
 
 // A table, field or constraint name the DDL can use unquoted on every
-// backend: a letter or '_', then letters, digits and '_', at most 50
-// characters, and no SQL keyword.
+// backend (SqlName::isPortable), that fits the dictionary's 50-character
+// name columns and is no SQL keyword.
 bool isValidSqlName(const QString &name);

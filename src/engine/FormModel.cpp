@@ -1,12 +1,12 @@
 #include "engine/FormModel.h"
 
 #include "common/db/Connection.h"
+#include "common/db/SqlName.h"
 #include "common/Errors.h"
 #include "common/dataset/Lookup.h"
 #include "common/dictionary/TableDictionary.h"
 #include "engine/ViewFieldFactory.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -20,19 +20,18 @@ const QString kAccountsTable = QStringLiteral("PLANO_CONTAS");
 constexpr int kDescriptionColumn = 5;
 
 // A table may be qualified by its named database (DATABASE.TABLE).
-QString tableName(const QString &name, const QString &what)
+QString tableName(const SqlDialect &dialect, const QString &name, const QString &what)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
     const QString trimmed = name.trimmed();
-    if (!plain.match(trimmed).hasMatch())
+    if (!SqlName::isValid(trimmed, dialect, SqlName::Form::Qualified))
         throw UserError(QStringLiteral("Nome de Tabela Inválido em %1: \"%2\"...").arg(what, name));
     return trimmed.toUpper();
 }
 
-QString columnName(const QString &name, const QString &what)
+QString columnName(const SqlDialect &dialect, const QString &name, const QString &what)
 {
     const QString trimmed = name.trimmed();
-    if (!Filter::isPlainIdentifier(trimmed))
+    if (!SqlName::isValid(trimmed, dialect))
         throw UserError(QStringLiteral("Nome de Campo Inválido em %1: \"%2\"...").arg(what, name));
     return trimmed.toUpper();
 }
@@ -166,14 +165,14 @@ std::unique_ptr<Dataset> FormModel::newDataset(const QString &table) const
 void FormModel::buildView(Build &build, const ViewDef &view, int number)
 {
     const bool isMaster = number == 0;
-    const QString table = tableName(view.tabela, QStringLiteral("Visão %1").arg(view.ordem));
+    const QString table = tableName(mOptions.data->dialect(), view.tabela, QStringLiteral("Visão %1").arg(view.ordem));
     const TableDef *def = build.table(table);
     if (!def)
         throw UserError(QStringLiteral("Tabela %1 Não Encontrada no Dicionário...").arg(table));
     const FieldDef *key = def->keyField();
     if (!key)
         throw UserError(QStringLiteral("A Tabela %1 Não Possui Campos no Dicionário...").arg(table));
-    const QString keyName = columnName(key->campo, table);
+    const QString keyName = columnName(mOptions.data->dialect(), key->campo, table);
     const QString mask = mOptions.accounts.mask;
 
     auto fv = std::make_unique<FormView>();
@@ -270,7 +269,8 @@ void FormModel::addLookup(Build &build, FormView &view, const FieldDef &field)
 {
     const QString table = view.dataset->table();
     const QString fieldName = field.campo.trimmed().toUpper();
-    const QString lookupTable = tableName(field.lookup, QStringLiteral("Lookup do Campo ") + fieldName);
+    const QString lookupTable =
+        tableName(mOptions.data->dialect(), field.lookup, QStringLiteral("Lookup do Campo ") + fieldName);
     const QString lookupName = QStringLiteral("LOOKUP_") + lookupTable;
     if (!mLookupNames.contains(lookupName))
         mLookupNames << lookupName;
@@ -360,19 +360,21 @@ void FormModel::addRules(Build &build, const FormView &view, const ViewFieldDef 
     if (f.dadosTabela.trimmed().isEmpty())
         return;
     const QString what = QStringLiteral("Leitura de Dados do Campo ") + f.campo;
-    const QString source = tableName(f.dadosTabela, what);
+    const QString source = tableName(mOptions.data->dialect(), f.dadosTabela, what);
     const QString pair = table.toUpper() + QLatin1Char('\n') + source;
     if (build.readDataPairs.contains(pair))
         return;
     build.readDataPairs.insert(pair);
-    const QString key = columnName(f.dadosChave, what);
+    const QString key = columnName(mOptions.data->dialect(), f.dadosChave, what);
     // Every field of the table copied from that source, listed or not.
     QStringList columns;
     for (const FieldDef &other : build.table(table)->fields) {
         if (!sameName(other.dadosTabela, source) || other.dadosCampo.trimmed().isEmpty())
             continue;
         const QString copyWhat = QStringLiteral("Leitura de Dados do Campo ") + other.campo;
-        columns << columnName(other.dadosCampo, copyWhat) + QStringLiteral(" AS ") + columnName(other.campo, copyWhat);
+        const SqlDialect &dialect = mOptions.data->dialect();
+        columns << columnName(dialect, other.dadosCampo, copyWhat) + QStringLiteral(" AS ")
+                       + columnName(dialect, other.campo, copyWhat);
     }
     if (columns.isEmpty())
         return;
@@ -383,7 +385,7 @@ void FormModel::addRules(Build &build, const FormView &view, const ViewFieldDef 
 
 void FormModel::buildGuide(Build &build, const QString &guideTable)
 {
-    const QString table = tableName(guideTable, QStringLiteral("Tabela Guia"));
+    const QString table = tableName(mOptions.data->dialect(), guideTable, QStringLiteral("Tabela Guia"));
     const TableDef *def = build.table(table);
     if (!def || !def->keyField())
         throw UserError(QStringLiteral("A Tabela Guia %1 Não Possui Campos no Dicionário...").arg(table));

@@ -4,8 +4,9 @@
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/db/NamedDatabases.h"
+#include "common/db/SqlInsert.h"
+#include "common/db/SqlName.h"
 #include "common/install/Installation.h"
-#include "common/dataset/Filter.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "designer/ApplyTableDdl.h"
 #include "designer/MenuTree.h"
@@ -28,7 +29,7 @@ UserError badDocument(const QString &detail)
 QString identifier(const QJsonValue &value, const QString &what)
 {
     const QString name = value.toString().trimmed().toUpper();
-    if (!Filter::isPlainIdentifier(name))
+    if (!SqlName::isPortable(name))
         throw badDocument(QStringLiteral("%1 \"%2\"").arg(what, value.toString()));
     return name;
 }
@@ -133,12 +134,7 @@ PreparedRow prepareRow(const TableDef &table, const QJsonObject &row)
 
 void insertRow(Connection &data, const QString &table, const PreparedRow &row)
 {
-    QStringList placeholders;
-    for (const QString &c : row.columns)
-        placeholders << QLatin1Char(':') + c;
-    data.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(table, row.columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
-                 row.values);
+    data.execute(SqlInsert::named(table, row.columns), row.values);
 }
 
 } // namespace

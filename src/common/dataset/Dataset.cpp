@@ -3,8 +3,7 @@
 #include "common/db/Connection.h"
 #include "common/Errors.h"
 #include "common/dataset/Lookup.h"
-
-#include <QRegularExpression>
+#include "common/db/SqlName.h"
 
 namespace {
 
@@ -23,19 +22,18 @@ private:
     T mOld;
 };
 
-QString checkedTable(QString table)
+QString checkedTable(const Connection &connection, QString table)
 {
     table = std::move(table).toUpper();
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
-    if (!plain.match(table).hasMatch())
-        throw UserError(QStringLiteral("Nome de Tabela Inválido: \"%1\"...").arg(table));
+    SqlName::require(table, connection.dialect(), SqlName::Form::Qualified,
+                     QStringLiteral("Nome de Tabela Inválido: \"%1\"..."));
     return table;
 }
 
 } // namespace
 
 Dataset::Dataset(Connection &connection, QString table, QString name)
-    : mConnection(connection), mTable(checkedTable(std::move(table))),
+    : mConnection(connection), mTable(checkedTable(connection, std::move(table))),
       mName(name.isEmpty() ? QStringLiteral("TB") + mTable : std::move(name)), mFields(this, mName),
       mReader(connection, mTable, mFields), mWriter(connection, mTable, mFields),
       mSwitches(std::make_shared<RuleSwitches>())

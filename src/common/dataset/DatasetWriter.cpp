@@ -1,5 +1,7 @@
 #include "common/dataset/DatasetWriter.h"
 
+#include "common/db/SqlInsert.h"
+
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 
@@ -34,7 +36,7 @@ qint64 DatasetWriter::guardedWrite(const QString &sql, const SqlParams &params, 
 
 void DatasetWriter::insert(DatasetRow &record)
 {
-    QStringList columns, values, returning;
+    QStringList columns, returning;
     SqlParams params;
     for (const int index : mFields.dataFields()) {
         const Field &f = mFields.at(index);
@@ -47,33 +49,21 @@ void DatasetWriter::insert(DatasetRow &record)
         if (v.isNull())
             continue;
         columns << f.name();
-        values << QLatin1Char(':') + f.name();
         params.set(f.name(), v);
     }
-    QString sql = QStringLiteral("INSERT INTO ") + mTable;
-    if (columns.isEmpty())
-        sql += QStringLiteral(" DEFAULT VALUES");
-    else
-        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-               + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString sql = SqlInsert::named(mTable, columns);
     QVariantList returned;
     guardedWrite(sql, params, &returned, returning);
     for (int i = 0; i < returning.size() && i < returned.size(); ++i) {
         const Field &f = mFields.byName(returning.at(i));
         record.values[mFields.slot(f)] = f.normalized(returned.at(i));
         columns << f.name();
-        values << QLatin1Char(':') + f.name();
         params.set(f.name(), record.values.at(mFields.slot(f)));
     }
     if (!mJournaling)
         return;
     // Made again, the insert names the keys the table gave the first time.
-    if (columns.isEmpty())
-        journal(sql, params, false);
-    else
-        journal(QStringLiteral("INSERT INTO ") + mTable + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                    + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                params, false);
+    journal(SqlInsert::named(mTable, columns), params, false);
 }
 
 QString DatasetWriter::keyedWhere(const DatasetRow &old, SqlParams &params) const

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/dataset/Filter.h"
+#include "common/db/SqlName.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ FieldSet::FieldSet(Dataset *dataset, QString owner) : mDataset(dataset), mOwner(
 
 Field &FieldSet::add(FieldDefinition def)
 {
-    if (def.kind != FieldKind::Calculated && !Filter::isPlainIdentifier(def.name))
+    if (def.kind != FieldKind::Calculated && !SqlName::isPortable(def.name))
         throw UserError(QStringLiteral("Nome de Campo Inválido: \"%1\"...").arg(def.name));
     if (find(def.name))
         throw UserError(QStringLiteral("%1: Campo '%2' Duplicado...").arg(mOwner, def.name));

@@ -2,9 +2,9 @@
 
 #include "common/Decimal.h"
 #include "common/Errors.h"
+#include "common/db/SqlName.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace {
 
@@ -51,12 +51,6 @@ QString literal(const QVariant &v)
 
 } // namespace
 
-bool Filter::isPlainIdentifier(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,127}$"));
-    return plain.match(name).hasMatch();
-}
-
 Filter Filter::nothing(const QString &text)
 {
     Filter f;
@@ -74,7 +68,7 @@ Filter Filter::equals(const QString &column, const QVariant &value)
 
 Filter &Filter::where(const QString &column, Op op, const QVariant &value)
 {
-    if (!isPlainIdentifier(column))
+    if (!SqlName::isPortable(column))
         throw UserError(QStringLiteral("Nome de Campo Inválido no Filtro: \"%1\"...").arg(column));
     mTerms.append({column.toUpper(), op, value});
     return *this;

@@ -4,8 +4,9 @@
 // The engine reads a filter back as text ("CHAVE = 12", "NOME = 'X'",
 // "1=2") to show it and to compare it with "1=2"; text() gives that form,
 // but only the structured terms ever reach the server. Column names must be
-// plain identifiers (letters, digits, '_'); anything else is refused with a
-// UserError when the filter is built. An empty filter matches every row; a
+// names every backend accepts (SqlName::isPortable): the filter is built
+// before its connection is known; anything else is refused with a UserError
+// when the filter is built. An empty filter matches every row; a
 // "nothing" filter ("1=2", "1=0") matches none without asking the server.
 #pragma once
 
@@ -40,8 +41,6 @@ public:
 
     // Equal when they read the same: that is how the engine compares filters.
     friend bool operator==(const Filter &a, const Filter &b) { return a.text() == b.text(); }
-
-    static bool isPlainIdentifier(const QString &name);
 
 private:
     struct Term

@@ -1,34 +1,18 @@
 #include "common/dataset/Lookup.h"
 
 #include "common/db/Connection.h"
+#include "common/db/SqlName.h"
 #include "common/Errors.h"
 
-#include <QRegularExpression>
-
-namespace {
-
-void checkTable(const QString &table)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
-    if (!plain.match(table).hasMatch())
-        throw UserError(QStringLiteral("Nome de Tabela Inválido: \"%1\"...").arg(table));
-}
-
-void checkColumn(const QString &column)
-{
-    if (!Filter::isPlainIdentifier(column))
-        throw UserError(QStringLiteral("Nome de Campo Inválido: \"%1\"...").arg(column));
-}
-
-} // namespace
 
 Lookup::Lookup(Connection &connection, QString table, QString keyColumn, QString displayColumn, Filter restriction)
     : mConnection(connection), mTable(std::move(table).toUpper()), mKeyColumn(std::move(keyColumn).toUpper()),
       mDisplayColumn(std::move(displayColumn).toUpper()), mRestriction(std::move(restriction))
 {
-    checkTable(mTable);
-    checkColumn(mKeyColumn);
-    checkColumn(mDisplayColumn);
+    const SqlDialect &dialect = mConnection.dialect();
+    SqlName::require(mTable, dialect, SqlName::Form::Qualified, QStringLiteral("Nome de Tabela Inválido: \"%1\"..."));
+    for (const QString &column : {mKeyColumn, mDisplayColumn})
+        SqlName::require(column, dialect, SqlName::Form::Plain, QStringLiteral("Nome de Campo Inválido: \"%1\"..."));
     int counter = 1;
     const QString extra = mRestriction.sql(mParams, &counter);
     mSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :LOOKUP_KEY").arg(mDisplayColumn, mTable, mKeyColumn);

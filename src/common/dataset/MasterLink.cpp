@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
+#include "common/db/SqlName.h"
 
 MasterLink::~MasterLink()
 {
@@ -13,7 +14,7 @@ MasterLink::~MasterLink()
 
 void MasterLink::set(Dataset &detail, Dataset *master, const QString &masterField, const QString &detailField)
 {
-    if (!Filter::isPlainIdentifier(detailField) || !Filter::isPlainIdentifier(masterField))
+    if (!SqlName::isPortable(detailField) || !SqlName::isPortable(masterField))
         throw UserError(QStringLiteral("%1: Ligação Mestre/Detalhe Inválida...").arg(detail.name()));
     if (mMaster)
         mMaster->masterLink().mDetails.removeAll(&detail);

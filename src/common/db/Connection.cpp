@@ -1,20 +1,17 @@
 #include "common/db/Connection.h"
 
+#include "common/db/SqlName.h"
 #include "common/db/SqlText.h"
 #include "common/db/SqliteConnection.h"
 #include "common/db/PostgresConnection.h"
 
-#include <QRegularExpression>
-
 namespace {
 
-void checkName(const QString &name)
+void checkName(const QString &name, const SqlDialect &dialect)
 {
-    // Named databases are joined into ATTACH and search_path texts, so only
-    // plain identifiers may pass.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-    if (!plain.match(name).hasMatch())
-        throw UserError(QStringLiteral("Nome de Banco de Dados Inválido: \"%1\"...").arg(name));
+    // Named databases are joined into ATTACH and search_path texts, savepoints
+    // into their statements.
+    SqlName::require(name, dialect, SqlName::Form::Plain, QStringLiteral("Nome de Banco de Dados Inválido: \"%1\"..."));
 }
 
 } // namespace
@@ -24,9 +21,10 @@ const QString Connection::kBusyMessage =
 
 std::unique_ptr<Connection> Connection::open(const ConnectionParams &params)
 {
-    checkName(params.database);
+    const SqlDialect &dialect = SqlDialect::forBackend(params.server.backend());
+    checkName(params.database, dialect);
     for (const QString &name : params.attached)
-        checkName(name);
+        checkName(name, dialect);
     if (params.server.backend() == Backend::Sqlite)
         return std::make_unique<SqliteConnection>(params);
     return std::make_unique<PostgresConnection>(params);
@@ -152,19 +150,19 @@ RowSet Connection::selectGuarded(const QString &sql, const SqlParams &params)
 
 void Connection::savepoint(const QString &name)
 {
-    checkName(name);
+    checkName(name, dialect());
     runControl(QStringLiteral("SAVEPOINT ") + name);
 }
 
 void Connection::releaseSavepoint(const QString &name)
 {
-    checkName(name);
+    checkName(name, dialect());
     runControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 
 void Connection::rollbackToSavepoint(const QString &name)
 {
-    checkName(name);
+    checkName(name, dialect());
     runControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
 }
 

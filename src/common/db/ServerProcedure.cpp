@@ -1,8 +1,7 @@
 #include "common/db/ServerProcedure.h"
 
+#include "common/db/SqlName.h"
 #include "common/db/StoredSql.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -27,23 +26,17 @@ QString placeholders(int count)
 RowSet ServerProcedure::call(StatementRunner &runner, Connection &dictionary, const QString &name,
                              const QVariantList &arguments)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!plain.match(name).hasMatch())
-        throw UserError(QStringLiteral("Nome de Procedimento Inválido: \"%1\"...").arg(name));
-
     Connection &target = runner.connection();
+    SqlName::require(name, target.dialect(), SqlName::Form::Plain,
+                     QStringLiteral("Nome de Procedimento Inválido: \"%1\"..."));
     const SqlParams params = argumentParams(arguments);
-    if (target.backend() == Backend::Postgres) {
+    const SqlDialect &dialect = target.dialect();
+    if (const QString kindQuery = dialect.routineKindQuery(); !kindQuery.isEmpty()) {
         const QVariant kind = target.selectValue(
-            QStringLiteral("SELECT p.prokind FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                           "WHERE p.proname = :NAME AND p.pronargs = :ARGS "
-                           "AND n.nspname = ANY (current_schemas(false)) LIMIT 1"),
-            {{QStringLiteral("NAME"), name.toLower()}, {QStringLiteral("ARGS"), arguments.size()}});
-        if (kind.isValid()) {
-            const QString verb = kind.toString() == QLatin1String("p") ? QStringLiteral("CALL %1(%2)")
-                                                                      : QStringLiteral("SELECT * FROM %1(%2)");
-            return RowSet::readAll(*target.query(verb.arg(name, placeholders(int(arguments.size()))), params));
-        }
+            kindQuery, {{QStringLiteral("NAME"), name}, {QStringLiteral("ARGS"), arguments.size()}});
+        if (kind.isValid())
+            return RowSet::readAll(*target.query(
+                dialect.routineCall(kind.toString(), name, placeholders(int(arguments.size()))), params));
     }
 
     const std::optional<QString> text = StoredSql::text(dictionary, name);

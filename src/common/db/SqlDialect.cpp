@@ -2,6 +2,8 @@
 
 #include "common/db/SqlText.h"
 
+#include <algorithm>
+
 namespace {
 
 QString indexColumns(const QStringList &columns)
@@ -24,28 +26,26 @@ public:
         return QStringLiteral("CAST(round((julianday('now','localtime') - 2440587.5) * 86400000.0) AS INTEGER)");
     }
 
+    // SQLite keeps names of any length. PostgreSQL's limit is taken here too,
+    // so that a dictionary valid on the embedded installation stays valid
+    // when it moves to a server.
+    int maxIdentifierBytes() const override { return 63; }
+
     QString placeholder(int index) const override { return QLatin1Char('?') + QString::number(index); }
 
-    QString columnType(ColumnType type, int size, int scale) const override
+    QString ownColumnType(ColumnType type) const override
     {
         switch (type) {
         case ColumnType::Identity:
         case ColumnType::Integer:
             return QStringLiteral("INTEGER");
-        case ColumnType::Numeric:
-            return QStringLiteral("NUMERIC(%1,%2)").arg(size > 0 ? size : 15).arg(scale);
-        case ColumnType::Text:
-            return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
-        case ColumnType::LongText:
-            return QStringLiteral("TEXT");
         case ColumnType::DateTime:
             return QStringLiteral("DATETIME");
         case ColumnType::Blob:
             return QStringLiteral("BLOB");
-        case ColumnType::Flag:
-            return QStringLiteral("VARCHAR(1)");
+        default:
+            return {};
         }
-        return {};
     }
 
     // AUTOINCREMENT keeps a deleted row's number from being handed out again,
@@ -94,6 +94,12 @@ public:
         }
     }
 
+    QString routineKindQuery() const override { return {}; }
+    QString routineCall(const QString &, const QString &, const QString &) const override { return {}; }
+
+    // Registered by every connection itself (SqliteConnection).
+    QStringList compatibilityFunctions() const override { return {}; }
+
     QString adaptDictionarySql(const QString &text) const override
     {
         if (!text.contains(QLatin1String("ISNULL"), Qt::CaseInsensitive))
@@ -115,28 +121,24 @@ public:
         return QStringLiteral("CAST(EXTRACT(EPOCH FROM clock_timestamp()::timestamp) * 1000 AS BIGINT)");
     }
 
+    // NAMEDATALEN - 1: a longer name is silently cut and may meet another.
+    int maxIdentifierBytes() const override { return 63; }
+
     QString placeholder(int index) const override { return QLatin1Char('$') + QString::number(index); }
 
-    QString columnType(ColumnType type, int size, int scale) const override
+    QString ownColumnType(ColumnType type) const override
     {
         switch (type) {
         case ColumnType::Identity:
         case ColumnType::Integer:
             return QStringLiteral("BIGINT");
-        case ColumnType::Numeric:
-            return QStringLiteral("NUMERIC(%1,%2)").arg(size > 0 ? size : 15).arg(scale);
-        case ColumnType::Text:
-            return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
-        case ColumnType::LongText:
-            return QStringLiteral("TEXT");
         case ColumnType::DateTime:
             return QStringLiteral("TIMESTAMP(3)");
         case ColumnType::Blob:
             return QStringLiteral("BYTEA");
-        case ColumnType::Flag:
-            return QStringLiteral("VARCHAR(1)");
+        default:
+            return {};
         }
-        return {};
     }
 
     QString identityColumn(const QString &name) const override
@@ -171,14 +173,84 @@ public:
         return DbErrorKind::Other;
     }
 
+    // Unquoted names are folded to lower case, as the server folds them.
+    QString routineKindQuery() const override
+    {
+        return QStringLiteral("SELECT p.prokind FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                              "WHERE p.proname = lower(:NAME) AND p.pronargs = :ARGS "
+                              "AND n.nspname = ANY (current_schemas(false)) LIMIT 1");
+    }
+
+    // A procedure ('p') is called; a function's rows are selected.
+    QString routineCall(const QString &kind, const QString &name, const QString &arguments) const override
+    {
+        return (kind == QLatin1String("p") ? QStringLiteral("CALL %1(%2)") : QStringLiteral("SELECT * FROM %1(%2)"))
+            .arg(name, arguments);
+    }
+
+    // Created once per database, in its public schema, which every
+    // connection has on its search path.
+    QStringList compatibilityFunctions() const override
+    {
+        return {
+            QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA public"),
+            // The wall clock, as the rules expect of GETDATE(); LOCALTIMESTAMP
+            // would stand still at the start of the transaction.
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.getdate() RETURNS timestamp(3) LANGUAGE sql VOLATILE "
+                           "AS 'SELECT clock_timestamp()::timestamp(3)'"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.isnull(a anycompatible, b anycompatible) "
+                           "RETURNS anycompatible LANGUAGE sql IMMUTABLE AS 'SELECT COALESCE(a, b)'"),
+            // Over the text's Windows-1252 bytes, as the stored password digests are.
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.hashbytes(algorithm text, input text) RETURNS bytea "
+                           "LANGUAGE sql IMMUTABLE AS $$ SELECT public.digest(convert_to(input, 'WIN1252'), "
+                           "CASE upper(algorithm) WHEN 'SHA1' THEN 'sha1' WHEN 'SHA' THEN 'sha1' WHEN 'MD5' THEN 'md5' "
+                           "WHEN 'SHA2_256' THEN 'sha256' WHEN 'SHA2_512' THEN 'sha512' END) $$"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.hashbytes(algorithm text, input bytea) RETURNS bytea "
+                           "LANGUAGE sql IMMUTABLE AS $$ SELECT public.digest(input, "
+                           "CASE upper(algorithm) WHEN 'SHA1' THEN 'sha1' WHEN 'SHA' THEN 'sha1' WHEN 'MD5' THEN 'md5' "
+                           "WHEN 'SHA2_256' THEN 'sha256' WHEN 'SHA2_512' THEN 'sha512' END) $$"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.app_name() RETURNS text LANGUAGE sql STABLE "
+                           "AS $$ SELECT current_setting('application_name') $$"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.host_name() RETURNS text LANGUAGE sql STABLE "
+                           "AS $$ SELECT current_setting('qmz.login', true) $$"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION public.spid() RETURNS integer LANGUAGE sql STABLE "
+                           "AS 'SELECT pg_backend_pid()'"),
+        };
+    }
+
     QString adaptDictionarySql(const QString &text) const override { return text; }
 };
 
 } // namespace
+
+QString SqlDialect::columnType(ColumnType type, int size, int scale) const
+{
+    switch (type) {
+    case ColumnType::Numeric:
+        return QStringLiteral("NUMERIC(%1,%2)").arg(size > 0 ? size : 15).arg(scale);
+    case ColumnType::Whole:
+        return QStringLiteral("NUMERIC(%1)").arg(size > 0 ? size : 15);
+    case ColumnType::Text:
+        return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
+    case ColumnType::Flag:
+        return QStringLiteral("VARCHAR(1)");
+    case ColumnType::LongText:
+        return QStringLiteral("TEXT");
+    case ColumnType::Float:
+        return QStringLiteral("FLOAT");
+    default:
+        return ownColumnType(type);
+    }
+}
 
 const SqlDialect &SqlDialect::forBackend(Backend backend)
 {
     static const SqliteDialect sqlite;
     static const PostgresDialect postgres;
     return backend == Backend::Sqlite ? static_cast<const SqlDialect &>(sqlite) : postgres;
+}
+
+int SqlDialect::portableIdentifierBytes()
+{
+    return std::min(forBackend(Backend::Sqlite).maxIdentifierBytes(), forBackend(Backend::Postgres).maxIdentifierBytes());
 }

@@ -21,6 +21,9 @@ enum class ColumnType {
     DateTime,  // date and time to the millisecond
     Blob,      // binary
     Flag,      // 'S' / 'N'
+    Float,     // approximate number
+    Whole,     // NUMERIC(size) with no scale: a numbered column that NUMERIC
+               // fields of other tables can refer to
 };
 
 class SqlDialect
@@ -51,11 +54,18 @@ public:
         return QStringLiteral(" ORDER BY ") + columns.join(direction + QStringLiteral(", ")) + direction;
     }
 
+    // The longest identifier, in bytes, that the backend keeps whole (see
+    // SqlName); the smallest of every backend's, for names checked before
+    // their backend is known.
+    virtual int maxIdentifierBytes() const = 0;
+    static int portableIdentifierBytes();
+
     // The placeholder the backend expects for the index-th parameter (1-based).
     virtual QString placeholder(int index) const = 0;
 
-    // Column DDL. An Identity column is also the table's primary key.
-    virtual QString columnType(ColumnType type, int size = 0, int scale = 0) const = 0;
+    // Column DDL, the one list of column types (the table designer's too).
+    // An Identity column is also the table's primary key.
+    QString columnType(ColumnType type, int size = 0, int scale = 0) const;
     virtual QString identityColumn(const QString &name) const = 0;
     // DEFAULT clause filling a date-time column with the server's local time.
     virtual QString defaultNow() const = 0;
@@ -66,10 +76,28 @@ public:
     // keyword, which tells a refused delete from a refused insert.
     virtual DbErrorKind classify(const QString &nativeCode, const QString &verb) const = 0;
 
+    // Routines kept on the server (PostgreSQL's procedures and functions).
+    // The query reads one row, the kind of the routine named :NAME that takes
+    // :ARGS arguments, or none; it is empty where the server keeps no
+    // routines (SQLite), and routineCall() is then never asked.
+    virtual QString routineKindQuery() const = 0;
+    // The statement running a routine of that kind with `arguments`
+    // (placeholders, comma-separated); it reads the routine's rows.
+    virtual QString routineCall(const QString &kind, const QString &name, const QString &arguments) const = 0;
+
+    // Statements creating the functions stored rules call (GETDATE,
+    // ISNULL, HASHBYTES...) where the server lacks them; empty where the
+    // connection provides them itself.
+    virtual QStringList compatibilityFunctions() const = 0;
+
     // The compatibility functions that the parser itself refuses on this
     // backend are renamed here (ISNULL on SQLite); nothing else is touched.
     virtual QString adaptDictionarySql(const QString &text) const = 0;
 
 protected:
     SqlDialect() = default;
+
+private:
+    // The types the backends spell differently (whole numbers, dates, binary).
+    virtual QString ownColumnType(ColumnType type) const = 0;
 };

@@ -1,5 +1,7 @@
 #include "common/dictionary/DictionaryRows.h"
 
+#include "common/db/SqlInsert.h"
+
 namespace DictionaryRows {
 
 namespace {
@@ -11,15 +13,7 @@ QVariant optionalInt(const std::optional<int> &value)
 
 void insert(Connection &c, const QString &table, const SqlParams &values)
 {
-    QStringList columns;
-    QStringList params;
-    for (const auto &[name, value] : values.items()) {
-        columns << name;
-        params << QLatin1Char(':') + name;
-    }
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-              values);
+    c.execute(SqlInsert::named(table, values), values);
 }
 
 void deleteRows(Connection &c, const QStringList &tables, const QString &column, const QString &key)

@@ -2,6 +2,7 @@
 
 #include "common/session/CurrentUser.h"
 #include "common/db/NamedDatabases.h"
+#include "common/db/SqlInsert.h"
 #include "common/install/PasswordDigest.h"
 #include "common/schema/SchemaCatalogue.h"
 
@@ -34,23 +35,14 @@ std::unique_ptr<Connection> openTrying(ConnectionParams params, const QStringLis
 
 void insertAdmin(Connection &c, const InstallationSettings &settings)
 {
-    QStringList columns = {QStringLiteral("USUARIO"), QStringLiteral("LOGIN"), QStringLiteral("SENHA"),
-                           QStringLiteral("NOME"), QStringLiteral("ATIVO")};
     SqlParams params{{QStringLiteral("USUARIO"), 1},
                      {QStringLiteral("LOGIN"), QStringLiteral("ADMIN")},
                      {QStringLiteral("SENHA"), passwordDigest(settings.adminInitialPassword, settings.passwordSalt)},
                      {QStringLiteral("NOME"), QStringLiteral("Administrador")},
                      {QStringLiteral("ATIVO"), QStringLiteral("S")}};
-    for (const QString &right : CurrentUser::rightColumns()) {
-        columns << right;
+    for (const QString &right : CurrentUser::rightColumns())
         params.set(right, QStringLiteral("S"));
-    }
-    QStringList names;
-    for (const QString &column : std::as_const(columns))
-        names << QLatin1Char(':') + column;
-    c.execute(QStringLiteral("INSERT INTO USUARIOS (%1) VALUES (%2)")
-                  .arg(columns.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
-              params);
+    c.execute(SqlInsert::named(QStringLiteral("USUARIOS"), params), params);
 }
 
 // Any number; the same in every program that installs.

@@ -1,5 +1,6 @@
 #include "common/log/ExecutionLog.h"
 
+#include "common/log/ExecutionLogWriter.h"
 #include "common/db/StatementRunner.h"
 
 namespace {
@@ -70,7 +71,7 @@ ExecutionLogWriter *ExecutionLog::writer()
     return mWriter.get();
 }
 
-qint64 ExecutionLog::post(ExecutionLogWriter::Row row)
+qint64 ExecutionLog::post(ExecutionLogRow row)
 {
     ExecutionLogWriter *w = writer();
     const qint64 number = w ? w->post(std::move(row)) : 0;

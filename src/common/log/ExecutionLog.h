@@ -27,11 +27,14 @@
 #pragma once
 
 #include "common/db/Connection.h"
+#include "common/log/ExecutionLogSettings.h"
+#include "common/log/ExecutionLogTiming.h"
 #include "common/log/SqlRedaction.h"
 
-#include "common/log/ExecutionLogSettings.h"
-#include "common/log/ExecutionLogWriter.h"
-
+// The writer's thread stays out of this header: the session, and so nearly
+// every window, includes it.
+class ExecutionLogWriter;
+struct ExecutionLogRow;
 class StatementRunner;
 
 // One statement about to run, as the SQL log records it.
@@ -59,7 +62,7 @@ struct SqlLogEntry
 class ExecutionLog
 {
 public:
-    using Timing = ExecutionLogWriter::Timing;
+    using Timing = ExecutionLogTiming;
 
     static const QString &successMessage();
 
@@ -106,7 +109,7 @@ private:
     QString failureText(qint64 handle, const QString &message) const;
     // The writer, started on first use; null without a data connection.
     ExecutionLogWriter *writer();
-    qint64 post(ExecutionLogWriter::Row row);
+    qint64 post(ExecutionLogRow row);
 
     ExecutionLogSettings mSettings;
     Timing mTiming;

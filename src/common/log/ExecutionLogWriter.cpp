@@ -1,6 +1,7 @@
 #include "common/log/ExecutionLogWriter.h"
 
 #include "common/db/NamedDatabases.h"
+#include "common/db/SqlInsert.h"
 
 #include <pthread.h>
 
@@ -31,22 +32,13 @@ const QStringList kStartColumns{QStringLiteral("CHAVE"), QStringLiteral("SPID"),
 // statements and few texts are prepared.
 constexpr int kChunkSizes[] = {128, 64, 32, 16, 8, 4, 2, 1};
 
-// "INSERT INTO schema.table (columns) VALUES (p1, ...), ..." for `rows`
-// rows, written with the backend's placeholders.
+// An insert of `rows` rows into the log's `table`, with the backend's
+// positional placeholders.
 QString insertText(const Connection &c, const QString &table, const QStringList &columns, int rows,
                    const QString &suffix = {})
 {
-    QStringList tuples;
-    int index = 0;
-    for (int r = 0; r < rows; ++r) {
-        QStringList marks;
-        for (qsizetype col = 0; col < columns.size(); ++col)
-            marks << c.dialect().placeholder(++index);
-        tuples << QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-    return QStringLiteral("INSERT INTO %1.%2 (%3) VALUES %4")
-               .arg(c.schemaOf(NamedDatabases::kLogData), table, columns.join(QStringLiteral(", ")),
-                    tuples.join(QStringLiteral(", ")))
+    return SqlInsert::positional(c.dialect(), c.schemaOf(NamedDatabases::kLogData) + QLatin1Char('.') + table,
+                                 columns, rows)
            + suffix;
 }
 

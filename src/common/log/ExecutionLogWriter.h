@@ -25,6 +25,8 @@
 #pragma once
 
 #include "common/db/Connection.h"
+#include "common/log/ExecutionLogRow.h"
+#include "common/log/ExecutionLogTiming.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -38,37 +40,8 @@
 class ExecutionLogWriter
 {
 public:
-    struct Timing
-    {
-        // How long a log write waits for another session's lock.
-        int lockWaitMs = 250;
-        // After a write refused for a lock, rows are dropped for this long.
-        int restAfterLockMs = 5000;
-        // After the log database could not be opened or was lost.
-        int retryOpenMs = 30000;
-    };
-
-    // One row to write, or the end of one. Plain members rather than named
-    // values: a statement's log costs its caller no more than filling them.
-    struct Row
-    {
-        enum class Kind {
-            StatementStart, // EXECUCOES_SQL: CHAVE, SPID, TIPO, FUNCAO, LOCAL, SQL
-            StatementEnd,   // `target`: the start's number; MENSAGEM
-            ExecutionStart, // EXECUCOES_FUNCOES: USUARIO, TIPO, FUNCAO, SPID
-            ExecutionEnd,   // `target`: the row's REGISTRO
-            Message,        // EXECUCOES_MENSAGENS: CHAVE, MENSAGEM, USUARIO
-        };
-        Kind kind = Kind::Message;
-        qint64 target = 0;
-        qint64 key = 0;   // CHAVE
-        qint64 spid = 0;  // SPID
-        QString type;     // TIPO
-        QString function; // FUNCAO
-        QString place;    // LOCAL
-        QString text;     // SQL of a start, MENSAGEM of an end or a message
-        QString user;     // USUARIO
-    };
+    using Timing = ExecutionLogTiming;
+    using Row = ExecutionLogRow;
 
     // How the thread gets its session; Connection::open unless told.
     using Opener = std::function<std::unique_ptr<Connection>(const ConnectionParams &)>;

@@ -6,37 +6,13 @@ const QString kComponent = QStringLiteral("TALVENOR");
 
 } // namespace
 
-// The functions stored rules call that PostgreSQL lacks. SQLite registers
-// its own on every connection; here they live in the database's public
-// schema, which every connection has on its search path.
+// The functions stored rules call that the server lacks (see
+// SqlDialect::compatibilityFunctions()).
 void SchemaCatalogue::ensureCompatibilityFunctions(Connection &connection)
 {
-    if (connection.backend() != Backend::Postgres)
+    const QStringList statements = connection.dialect().compatibilityFunctions();
+    if (statements.isEmpty())
         return;
-    const QStringList statements = {
-        QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA public"),
-        // The wall clock, as the rules expect of GETDATE(); LOCALTIMESTAMP
-        // would stand still at the start of the transaction.
-        QStringLiteral("CREATE OR REPLACE FUNCTION public.getdate() RETURNS timestamp(3) LANGUAGE sql VOLATILE "
-                       "AS 'SELECT clock_timestamp()::timestamp(3)'"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION public.isnull(a anycompatible, b anycompatible) "
-                       "RETURNS anycompatible LANGUAGE sql IMMUTABLE AS 'SELECT COALESCE(a, b)'"),
-        // Over the text's Windows-1252 bytes, as the stored password digests are.
-        QStringLiteral("CREATE OR REPLACE FUNCTION public.hashbytes(algorithm text, input text) RETURNS bytea "
-                       "LANGUAGE sql IMMUTABLE AS $$ SELECT public.digest(convert_to(input, 'WIN1252'), "
-                       "CASE upper(algorithm) WHEN 'SHA1' THEN 'sha1' WHEN 'SHA' THEN 'sha1' WHEN 'MD5' THEN 'md5' "
-                       "WHEN 'SHA2_256' THEN 'sha256' WHEN 'SHA2_512' THEN 'sha512' END) $$"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION public.hashbytes(algorithm text, input bytea) RETURNS bytea "
-                       "LANGUAGE sql IMMUTABLE AS $$ SELECT public.digest(input, "
-                       "CASE upper(algorithm) WHEN 'SHA1' THEN 'sha1' WHEN 'SHA' THEN 'sha1' WHEN 'MD5' THEN 'md5' "
-                       "WHEN 'SHA2_256' THEN 'sha256' WHEN 'SHA2_512' THEN 'sha512' END) $$"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION public.app_name() RETURNS text LANGUAGE sql STABLE "
-                       "AS $$ SELECT current_setting('application_name') $$"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION public.host_name() RETURNS text LANGUAGE sql STABLE "
-                       "AS $$ SELECT current_setting('qmz.login', true) $$"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION public.spid() RETURNS integer LANGUAGE sql STABLE "
-                       "AS 'SELECT pg_backend_pid()'"),
-    };
     Transaction t(connection);
     for (const QString &sql : statements)
         connection.execute(sql);
