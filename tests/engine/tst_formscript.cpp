@@ -377,6 +377,17 @@ private Q_SLOTS:
         QVERIFY(w.log.isEmpty());
     }
 
+    void deepRecursionStopsBeforeTheStackEnds()
+    {
+        Window w("function F(n: Integer): Integer;\nbegin Result := " + QString(28, '(') + "F(n + 1)" + QString(28, ')')
+                 + " end;\nbegin F(0) end.");
+        FormScript::Budget budget;
+        budget.maxCallDepth = 1000000;
+        w.script.setBudget(budget);
+        w.script.compile();
+        QCOMPARE(errorOf([&] { w.script.run(); }), QStringLiteral("2:45: O script foi interrompido: chamadas aninhadas demais."));
+    }
+
     void budgetIsPerEntry()
     {
         Window w("var n: Integer;\nprocedure Work; var i: Integer; begin for i := 1 to 600 do n := n + 1 end;\n"

@@ -82,7 +82,6 @@ struct StreamValue
     static StreamValue fromSet(const QStringList &names);
     static StreamValue fromBinary(const QByteArray &data);
 
-    bool operator==(const StreamValue &other) const = default;
 };
 
 struct StreamProperty
@@ -91,7 +90,6 @@ struct StreamProperty
     QByteArray name;
     StreamValue value;
 
-    bool operator==(const StreamProperty &other) const = default;
 };
 
 struct StreamCollectionItem
@@ -100,7 +98,6 @@ struct StreamCollectionItem
     std::optional<StreamValue> index;
     QList<StreamProperty> properties;
 
-    bool operator==(const StreamCollectionItem &other) const = default;
 };
 
 struct StreamComponent
@@ -115,7 +112,6 @@ struct StreamComponent
     QList<StreamComponent> children;
 
     const StreamValue *property(const QString &dottedName) const;
-    bool operator==(const StreamComponent &other) const = default;
 };
 
 class ComponentStream

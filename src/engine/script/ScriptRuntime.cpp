@@ -12,6 +12,8 @@ using namespace ScriptAst;
 
 namespace {
 
+constexpr std::ptrdiff_t kMaxStackBytes = 1024 * 1024;
+
 QString opText(Op op)
 {
     switch (op) {
@@ -74,6 +76,7 @@ public:
             mRt.mSteps = 0;
             mRt.mStopped.reset();
             mRt.mStarted = std::chrono::steady_clock::now();
+            mRt.mStackBase = static_cast<const char *>(__builtin_frame_address(0));
         }
     }
     ~Entry() { --mRt.mEntryDepth; }
@@ -688,9 +691,14 @@ ScriptValue ScriptRuntime::callScript(const Procedure &proc, const Node &call)
 ScriptValue ScriptRuntime::runFrame(Frame &frame, const Node &at)
 {
     const Procedure &proc = *frame.procedure;
+    // Deep expressions in every level of a recursion can use up the stack
+    // before the call count does, so the stack used is bounded too.
+    const char *here = static_cast<const char *>(__builtin_frame_address(0));
     if (mCallDepth >= mSetup.budget.maxCallDepth)
         stop(at, QStringLiteral("O script foi interrompido: excedeu o limite de %1 chamadas aninhadas.")
                      .arg(mSetup.budget.maxCallDepth));
+    if (mStackBase - here > kMaxStackBytes)
+        stop(at, QStringLiteral("O script foi interrompido: chamadas aninhadas demais."));
     const int first = int(proc.params.size());
     for (int i = first; i < proc.frameSize; ++i)
         frame.cells[i] = &frame.values[i];

@@ -93,5 +93,6 @@ private:
     int mEntryDepth = 0;
     qint64 mSteps = 0;
     std::chrono::steady_clock::time_point mStarted;
+    const char *mStackBase = nullptr;
     std::optional<ScriptError> mStopped;
 };
