@@ -76,7 +76,7 @@ private:
 
     void tick(const ScriptAst::Node &at)
     {
-        if (++mSteps > mSetup.budget.maxSteps || (mSteps & 1023) == 0)
+        if (++mSteps > mSetup.budget.maxSteps || (mSteps & 127) == 0)
             checkBudget(at);
     }
     void checkBudget(const ScriptAst::Node &at);
