@@ -227,6 +227,10 @@ private Q_SLOTS:
         QTest::newRow("expression expected") << "begin Log(1 + ) end." << "1:15: Expressão esperada";
         QTest::newRow("nested too deep") << "begin Log(IntToStr(" + QString(80, '(') + "1" + QString(80, ')') + ")) end."
                                          << "1:50: Estrutura aninhada demais";
+        QStringList terms(300, QStringLiteral("1"));
+        QTest::newRow("long chain of operators") << "var i: Integer;\nbegin i := " + terms.join('+') + " end." << "2:523: Estrutura aninhada demais";
+        QTest::newRow("long member chain") << "begin Log(EDT10_NOME" + QString(300, '.').replace(".", ".Font") + ".Name) end."
+                                           << "1:1297: Estrutura aninhada demais";
     }
 
     void compileErrors()

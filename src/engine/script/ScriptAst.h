@@ -40,6 +40,7 @@ struct Node
     bool flag = false;       // For: downto
     int line = 0;
     int column = 0;
+    int depth = 1;   // of the expression tree below, bounded by the compiler
     int index = -1;  // slot, procedure, host procedure, object or library index
     QString name;    // upper-cased
     QString spelling;

@@ -360,6 +360,18 @@ private:
         return next();
     }
 
+    static void deepen(Node &n)
+    {
+        int d = 0;
+        for (const auto &k : n.kids)
+            d = std::max(d, k->depth);
+        for (const auto &a : n.args)
+            d = std::max(d, a->depth);
+        n.depth = d + 1;
+        if (n.depth > ScriptCompiler::kMaxExpressionDepth)
+            fail(n.line, n.column, QStringLiteral("Estrutura aninhada demais"));
+    }
+
     std::unique_ptr<Node> makeNode(NodeKind kind, const Token &at)
     {
         auto n = std::make_unique<Node>();
@@ -623,6 +635,7 @@ private:
                 into.args.push_back(expression());
         }
         expectSymbol(")");
+        deepen(into);
     }
 
     std::unique_ptr<Node> designator()
@@ -643,6 +656,7 @@ private:
                 m->kids.push_back(std::move(n));
                 if (acceptSymbol("("))
                     arguments(*m);
+                deepen(*m);
                 n = std::move(m);
             } else if (isSymbol("[")) {
                 auto idx = makeNode(NodeKind::Index, next());
@@ -651,6 +665,7 @@ private:
                 while (acceptSymbol(","))
                     idx->args.push_back(expression());
                 expectSymbol("]");
+                deepen(*idx);
                 n = std::move(idx);
             } else {
                 return n;
@@ -664,6 +679,7 @@ private:
         n->op = op;
         n->kids.push_back(std::move(left));
         n->kids.push_back(std::move(right));
+        deepen(*n);
         return n;
     }
 
@@ -742,6 +758,7 @@ private:
             auto n = makeNode(NodeKind::Unary, at);
             n->op = op;
             n->kids.push_back(factor());
+            deepen(*n);
             return n;
         }
         return primary();
@@ -791,12 +808,14 @@ private:
                         auto range = makeNode(NodeKind::Range, next());
                         range->kids.push_back(std::move(element));
                         range->kids.push_back(expression());
+                        deepen(*range);
                         element = std::move(range);
                     }
                     n->kids.push_back(std::move(element));
                 } while (acceptSymbol(","));
             }
             expectSymbol("]");
+            deepen(*n);
             return n;
         }
         if (acceptSymbol("@")) {

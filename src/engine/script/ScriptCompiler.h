@@ -25,6 +25,9 @@ public:
     // Nesting of statements and expressions deeper than this is refused, so
     // that neither compiling nor running can exhaust the stack.
     static constexpr int kMaxNesting = 64;
+    // Chains written without nesting ("a + b + c ...", "A.B.C...") still make
+    // deep trees; their depth is bounded as well.
+    static constexpr int kMaxExpressionDepth = 256;
 
     static std::unique_ptr<ScriptAst::Program> compile(const QString &text, const Environment &environment);
     // A header such as "procedure EditFocus(TableName : String; FieldName : String)".
