@@ -271,7 +271,7 @@ public:
         }
         for (;;) {
             if (acceptKeyword("VAR")) {
-                variables(prog->globals, false);
+                variables(prog->globals);
             } else if (acceptKeyword("CONST")) {
                 constants(prog->globals);
             } else if (isKeyword("PROCEDURE") || isKeyword("FUNCTION")) {
@@ -388,9 +388,8 @@ private:
         return basicTypeOf(identifier().text);
     }
 
-    void variables(std::vector<Variable> &into, bool stopAtBegin)
+    void variables(std::vector<Variable> &into)
     {
-        Q_UNUSED(stopAtBegin)
         do {
             std::vector<Token> names{identifier()};
             while (acceptSymbol(","))
@@ -474,7 +473,7 @@ private:
         expectSymbol(";");
         for (;;) {
             if (acceptKeyword("VAR"))
-                variables(proc->locals, true);
+                variables(proc->locals);
             else if (acceptKeyword("CONST"))
                 constants(proc->locals);
             else
