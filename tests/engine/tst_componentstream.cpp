@@ -2,6 +2,7 @@
 // written back unchanged, values decoded, corrupt and foreign blobs refused,
 // and only visual properties offered for applying.
 
+#include "engine/properties/ColorNames.h"
 #include "engine/properties/ComponentStream.h"
 #include "engine/properties/VisualProperties.h"
 
@@ -233,6 +234,28 @@ private Q_SLOTS:
         QVERIFY(!VisualProperties::isVisual(QStringLiteral("OnExit")));
         QVERIFY(!VisualProperties::isVisual(QStringLiteral("Font.OnChange")));
         QVERIFY(!VisualProperties::isVisual(QStringLiteral("DataField")));
+    }
+
+    void namesColours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("systemIndex");
+        QTest::newRow("red is BGR") << "clRed" << 0x0000FF << -1;
+        QTest::newRow("any case") << "CLBLUE" << 0xFF0000 << -1;
+        QTest::newRow("window") << "clWindow" << int(0xFF000005u) << 5;
+        QTest::newRow("hint background") << "clInfoBk" << int(0xFF000018u) << 24;
+        QTest::newRow("button face") << "clBtnFace" << int(0xFF00000Fu) << 15;
+    }
+
+    void namesColours()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, value);
+        QFETCH(int, systemIndex);
+        QCOMPARE(ColorNames::value(name), std::optional<qint32>(value));
+        QCOMPARE(ColorNames::systemIndex(value), systemIndex);
+        QVERIFY(!ColorNames::value(QStringLiteral("clNaoExiste")));
     }
 };
 
