@@ -60,11 +60,13 @@ std::optional<FormDef> FormDictionary::form(const QString &formulario)
 
 void FormDictionary::readViews(FormDef &form)
 {
-    // Inner join: a view whose table has no TABELAS row is not built.
+    // Inner join: a view whose table has no TABELAS row is not built. Names
+    // of tables and fields match without regard to case; TABELAS is small,
+    // and CAMPOS is reached through its key once the table is known.
     const RowSet views = mConnection.select(
         QStringLiteral("SELECT V.ORDEM, V.TIPO, V.TABELA, V.DESCRICAO, V.AUTO_PREENCHIMENTO, V.AUTO_FORM, V.SQL_ENTRADA, "
                        "V.SQL_SAIDA, T.TABELA_GUIA, I.INSTRUCOES FROM VISOES V "
-                       "JOIN TABELAS T ON T.TABELA = V.TABELA "
+                       "JOIN TABELAS T ON UPPER(T.TABELA) = UPPER(V.TABELA) "
                        "LEFT JOIN INSTRUCOES_SQL I ON I.SQL = T.TOTALIZACAO "
                        "WHERE V.FORMULARIO = :FORMULARIO ORDER BY V.FORMULARIO, V.ORDEM"),
         formParam(form.formulario));
@@ -97,7 +99,8 @@ void FormDictionary::readViews(FormDef &form)
                        "(SELECT MIN(L3.ORDEM) FROM CAMPOS L3 WHERE L3.TABELA = C.LOOKUP))), %1 "
                        "FROM CAMPOS_VISOES CV "
                        "JOIN VISOES V ON V.FORMULARIO = CV.FORMULARIO AND V.ORDEM = CV.ORDEM_VISAO "
-                       "JOIN CAMPOS C ON C.TABELA = V.TABELA AND C.CAMPO = CV.CAMPO "
+                       "JOIN TABELAS T ON UPPER(T.TABELA) = UPPER(V.TABELA) "
+                       "JOIN CAMPOS C ON C.TABELA = T.TABELA AND UPPER(C.CAMPO) = UPPER(CV.CAMPO) "
                        "WHERE CV.FORMULARIO = :FORMULARIO ORDER BY CV.FORMULARIO, CV.ORDEM_VISAO, CV.ORDEM_CAMPO")
             .arg(TableDictionary::fieldColumns(QStringLiteral("C"))),
         formParam(form.formulario));
