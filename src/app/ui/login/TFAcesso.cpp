@@ -186,8 +186,7 @@ void TFAcesso::activation()
     for (int i : {1, 2, 3})
         mEdits[i]->setReadOnly(mService->credentialsReadOnly());
     showEnvironments();
-    if (!mService->environments().isEmpty() && !mService->webMode()
-        && mService->argument(1) != QLatin1String("AUTO"))
+    if (!mService->environments().isEmpty() && !mService->webMode() && !mService->startArguments().automatic)
         mGrid->setFocus();
     // Queued: activation runs inside show(), before exec() has its event
     // loop, and a dialog closed then would leave exec() waiting for ever.
@@ -210,7 +209,7 @@ void TFAcesso::conectar()
     writeOptions();
     const bool ok = LoginMessages::guarded(this, [&] { mService->connect(); });
     showEnvironments();
-    if (ok && !mService->webMode() && mService->argument(1) != QLatin1String("AUTO"))
+    if (ok && !mService->webMode() && !mService->startArguments().automatic)
         mGrid->setFocus();
 }
 
