@@ -19,6 +19,17 @@ int number(const RowSet &rows, qsizetype row, int column)
     return rows.value(row, column).toInt();
 }
 
+// The TABELAS spelling of the table that `column` names in any letter case.
+// The exact name is found through the key; only a name written in another
+// case pays a scan of TABELAS (COALESCE evaluates its second argument only
+// when the first is NULL, on both servers).
+QString storedTable(const QString &column)
+{
+    return QStringLiteral("COALESCE((SELECT X.TABELA FROM TABELAS X WHERE X.TABELA = %1), "
+                          "(SELECT MIN(X.TABELA) FROM TABELAS X WHERE UPPER(X.TABELA) = UPPER(%1)))")
+        .arg(column);
+}
+
 } // namespace
 
 FormDictionary::FormDictionary(Connection &dictionary) : mConnection(dictionary) {}
@@ -61,14 +72,14 @@ std::optional<FormDef> FormDictionary::form(const QString &formulario)
 void FormDictionary::readViews(FormDef &form)
 {
     // Inner join: a view whose table has no TABELAS row is not built. Names
-    // of tables and fields match without regard to case; TABELAS is small,
-    // and CAMPOS is reached through its key once the table is known.
+    // of tables and fields match without regard to case.
     const RowSet views = mConnection.select(
         QStringLiteral("SELECT V.ORDEM, V.TIPO, V.TABELA, V.DESCRICAO, V.AUTO_PREENCHIMENTO, V.AUTO_FORM, V.SQL_ENTRADA, "
                        "V.SQL_SAIDA, T.TABELA_GUIA, I.INSTRUCOES FROM VISOES V "
-                       "JOIN TABELAS T ON UPPER(T.TABELA) = UPPER(V.TABELA) "
+                       "JOIN TABELAS T ON T.TABELA = %1 "
                        "LEFT JOIN INSTRUCOES_SQL I ON I.SQL = T.TOTALIZACAO "
-                       "WHERE V.FORMULARIO = :FORMULARIO ORDER BY V.FORMULARIO, V.ORDEM"),
+                       "WHERE V.FORMULARIO = :FORMULARIO ORDER BY V.FORMULARIO, V.ORDEM")
+            .arg(storedTable(QStringLiteral("V.TABELA"))),
         formParam(form.formulario));
     QHash<int, qsizetype> byOrder;
     for (qsizetype i = 0; i < views.rowCount(); ++i) {
@@ -94,15 +105,15 @@ void FormDictionary::readViews(FormDef &form)
     const RowSet fields = mConnection.select(
         QStringLiteral("SELECT CV.ORDEM_VISAO, CV.ORDEM_CAMPO, CV.VISIVEL, CV.ATALHO, CV.AUTO_FORM, "
                        // The lookup table's description field: the one after its key.
-                       "(SELECT L.LARGURA FROM CAMPOS L WHERE L.TABELA = C.LOOKUP AND L.ORDEM = "
-                       "(SELECT MIN(L2.ORDEM) FROM CAMPOS L2 WHERE L2.TABELA = C.LOOKUP AND L2.ORDEM > "
-                       "(SELECT MIN(L3.ORDEM) FROM CAMPOS L3 WHERE L3.TABELA = C.LOOKUP))), %1 "
+                       "(SELECT L.LARGURA FROM CAMPOS L WHERE L.TABELA = %2 AND L.ORDEM = "
+                       "(SELECT MIN(L2.ORDEM) FROM CAMPOS L2 WHERE L2.TABELA = L.TABELA AND L2.ORDEM > "
+                       "(SELECT MIN(L3.ORDEM) FROM CAMPOS L3 WHERE L3.TABELA = L.TABELA))), %1 "
                        "FROM CAMPOS_VISOES CV "
                        "JOIN VISOES V ON V.FORMULARIO = CV.FORMULARIO AND V.ORDEM = CV.ORDEM_VISAO "
-                       "JOIN TABELAS T ON UPPER(T.TABELA) = UPPER(V.TABELA) "
-                       "JOIN CAMPOS C ON C.TABELA = T.TABELA AND UPPER(C.CAMPO) = UPPER(CV.CAMPO) "
+                       "JOIN CAMPOS C ON C.TABELA = %3 AND UPPER(C.CAMPO) = UPPER(CV.CAMPO) "
                        "WHERE CV.FORMULARIO = :FORMULARIO ORDER BY CV.FORMULARIO, CV.ORDEM_VISAO, CV.ORDEM_CAMPO")
-            .arg(TableDictionary::fieldColumns(QStringLiteral("C"))),
+            .arg(TableDictionary::fieldColumns(QStringLiteral("C")), storedTable(QStringLiteral("C.LOOKUP")),
+                 storedTable(QStringLiteral("V.TABELA"))),
         formParam(form.formulario));
     for (qsizetype i = 0; i < fields.rowCount(); ++i) {
         const auto view = byOrder.constFind(number(fields, i, 0));
