@@ -66,9 +66,9 @@ struct Session
         // The login opens the user row.
         menu.openUserRow();
         ErrorReporter::setHandler([this](const UserError &e) { errors << e.message(); });
-        // The program's own windows, then stand-ins for the windows of later
-        // parts: each names itself the way the real one will and records its
-        // creation.
+        // The program's own windows, then stand-ins in place of the runners and
+        // modules: each names itself the way the real one does and records
+        // its creation.
         registerProgramWindows(menu.factory());
         const auto standIn = [this](const QString &className, std::function<QString(const OpenRequest &)> name) {
             menu.factory().add(className, [this, name](const OpenRequest &r, WindowShell &) {

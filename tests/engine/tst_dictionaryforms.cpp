@@ -16,9 +16,9 @@
 namespace {
 
 // "CAMPO|TIPO|TAMANHO|REQUERIDO|PADRAO|LOOKUP"
-FieldDef fieldOf(const QString &spec)
+FieldDef fieldOf(const QString &row)
 {
-    const QStringList p = spec.split(QLatin1Char('|'));
+    const QStringList p = row.split(QLatin1Char('|'));
     const QString tipo = p.at(1);
     FieldDef f = DictionaryRows::field(p.at(0), p.at(0), tipo, p.at(2).toInt(),
                                        tipo == QLatin1String("N") ? std::optional<int>(0) : std::nullopt);
@@ -114,8 +114,8 @@ void TestDictionaryForms::dictionaryToPostedRow()
     data->execute(QStringLiteral("INSERT INTO MARCAS (MARCA, TITULO, NOME) VALUES (7, 'Acme', 'ACME')"));
 
     QList<FieldDef> defs;
-    for (const QString &spec : fields)
-        defs << fieldOf(spec);
+    for (const QString &row : fields)
+        defs << fieldOf(row);
     const TableDef def = DictionaryRows::table(table, QStringLiteral("Cores"), 400002, defs);
     DictionaryRows::writeTable(*dictionary, def);
     ApplyTableDdl(*dictionary, *data).run(table);
