@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/db/SqlName.h"
+#include "common/dictionary/FieldDefault.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -43,42 +44,28 @@ QString originLine(int i)
     return kOriginColumns[i] + (i == 3 ? QStringLiteral("  ") : QStringLiteral(" ")) + kOriginTypes[i];
 }
 
-const QRegularExpression &numberPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    return re;
-}
-
-const QRegularExpression &quotedPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^'([^']|'')*'$"));
-    return re;
-}
-
 struct Default
 {
     QString clause;
     bool expression = false;
 };
 
-// A literal of an "A" field is quoted with its own quotes doubled; other
-// types take a number, a quoted text or GETDATE(), nothing else.
+// The default as FieldDefault reads it, the form's reading too, so the
+// column and a new record of the form start from the same value.
 Default defaultOf(const FieldDef &f, FieldType type, const DdlDialect &dialect)
 {
-    const QString value = f.padrao.trimmed();
-    if (value.isEmpty())
+    const std::optional<FieldDefault> value = FieldDefault::read(f);
+    if (value && value->kind == FieldDefault::Kind::None)
         return {};
     if (type == FieldType::AutoNumber || type == FieldType::RowVersion)
         throw UserError(QStringLiteral("O Campo %1 é Preenchido pelo Servidor e Não Aceita Valor Padrão").arg(f.campo));
-    if (type == FieldType::Alpha)
-        return {QLatin1Char('\'') + QString(f.padrao).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''), false};
-    if (numberPattern().match(value).hasMatch() || quotedPattern().match(value).hasMatch())
-        return {value, false};
-    if (value.compare(QLatin1String("GETDATE()"), Qt::CaseInsensitive) == 0)
+    if (!value)
+        throw UserError(QStringLiteral("Valor Padrão Inválido para o Campo %1: %2\r\n"
+                                       "Use um Número, um Texto entre Aspas Simples ou GETDATE()")
+                            .arg(f.campo, f.padrao.trimmed()));
+    if (value->kind == FieldDefault::Kind::Now)
         return {dialect.nowDefault(), true};
-    throw UserError(QStringLiteral("Valor Padrão Inválido para o Campo %1: %2\r\n"
-                                   "Use um Número, um Texto entre Aspas Simples ou GETDATE()")
-                        .arg(f.campo, value));
+    return {value->sqlLiteral(), false};
 }
 
 void refuseName(const QString &name, const QString &what)
@@ -147,6 +134,8 @@ struct Column
     ColumnNeeds needs;
     QStringList before;
     QStringList after;
+    // Numbered by the server, so rows that exist get their values too.
+    bool numbered = false;
 };
 
 Column columnOf(const FieldDef &f, const TableDef &table, bool primaryKey, const DdlDialect &dialect,
@@ -160,7 +149,10 @@ Column columnOf(const FieldDef &f, const TableDef &table, bool primaryKey, const
                + dialect.typeClause(type, f.tamanho, f.decimal.value_or(0), identity, identityKey);
     if (primaryKey)
         c.clause += dialect.primaryKeySuffix(identityKey);
-    if (f.isRequired())
+    // SQLite, unlike the SQL standard, lets a primary key other than an
+    // INTEGER one hold NULL.
+    const bool notNull = f.isRequired() || primaryKey;
+    if (notNull)
         c.clause += QStringLiteral(" NOT NULL");
     const Default def = defaultOf(f, type, dialect);
     QString defaultClause = def.clause;
@@ -175,7 +167,8 @@ Column columnOf(const FieldDef &f, const TableDef &table, bool primaryKey, const
         c.clause += QStringLiteral(" REFERENCES %1 (%2 ) ").arg(target, key);
     }
     c.needs.primaryKey = primaryKey;
-    c.needs.notNull = f.isRequired();
+    c.needs.notNull = notNull;
+    c.numbered = identity;
     c.needs.hasDefault = !defaultClause.isEmpty() || type == FieldType::RowVersion;
     c.needs.expressionDefault = def.expression;
     c.needs.references = f.hasLookup();
@@ -328,7 +321,7 @@ DdlPlan planTableDdl(const TableDef &table, const DdlContext &context, const Ddl
             // A table made outside the dictionary may lack its key column
             // and any primary key; the key field becomes one when added.
             const Column c = columnOf(f, table, i == 0 && !physical.hasPrimaryKey, dialect, context);
-            if (physical.hasRows && c.needs.notNull && !c.needs.hasDefault)
+            if (physical.hasRows && c.needs.notNull && !c.needs.hasDefault && !c.numbered)
                 throw UserError(QStringLiteral("O Campo %1 é Obrigatório e Não Tem Valor Padrão, mas a Tabela %2 "
                                                "Já Possui Registros\r\nInforme um Valor Padrão para o Campo")
                                     .arg(f.campo, table.tabela));

@@ -41,6 +41,45 @@ bool sameName(const QString &a, const QString &b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+// A column of a lookup table as the server holds it.
+struct PhysicalColumn
+{
+    QString name;
+    bool text = false;
+    int size = 0;
+};
+
+// The lookup table's columns from the server's catalogue, so the
+// description column is chosen by what the table holds, whatever the
+// dictionary says of it. A table the catalogue does not list by that name
+// (one qualified by its named database) is probed; its types stay unknown.
+QList<PhysicalColumn> physicalColumns(Connection &data, const QString &table)
+{
+    QList<PhysicalColumn> columns;
+    if (!table.contains(QLatin1Char('.'))) {
+        static const QRegularExpression declaredSize(QStringLiteral("\\(\\s*([0-9]+)"));
+        const RowSet rows = data.select(data.dialect().tableColumnsQuery(), {{QStringLiteral("T"), table}});
+        for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+            const QString type = rows.value(i, 1).toString().toUpper();
+            PhysicalColumn c;
+            c.name = rows.value(i, 0).toString().toUpper();
+            // The same rule as SQLite's text affinity; PostgreSQL's type
+            // names ("character varying", "text") follow it too.
+            c.text = type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
+                     || type.contains(QLatin1String("TEXT"));
+            const QVariant size = rows.value(i, 2);
+            c.size = !size.isNull() ? size.toInt() : declaredSize.match(type).captured(1).toInt();
+            columns << c;
+        }
+    }
+    if (columns.isEmpty()) {
+        const std::unique_ptr<Cursor> probe = data.query(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+        for (const QString &name : probe->columnNames())
+            columns << PhysicalColumn{name, false, 0};
+    }
+    return columns;
+}
+
 // The field definitions of one dataset, in order; a column defined twice
 // (a detail's key or link field that its view also lists) keeps its first
 // place and name and takes the view's definition.
@@ -120,7 +159,7 @@ struct FormModel::Build
 
     TableDictionary tables;
     QHash<QString, std::optional<TableDef>> tableCache;
-    QHash<QString, QStringList> columnCache;
+    QHash<QString, QList<PhysicalColumn>> columnCache;
     QString masterKey;
     int nextAlias = 1;
     // The field definitions of the view being built and the fields that hold
@@ -214,8 +253,12 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
 
     for (const ViewFieldDef &vf : view.fields) {
         std::optional<FieldDefinition> definition = definitionFor(vf.field, *def, mask);
+        // A listed field the window cannot show is said now, by name, rather
+        // than missing from the window or failing when a control binds it.
         if (!definition)
-            continue;
+            throw UserError(QStringLiteral("O Campo %1 da Tabela %2 é do Tipo \"%3\", que Não Pode Ser Exibido em um "
+                                           "Formulário...")
+                                .arg(vf.field.campo.trimmed(), table, vf.field.tipo));
         build.viewFields << definition->name;
         build.definitions.add(*definition, true);
         if (vf.field.hasLookup())
@@ -275,61 +318,56 @@ void FormModel::addLookup(Build &build, FormView &view, const FieldDef &field)
     if (!mLookupNames.contains(lookupName))
         mLookupNames << lookupName;
 
-    auto columns = build.columnCache.find(lookupTable);
-    if (columns == build.columnCache.end()) {
-        std::unique_ptr<Cursor> probe =
-            mOptions.data->query(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(lookupTable));
-        columns = build.columnCache.insert(lookupTable, probe->columnNames());
-    }
-    const TableDef *lookupDef = build.table(lookupTable);
-    const auto described = [&](const QString &column) {
-        return lookupDef ? lookupDef->field(column) : nullptr;
-    };
-    const auto isText = [&](const QString &column) {
-        const FieldDef *f = described(column);
-        const std::optional<FieldType> type = f ? f->type() : std::nullopt;
-        return type && FieldTypes::isText(*type);
+    auto found = build.columnCache.find(lookupTable);
+    if (found == build.columnCache.end())
+        found = build.columnCache.insert(lookupTable, physicalColumns(*mOptions.data, lookupTable));
+    const QList<PhysicalColumn> &columns = *found;
+    const auto named = [&](const QString &name) -> const PhysicalColumn * {
+        for (const PhysicalColumn &c : columns) {
+            if (c.name == name)
+                return &c;
+        }
+        return nullptr;
     };
 
     // The sixth column when it is text, else the first description column
     // the table has, else the sixth whatever it holds.
-    QString display;
-    if (columns->size() > kDescriptionColumn && isText(columns->at(kDescriptionColumn))) {
-        display = columns->at(kDescriptionColumn);
+    const PhysicalColumn *display = nullptr;
+    if (columns.size() > kDescriptionColumn && columns.at(kDescriptionColumn).text) {
+        display = &columns.at(kDescriptionColumn);
     } else {
         for (const QString &candidate : kDescriptionColumns) {
-            if (columns->contains(candidate)) {
-                display = candidate;
+            if ((display = named(candidate)))
                 break;
-            }
         }
-        if (display.isEmpty() && columns->size() > kDescriptionColumn)
-            display = columns->at(kDescriptionColumn);
+        if (!display && columns.size() > kDescriptionColumn)
+            display = &columns.at(kDescriptionColumn);
     }
-    if (display.isEmpty())
+    if (!display)
         throw UserError(QStringLiteral("A Tabela %1 do Lookup do Campo %2 Não Possui Coluna de Descrição: "
                                        "Tem Menos de 6 Colunas e Nenhuma Chamada DESCRICAO, DESCRICAO_COMPLETA ou NOME...")
                             .arg(lookupTable, fieldName));
-    const QString keyColumn = columns->at(0);
+    const QString displayName = display->name;
+    const int displaySize = display->size;
+    const QString keyColumn = columns.first().name;
 
     const Filter restriction = lookupTable == kAccountsTable
                                    ? Filter::equals(QStringLiteral("NIVEL"), mOptions.accounts.level)
                                    : Filter();
     TLookup lookup;
-    lookup.query = std::make_shared<Lookup>(*mOptions.data, lookupTable, keyColumn, display, restriction);
+    lookup.query = std::make_shared<Lookup>(*mOptions.data, lookupTable, keyColumn, displayName, restriction);
     lookup.field = field.campo;
     lookup.keyField = keyColumn;
-    lookup.displayField = display;
+    lookup.displayField = displayName;
     lookup.lookupTable = lookupTable;
     lookup.specialSql = field.lookupEspecial;
-    lookup.listSql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %2").arg(keyColumn, display, lookupTable);
+    lookup.listSql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %2").arg(keyColumn, displayName, lookupTable);
     mLookups << lookup;
     const int index = static_cast<int>(mLookups.size()) - 1;
 
     if (field.lookupType() != 3) {
         const QString name = QStringLiteral("LK") + table + QLatin1Char('_') + fieldName;
-        const FieldDef *displayDef = described(display);
-        FieldDefinition lk{name, FieldKind::Calculated, displayDef ? displayDef->tamanho : 0};
+        FieldDefinition lk{name, FieldKind::Calculated, displaySize};
         lk.componentName = name;
         lk.lookup = lookup.query;
         lk.lookupKeyField = fieldName;

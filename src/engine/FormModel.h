@@ -19,6 +19,13 @@
 //   see the rows the window has written and not committed. A description is
 //   read once per key in a row: the lookup keeps the last one.
 // - Lists grow with the form; nothing is capped or cut.
+// - A view field of a type that makes no dataset field (long text, float,
+//   row version, an unknown code) refuses the form, naming the field and
+//   its type; nothing listed is dropped in silence.
+// - Names of tables and fields match without regard to case.
+// - A lookup's description column is chosen from the lookup table's columns
+//   as the server holds them (names, types, sizes), not from the
+//   dictionary's description of that table.
 //
 // Building reads the dictionary (a few statements per table) and probes each
 // lookup table's columns once; nothing is opened until open().

@@ -1,9 +1,8 @@
 #include "engine/ViewFieldFactory.h"
 
 #include "common/Errors.h"
+#include "common/dictionary/FieldDefault.h"
 #include "common/dictionary/FieldType.h"
-
-#include <QRegularExpression>
 
 namespace ViewFieldFactory {
 
@@ -54,37 +53,39 @@ std::optional<TypeRow> typeRow(const QString &tipo)
                         .arg(field.campo, field.tabela, expression));
 }
 
-// Sets the default of `definition` from the expression, or refuses it.
+// Sets the default of `definition` from PADRAO, or refuses it.
 void applyDefault(FieldDefinition &definition, const FieldDef &field)
 {
-    const QString expression = defaultExpression(field);
-    if (expression.isEmpty())
+    if (field.tipo == QLatin1String("M"))
         return;
-    static const QRegularExpression now(QStringLiteral("^GETDATE\\s*\\(\\s*\\)$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression quoted(QStringLiteral("^'((?:[^']|'')*)'$"));
-    if (now.match(expression).hasMatch()) {
+    const std::optional<FieldDefault> reading = FieldDefault::read(field);
+    if (!reading)
+        refuseDefault(field, field.padrao.trimmed());
+    QVariant value;
+    switch (reading->kind) {
+    case FieldDefault::Kind::None:
+        return;
+    case FieldDefault::Kind::Now:
         if (definition.kind != FieldKind::DateTime)
-            refuseDefault(field, expression);
+            refuseDefault(field, reading->sqlLiteral());
         definition.defaultNow = true;
         return;
-    }
-    QVariant value;
-    if (const QRegularExpressionMatch m = quoted.match(expression); m.hasMatch()) {
-        value = m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
-    } else if (definition.kind == FieldKind::Number || definition.kind == FieldKind::Identity) {
-        const std::optional<Decimal> number = Decimal::parsePlain(expression);
-        if (!number)
-            refuseDefault(field, expression);
+    case FieldDefault::Kind::Text:
+        value = reading->value;
+        break;
+    case FieldDefault::Kind::Number: {
+        const std::optional<Decimal> number = Decimal::parsePlain(reading->value);
+        if (!number || (definition.kind != FieldKind::Number && definition.kind != FieldKind::Identity))
+            refuseDefault(field, reading->value);
         value = QVariant::fromValue(*number);
-    } else {
-        refuseDefault(field, expression);
+        break;
+    }
     }
     // A literal the field cannot hold ('abc' for a date) is refused now.
     try {
         definition.defaultValue = Field(nullptr, definition, 0).normalized(value);
     } catch (const UserError &) {
-        refuseDefault(field, expression);
+        refuseDefault(field, reading->sqlLiteral());
     }
 }
 
@@ -99,11 +100,8 @@ QString defaultExpression(const FieldDef &field)
 {
     if (field.tipo == QLatin1String("M"))
         return {};
-    const QString padrao = field.padrao.trimmed();
-    const std::optional<TypeRow> row = typeRow(field.tipo);
-    if (padrao.isEmpty() || !row || !row->text || padrao.startsWith(QLatin1Char('\'')))
-        return padrao;
-    return QLatin1Char('\'') + padrao + QLatin1Char('\'');
+    const std::optional<FieldDefault> reading = FieldDefault::read(field);
+    return reading ? reading->sqlLiteral() : field.padrao.trimmed();
 }
 
 std::optional<FieldDefinition> definitionFor(const FieldDef &field, const QString &table, const QString &accountMask)

@@ -6,12 +6,12 @@
 // no format. A field named CONTA_CONTABIL edits through the installation's
 // account mask.
 //
-// Defaults (PADRAO) are literals, never evaluated as SQL: a number, a text
-// in single quotes ('' for a quote inside it) or GETDATE(), which gives a
-// date field the server's time at the moment the record is made. A text
-// field's default that does not start with a quote is the text itself
-// (ABC reads as 'ABC'). Anything else is refused when the form is built,
-// naming the field, rather than failing on every new record.
+// Defaults (PADRAO) are read by FieldDefault, as the DDL reads them: a
+// number, a text in single quotes or GETDATE(), which gives a date field the
+// server's time at the moment the record is made; on a text field a default
+// that does not start with a quote is the text itself (D'Avila). Anything
+// else is refused when the form is built, naming the field, rather than
+// failing on every new record.
 #pragma once
 
 #include "common/dataset/Field.h"
@@ -25,8 +25,8 @@ namespace ViewFieldFactory {
 // that is not a literal of the field's kind.
 std::optional<FieldDefinition> definitionFor(const FieldDef &field, const QString &table, const QString &accountMask);
 
-// PADRAO as the default expression: a text field's default is put in single
-// quotes unless it already starts with one; other types keep it as written.
+// PADRAO as a literal: a text quoted with its quotes doubled, a number as
+// written, GETDATE(); a default that is no literal is kept as written.
 QString defaultExpression(const FieldDef &field);
 
 bool isPassword(const FieldDef &field);

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void flyerArithmetic_data();
     void flyerArithmetic();
     void flyerFields();
+    void flyerConfirmRefuses_data();
+    void flyerConfirmRefuses();
     void progressiveDiscounts();
     void printersRefilledAtEveryShow();
     void taskResult();
@@ -125,6 +127,14 @@ void TestDialogs::flyerArithmetic_data()
     QTest::newRow("negative percent") << "percent" << dec("10.00") << dec("9.00") << dec("-5") << dec("10")
                                       << dec("9.00") << dec("-5")
                                       << QStringLiteral("O %-Desconto deve estar entre 0 e 100...");
+    // Leaving "Preço de" never computes from a refused value.
+    QTest::newRow("de: refused percent still typed")
+        << "de" << dec("10.00") << dec("0") << dec("150") << dec("0") << dec("0") << dec("150")
+        << QStringLiteral("O %-Desconto deve estar entre 0 e 100...");
+    QTest::newRow("de: lowered below por") << "de" << dec("10.00") << dec("12.00") << dec("0") << dec("0")
+                                            << dec("12.00") << dec("0") << FlyerPrices::porAboveDeMessage();
+    QTest::newRow("negative por") << "por" << dec("10.00") << dec("-1.00") << dec("0") << dec("0") << dec("-1.00")
+                                  << dec("0") << QStringLiteral("Valor Por não pode ser negativo");
     QTest::newRow("percent 100") << "percent" << dec("10.00") << dec("9.00") << dec("100") << dec("10")
                                  << dec("0.00") << dec("100") << QString();
 }
@@ -191,6 +201,68 @@ void TestDialogs::flyerFields()
     QTRY_COMPARE(QApplication::focusWidget(), d.btnConfirmar);
     d.btnConfirmar->click();
     QVERIFY(d.FlyerConfirmed);
+}
+
+void TestDialogs::flyerConfirmRefuses_data()
+{
+    QTest::addColumn<QString>("de");
+    QTest::addColumn<QString>("por");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<int>("typedInto"); // 1, 2, 3: the CurrencyEdit typed into last, 0: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error"); // empty: confirmed
+    QTest::addColumn<int>("focus");     // the CurrencyEdit given back the focus
+    QTest::addColumn<QString>("porShown");
+    const QString above = QStringLiteral("Valor Por não por ser superior ao Valor De");
+    const QString percent = QStringLiteral("O %-Desconto deve estar entre 0 e 100...");
+    QTest::newRow("por above de") << "10.00" << "12.00" << "0" << 0 << "" << above << 2 << "12,00";
+    QTest::newRow("percent above 100") << "10.00" << "9.00" << "150" << 0 << "" << percent << 3 << "9,00";
+    QTest::newRow("negative percent") << "10.00" << "9.00" << "-5" << 0 << "" << percent << 3 << "9,00";
+    QTest::newRow("negative por") << "10.00" << "-1.00" << "0" << 0 << "" << "Valor Por não pode ser negativo" << 2
+                                  << "-1,00";
+    QTest::newRow("por typed above de, then Confirmar") << "10.00" << "7.50" << "25" << 2 << "12,00" << above << 2
+                                                       << "12,00";
+    QTest::newRow("percent typed above 100, then Confirmar")
+        << "10.00" << "9.00" << "10" << 3 << "150" << percent << 3 << "9,00";
+    QTest::newRow("de typed with a refused percent") << "0" << "0" << "150" << 1 << "10,00" << percent << 3 << "0,00";
+    QTest::newRow("valid") << "10.00" << "9.00" << "10" << 0 << "" << "" << 0 << "9,00";
+}
+
+void TestDialogs::flyerConfirmRefuses()
+{
+    QFETCH(QString, de);
+    QFETCH(QString, por);
+    QFETCH(QString, percent);
+    QFETCH(int, typedInto);
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    QFETCH(int, focus);
+    QFETCH(QString, porShown);
+    TFFamilias_Produtos_Encartes d;
+    CurrencyEdit *edits[] = {nullptr, d.CurrencyEdit1, d.CurrencyEdit2, d.CurrencyEdit3};
+    d.CurrencyEdit1->setValue(*Decimal::parsePlain(de));
+    d.CurrencyEdit2->setValue(*Decimal::parsePlain(por));
+    d.CurrencyEdit3->setValue(*Decimal::parsePlain(percent));
+    activate(d);
+    if (typedInto) {
+        edits[typedInto]->setFocus();
+        edits[typedInto]->selectAll();
+        QTest::keyClicks(edits[typedInto], typed);
+    }
+    QTest::mouseClick(d.btnConfirmar, Qt::LeftButton);
+    if (error.isEmpty()) {
+        QVERIFY(d.FlyerConfirmed);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(mErrors, QStringList());
+        return;
+    }
+    QTRY_COMPARE(mErrors, QStringList{error});
+    QTRY_COMPARE(QApplication::focusWidget(), edits[focus]);
+    QTest::qWait(20);
+    QCOMPARE(mErrors.size(), 1);
+    QVERIFY(!d.FlyerConfirmed);
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.CurrencyEdit2->text(), porShown);
 }
 
 void TestDialogs::progressiveDiscounts()

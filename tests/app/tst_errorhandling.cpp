@@ -1,19 +1,30 @@
 // The global handler in the application's event dispatch, driven through
-// real events, timers and MDI windows; and the SQL trace in the debug
-// window.
+// real events, timers and MDI windows; its logs before, during and after a
+// session; and the SQL trace in the debug window.
 
 #include "TestInstallation.h"
 
+#include "app/login/LoginService.h"
+#include "app/login/PreLoginLog.h"
+#include "app/ui/login/TFAcesso.h"
 #include "app/ui/shell/TFDebug.h"
+#include "app/ui/shell/TFMenu.h"
+#include "app/ui/start/SessionStart.h"
 #include "app/ui/start/TalvenorApplication.h"
+#include "common/install/PasswordDigest.h"
 #include "common/session/SessionState.h"
 #include "common/log/ExecutionKeyProperty.h"
 #include "common/log/SecretStatementScope.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +38,8 @@ private Q_SLOTS:
     void exceptionsStopAtTheDispatch();
     void errorWhileTheErrorWindowIsOpen();
     void keyOfTheActiveWindow();
+    void logsOfASession_data();
+    void logsOfASession();
     void traceInTheDebugWindow();
 
 private:
@@ -145,6 +158,87 @@ void TestErrorHandling::keyOfTheActiveWindow()
     QCOMPARE(rows.value(0, 0).toLongLong(), 812);
     QCOMPARE(rows.value(0, 1).toString(), QStringLiteral("Cliente Bloqueado..."));
     QCOMPARE(rows.value(1, 0).toLongLong(), 0);
+}
+
+void TestErrorHandling::logsOfASession_data()
+{
+    QTest::addColumn<bool>("reachable");  // the server typed answers
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("logged"); // in the environment's message log, else in the user's file
+    QTest::newRow("wrong password") << true << "errada" << "Login ou Senha Inválida...";
+    QTest::newRow("no server there") << false << "" << "Nao Foi Possivel Conectar ao Servidor de Banco de Dados...";
+    QTest::newRow("logged in") << true << "Forte#2026" << "";
+}
+
+void TestErrorHandling::logsOfASession()
+{
+    QFETCH(bool, reachable);
+    QFETCH(QString, password);
+    QFETCH(QString, logged);
+    TEST_INSTALLATION(inst);
+    QSettings().clear();
+    inst->data().execute(QStringLiteral("UPDATE USUARIOS SET SENHA = :S WHERE LOGIN = 'ADMIN'"),
+                         {{QStringLiteral("S"), passwordDigest(QStringLiteral("Forte#2026"), inst->settings().passwordSalt)}});
+    TalvenorApplication &app = *TalvenorApplication::instance();
+    SessionStart::connectErrorHandling(app);
+    app.errorHandler().setPresenter([this](const QString &m) { mShown << m; });
+    const QString userFile = PreLoginLog::filePath(inst->root(), LoginService::processAccountName());
+    const auto messages = [&] {
+        return inst->data()
+            .selectValue(QStringLiteral("SELECT count(*) FROM QMZ_LOG_DADOS.EXECUCOES_MENSAGENS"))
+            .toLongLong();
+    };
+    {
+        // As the program holds them: the session's logs go before its window.
+        auto menu = std::make_unique<TFMenu>();
+        menu->session().installRoot = inst->root();
+        menu->session().settings = inst->settings();
+        const SessionStart::SessionLogs logs(*menu);
+        QTimer::singleShot(0, [&] {
+            auto *login = menu->findChild<TFAcesso *>(QStringLiteral("FAcesso"));
+            QVERIFY(login);
+            login->edit(3)->setText(reachable ? inst->server().text() : QStringLiteral("pg://talvenor@127.0.0.1:1/nenhum"));
+            login->findChild<QPushButton *>(QStringLiteral("cxButton3"))->click();
+            if (reachable) {
+                login->edit(1)->setText(QStringLiteral("ADMIN"));
+                login->edit(2)->setText(password);
+                login->findChild<QPushButton *>(QStringLiteral("cxButton2"))->click();
+            }
+            if (login->isVisible())
+                login->findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
+        });
+        const int result = SessionStart::showLogin(*menu, {});
+        QCOMPARE(result, logged.isEmpty() ? 1 : 2);
+        QCOMPARE(mShown, logged.isEmpty() ? QStringList() : QStringList{logged});
+        if (!logged.isEmpty() && reachable) {
+            const RowSet rows = inst->data().select(
+                QStringLiteral("SELECT CHAVE, MENSAGEM, USUARIO FROM QMZ_LOG_DADOS.EXECUCOES_MENSAGENS"));
+            QCOMPARE(rows.rowCount(), 1);
+            QCOMPARE(rows.value(0, 0).toLongLong(), 0);
+            QCOMPARE(rows.value(0, 1).toString(), logged);
+            QCOMPARE(rows.value(0, 2).toString(), QStringLiteral("ADMIN"));
+            QVERIFY(!QFile::exists(userFile));
+        } else if (!logged.isEmpty()) {
+            QCOMPARE(messages(), 0);
+            QFile file(userFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(file.readAll()).contains(logged));
+            QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        } else {
+            // In the session, its own log takes the errors.
+            app.errorHandler().handle(std::make_exception_ptr(UserError(QStringLiteral("Cliente Bloqueado..."))));
+            menu->session().executionLog.flush();
+            QCOMPARE(messages(), 1);
+        }
+    }
+    // The session is over: an error is still shown, and written nowhere.
+    const qint64 before = messages();
+    const qint64 fileSize = QFileInfo(userFile).size();
+    mShown.clear();
+    app.errorHandler().handle(std::make_exception_ptr(UserError(QStringLiteral("Depois da Sessão..."))));
+    QCOMPARE(mShown, QStringList{QStringLiteral("Depois da Sessão...")});
+    QCOMPARE(messages(), before);
+    QCOMPARE(QFileInfo(userFile).size(), fileSize);
 }
 
 void TestErrorHandling::traceInTheDebugWindow()

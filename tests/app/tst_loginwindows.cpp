@@ -87,6 +87,8 @@ private Q_SLOTS:
     void typeConectarAndConfirmar();
     void weakPasswordOpensThePasswordChange();
     void webLoginId();
+    void enterConfirms_data();
+    void enterConfirms();
     void authorizationDialog();
 };
 
@@ -232,6 +234,50 @@ void TestLoginWindows::webLoginId()
     QCOMPARE(login.loginResult(), 1);
     QVERIFY(!web.isVisible());
     QVERIFY(session.childWidth > 0);
+}
+
+void TestLoginWindows::enterConfirms_data()
+{
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<QString>("on"); // the widget that has the focus
+    QTest::addColumn<int>("key");
+    QTest::newRow("login, Enter in the password") << false << "Edit2" << int(Qt::Key_Return);
+    QTest::newRow("login, keypad Enter in the password") << false << "Edit2" << int(Qt::Key_Enter);
+    QTest::newRow("login, Enter on Confirmar") << false << "cxButton2" << int(Qt::Key_Return);
+    QTest::newRow("web, Enter in the password") << true << "Edit2" << int(Qt::Key_Return);
+    QTest::newRow("web, Enter on Confirmar") << true << "Confirmar" << int(Qt::Key_Return);
+}
+
+void TestLoginWindows::enterConfirms()
+{
+    QFETCH(bool, web);
+    QFETCH(QString, on);
+    QFETCH(int, key);
+    TEST_INSTALLATION(inst);
+    addUser(inst->data(), 2, QStringLiteral("MARIA"), QStringLiteral("Forte#1"), inst->settings().passwordSalt);
+    SessionState session;
+    prepare(session, *inst);
+    const QString server = inst->server().text();
+    TFAcesso login(session, web ? QStringList{QStringLiteral("WEB"), server, QStringLiteral("TALVENOR")} : QStringList{});
+    TFAcesso_Web webLogin(login);
+    QDialog *window = web ? static_cast<QDialog *>(&webLogin) : &login;
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    if (!web) {
+        type(&login, "Edit3", server);
+        click(&login, "cxButton3");
+    }
+    type(window, "Edit1", QStringLiteral("MARIA"));
+    type(window, "Edit2", QStringLiteral("Forte#1"));
+    QWidget *target = window->findChild<QWidget *>(on);
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(shown, QStringList());
+    QCOMPARE(login.loginResult(), 1);
+    QVERIFY(!window->isVisible());
 }
 
 void TestLoginWindows::authorizationDialog()

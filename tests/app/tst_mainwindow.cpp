@@ -3,18 +3,42 @@
 
 #include "TestInstallation.h"
 
-#include "app/ui/shell/GroupBar.h"
 #include "app/shell/GroupBarTable.h"
-#include "app/ui/shell/TFMenu.h"
 #include "app/ui/dialogs/ErrorReporter.h"
+#include "app/ui/login/LoginMessages.h"
+#include "app/ui/login/TFAlterar_Senha.h"
+#include "app/ui/shell/GroupBar.h"
+#include "app/ui/shell/TFMenu.h"
+#include "app/ui/shell/WindowCatalogue.h"
+#include "common/install/PasswordDigest.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
+
+// The module windows the group bar opens: class and child name.
+const QList<std::pair<QString, QString>> kModuleWindows = {
+    {QStringLiteral("TFFuncoes"), QStringLiteral("FFUNCOES")},
+    {QStringLiteral("TFFuncoes_Cons"), QStringLiteral("FFUNCOES_CONS")},
+    {QStringLiteral("TFFuncoes_Relat"), QStringLiteral("FFUNCOES_RELAT")},
+    {QStringLiteral("TFCRM"), QStringLiteral("FCRM")},
+    {QStringLiteral("TFProjetos"), QStringLiteral("FPROJETOS")},
+    {QStringLiteral("TFWorkflw"), QStringLiteral("FWORKFLW")},
+    {QStringLiteral("TFFuncoes_Cubos"), QStringLiteral("FFUNCOES_CUBOS")},
+    {QStringLiteral("TFFuncoes_Paineis"), QStringLiteral("FFUNCOES_PAINEIS")},
+    {QStringLiteral("TFTabelas"), QStringLiteral("FTABELAS")},
+    {QStringLiteral("TFFormularios"), QStringLiteral("FFORMULARIOS")},
+    {QStringLiteral("TFVerLog"), QStringLiteral("FVERLOG")},
+    {QStringLiteral("TFLocks"), QStringLiteral("FLOCKS")},
+};
 
 // A session logged in as MARIA with the given rights.
 struct Session
@@ -42,40 +66,30 @@ struct Session
         // The login opens the user row.
         menu.openUserRow();
         ErrorReporter::setHandler([this](const UserError &e) { errors << e.message(); });
-        // Stand-ins for the windows of later parts: each names itself the way
-        // the real one does and records its creation.
-        const QList<std::pair<QString, QString>> windows = {
+        // The program's own windows, then stand-ins in place of the runners and
+        // modules: each names itself the way the real one does and records
+        // its creation.
+        registerProgramWindows(menu.factory());
+        const auto standIn = [this](const QString &className, std::function<QString(const OpenRequest &)> name) {
+            menu.factory().add(className, [this, name](const OpenRequest &r, WindowShell &) {
+                auto *w = new QWidget;
+                w->setObjectName(name(r));
+                w->setWindowTitle(w->objectName());
+                created << w->objectName();
+                return w;
+            });
+        };
+        const QList<std::pair<QString, QString>> runners = {
             {QStringLiteral("TFExecute"), QStringLiteral("FORM_")},
             {QStringLiteral("TFExecute_Cons"), QStringLiteral("CONS_")},
             {QStringLiteral("TFExecute_Relat"), QStringLiteral("RELAT_")},
             {QStringLiteral("TFExecute_Painel"), QStringLiteral("PAINEL_")},
         };
-        for (const auto &[className, prefix] : windows) {
-            menu.factory().add(className, [this, prefix](const OpenRequest &r, WindowShell &) {
-                auto *w = new QWidget;
-                w->setObjectName(prefix + r.currentObjectCode);
-                w->setWindowTitle(w->objectName());
-                created << w->objectName();
-                return w;
-            });
-        }
-        for (const GroupBarEntry &e : GroupBarTable::entries()) {
-            if (e.className.isEmpty())
-                continue;
-            menu.factory().add(e.className, [this, e](const OpenRequest &, WindowShell &) {
-                auto *w = new QWidget;
-                w->setObjectName(e.windowName);
-                w->setWindowTitle(e.hint);
-                created << e.windowName;
-                return w;
-            });
-        }
-        menu.factory().add(QStringLiteral("TFLembretes"), [this](const OpenRequest &, WindowShell &) {
-            auto *w = new QWidget;
-            w->setObjectName(QStringLiteral("FLEMBRETES"));
-            created << w->objectName();
-            return w;
-        });
+        for (const auto &[className, prefix] : runners)
+            standIn(className, [prefix](const OpenRequest &r) { return prefix + r.currentObjectCode; });
+        for (const auto &[className, windowName] : kModuleWindows)
+            standIn(className, [windowName](const OpenRequest &) { return windowName; });
+        standIn(QStringLiteral("TFLembretes"), [](const OpenRequest &) { return QStringLiteral("FLEMBRETES"); });
         menu.resize(1000, 700);
         menu.show();
     }
@@ -138,42 +152,64 @@ private Q_SLOTS:
 
 void TestMainWindow::groupBarRights_data()
 {
-    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("rights");
-    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("window"); // empty: "Acesso Restrito..."
     QTest::addColumn<bool>("tab");
-    const QList<GroupBarEntry> &all = GroupBarTable::entries();
-    for (const GroupBarEntry &e : all) {
-        if (e.className.isEmpty())
-            continue;
-        const QString group = GroupBarTable::groups().at(e.group);
-        if (e.rightColumn.isEmpty()) {
-            QTest::addRow("%s %s, no right needed", qPrintable(group), qPrintable(e.className))
-                << e.className << QStringList() << true << e.tab;
+    struct Entry
+    {
+        const char *name;
+        int group;
+        int row;
+        const char *right; // empty: none needed
+        const char *window;
+        bool tab;
+    };
+    const Entry entries[] = {
+        {"ERP 1", GroupBarTable::Erp, 0, "ERP", "FFUNCOES", true},
+        {"ERP 2", GroupBarTable::Erp, 1, "CONSULTAS", "FFUNCOES_CONS", true},
+        {"ERP 3", GroupBarTable::Erp, 2, "RELATORIOS", "FFUNCOES_RELAT", true},
+        {"CRM 1", GroupBarTable::Crm, 0, "CRM", "FCRM", false},
+        {"Projetos 1", GroupBarTable::Projetos, 0, "", "FPROJETOS", false},
+        {"Workflow 1", GroupBarTable::Workflow, 0, "WORKFLOW", "FWORKFLW", false},
+        {"BI 1", GroupBarTable::Bi, 0, "CUBOS", "FFUNCOES_CUBOS", true},
+        {"BI 2", GroupBarTable::Bi, 1, "", "FFUNCOES_PAINEIS", true},
+        {"Ferramentas 1", GroupBarTable::Ferramentas, 0, "BANCO_DADOS", "FTABELAS", false},
+        {"Ferramentas 2", GroupBarTable::Ferramentas, 1, "FERRAMENTAS", "FFORMULARIOS", false},
+        {"Ferramentas 4", GroupBarTable::Ferramentas, 3, "BANCO_DADOS", "FVERLOG", false},
+        {"Ferramentas 5", GroupBarTable::Ferramentas, 4, "BANCO_DADOS", "FLOCKS", false},
+    };
+    // Every right but the one asked for: a wrong column in the table refuses.
+    const QStringList allRights = {"ERP", "CONSULTAS", "RELATORIOS", "CRM", "WORKFLOW", "CUBOS", "BANCO_DADOS",
+                                   "FERRAMENTAS", "USUARIOS"};
+    for (const Entry &e : entries) {
+        const QString right = QString::fromLatin1(e.right);
+        if (right.isEmpty()) {
+            QTest::addRow("%s, no right needed", e.name) << e.group << e.row << QStringList() << e.window << e.tab;
             continue;
         }
-        QTest::addRow("%s %s granted", qPrintable(group), qPrintable(e.className))
-            << e.className << QStringList{e.rightColumn} << true << e.tab;
-        QTest::addRow("%s %s refused", qPrintable(group), qPrintable(e.className))
-            << e.className << QStringList() << false << e.tab;
+        QTest::addRow("%s granted", e.name) << e.group << e.row << QStringList{right} << e.window << e.tab;
+        QStringList others = allRights;
+        others.removeAll(right);
+        QTest::addRow("%s refused", e.name) << e.group << e.row << others << "" << e.tab;
     }
 }
 
 void TestMainWindow::groupBarRights()
 {
-    QFETCH(QString, className);
+    QFETCH(int, group);
+    QFETCH(int, row);
     QFETCH(QStringList, rights);
-    QFETCH(bool, opens);
+    QFETCH(QString, window);
     QFETCH(bool, tab);
     TEST_INSTALLATION(inst);
     Session s(std::move(inst), rights);
-    const int index = indexOfEntry(className);
-    const GroupBarEntry &e = GroupBarTable::entries().at(index);
-    s.clickEntry(e.group, rowInGroup(index));
-    if (opens) {
+    s.clickEntry(group, row);
+    if (!window.isEmpty()) {
         QCOMPARE(s.errors, QStringList());
-        QCOMPARE(s.created, QStringList{e.windowName});
-        QVERIFY(s.menu.FindChildByName(e.windowName));
+        QCOMPARE(s.created, QStringList{window});
+        QVERIFY(s.menu.FindChildByName(window));
         QCOMPARE(s.menu.AdvMDITabSet1->count(), tab ? 1 : 0);
     } else {
         QCOMPARE(s.errors, QStringList{QStringLiteral("Acesso Restrito...")});
@@ -225,18 +261,43 @@ void TestMainWindow::usersEntry()
     s.clickEntry(GroupBarTable::Ferramentas, row);
     QCOMPARE(s.created, QStringList{QStringLiteral("FORM_USUARIOS")});
 
-    // Without the right: the password change, through its own window.
+    // Without the right: the program's own password change, its fields
+    // cleared at every use.
     s.menu.session().user.clear();
     s.inst->data().execute(QStringLiteral("UPDATE USUARIOS SET USUARIOS = 'N'"));
-    int passwordDialogs = 0;
-    s.menu.factory().add(QStringLiteral("TFAlterar_Senha"),
-                         [&passwordDialogs](const OpenRequest &, WindowShell &) -> QObject * {
-        ++passwordDialogs;
-        return nullptr;
-    });
-    s.clickEntry(GroupBarTable::Ferramentas, row);
-    QCOMPARE(passwordDialogs, 1);
+    QStringList shown;
+    LoginMessages::information = [&shown](QWidget *, const QString &text) { shown << text; };
+    LoginMessages::error = LoginMessages::information;
+    const QString salt = s.inst->settings().passwordSalt;
+    s.menu.session().settings = s.inst->settings();
+    s.inst->data().execute(QStringLiteral("UPDATE USUARIOS SET SENHA = :S WHERE LOGIN = 'MARIA'"),
+                           {{QStringLiteral("S"), passwordDigest(QStringLiteral("Antiga#1"), salt)}});
+    const auto fill = [](QWidget *d, const char *name, const QString &text) {
+        auto *edit = d->findChild<QLineEdit *>(QString::fromLatin1(name));
+        QVERIFY(edit && edit->text().isEmpty());
+        QTest::keyClicks(edit, text);
+    };
+    int dialogs = 0;
+    for (const QString &password : {QStringLiteral("Nova#2"), QStringLiteral("Nova#3")}) {
+        const QString current = dialogs == 0 ? QStringLiteral("Antiga#1") : QStringLiteral("Nova#2");
+        QTimer::singleShot(0, [&, password, current] {
+            QWidget *d = QApplication::activeModalWidget();
+            QVERIFY(qobject_cast<TFAlterar_Senha *>(d));
+            ++dialogs;
+            fill(d, "Edit1", current);
+            fill(d, "Edit2", password);
+            fill(d, "Edit3", password);
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Confirmar")), Qt::LeftButton);
+        });
+        s.clickEntry(GroupBarTable::Ferramentas, row);
+    }
+    QCOMPARE(dialogs, 2);
     QCOMPARE(s.errors, QStringList());
+    QCOMPARE(shown, (QStringList{QStringLiteral("Senha Alterada com Sucesso..."),
+                                 QStringLiteral("Senha Alterada com Sucesso...")}));
+    QCOMPARE(s.inst->data().selectValue(QStringLiteral("SELECT SENHA FROM USUARIOS WHERE LOGIN = 'MARIA'")).toByteArray(),
+             passwordDigest(QStringLiteral("Nova#3"), salt));
+    QCOMPARE(s.menu.findChildren<TFAlterar_Senha *>().size(), 1);
 }
 
 void TestMainWindow::favourites()

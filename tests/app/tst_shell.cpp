@@ -180,6 +180,10 @@ void TestShell::keys_data()
                                                 << int(Qt::Key_Comma) << QStringLiteral(",");
     QTest::newRow("keypad decimal, option on") << true << false << int(Qt::Key_Period) << keypad
                                                << int(Qt::Key_Comma) << QStringLiteral(",");
+    QTest::newRow("keypad delete, Num Lock off") << false << false << int(Qt::Key_Delete) << keypad
+                                                 << int(Qt::Key_Delete) << QString();
+    QTest::newRow("keypad comma, Num Lock on") << false << false << int(Qt::Key_Comma) << keypad
+                                               << int(Qt::Key_Comma) << QStringLiteral(",");
     QTest::newRow("main period untouched") << true << false << int(Qt::Key_Period) << 0 << int(Qt::Key_Period)
                                            << QStringLiteral(".");
     QTest::newRow("tab, option off") << false << false << int(Qt::Key_Tab) << 0 << int(Qt::Key_Tab)

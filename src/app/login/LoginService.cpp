@@ -68,7 +68,7 @@ int compareDigits(QString a, QString b, bool fraction)
 } // namespace
 
 LoginService::LoginService(SessionState &session, QStringList arguments, LoginUi *ui)
-    : mSession(session), mArguments(std::move(arguments)), mUi(ui ? ui : &mNoUi),
+    : mSession(session), mArguments(std::move(arguments)), mStart(StartArguments::parse(mArguments)), mUi(ui ? ui : &mNoUi),
       mExecutable(QCoreApplication::applicationFilePath()), mAccountName(processAccountName())
 {
 }
@@ -133,8 +133,8 @@ void LoginService::activate()
     for (const char *mask : {"QMZ*OLD*", "KOLMARI*OLD*", "KOLMARI*SUPORTE*", "SUPORTE*KOLMARI*"})
         deleteFirstMatch(programFolder, QString::fromLatin1(mask));
 
-    if (argument(1) == QLatin1String("EMPRESA_FIXA"))
-        options.setEdit(12, argument(2));
+    if (mStart.fixedCompany)
+        options.setEdit(12, mStart.company);
 
     mUi->progress(0);
     mUi->status(QStringLiteral(" Lendo Configurações..."));
@@ -149,14 +149,14 @@ void LoginService::activate()
 
     const bool first = mFirstActivation;
     mFirstActivation = false;
-    if (first && argument(1) == QLatin1String("AUTO") && mSession.settings.automaticLogin) {
+    if (first && mStart.automatic && mSession.settings.automaticLogin) {
         options.setEdit(1, mAccountName);
-        options.setEdit(3, argument(2));
+        options.setEdit(3, mStart.autoServer);
         mCredentialsReadOnly = true;
         mSession.automaticLogin = true;
-        connect({{QStringLiteral("BANCO_DE_DADOS"), argument(3)}});
+        connect({{QStringLiteral("BANCO_DE_DADOS"), mStart.autoDatabase}});
         confirm(0, mAccountName, QString());
-    } else if (!options.server().isEmpty() && argument(1) != QLatin1String("AUTO") && !webMode()) {
+    } else if (!options.server().isEmpty() && !mStart.automatic && !mStart.web) {
         connect();
     }
     mUi->status(QString());
@@ -304,6 +304,17 @@ std::unique_ptr<Connection> LoginService::openRemoteData(const QString &login, Q
     return nullptr;
 }
 
+ConnectionParams LoginService::dataParams(const SessionState &s, const QString &login)
+{
+    ConnectionParams p =
+        NamedDatabases::dataConnection(ServerAddress::parse(s.serverName), s.dataDatabase, s.dictionaryDatabase);
+    p.user = s.dbLogin;
+    p.password = s.dbPassword;
+    p.applicationName = s.dataApplicationName();
+    p.clientLogin = login;
+    return p;
+}
+
 void LoginService::openSession(const Environment &env, const QString &login, const QString &password)
 {
     SessionState &s = mSession;
@@ -322,13 +333,7 @@ void LoginService::openSession(const Environment &env, const QString &login, con
     mUi->progress(3);
     s.dados.reset();
     try {
-        ConnectionParams p = NamedDatabases::dataConnection(ServerAddress::parse(s.serverName), s.dataDatabase,
-                                                            s.dictionaryDatabase);
-        p.user = s.dbLogin;
-        p.password = s.dbPassword;
-        p.applicationName = s.dataApplicationName();
-        p.clientLogin = login;
-        s.dados = Connection::open(p);
+        s.dados = Connection::open(dataParams(s, login));
         s.configureExecutionLog();
     } catch (const UserError &e) {
         // Another program's lock is no failure of the server: the user waits

@@ -11,6 +11,7 @@
 // and the user of the attempt are dropped before the error leaves.
 #pragma once
 
+#include "app/start/StartArguments.h"
 #include "common/session/SessionState.h"
 
 #include <QRect>
@@ -66,7 +67,10 @@ public:
     SessionState &session() { return mSession; }
     const QStringList &arguments() const { return mArguments; }
     QString argument(int number) const { return mArguments.value(number - 1); }
-    bool webMode() const { return argument(1) == QLatin1String("WEB"); }
+    // The arguments read the one way the program reads them (StartArguments),
+    // so the login and the main window never disagree on the mode.
+    const StartArguments &startArguments() const { return mStart; }
+    bool webMode() const { return mStart.web; }
 
     // Where the running program lives (self-update, clean-up); defaults to
     // this process's binary.
@@ -102,6 +106,9 @@ public:
     // TFAlterar_Senha's Confirmar.
     void changePassword(const QString &current, const QString &newPassword, const QString &validation);
 
+    // The session's data connection to the environment it names.
+    static ConnectionParams dataParams(const SessionState &session, const QString &login);
+
     static bool isWeakPassword(const QString &login, const QString &password);
     // Versions compare part by part: the first as a whole number, the
     // others as decimal fractions ("8.01" is above "8.0002").
@@ -121,6 +128,7 @@ private:
 
     SessionState &mSession;
     QStringList mArguments;
+    StartArguments mStart;
     LoginUi mNoUi;
     LoginUi *mUi;
     QString mExecutable;

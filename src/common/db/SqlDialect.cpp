@@ -67,6 +67,11 @@ public:
             .arg(unique ? QStringLiteral("UNIQUE ") : QString(), schema, index, table, indexColumns(columns));
     }
 
+    QString tableColumnsQuery() const override
+    {
+        return QStringLiteral("SELECT name AS NAME, type AS TYPE, NULL AS SIZE FROM pragma_table_info(:T)");
+    }
+
     DbErrorKind classify(const QString &nativeCode, const QString &verb) const override
     {
         const int code = nativeCode.toInt();
@@ -153,6 +158,14 @@ public:
     {
         return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)")
             .arg(unique ? QStringLiteral("UNIQUE ") : QString(), index, schema, table, indexColumns(columns));
+    }
+
+    QString tableColumnsQuery() const override
+    {
+        return QStringLiteral("SELECT column_name AS NAME, data_type AS TYPE, "
+                              "COALESCE(character_maximum_length, numeric_precision) AS SIZE "
+                              "FROM information_schema.columns WHERE table_schema = current_schema() "
+                              "AND table_name = lower(:T) ORDER BY ordinal_position");
     }
 
     DbErrorKind classify(const QString &sqlState, const QString &verb) const override

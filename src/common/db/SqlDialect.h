@@ -72,6 +72,12 @@ public:
     virtual QString createIndex(const QString &schema, const QString &index, const QString &table,
                                 const QStringList &columns, bool unique) const = 0;
 
+    // The catalogue's columns of the table bound as :T in the connection's
+    // own database, in their order: NAME, TYPE (as declared) and SIZE (the
+    // length of a text column or the precision of a number when the
+    // catalogue keeps it apart from TYPE, else NULL).
+    virtual QString tableColumnsQuery() const = 0;
+
     // The error kind of a driver code; `verb` is the failed statement's first
     // keyword, which tells a refused delete from a refused insert.
     virtual DbErrorKind classify(const QString &nativeCode, const QString &verb) const = 0;

@@ -2,6 +2,8 @@
 
 #include "common/dictionary/TableDictionary.h"
 
+#include <functional>
+
 namespace {
 
 SqlParams formParam(const QString &formulario)
@@ -17,6 +19,31 @@ QString text(const RowSet &rows, qsizetype row, int column)
 int number(const RowSet &rows, qsizetype row, int column)
 {
     return rows.value(row, column).toInt();
+}
+
+// The TABELAS spelling of the table that `column` names in any letter case.
+// The exact name is found through the key; a name written in another case
+// pays a scan of TABELAS (COALESCE evaluates its second argument only when
+// the first is NULL, on both servers).
+QString storedTable(const QString &column)
+{
+    return QStringLiteral("COALESCE((SELECT X.TABELA FROM TABELAS X WHERE X.TABELA = %1), "
+                          "(SELECT MIN(X.TABELA) FROM TABELAS X WHERE UPPER(X.TABELA) = UPPER(%1)))")
+        .arg(column);
+}
+
+// Names of tables and fields match in any letter case. A read first joins
+// them as written, through the keys; only when a row finds no partner that
+// way is it read again matching in any case, which the keys cannot serve.
+RowSet readAnyCase(Connection &c, const std::function<QString(bool anyCase)> &sql, const SqlParams &params,
+                   int partnerColumn)
+{
+    RowSet rows = c.select(sql(false), params);
+    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+        if (rows.value(i, partnerColumn).isNull())
+            return c.select(sql(true), params);
+    }
+    return rows;
 }
 
 } // namespace
@@ -60,16 +87,22 @@ std::optional<FormDef> FormDictionary::form(const QString &formulario)
 
 void FormDictionary::readViews(FormDef &form)
 {
-    // Inner join: a view whose table has no TABELAS row is not built.
-    const RowSet views = mConnection.select(
-        QStringLiteral("SELECT V.ORDEM, V.TIPO, V.TABELA, V.DESCRICAO, V.AUTO_PREENCHIMENTO, V.AUTO_FORM, V.SQL_ENTRADA, "
-                       "V.SQL_SAIDA, T.TABELA_GUIA, I.INSTRUCOES FROM VISOES V "
-                       "JOIN TABELAS T ON T.TABELA = V.TABELA "
-                       "LEFT JOIN INSTRUCOES_SQL I ON I.SQL = T.TOTALIZACAO "
-                       "WHERE V.FORMULARIO = :FORMULARIO ORDER BY V.FORMULARIO, V.ORDEM"),
-        formParam(form.formulario));
+    // A view whose table has no TABELAS row is not built.
+    const RowSet views = readAnyCase(
+        mConnection,
+        [](bool anyCase) {
+            return QStringLiteral("SELECT V.ORDEM, V.TIPO, V.TABELA, V.DESCRICAO, V.AUTO_PREENCHIMENTO, V.AUTO_FORM, "
+                                  "V.SQL_ENTRADA, V.SQL_SAIDA, T.TABELA_GUIA, I.INSTRUCOES, T.TABELA FROM VISOES V "
+                                  "LEFT JOIN TABELAS T ON T.TABELA = %1 "
+                                  "LEFT JOIN INSTRUCOES_SQL I ON I.SQL = T.TOTALIZACAO "
+                                  "WHERE V.FORMULARIO = :FORMULARIO ORDER BY V.FORMULARIO, V.ORDEM")
+                .arg(anyCase ? storedTable(QStringLiteral("V.TABELA")) : QStringLiteral("V.TABELA"));
+        },
+        formParam(form.formulario), 10);
     QHash<int, qsizetype> byOrder;
     for (qsizetype i = 0; i < views.rowCount(); ++i) {
+        if (views.value(i, 10).isNull())
+            continue;
         ViewDef v;
         v.ordem = number(views, i, 0);
         v.tipo = number(views, i, 1);
@@ -87,23 +120,30 @@ void FormDictionary::readViews(FormDef &form)
     if (form.views.isEmpty())
         return;
 
-    // Inner join: a view field that is not (or no longer) a field of the
-    // view's table is not shown.
-    const RowSet fields = mConnection.select(
-        QStringLiteral("SELECT CV.ORDEM_VISAO, CV.ORDEM_CAMPO, CV.VISIVEL, CV.ATALHO, CV.AUTO_FORM, "
-                       // The lookup table's description field: the one after its key.
-                       "(SELECT L.LARGURA FROM CAMPOS L WHERE L.TABELA = C.LOOKUP AND L.ORDEM = "
-                       "(SELECT MIN(L2.ORDEM) FROM CAMPOS L2 WHERE L2.TABELA = C.LOOKUP AND L2.ORDEM > "
-                       "(SELECT MIN(L3.ORDEM) FROM CAMPOS L3 WHERE L3.TABELA = C.LOOKUP))), %1 "
-                       "FROM CAMPOS_VISOES CV "
-                       "JOIN VISOES V ON V.FORMULARIO = CV.FORMULARIO AND V.ORDEM = CV.ORDEM_VISAO "
-                       "JOIN CAMPOS C ON C.TABELA = V.TABELA AND C.CAMPO = CV.CAMPO "
-                       "WHERE CV.FORMULARIO = :FORMULARIO ORDER BY CV.FORMULARIO, CV.ORDEM_VISAO, CV.ORDEM_CAMPO")
-            .arg(TableDictionary::fieldColumns(QStringLiteral("C"))),
-        formParam(form.formulario));
+    // A view field that is not (or no longer) a field of the view's table
+    // is not shown.
+    const RowSet fields = readAnyCase(
+        mConnection,
+        [](bool anyCase) {
+            const QString lookupTable = anyCase ? storedTable(QStringLiteral("C.LOOKUP")) : QStringLiteral("C.LOOKUP");
+            const QString field = anyCase ? QStringLiteral("C.TABELA = %1 AND UPPER(C.CAMPO) = UPPER(CV.CAMPO)")
+                                                 .arg(storedTable(QStringLiteral("V.TABELA")))
+                                           : QStringLiteral("C.TABELA = V.TABELA AND C.CAMPO = CV.CAMPO");
+            return QStringLiteral("SELECT CV.ORDEM_VISAO, CV.ORDEM_CAMPO, CV.VISIVEL, CV.ATALHO, CV.AUTO_FORM, "
+                                  // The lookup table's description field: the one after its key.
+                                  "(SELECT L.LARGURA FROM CAMPOS L WHERE L.TABELA = %2 AND L.ORDEM = "
+                                  "(SELECT MIN(L2.ORDEM) FROM CAMPOS L2 WHERE L2.TABELA = L.TABELA AND L2.ORDEM > "
+                                  "(SELECT MIN(L3.ORDEM) FROM CAMPOS L3 WHERE L3.TABELA = L.TABELA))), %1 "
+                                  "FROM CAMPOS_VISOES CV "
+                                  "JOIN VISOES V ON V.FORMULARIO = CV.FORMULARIO AND V.ORDEM = CV.ORDEM_VISAO "
+                                  "LEFT JOIN CAMPOS C ON %3 "
+                                  "WHERE CV.FORMULARIO = :FORMULARIO ORDER BY CV.FORMULARIO, CV.ORDEM_VISAO, CV.ORDEM_CAMPO")
+                .arg(TableDictionary::fieldColumns(QStringLiteral("C")), lookupTable, field);
+        },
+        formParam(form.formulario), 6);
     for (qsizetype i = 0; i < fields.rowCount(); ++i) {
         const auto view = byOrder.constFind(number(fields, i, 0));
-        if (view == byOrder.constEnd())
+        if (view == byOrder.constEnd() || fields.value(i, 6).isNull())
             continue;
         ViewFieldDef vf;
         vf.ordemCampo = number(fields, i, 1);

@@ -83,8 +83,9 @@ FieldDef TableDictionary::readField(const RowSet &rows, qsizetype row, int c)
     return f;
 }
 
-std::optional<TableDef> TableDictionary::table(const QString &tabela)
+std::optional<TableDef> TableDictionary::table(const QString &name)
 {
+    const QString tabela = storedName(name);
     const RowSet rows = mConnection.select(QStringLiteral("SELECT %1 FROM TABELAS WHERE TABELA = :TABELA")
                                                .arg(kTableColumns.join(QStringLiteral(", "))),
                                            tableParam(tabela));
@@ -110,12 +111,28 @@ std::optional<TableDef> TableDictionary::table(const QString &tabela)
 
 bool TableDictionary::hasTable(const QString &tabela)
 {
-    return !mConnection.selectValue(QStringLiteral("SELECT 1 FROM TABELAS WHERE TABELA = :TABELA"), tableParam(tabela))
+    return !mConnection.selectValue(QStringLiteral("SELECT 1 FROM TABELAS WHERE UPPER(TABELA) = :TABELA"),
+                                    tableParam(tabela.trimmed().toUpper()))
                 .isNull();
 }
 
-QList<FieldDef> TableDictionary::fields(const QString &tabela)
+QString TableDictionary::storedName(const QString &tabela)
 {
+    // The exact spelling first: it is the one nearly every caller has, and
+    // the key's index finds it.
+    if (!mConnection.selectValue(QStringLiteral("SELECT 1 FROM TABELAS WHERE TABELA = :TABELA"), tableParam(tabela))
+             .isNull())
+        return tabela;
+    const QVariant stored = mConnection.selectValue(
+        QStringLiteral("SELECT TABELA FROM TABELAS WHERE UPPER(TABELA) = :TABELA ORDER BY TABELA")
+            + mConnection.dialect().limit(1),
+        tableParam(tabela.trimmed().toUpper()));
+    return stored.isNull() ? tabela : stored.toString();
+}
+
+QList<FieldDef> TableDictionary::fields(const QString &name)
+{
+    const QString tabela = storedName(name);
     const RowSet rows = mConnection.select(
         QStringLiteral("SELECT %1 FROM CAMPOS WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM").arg(fieldColumns({})),
         tableParam(tabela));
@@ -126,8 +143,9 @@ QList<FieldDef> TableDictionary::fields(const QString &tabela)
     return result;
 }
 
-std::optional<FieldDef> TableDictionary::keyField(const QString &tabela)
+std::optional<FieldDef> TableDictionary::keyField(const QString &name)
 {
+    const QString tabela = storedName(name);
     const RowSet rows = mConnection.select(
         QStringLiteral("SELECT %1 FROM CAMPOS WHERE TABELA = :TABELA AND ORDEM = "
                        "(SELECT MIN(ORDEM) FROM CAMPOS WHERE TABELA = :TABELA)")
@@ -138,8 +156,9 @@ std::optional<FieldDef> TableDictionary::keyField(const QString &tabela)
     return readField(rows, 0, 0);
 }
 
-std::optional<FieldDef> TableDictionary::descriptionField(const QString &tabela)
+std::optional<FieldDef> TableDictionary::descriptionField(const QString &name)
 {
+    const QString tabela = storedName(name);
     const RowSet rows = mConnection.select(
         QStringLiteral("SELECT %1 FROM CAMPOS WHERE TABELA = :TABELA ORDER BY ORDEM").arg(fieldColumns({}))
             + mConnection.dialect().limit(2),
@@ -149,8 +168,9 @@ std::optional<FieldDef> TableDictionary::descriptionField(const QString &tabela)
     return readField(rows, 1, 0);
 }
 
-QStringList TableDictionary::dependents(const QString &tabela)
+QStringList TableDictionary::dependents(const QString &name)
 {
+    const QString tabela = storedName(name);
     const RowSet rows = mConnection.select(
         QStringLiteral("SELECT DEPENDENTE FROM TABELAS_DEPENDENTES WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
         tableParam(tabela));
@@ -160,8 +180,9 @@ QStringList TableDictionary::dependents(const QString &tabela)
     return result;
 }
 
-QList<RoutineDef> TableDictionary::routines(const QString &tabela)
+QList<RoutineDef> TableDictionary::routines(const QString &name)
 {
+    const QString tabela = storedName(name);
     const RowSet rows = mConnection.select(
         QStringLiteral("SELECT ORDEM, ROTINA, RETORNO FROM TABELAS_ROTINAS WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
         tableParam(tabela));
@@ -171,8 +192,9 @@ QList<RoutineDef> TableDictionary::routines(const QString &tabela)
     return result;
 }
 
-QList<TotalDef> TableDictionary::totals(const QString &tabela)
+QList<TotalDef> TableDictionary::totals(const QString &name)
 {
+    const QString tabela = storedName(name);
     const RowSet rows = mConnection.select(
         QStringLiteral("SELECT ORDEM, CAMPO FROM TOTALIZACAO WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
         tableParam(tabela));
@@ -197,8 +219,9 @@ QList<TotalDef> TableDictionary::totals(const QString &tabela)
     return result;
 }
 
-QList<IntegrationDef> TableDictionary::integrations(const QString &tabela)
+QList<IntegrationDef> TableDictionary::integrations(const QString &name)
 {
+    const QString tabela = storedName(name);
     const RowSet rows = mConnection.select(
         QStringLiteral("SELECT ORDEM, ORIGEM, INTEGRACAO, SQL, COMPLEMENTO FROM INTEGRACOES "
                        "WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),

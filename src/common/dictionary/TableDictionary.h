@@ -1,7 +1,8 @@
 // Reads the dictionary's tables and fields, on the dictionary connection.
 //
 // Every query binds the table name; none is built from it. A table that has
-// no TABELAS row reads as nothing. Reads take a handful of statements per
+// no TABELAS row reads as nothing. Table names match without regard to
+// case, as unquoted names do on the servers: "Cores" finds CORES. Reads take a handful of statements per
 // call, never one per field.
 #pragma once
 
@@ -35,5 +36,8 @@ public:
     static FieldDef readField(const RowSet &rows, qsizetype row, int firstColumn);
 
 private:
+    // The TABELAS spelling of `tabela`; `tabela` itself when there is none.
+    QString storedName(const QString &tabela);
+
     Connection &mConnection;
 };

@@ -56,6 +56,8 @@ void ErrorHandler::report(const QString &message, bool requiredField) noexcept
     try {
         if (mLog)
             mLog->logMessage(activeKey(), message);
+        else if (mFallbackLog)
+            mFallbackLog(message);
     } catch (...) {
     }
     if (mPresenting || !mPresenter)

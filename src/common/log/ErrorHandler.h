@@ -6,7 +6,9 @@
 // - A SilentAbort is neither logged nor shown.
 // - Any other error is logged in EXECUCOES_MENSAGENS with its own text and
 //   the ExecutionKey of the active form, query or report window ("0"
-//   without one), then shown. A required-field failure (the engine's own
+//   without one), then shown. Before the session has its log (the login),
+//   the error goes to the fallback log instead; once the session ends
+//   (detachLogs) it goes to neither. A required-field failure (the engine's own
 //   check, the NOT NULL refusal of SQLite or PostgreSQL, the old texts
 //   "must have a value" and " NULL ") is shown as one sentence asking for the
 //   marked fields; the log keeps the original text.
@@ -30,6 +32,7 @@ class ErrorHandler
 public:
     using Presenter = std::function<void(const QString &message)>;
     using KeyFinder = std::function<QString()>;
+    using FallbackLog = std::function<void(const QString &message)>;
 
     static const QString &requiredFieldsMessage();
     // The text rule for the driver messages that reach the handler after
@@ -38,6 +41,14 @@ public:
 
     // `log` may be null (before the login); not owned.
     void setLog(ExecutionLog *log) { mLog = log; }
+    // Where an error's message goes while no log is set.
+    void setFallbackLog(FallbackLog log) { mFallbackLog = std::move(log); }
+    // Forgets both logs: what they wrote to is going away.
+    void detachLogs()
+    {
+        mLog = nullptr;
+        mFallbackLog = {};
+    }
     void setPresenter(Presenter presenter) { mPresenter = std::move(presenter); }
     void setKeyFinder(KeyFinder finder) { mKeyFinder = std::move(finder); }
 
@@ -66,6 +77,7 @@ private:
     QString activeKey() const noexcept;
 
     ExecutionLog *mLog = nullptr;
+    FallbackLog mFallbackLog;
     Presenter mPresenter;
     KeyFinder mKeyFinder;
     bool mPresenting = false;

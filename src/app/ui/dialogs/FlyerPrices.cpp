@@ -30,18 +30,43 @@ QString FlyerPrices::porAboveDeMessage()
     return QStringLiteral("Valor Por não por ser superior ao Valor De");
 }
 
+QString FlyerPrices::negativePorMessage()
+{
+    return QStringLiteral("Valor Por não pode ser negativo");
+}
+
+FlyerPrices::Problem FlyerPrices::problem() const
+{
+    if (por > de)
+        return {Field::Por, porAboveDeMessage()};
+    if (por < 0)
+        return {Field::Por, negativePorMessage()};
+    try {
+        checkPercent(percent);
+    } catch (const UserError &e) {
+        return {Field::Percent, e.message()};
+    }
+    return {};
+}
+
 void FlyerPrices::leaveDe()
 {
-    if (!de.isZero() && !por.isZero() && percent.isZero())
+    if (!de.isZero() && !por.isZero() && percent.isZero()) {
+        if (por > de)
+            throw UserError(porAboveDeMessage());
         percent = percentOf(de, por);
-    else
+    } else {
+        checkPercent(percent);
         por = priceFor(de, percent);
+    }
 }
 
 void FlyerPrices::leavePor(const Decimal &remembered)
 {
     if (por > de)
         throw UserError(porAboveDeMessage());
+    if (por < 0)
+        throw UserError(negativePorMessage());
     if (de.isZero())
         return;
     if (por != remembered)

@@ -30,10 +30,7 @@ TFFamilias_Produtos_Encartes::TFFamilias_Produtos_Encartes(QWidget *parent) : QD
     DialogButtons::addValidityRow(this, form, &DateEdit1, &DateEdit2);
     layout->addLayout(form);
     DialogButtons::addConfirmCancel(this, layout, &btnConfirmar, &btnCancelar);
-    connect(btnConfirmar, &QPushButton::clicked, this, [this] {
-        FlyerConfirmed = true;
-        accept();
-    });
+    connect(btnConfirmar, &QPushButton::clicked, this, &TFFamilias_Produtos_Encartes::confirm);
     connect(btnCancelar, &QPushButton::clicked, this, [this] {
         FlyerConfirmed = false;
         reject();
@@ -63,6 +60,33 @@ void TFFamilias_Produtos_Encartes::showEvent(QShowEvent *event)
     CurrencyEdit1->setFocus();
 }
 
+CurrencyEdit *TFFamilias_Produtos_Encartes::edit(FlyerPrices::Field field) const
+{
+    switch (field) {
+    case FlyerPrices::Field::De:
+        return CurrencyEdit1;
+    case FlyerPrices::Field::Por:
+        return CurrencyEdit2;
+    case FlyerPrices::Field::Percent:
+        return CurrencyEdit3;
+    case FlyerPrices::Field::None:
+        break;
+    }
+    return nullptr;
+}
+
+void TFFamilias_Produtos_Encartes::refuse(CurrencyEdit *field, const QString &message)
+{
+    mRefusalPending = true;
+    // After the focus change has finished: the message is modal, and the
+    // field the user must correct gets the focus back.
+    QTimer::singleShot(0, field, [this, field, message] {
+        mRefusalPending = false;
+        field->setFocus();
+        ErrorReporter::report(UserError(message));
+    });
+}
+
 void TFFamilias_Produtos_Encartes::fieldLeft(CurrencyEdit *field)
 {
     FlyerPrices p = prices();
@@ -75,14 +99,24 @@ void TFFamilias_Produtos_Encartes::fieldLeft(CurrencyEdit *field)
             p.leavePercent(mRemembered);
         show(p);
     } catch (const UserError &e) {
-        // After the focus change has finished: the message is modal, and the
-        // field the user must correct gets the focus back.
-        const QString message = e.message();
-        QTimer::singleShot(0, field, [field, message] {
-            field->setFocus();
-            ErrorReporter::report(UserError(message));
-        });
+        // The value at fault may be another field's (a refused percentage
+        // still typed when "Preço de" is left).
+        CurrencyEdit *atFault = edit(p.problem().field);
+        refuse(atFault ? atFault : field, e.message());
     }
+}
+
+void TFFamilias_Produtos_Encartes::confirm()
+{
+    const FlyerPrices::Problem problem = prices().problem();
+    if (problem.field != FlyerPrices::Field::None) {
+        FlyerConfirmed = false;
+        if (!mRefusalPending)
+            refuse(edit(problem.field), problem.message);
+        return;
+    }
+    FlyerConfirmed = true;
+    accept();
 }
 
 bool TFFamilias_Produtos_Encartes::eventFilter(QObject *watched, QEvent *event)

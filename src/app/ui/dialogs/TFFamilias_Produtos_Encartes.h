@@ -1,6 +1,7 @@
 // Flyer prices for a product family: "Preço de", "Preço Por",
 // "%-Desconto" kept consistent by FlyerPrices, and the validity dates.
-// FlyerConfirmed tells whether the user confirmed.
+// FlyerConfirmed tells whether the user confirmed; "Confirmar" refuses,
+// and the dialog stays open, while any value is refused by FlyerPrices.
 #pragma once
 
 #include "app/ui/dialogs/FlyerPrices.h"
@@ -39,6 +40,14 @@ protected:
 private:
     void show(const FlyerPrices &p);
     void fieldLeft(CurrencyEdit *field);
+    void confirm();
+    CurrencyEdit *edit(FlyerPrices::Field field) const;
+    // Gives `field` the focus back and reports `message`, once the focus
+    // change under way is over.
+    void refuse(CurrencyEdit *field, const QString &message);
 
     Decimal mRemembered;
+    // A refusal is queued: a click on "Confirmar" that left a field with a
+    // refused value must not report it a second time.
+    bool mRefusalPending = false;
 };

@@ -2,8 +2,35 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+
+namespace {
+
+class EnterClicks : public QObject
+{
+public:
+    explicit EnterClicks(QPushButton *button) : QObject(button), mButton(button) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                mButton->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton *mButton;
+};
+
+} // namespace
 
 namespace LoginWidgets {
 
@@ -30,6 +57,14 @@ std::pair<QPushButton *, QPushButton *> addConfirmCancel(QWidget *owner, QFormLa
     row->addWidget(cancel);
     form->addRow(row);
     return {ok, cancel};
+}
+
+void confirmOnEnter(QPushButton *confirm, const QList<QWidget *> &fields)
+{
+    auto *filter = new EnterClicks(confirm);
+    confirm->installEventFilter(filter);
+    for (QWidget *field : fields)
+        field->installEventFilter(filter);
 }
 
 } // namespace LoginWidgets

@@ -1,6 +1,7 @@
 #include "app/ui/login/TFAcesso.h"
 
 #include "app/ui/login/LoginMessages.h"
+#include "app/ui/login/LoginWidgets.h"
 #include "app/ui/login/TFAlterar_Senha.h"
 #include "app/ui/login/TFVersao.h"
 
@@ -126,7 +127,7 @@ TFAcesso::TFAcesso(SessionState &session, const QStringList &arguments, QWidget 
     connect(cancel, &QPushButton::clicked, this, &TFAcesso::cancelar);
     connect(support, &QPushButton::clicked, this, &TFAcesso::startSupport);
     connect(mEdits[1], &QLineEdit::returnPressed, mEdits[2], qOverload<>(&QWidget::setFocus));
-    connect(mEdits[2], &QLineEdit::returnPressed, mConfirmar, qOverload<>(&QWidget::setFocus));
+    LoginWidgets::confirmOnEnter(mConfirmar, {mEdits[2]});
 
     // The options of the last run are back before the first show, so the
     // automatic steps of the activation see them.
@@ -185,8 +186,7 @@ void TFAcesso::activation()
     for (int i : {1, 2, 3})
         mEdits[i]->setReadOnly(mService->credentialsReadOnly());
     showEnvironments();
-    if (!mService->environments().isEmpty() && !mService->webMode()
-        && mService->argument(1) != QLatin1String("AUTO"))
+    if (!mService->environments().isEmpty() && !mService->webMode() && !mService->startArguments().automatic)
         mGrid->setFocus();
     // Queued: activation runs inside show(), before exec() has its event
     // loop, and a dialog closed then would leave exec() waiting for ever.
@@ -209,7 +209,7 @@ void TFAcesso::conectar()
     writeOptions();
     const bool ok = LoginMessages::guarded(this, [&] { mService->connect(); });
     showEnvironments();
-    if (ok && !mService->webMode() && mService->argument(1) != QLatin1String("AUTO"))
+    if (ok && !mService->webMode() && !mService->startArguments().automatic)
         mGrid->setFocus();
 }
 
@@ -310,7 +310,7 @@ void TFAcesso::newVersionInstalled()
 void TFAcesso::passwordChangeRequired()
 {
     if (!mPasswordDialog)
-        mPasswordDialog = new TFAlterar_Senha(*mService, this);
+        mPasswordDialog = new TFAlterar_Senha(mSession, this);
     mPasswordDialog->clearFields();
     mPasswordDialog->exec();
 }

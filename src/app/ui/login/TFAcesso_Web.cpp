@@ -19,6 +19,7 @@ TFAcesso_Web::TFAcesso_Web(TFAcesso &login, QWidget *parent) : QDialog(parent), 
     const auto [ok, cancel] = LoginWidgets::addConfirmCancel(this, form);
     connect(ok, &QPushButton::clicked, this, &TFAcesso_Web::confirmar);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    LoginWidgets::confirmOnEnter(ok, {mPassword});
 
     const QString id = login.service().argument(3);
     if (!id.isEmpty()) {

@@ -1,14 +1,16 @@
 #include "app/ui/login/TFAlterar_Senha.h"
 
+#include "app/ui/dialogs/SharedDialogs.h"
+#include "app/ui/dialogs/TFAguarde.h"
 #include "app/ui/login/LoginMessages.h"
-#include "app/login/LoginService.h"
 #include "app/ui/login/LoginWidgets.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
-TFAlterar_Senha::TFAlterar_Senha(LoginService &service, QWidget *parent) : QDialog(parent), mService(service)
+TFAlterar_Senha::TFAlterar_Senha(SessionState &session, QWidget *parent)
+    : QDialog(parent), mService(std::make_unique<LoginService>(session, QStringList(), static_cast<LoginUi *>(this)))
 {
     setObjectName(QStringLiteral("FAlterar_Senha"));
     setWindowTitle(QStringLiteral("Alteração de Senha"));
@@ -30,10 +32,36 @@ void TFAlterar_Senha::clearFields()
     mCurrent->setFocus();
 }
 
+void TFAlterar_Senha::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    clearFields();
+}
+
 void TFAlterar_Senha::confirm()
 {
-    if (LoginMessages::guarded(this, [&] { mService.changePassword(mCurrent->text(), mNew->text(), mValidation->text()); })) {
+    if (LoginMessages::guarded(this, [&] { mService->changePassword(mCurrent->text(), mNew->text(), mValidation->text()); })) {
         LoginMessages::information(this, QStringLiteral("Senha Alterada com Sucesso..."));
         accept();
     }
+}
+
+TFAlterar_Senha::~TFAlterar_Senha() = default;
+
+void TFAlterar_Senha::waitShow(const QString &text)
+{
+    TFAguarde &wait = SharedDialogs::get<TFAguarde>();
+    wait.show();
+    wait.setProgress(text);
+}
+
+void TFAlterar_Senha::waitClose()
+{
+    if (SharedDialogs::exists<TFAguarde>())
+        SharedDialogs::get<TFAguarde>().hide();
+}
+
+bool TFAlterar_Senha::askRetry(const QString &question)
+{
+    return LoginMessages::question(this, question);
 }

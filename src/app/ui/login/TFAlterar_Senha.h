@@ -1,24 +1,40 @@
 // The password change: current password, new password and its repetition.
+// Built over the session alone, so the login (a weak password) and the main
+// window's users entry (a user without the USUARIOS right) use the same
+// dialog; the change itself is LoginService's. Every showing starts with the
+// three fields cleared and the focus on the first.
 #pragma once
+
+#include "app/login/LoginService.h"
 
 #include <QDialog>
 
-class LoginService;
+#include <memory>
+
 class QLineEdit;
 
-class TFAlterar_Senha : public QDialog
+class TFAlterar_Senha : public QDialog, private LoginUi
 {
     Q_OBJECT
 
 public:
-    explicit TFAlterar_Senha(LoginService &service, QWidget *parent = nullptr);
+    explicit TFAlterar_Senha(SessionState &session, QWidget *parent = nullptr);
+    ~TFAlterar_Senha() override;
 
     void clearFields();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void confirm();
 
-    LoginService &mService;
+    // LoginUi: the central server's wait and retry question.
+    void waitShow(const QString &text) override;
+    void waitClose() override;
+    bool askRetry(const QString &question) override;
+
+    std::unique_ptr<LoginService> mService;
     QLineEdit *mCurrent;
     QLineEdit *mNew;
     QLineEdit *mValidation;

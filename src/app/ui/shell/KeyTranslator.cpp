@@ -12,11 +12,10 @@ QKeyEvent *KeyTranslator::translated(const QKeyEvent &event, bool swapTabAndEnte
     const Qt::KeyboardModifiers mods = event.modifiers();
     int key = 0;
     QString text;
-    if ((mods & Qt::KeypadModifier)
-        && (event.key() == Qt::Key_Period || event.key() == Qt::Key_Comma || event.key() == Qt::Key_Delete)
+    // Only the decimal key itself (Num Lock on): with Num Lock off the same
+    // key is the keypad's Delete, and deletes.
+    if ((mods & Qt::KeypadModifier) && (event.key() == Qt::Key_Period || event.key() == Qt::Key_Comma)
         && event.text() != QLatin1String(",")) {
-        // Key_Delete: the keypad's decimal key with Num Lock off is still the
-        // decimal key for the user.
         key = Qt::Key_Comma;
         text = QStringLiteral(",");
     } else if (swapTabAndEnter && event.key() == Qt::Key_Tab) {

@@ -1,7 +1,8 @@
 // The program's keyboard translation, one filter on the whole application.
 //
 // Only key presses are touched. Unless the session's KeyTranslationPaused is
-// set (a product search is open): the keypad's decimal key types a comma;
+// set (a product search is open): the keypad's decimal key types a comma
+// (with Num Lock on; with it off that key is Delete and stays Delete);
 // with the login option "Trocar o TAB por ENTER" Tab and Enter swap. The
 // translated key goes on to the same widget in place of the original, which
 // is consumed. Installed once for the whole program, so the translation does

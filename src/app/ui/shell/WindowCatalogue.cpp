@@ -1,11 +1,20 @@
 #include "app/ui/shell/WindowCatalogue.h"
 
+#include "app/ui/login/TFAlterar_Senha.h"
 #include "common/session/WindowFactory.h"
+#include "common/session/WindowShell.h"
 #include "designer/ui/DesignerWindows.h"
 #include "engine/ui/EngineWindows.h"
 
 void registerProgramWindows(WindowFactory &factory)
 {
+    // The password change of a user without the USUARIOS right, shown
+    // modally here; the opener keeps the dialog for the session's later uses.
+    factory.add(QStringLiteral("TFAlterar_Senha"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
+        auto *dialog = new TFAlterar_Senha(shell.session());
+        dialog->exec();
+        return dialog;
+    });
     // Runners, CRM, projects, workflow inbox, the other designers, log
     // viewers, lock monitor and reminders join here with their subsystems.
     registerEngineWindows(factory);

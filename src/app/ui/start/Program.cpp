@@ -258,6 +258,7 @@ int Program::run(QApplication &app, const Options &options)
     // In web mode the program runs inside the launcher's Xpra server.
     if (StartArguments::parse(options.arguments).web)
         menu.setWebDelivery(std::make_shared<XpraDelivery>(XpraDelivery::serverFromEnvironment()));
+    const SessionStart::SessionLogs logs(menu);
     try {
         menu.session().settings = InstallationSettings::load(options.home);
     } catch (const UserError &) {

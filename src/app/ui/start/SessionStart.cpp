@@ -1,5 +1,7 @@
 #include "app/ui/start/SessionStart.h"
 
+#include "app/login/PreLoginLog.h"
+
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/login/TFAcesso.h"
 #include "app/ui/login/TFAcesso_Web.h"
@@ -61,6 +63,20 @@ int showLogin(TFMenu &menu, const QStringList &arguments)
             app->errorHandler().setLog(&session.executionLog);
     }
     return result;
+}
+
+SessionLogs::SessionLogs(TFMenu &menu)
+{
+    if (auto *app = TalvenorApplication::instance()) {
+        const SessionState &session = menu.session();
+        app->errorHandler().setFallbackLog([&session](const QString &message) { PreLoginLog(session).write(message); });
+    }
+}
+
+SessionLogs::~SessionLogs()
+{
+    if (auto *app = TalvenorApplication::instance())
+        app->errorHandler().detachLogs();
 }
 
 } // namespace SessionStart

@@ -19,4 +19,18 @@ void connectErrorHandling(TalvenorApplication &app);
 // 2 cancelled). A session that logs in gets its log and trace connected.
 int showLogin(TFMenu &menu, const QStringList &arguments);
 
+// The global handler's logs for the life of one session: until the login
+// succeeds, the PreLoginLog of the menu's session; after it, the session's
+// execution log (set by showLogin). Made after the main window and gone
+// before it, so that the handler never writes through a session that has
+// ended.
+class SessionLogs
+{
+public:
+    explicit SessionLogs(TFMenu &menu);
+    ~SessionLogs();
+    SessionLogs(const SessionLogs &) = delete;
+    SessionLogs &operator=(const SessionLogs &) = delete;
+};
+
 } // namespace SessionStart
