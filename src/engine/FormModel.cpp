@@ -7,6 +7,7 @@
 #include "common/dictionary/TableDictionary.h"
 #include "engine/ViewFieldFactory.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
