@@ -49,7 +49,6 @@ public:
 
     bool canAddConstraint() const override { return false; }
 
-    QString columnsQuery() const override { return QStringLiteral("SELECT name FROM pragma_table_info(:T, 'main')"); }
 
     QString primaryKeyCountQuery() const override
     {
@@ -125,12 +124,6 @@ public:
 
     bool canAddColumn(const ColumnNeeds &) const override { return true; }
     bool canAddConstraint() const override { return true; }
-
-    QString columnsQuery() const override
-    {
-        return QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
-                              "AND table_name = lower(:T) ORDER BY ordinal_position");
-    }
 
     QString primaryKeyCountQuery() const override
     {

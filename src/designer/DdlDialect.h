@@ -59,8 +59,6 @@ public:
 
     // Catalogue queries on the data database's own tables. Each takes the
     // table's name as :T, matched without regard to case, and reads:
-    // the column names in their order,
-    virtual QString columnsQuery() const = 0;
     // how many primary keys the table has (0 or 1),
     virtual QString primaryKeyCountQuery() const = 0;
     // the names of its indexes.

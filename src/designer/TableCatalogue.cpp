@@ -46,7 +46,8 @@ PhysicalTable TableCatalogue::read(const QString &table)
 {
     PhysicalTable p;
     const SqlParams params{{QStringLiteral("T"), table}};
-    p.columns = firstColumn(mData.select(mDdl.columnsQuery(), params));
+    // The columns' names, first of what the dialect reads of each column.
+    p.columns = firstColumn(mData.select(mDdl.sql().tableColumnsQuery(), params));
     p.hasPrimaryKey = mData.selectValue(mDdl.primaryKeyCountQuery(), params).toLongLong() > 0;
     p.indexes = firstColumn(mData.select(mDdl.indexesQuery(), params));
     p.exists = !p.columns.isEmpty();
