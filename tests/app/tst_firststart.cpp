@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 struct Run
@@ -83,6 +85,8 @@ private Q_SLOTS:
     void programsStartingTogether();
     void existingFileIsNeverReplaced_data();
     void existingFileIsNeverReplaced();
+    void anotherProgramsDatabaseIsRefused_data();
+    void anotherProgramsDatabaseIsRefused();
     void secretsAreOwnerOnly();
     void loginOffersTheNewInstallation();
     void serverPasswordIsNotStored();
@@ -206,6 +210,54 @@ void TestFirstStart::existingFileIsNeverReplaced()
         QVERIFY(refused);
         QCOMPARE(contentOf(path), content);
     }
+}
+
+void TestFirstStart::anotherProgramsDatabaseIsRefused_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("installedBefore");
+    for (const char *database : {"QMZ_CONFIG", "TALVENOR", "TALVENOR_DIC", "QMZ_LOG_DADOS"}) {
+        QTest::addRow("%s, start", database) << database << true;
+        QTest::addRow("%s before the first start", database) << database << false;
+    }
+}
+
+// A real SQLite database of another program in place of a named database:
+// the installation refuses it and adds nothing to it.
+void TestFirstStart::anotherProgramsDatabaseIsRefused()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("sqlite"))
+        QSKIP("the named databases of a PostgreSQL installation are not files");
+    QFETCH(QString, database);
+    QFETCH(bool, installedBefore);
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("h"));
+    const ServerAddress server = ServerAddress::parse(Installation::embeddedServer(home));
+    if (installedBefore)
+        Installation::install(home);
+    QVERIFY(QDir().mkpath(server.folder()));
+    const QString path = server.databaseFile(database);
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        QFile::remove(file);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "CREATE TABLE ESTOQUE (ITEM TEXT); INSERT INTO ESTOQUE VALUES ('parafuso')", nullptr,
+                          nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(other);
+    const QByteArray before = contentOf(path);
+
+    QString message;
+    try {
+        Installation::install(home);
+    } catch (const UserError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message,
+             QStringLiteral("Não Foi Possível Abrir o Banco de Dados %1: ele não é um banco de dados do TALVENOR...")
+                 .arg(database));
+    QCOMPARE(contentOf(path), before);
 }
 
 void TestFirstStart::secretsAreOwnerOnly()

@@ -72,6 +72,11 @@ public:
         return QStringLiteral("SELECT name AS NAME, type AS TYPE, NULL AS SIZE FROM pragma_table_info(:T)");
     }
 
+    QString tableCountQuery(const QString &schema) const override
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM %1.sqlite_master WHERE type = 'table'").arg(schema);
+    }
+
     DbErrorKind classify(const QString &nativeCode, const QString &verb) const override
     {
         const int code = nativeCode.toInt();
@@ -166,6 +171,12 @@ public:
                               "COALESCE(character_maximum_length, numeric_precision) AS SIZE "
                               "FROM information_schema.columns WHERE table_schema = current_schema() "
                               "AND table_name = lower(:T) ORDER BY ordinal_position");
+    }
+
+    QString tableCountQuery(const QString &schema) const override
+    {
+        (void)schema;
+        return QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = lower(:S)");
     }
 
     DbErrorKind classify(const QString &sqlState, const QString &verb) const override

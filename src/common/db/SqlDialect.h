@@ -77,6 +77,9 @@ public:
     // length of a text column or the precision of a number when the
     // catalogue keeps it apart from TYPE, else NULL).
     virtual QString tableColumnsQuery() const = 0;
+    // How many tables the named database reached as `schema` holds; the
+    // schema is also bound as :S.
+    virtual QString tableCountQuery(const QString &schema) const = 0;
 
     // The error kind of a driver code; `verb` is the failed statement's first
     // keyword, which tells a refused delete from a refused insert.

@@ -22,8 +22,16 @@ void SchemaCatalogue::ensureCompatibilityFunctions(Connection &connection)
 namespace {
 
 // The table is made first, so reading it never has to ask whether it exists.
-int ensureVersionTable(Connection &connection, const QString &schema)
+// A database that has tables but no version table belongs to another
+// program: it is refused as it is, never given tables of ours.
+int ensureVersionTable(Connection &connection, const QString &database, const QString &schema)
 {
+    const SqlDialect &dialect = connection.dialect();
+    if (!connection.tableExists(database, QStringLiteral("VERSAO_ESQUEMA"))
+        && connection.selectValue(dialect.tableCountQuery(schema), {{QStringLiteral("S"), schema}}).toLongLong() > 0)
+        throw UserError(QStringLiteral("Não Foi Possível Abrir o Banco de Dados %1: ele não é um banco de dados do "
+                                       "TALVENOR...")
+                            .arg(database));
     connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.VERSAO_ESQUEMA (COMPONENTE VARCHAR(50) NOT NULL "
                                       "PRIMARY KEY, VERSAO INTEGER NOT NULL)")
                            .arg(schema));
@@ -72,7 +80,7 @@ int SchemaCatalogue::latestVersion(SchemaRole role) const
 int SchemaCatalogue::upgrade(Connection &connection, SchemaRole role, const QString &database) const
 {
     const QString schema = connection.schemaOf(database);
-    const int current = ensureVersionTable(connection, schema);
+    const int current = ensureVersionTable(connection, database, schema);
     if (current > latestVersion(role))
         throw UserError(QStringLiteral("O Banco de Dados %1 Foi Atualizado por uma Versão Mais Nova do TALVENOR. "
                                        "Atualize o Programa Antes de Usá-lo...")
