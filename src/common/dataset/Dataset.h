@@ -223,6 +223,9 @@ public:
     {
         return mStatements + mReader.statementCount() + mWriter.statementCount();
     }
+    // Number of cells converted from what the server sent, for tests of
+    // laziness: a cell is converted when someone first reads it.
+    qint64 convertedCells() const { return mReader.convertedCells(); }
 
 private:
     friend class Field;

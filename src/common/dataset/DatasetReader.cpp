@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/db/Connection.h"
+#include "common/db/Cursor.h"
 
 #include <algorithm>
 
@@ -102,16 +103,60 @@ QList<DatasetRow> DatasetReader::readRows(const QString &sql, const SqlParams &p
     QList<DatasetRow> rows;
     std::unique_ptr<Cursor> cursor = mConnection.query(sql, params);
     ++mStatements;
+    if (std::shared_ptr<const CellDecoder> decoder = cursor->decoder())
+        mDecoder = std::move(decoder);
     const QList<int> &dataFields = mFields.dataFields();
     const int count = mFields.dataCount();
+    // The key is converted at once: reading, positioning and writing move by it.
+    quint64 lazy = 0;
+    if (mDecoder) {
+        for (int i = 0; i < count && i < 64; ++i)
+            lazy |= quint64(1) << i;
+        for (const Field *f : mFields.keyFields()) {
+            if (mFields.slot(*f) < 64)
+                lazy &= ~(quint64(1) << mFields.slot(*f));
+        }
+    }
     while (cursor->next()) {
         DatasetRow row;
         row.values.reserve(count);
-        for (int i = 0; i < count; ++i)
-            row.values << mFields.at(dataFields.at(i)).normalized(cursor->value(i));
-        rows << row;
+        for (int i = 0; i < count; ++i) {
+            if (i < 64 && (lazy & (quint64(1) << i)))
+                row.values << cursor->rawValue(i);
+            else
+                row.values << mFields.at(dataFields.at(i)).normalized(cursor->value(i));
+        }
+        row.raw = lazy;
+        rows << std::move(row);
     }
     return rows;
+}
+
+const QVariant &DatasetReader::cell(const DatasetRow &row, int slot) const
+{
+    static const QVariant null;
+    if (slot < 0 || slot >= row.values.size())
+        return null;
+    if (slot < 64 && (row.raw & (quint64(1) << slot))) {
+        DatasetRow &r = const_cast<DatasetRow &>(row);
+        QVariant &v = r.values[slot];
+        v = mDecoder->decode(slot, v);
+        try {
+            v = mFields.at(mFields.dataFields().at(slot)).normalized(v);
+        } catch (const UserError &) {
+            // A stored value the field's kind cannot hold is shown as the
+            // server gave it.
+        }
+        r.raw &= ~(quint64(1) << slot);
+        ++mConvertedCells;
+    }
+    return row.values.at(slot);
+}
+
+void DatasetReader::convertRow(DatasetRow &row) const
+{
+    for (int i = 0; row.raw && i < row.values.size(); ++i)
+        cell(row, i);
 }
 
 QList<DatasetRow> DatasetReader::readBlock(const KeyValues *bound, From from, int rows)

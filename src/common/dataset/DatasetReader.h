@@ -12,6 +12,9 @@
 //   over every row it gave, kept or not.
 // - A row the dataset wrote beyond those bounds is remembered and skipped
 //   when a later block brings it, so it never shows twice.
+// - Cells other than the key are kept as the server sent them and converted
+//   when first read (cell()): a block holds many rows of which a grid shows
+//   a few cells and a loop reads a few fields.
 // - The condition (filter, master link) is asked for on every read; when it
 //   matches nothing the server is not asked at all.
 //
@@ -23,8 +26,10 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class CellDecoder;
 class Connection;
 class SqlParams;
 
@@ -71,6 +76,14 @@ public:
     QList<DatasetRow> readAfter(int rows);
     QList<DatasetRow> readBefore(int rows);
 
+    // A data cell of a row, converted on first reading. Rows are the
+    // reader's own or copies of them; a const read only fills in the
+    // converted form of what they already hold.
+    const QVariant &cell(const DatasetRow &row, int slot) const;
+    // Every cell of `row` converted (before it is edited or written).
+    void convertRow(DatasetRow &row) const;
+    qint64 convertedCells() const { return mConvertedCells; }
+
     // The row with `key`, read again; none when it is gone.
     std::optional<DatasetRow> readRecord(const KeyValues &key);
     // The key of the first row, in key order, whose column equals value.
@@ -105,4 +118,8 @@ private:
     // Keys written beyond those bounds, skipped when read later.
     QSet<QString> mLocalKeys;
     qint64 mStatements = 0;
+    // Converts the raw cells of the rows read (the same for every read: the
+    // statements select the same columns).
+    std::shared_ptr<const CellDecoder> mDecoder;
+    mutable qint64 mConvertedCells = 0;
 };

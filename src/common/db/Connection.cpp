@@ -67,7 +67,7 @@ std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &par
     QVariantList values;
     values.reserve(p.names.size());
     for (const QString &name : p.names)
-        values << params.value(name);
+        values << params.valueOfNormalName(name);
     return runStatement(p.text, values, p.verb, changedRows);
 }
 

@@ -152,7 +152,8 @@ protected:
     explicit Connection(ConnectionParams params);
 
     // Backend hooks. `sql` is already in the backend's placeholder form and
-    // `values` are in placeholder order.
+    // `values` are in placeholder order. With `changedRows` the statement is
+    // run to its end and the cursor returned may be null.
     virtual std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values,
                                                  const QString &verb, qint64 *changedRows) = 0;
     virtual void runControl(const QString &sql) = 0;

@@ -1,6 +1,7 @@
 #include "common/db/PostgresConnection.h"
 
 #include "common/Decimal.h"
+#include "common/db/StoredDateTime.h"
 
 #include <QRegularExpression>
 
@@ -26,13 +27,16 @@ enum Oid_ : unsigned {
     kNumeric = 1700,
 };
 
-const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-
-QDateTime parseTimestamp(const QString &text)
+QDateTime parseTimestamp(const char *raw, int length)
 {
     // The server writes "2026-12-14 10:00:00" or "...:00.123" (ISO style,
-    // which configure() sets); a time-zoned value carries "+00" at the end.
-    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    // which configure() sets); a time-zoned value carries "+00" at the end
+    // and goes through the general parser.
+    QDateTime dt = StoredDateTime::parse(raw, length);
+    if (dt.isValid())
+        return dt;
+    const QString text = QString::fromLatin1(raw, length);
+    dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid()) {
         QString t = text;
         t.replace(QLatin1Char(' '), QLatin1Char('T'));
@@ -46,13 +50,15 @@ QDateTime parseTimestamp(const QString &text)
     return dt;
 }
 
-QVariant readValue(const PGresult *r, int row, int col)
+// Types whose text is converted only when someone reads the cell.
+bool convertsLater(unsigned type)
 {
-    if (PQgetisnull(r, row, col))
-        return {};
-    const char *raw = PQgetvalue(r, row, col);
-    const int length = PQgetlength(r, row, col);
-    switch (PQftype(r, col)) {
+    return type == kNumeric || type == kBytea || type == kDate || type == kTimestamp || type == kTimestampTz;
+}
+
+QVariant convertText(unsigned type, int mod, const char *raw, int length)
+{
+    switch (type) {
     case kBool:
         return raw[0] == 't';
     case kInt2:
@@ -65,7 +71,6 @@ QVariant readValue(const PGresult *r, int row, int col)
         return QByteArray::fromRawData(raw, length).toDouble();
     case kNumeric: {
         const QString text = QString::fromLatin1(raw, length);
-        const int mod = PQfmod(r, col);
         // NUMERIC(p) keys read as whole numbers, as they do on SQLite.
         if (mod >= 4) {
             const int precision = ((mod - 4) >> 16) & 0xffff;
@@ -87,26 +92,45 @@ QVariant readValue(const PGresult *r, int row, int col)
         PQfreemem(bytes);
         return out;
     }
-    case kDate:
+    case kDate: {
+        const QDateTime dt = StoredDateTime::parse(raw, length);
+        if (dt.isValid())
+            return dt;
         return QDateTime(QDate::fromString(QString::fromLatin1(raw, length), Qt::ISODate), QTime(0, 0));
+    }
     case kTimestamp:
     case kTimestampTz:
-        return parseTimestamp(QString::fromLatin1(raw, length));
+        return parseTimestamp(raw, length);
     default:
         return QString::fromUtf8(raw, length);
     }
 }
 
+struct ColumnType_
+{
+    unsigned type;
+    int mod;
+};
+
+class PostgresDecoder final : public CellDecoder
+{
+public:
+    QVariant decode(int column, const QVariant &raw) const override
+    {
+        if (column < 0 || column >= static_cast<int>(columns.size()) || raw.typeId() != QMetaType::QByteArray
+            || !convertsLater(columns[column].type))
+            return raw;
+        const QByteArray text = raw.toByteArray();
+        return convertText(columns[column].type, columns[column].mod, text.constData(),
+                           static_cast<int>(text.size()));
+    }
+    std::vector<ColumnType_> columns;
+};
+
 class PostgresCursor final : public Cursor
 {
 public:
-    explicit PostgresCursor(PGresult *r) : mResult(r)
-    {
-        const int n = PQnfields(r);
-        for (int i = 0; i < n; ++i)
-            mNames << QString::fromUtf8(PQfname(r, i)).toUpper();
-        mRows = PQntuples(r);
-    }
+    explicit PostgresCursor(PGresult *r) : mResult(r), mRows(PQntuples(r)), mColumns(PQnfields(r)) {}
     ~PostgresCursor() override { PQclear(mResult); }
 
     bool next() override
@@ -118,19 +142,41 @@ public:
         ++mRow;
         return true;
     }
-    int columnCount() const override { return static_cast<int>(mNames.size()); }
-    QString columnName(int column) const override { return mNames.value(column); }
+    int columnCount() const override { return mColumns; }
+    QString driverColumnName(int column) const override { return QString::fromUtf8(PQfname(mResult, column)); }
     QVariant value(int column) const override
     {
-        if (mRow < 0 || mRow >= mRows || column < 0 || column >= mNames.size())
+        if (!onCell(column))
             return {};
-        return readValue(mResult, mRow, column);
+        return convertText(PQftype(mResult, column), PQfmod(mResult, column), PQgetvalue(mResult, mRow, column),
+                           PQgetlength(mResult, mRow, column));
+    }
+    QVariant rawValue(int column) const override
+    {
+        if (!onCell(column))
+            return {};
+        if (!convertsLater(PQftype(mResult, column)))
+            return value(column);
+        return QByteArray(PQgetvalue(mResult, mRow, column), PQgetlength(mResult, mRow, column));
+    }
+    std::shared_ptr<const CellDecoder> decoder() const override
+    {
+        auto d = std::make_shared<PostgresDecoder>();
+        for (int i = 0; i < mColumns; ++i)
+            d->columns.push_back({PQftype(mResult, i), PQfmod(mResult, i)});
+        return d;
     }
 
 private:
+    bool onCell(int column) const
+    {
+        return mRow >= 0 && mRow < mRows && column >= 0 && column < mColumns
+               && !PQgetisnull(mResult, mRow, column);
+    }
+
     PGresult *mResult;
-    QStringList mNames;
     int mRows = 0;
+    int mColumns = 0;
     int mRow = -1;
 };
 
@@ -182,11 +228,11 @@ Bound bindValue(const QVariant &v)
         break;
     case QMetaType::QDateTime:
         b.type = kTimestamp;
-        b.text = v.toDateTime().toString(kDateTimeFormat).toLatin1();
+        b.text = StoredDateTime::format(v.toDateTime());
         break;
     case QMetaType::QDate:
         b.type = kTimestamp;
-        b.text = QDateTime(v.toDate(), QTime(0, 0)).toString(kDateTimeFormat).toLatin1();
+        b.text = StoredDateTime::format(QDateTime(v.toDate(), QTime(0, 0)));
         break;
     default:
         // Text goes untyped so that it compares with numeric and date columns
