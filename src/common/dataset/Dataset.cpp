@@ -328,7 +328,7 @@ int Dataset::fetchMore(int count)
 {
     if (!isActive() || mReader.reachesEnd())
         return 0;
-    QList<Row> block = mReader.readAfter(count <= 0 ? mBlockSize : count);
+    QList<Row> block = mReader.readAfter(count);
     if (block.isEmpty())
         return 0;
     const int first = static_cast<int>(rows().size());
@@ -343,7 +343,7 @@ int Dataset::fetchEarlier(int count)
 {
     if (!isActive())
         return 0;
-    QList<Row> block = mReader.readBefore(count <= 0 ? mBlockSize : count);
+    QList<Row> block = mReader.readBefore(count);
     if (block.isEmpty())
         return 0;
     const int read = static_cast<int>(block.size());
@@ -388,7 +388,7 @@ void Dataset::next()
 {
     requireActive();
     checkBrowseMode();
-    if (mCurrent + 1 >= rows().size() && fetchMore(mBlockSize) == 0) {
+    if (mCurrent + 1 >= rows().size() && fetchMore() == 0) {
         mEof = true;
         return;
     }
@@ -401,7 +401,7 @@ void Dataset::prior()
 {
     requireActive();
     checkBrowseMode();
-    if (mCurrent <= 0 && fetchEarlier(mBlockSize) == 0) {
+    if (mCurrent <= 0 && fetchEarlier() == 0) {
         mBof = true;
         return;
     }

@@ -124,7 +124,7 @@ bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 void DatasetModel::fetchMore(const QModelIndex &parent)
 {
     if (canFetchMore(parent))
-        mDataset.fetchMore(mDataset.blockSize());
+        mDataset.fetchMore();
 }
 
 void DatasetModel::rowsAboutToBeInserted(int first, int last)

@@ -63,14 +63,16 @@ void DatasetReader::clear()
 }
 
 QString DatasetReader::selectSql(const QStringList &columns, const QString &where, const QString &order,
-                                 int limit) const
+                                 int limit, SqlParams &params) const
 {
     QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + mTable;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += order;
-    if (limit > 0)
-        sql += mConnection.dialect().limit(limit);
+    if (limit > 0) {
+        sql += mConnection.dialect().boundLimit(QStringLiteral("BLOCK_ROWS"));
+        params.set(QStringLiteral("BLOCK_ROWS"), limit);
+    }
     return sql;
 }
 
@@ -159,6 +161,21 @@ void DatasetReader::convertRow(DatasetRow &row) const
         cell(row, i);
 }
 
+void DatasetReader::setBlockSize(int rows)
+{
+    mBlockSize = qMax(1, rows);
+    mGrowingBlock = mBlockSize;
+}
+
+int DatasetReader::growingBlock()
+{
+    // Small first, for the first paint; then fewer, larger statements as
+    // long as someone keeps reading.
+    const int rows = mGrowingBlock;
+    mGrowingBlock = qMin(maxBlockSize(), qMax(mBlockSize, mGrowingBlock * 4));
+    return rows;
+}
+
 QList<DatasetRow> DatasetReader::readBlock(const KeyValues *bound, From from, int rows)
 {
     QString where;
@@ -174,7 +191,8 @@ QList<DatasetRow> DatasetReader::readBlock(const KeyValues *bound, From from, in
                  + keyCondition(comparison[static_cast<int>(from)], QStringLiteral("BOUND"), *bound, params);
     }
     QList<DatasetRow> read = readRows(
-        selectSql(mFields.dataColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), backward), rows),
+        selectSql(mFields.dataColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), backward), rows,
+                  params),
         params);
     if (backward)
         std::reverse(read.begin(), read.end());
@@ -209,6 +227,7 @@ QList<DatasetRow> DatasetReader::readFirst(int rows)
     mAtEnd = false;
     mLowKey.clear();
     mHighKey.clear();
+    startRun();
     return readBlock(nullptr, From::After, rows);
 }
 
@@ -218,6 +237,7 @@ QList<DatasetRow> DatasetReader::readLast(int rows)
     // someone scrolls back to them.
     mLocalKeys.clear();
     mAtStart = false;
+    startRun();
     QList<DatasetRow> read = readBlock(nullptr, From::Before, rows);
     mAtEnd = true;
     return read;
@@ -228,6 +248,7 @@ QList<DatasetRow> DatasetReader::readFrom(const KeyValues &key, int rows)
     mLocalKeys.clear();
     mAtStart = false;
     mAtEnd = false;
+    startRun();
     return readBlock(&key, From::AtOrAfter, rows);
 }
 
@@ -238,6 +259,7 @@ std::optional<QList<DatasetRow>> DatasetReader::readFromKey(const KeyValues &key
     const KeyValues low = mLowKey;
     const KeyValues high = mHighKey;
     const QSet<QString> local = mLocalKeys;
+    const int growing = mGrowingBlock;
     QList<DatasetRow> read = readFrom(key, rows);
     if (!read.isEmpty() && FieldSet::sameKey(mFields.keyOf(read.first()), key))
         return read;
@@ -246,6 +268,7 @@ std::optional<QList<DatasetRow>> DatasetReader::readFromKey(const KeyValues &key
     mLowKey = low;
     mHighKey = high;
     mLocalKeys = local;
+    mGrowingBlock = growing;
     return std::nullopt;
 }
 
@@ -255,6 +278,7 @@ QList<DatasetRow> DatasetReader::reread(int rows)
     const KeyValues low = mLowKey;
     mLocalKeys.clear();
     mAtEnd = false;
+    startRun();
     QList<DatasetRow> read = fromStart ? readBlock(nullptr, From::After, rows) : readBlock(&low, From::AtOrAfter, rows);
     if (fromStart)
         mAtStart = true;
@@ -265,21 +289,21 @@ QList<DatasetRow> DatasetReader::readAfter(int rows)
 {
     if (mAtEnd)
         return {};
-    return readBlock(mHighKey.isEmpty() ? nullptr : &mHighKey, From::After, rows);
+    return readBlock(mHighKey.isEmpty() ? nullptr : &mHighKey, From::After, rows > 0 ? rows : growingBlock());
 }
 
 QList<DatasetRow> DatasetReader::readBefore(int rows)
 {
     if (mAtStart || mLowKey.isEmpty())
         return {};
-    return readBlock(&mLowKey, From::Before, rows);
+    return readBlock(&mLowKey, From::Before, rows > 0 ? rows : growingBlock());
 }
 
 std::optional<DatasetRow> DatasetReader::readRecord(const KeyValues &key)
 {
     SqlParams params;
     const QString where = keyCondition(QStringLiteral("="), QStringLiteral("KEY"), key, params);
-    QList<DatasetRow> rows = readRows(selectSql(mFields.dataColumns(), where, QString(), 0), params);
+    QList<DatasetRow> rows = readRows(selectSql(mFields.dataColumns(), where, QString(), 0, params), params);
     if (rows.isEmpty())
         return std::nullopt;
     if (mRowHook)
@@ -297,7 +321,8 @@ std::optional<KeyValues> DatasetReader::firstKeyWhere(const QString &column, con
              + (value.isNull() ? column + QStringLiteral(" IS NULL") : column + QStringLiteral(" = :WANTED"));
     params.set(QStringLiteral("WANTED"), value);
     std::unique_ptr<Cursor> cursor = mConnection.query(
-        selectSql(mFields.keyColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), false), 1), params);
+        selectSql(mFields.keyColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), false), 1, params),
+        params);
     ++mStatements;
     if (!cursor->next())
         return std::nullopt;
