@@ -37,7 +37,8 @@ public:
     virtual bool next() = 0;
     virtual int columnCount() const = 0;
     // Upper-cased, so callers compare names the same way on every backend.
-    QString columnName(int column) const;
+    // By default the driver's names, read once when first asked for.
+    virtual QString columnName(int column) const;
     virtual QVariant value(int column) const = 0;
     // The value as the row holds it, before the conversion value() makes
     // (dates and exact numbers stay the stored text or number), for callers
@@ -57,7 +58,7 @@ protected:
     Cursor() = default;
     // The name as the driver gives it, asked for only when someone wants
     // names: most statements are read by position.
-    virtual QString driverColumnName(int column) const = 0;
+    virtual QString driverColumnName(int) const { return {}; }
 
 private:
     mutable QStringList mNames;

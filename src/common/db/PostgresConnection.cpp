@@ -4,6 +4,9 @@
 #include "common/db/StoredDateTime.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <libpq-fe.h>
 
@@ -210,7 +213,8 @@ Bound bindValue(const QVariant &v)
     case QMetaType::Short:
     case QMetaType::UShort:
         b.type = kInt8;
-        b.text = v.toString().toLatin1();
+        b.text = v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong ? v.toString().toLatin1()
+                                                                                      : QByteArray::number(v.toLongLong());
         break;
     case QMetaType::Bool:
         b.type = kBool;
@@ -418,51 +422,62 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
                                                          const QString &verb, qint64 *changedRows)
 {
     const int n = static_cast<int>(values.size());
-    std::vector<Bound> bound;
-    bound.reserve(n);
+    QVarLengthArray<Bound, 16> bound;
     for (const QVariant &v : values)
-        bound.push_back(bindValue(v));
-    std::vector<unsigned> types(n);
-    std::vector<const char *> data(n);
-    std::vector<int> lengths(n), formats(n);
-    QByteArray signature;
+        bound.append(bindValue(v));
+    QVarLengthArray<::Oid, 16> types(n);
+    QVarLengthArray<const char *, 16> data(n);
+    QVarLengthArray<int, 16> lengths(n), formats(n);
     for (int i = 0; i < n; ++i) {
         types[i] = bound[i].type;
         data[i] = bound[i].isNull ? nullptr : bound[i].text.constData();
         lengths[i] = static_cast<int>(bound[i].text.size());
         formats[i] = bound[i].binary ? 1 : 0;
-        signature += QByteArray::number(bound[i].type) + ',';
     }
 
     ensureOpen();
     const bool wasInTransaction = backendInTransaction();
     PGresult *r = nullptr;
     if (isPreparable(verb)) {
-        const QString key = sql + QChar(0x1f) + QString::fromLatin1(signature);
-        auto it = mPrepared.constFind(key);
-        if (it == mPrepared.constEnd()) {
-            if (mPrepared.size() >= 1000) {
+        // One text may be prepared for several sets of parameter types
+        // (a NULL here, a number there).
+        QList<PreparedStatement> &forms = mPrepared[sql];
+        const PreparedStatement *found = nullptr;
+        for (const PreparedStatement &form : std::as_const(forms)) {
+            if (form.types.size() == n && std::equal(form.types.cbegin(), form.types.cend(), types.cbegin())) {
+                found = &form;
+                break;
+            }
+        }
+        if (!found) {
+            if (mPreparedCount >= 1000) {
                 runControl(QStringLiteral("DEALLOCATE ALL"));
                 mPrepared.clear();
+                mPreparedCount = 0;
             }
             const QByteArray name = "s" + QByteArray::number(++mNextStatement);
-            PGresult *p = PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n,
-                                    reinterpret_cast<const ::Oid *>(types.data()));
+            PGresult *p = PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n, types.constData());
             if (PQresultStatus(p) != PGRES_COMMAND_OK)
                 fail(p, verb, wasInTransaction);
             PQclear(p);
-            it = mPrepared.insert(key, name);
+            QList<PreparedStatement> &list = mPrepared[sql];
+            list.append({QList<unsigned>(types.cbegin(), types.cend()), name});
+            ++mPreparedCount;
+            found = &list.last();
         }
-        r = PQexecPrepared(mConn, it->constData(), n, data.data(), lengths.data(), formats.data(), 0);
+        r = PQexecPrepared(mConn, found->name.constData(), n, data.constData(), lengths.constData(),
+                           formats.constData(), 0);
     } else {
-        r = PQexecParams(mConn, sql.toUtf8().constData(), n, reinterpret_cast<const ::Oid *>(types.data()), data.data(),
-                         lengths.data(), formats.data(), 0);
+        r = PQexecParams(mConn, sql.toUtf8().constData(), n, types.constData(), data.constData(), lengths.constData(),
+                         formats.constData(), 0);
     }
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, verb, wasInTransaction);
     if (changedRows) {
         *changedRows = QByteArray(PQcmdTuples(r)).toLongLong();
+        PQclear(r);
+        return nullptr;
     }
     return std::make_unique<PostgresCursor>(r);
 }
