@@ -1,8 +1,10 @@
 // What the benchmarks share: the program's data connection to a server, a
-// raw QtSql connection to the same database for the side-by-side figures,
-// and the median of repeated runs.
+// raw QtSql connection (the Qt peer) and a C-API session (sqlite3 or libpq,
+// the limit) on the same database for the side-by-side figures, and rounds
+// of several measurements taken in turn, reported by their medians.
 #pragma once
 
+#include "common/Decimal.h"
 #include "common/install/Installation.h"
 #include "common/db/NamedDatabases.h"
 
@@ -11,6 +13,11 @@
 #include <QTextStream>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <QElapsedTimer>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -58,6 +65,142 @@ inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The sqlite3 C API on the installation's data file, set up as the program
+// sets up its own sessions (WAL, foreign keys, busy timeout).
+inline sqlite3 *rawSqlite(const QString &server)
+{
+    const ServerAddress a = ServerAddress::parse(server);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(a.databaseFile(QStringLiteral("TALVENOR")).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        qFatal("sqlite3 open failed");
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    return db;
+}
+
+inline void sqliteExec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("sqlite3: %s", sqlite3_errmsg(db));
+}
+
+inline sqlite3_stmt *sqlitePrepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        qFatal("sqlite3 prepare: %s", sqlite3_errmsg(db));
+    return st;
+}
+
+// libpq on the installation's database, its schema first on the path.
+inline PGconn *rawPg(const QString &server)
+{
+    const ServerAddress a = ServerAddress::parse(server);
+    const QByteArray host = a.host().toUtf8(), port = QByteArray::number(a.port()), db = a.database().toUtf8(),
+                     user = a.user().toUtf8(), password = a.password().toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+    const char *values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                            password.constData(), nullptr};
+    PGconn *c = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(c) != CONNECTION_OK)
+        qFatal("libpq connect: %s", PQerrorMessage(c));
+    PQclear(PQexec(c, "SET search_path = talvenor, public"));
+    return c;
+}
+
+inline void pgExec(PGconn *c, const char *sql)
+{
+    PGresult *r = PQexec(c, sql);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+        qFatal("libpq: %s", PQerrorMessage(c));
+    PQclear(r);
+}
+
+inline void pgPrepare(PGconn *c, const char *name, const char *sql, int params)
+{
+    PGresult *r = PQprepare(c, name, sql, params, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        qFatal("libpq prepare: %s", PQerrorMessage(c));
+    PQclear(r);
+}
+
+inline double timeMs(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The values of the rows the benchmarks write, built before any clock: the
+// Qt forms and the texts and numbers the C APIs bind.
+struct RowInputs
+{
+    std::vector<QString> names;
+    std::vector<Decimal> amounts;
+    std::vector<QDateTime> dates;
+    std::vector<QByteArray> nameTexts, amountTexts, dateTexts;
+    std::vector<double> amountValues;
+
+    explicit RowInputs(int rows)
+    {
+        const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+        for (int i = 0; i < rows; ++i) {
+            names.push_back(QStringLiteral("Cliente %1").arg(i));
+            amounts.push_back(Decimal::fromMantissa(i * 137LL, 2));
+            dates.push_back(start.addSecs(i));
+            nameTexts.push_back(names.back().toUtf8());
+            amountTexts.push_back(amounts.back().toString().toLatin1());
+            amountValues.push_back(amounts.back().toDouble());
+            dateTexts.push_back(dates.back().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
+        }
+    }
+    size_t size() const { return names.size(); }
+};
+
+// One contender of a side-by-side figure: `prepare` runs before the clock
+// (emptying a table, opening a model), `work` is what is timed.
+struct Contender
+{
+    QString name;
+    std::function<void()> prepare;
+    std::function<void()> work;
+};
+
+// Runs every contender once per round, in turn, for `rounds` rounds, and
+// returns each one's median in ms, so that a drift of the machine falls on
+// all of them alike.
+inline std::vector<double> interleaved(const std::vector<Contender> &contenders, int rounds)
+{
+    std::vector<std::vector<double>> times(contenders.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            if (contenders[i].prepare)
+                contenders[i].prepare();
+            times[i].push_back(timeMs(contenders[i].work));
+        }
+    }
+    std::vector<double> medians;
+    for (const auto &t : times)
+        medians.push_back(median(t));
+    return medians;
+}
+
+// "name 12.3 ms (1.00x)" for each contender, the ratio against the last one
+// (the C-API limit).
+inline QString sideBySide(const std::vector<Contender> &contenders, const std::vector<double> &ms)
+{
+    QStringList parts;
+    for (size_t i = 0; i < contenders.size(); ++i)
+        parts << QStringLiteral("%1 %2 ms (%3x)")
+                     .arg(contenders[i].name)
+                     .arg(ms[i], 0, 'f', 1)
+                     .arg(ms[i] / ms.back(), 0, 'f', 2);
+    return parts.join(QStringLiteral(", "));
 }
 
 // What one benchmark measures on one installation: its label ("SQLite",

@@ -1,23 +1,23 @@
-// Measures the statement runner's overhead against a raw prepared QSqlQuery
-// (100,000 single-row inserts with five bound values in one transaction) and
-// the time to clone a SQLite session connection with its attachments.
+// The statement layer (Connection and the dictionary's StatementRunner)
+// beside a prepared QSqlQuery (the Qt peer) and the C API (sqlite3 or libpq,
+// the limit), in one run: N single-row inserts with five values in one
+// transaction, and N keyed reads of one row each reading every column. All
+// values are built before the clock starts; rounds are interleaved and the
+// figures are medians. Also the time to clone a SQLite session connection.
 //
-// Usage: bench_connection [--pg pg://user@host:port/database] [--rows N]
+// Usage: bench_connection [--pg pg://user@host:port/database [--pg-only]] [--rows N] [--rounds R]
 // The PostgreSQL database must exist; an installation is created in it.
 
 #include "BenchSupport.h"
 
 #include "common/Decimal.h"
-#include "common/install/Installation.h"
-#include "common/db/NamedDatabases.h"
 #include "common/db/StatementRunner.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -27,77 +27,221 @@ namespace {
 using namespace BenchSupport;
 
 QTextStream out(stdout);
+int gRounds = 5;
 
-QVariantList rowValues(int i)
-{
-    return {i, QStringLiteral("Cliente %1").arg(i), QVariant::fromValue(Decimal::fromMantissa(i * 137, 2)),
-            QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i), QStringLiteral("S")};
-}
-
-double runnerInserts(Connection &c, int rows)
-{
-    c.execute(QStringLiteral("DELETE FROM BENCH_A"));
-    StatementRunner runner(c);
-    const QString sql = QStringLiteral("INSERT INTO BENCH_A (ID, NOME, VALOR, DATA, ATIVO) "
+const QString kInsert = QStringLiteral("INSERT INTO BENCH_A (ID, NOME, VALOR, DATA, ATIVO) "
                                        "VALUES (:ID, :NOME, :VALOR, :DATA, :ATIVO)");
-    QElapsedTimer t;
-    t.start();
-    c.begin();
-    SqlParams params;
+const QString kRead = QStringLiteral("SELECT NOME, VALOR, DATA, ATIVO FROM BENCH_A WHERE ID = :ID");
+
+// Every row's values, in each contender's own form (the C API's in RowInputs).
+struct Inputs : RowInputs
+{
+    explicit Inputs(int rows) : RowInputs(rows) {}
+    std::vector<SqlParams> params;      // the statement layer
+    std::vector<QVariantList> variants; // QSqlQuery (no decimal type: text)
+    std::vector<qint64> ids;
+    std::vector<SqlParams> keyParams; // keyed reads, in shuffled order
+    std::vector<qint64> keys;
+    std::vector<QByteArray> keyTexts;
+};
+
+Inputs buildInputs(int rows)
+{
+    Inputs in(rows);
     for (int i = 0; i < rows; ++i) {
-        const QVariantList v = rowValues(i);
-        params.set(QStringLiteral("ID"), v[0]);
-        params.set(QStringLiteral("NOME"), v[1]);
-        params.set(QStringLiteral("VALOR"), v[2]);
-        params.set(QStringLiteral("DATA"), v[3]);
-        params.set(QStringLiteral("ATIVO"), v[4]);
-        runner.run(sql, params);
+        SqlParams p;
+        p.set(QStringLiteral("ID"), qlonglong(i));
+        p.set(QStringLiteral("NOME"), in.names[i]);
+        p.set(QStringLiteral("VALOR"), QVariant::fromValue(in.amounts[i]));
+        p.set(QStringLiteral("DATA"), in.dates[i]);
+        p.set(QStringLiteral("ATIVO"), QStringLiteral("S"));
+        in.params.push_back(p);
+        in.variants.push_back({qlonglong(i), in.names[i], in.amounts[i].toString(), in.dates[i], QStringLiteral("S")});
+        in.ids.push_back(i);
     }
-    c.commit();
-    return t.nsecsElapsed() / 1e6;
+    std::vector<qint64> order(in.ids);
+    std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
+    for (qint64 k : order) {
+        in.keys.push_back(k);
+        in.keyParams.push_back({{QStringLiteral("ID"), qlonglong(k)}});
+        in.keyTexts.push_back(QByteArray::number(k));
+    }
+    return in;
 }
 
-double rawInserts(QSqlDatabase &db, int rows)
+void layerInserts(Connection &c, const Inputs &in)
 {
-    QSqlQuery(db).exec(QStringLiteral("DELETE FROM BENCH_A"));
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO BENCH_A (ID, NOME, VALOR, DATA, ATIVO) VALUES (?, ?, ?, ?, ?)")))
-        qFatal("prepare: %s", qPrintable(q.lastError().text()));
-    QElapsedTimer t;
-    t.start();
+    c.begin();
+    for (const SqlParams &p : in.params)
+        c.execute(kInsert, p);
+    c.commit();
+}
+
+void runnerInserts(StatementRunner &runner, const Inputs &in)
+{
+    runner.connection().begin();
+    for (const SqlParams &p : in.params)
+        runner.run(kInsert, p);
+    runner.connection().commit();
+}
+
+void qtInserts(QSqlDatabase &db, QSqlQuery &q, const Inputs &in)
+{
     db.transaction();
-    for (int i = 0; i < rows; ++i) {
-        const QVariantList v = rowValues(i);
-        q.bindValue(0, v[0]);
-        q.bindValue(1, v[1]);
-        // The raw path has no decimal type: it binds the text form.
-        q.bindValue(2, v[2].value<Decimal>().toString());
-        q.bindValue(3, v[3]);
-        q.bindValue(4, v[4]);
+    for (const QVariantList &v : in.variants) {
+        for (int i = 0; i < 5; ++i)
+            q.bindValue(i, v[i]);
         if (!q.exec())
             qFatal("exec: %s", qPrintable(q.lastError().text()));
     }
     db.commit();
-    return t.nsecsElapsed() / 1e6;
 }
 
-void measureInserts(const QString &label, const QString &server, int rows)
+qint64 layerReads(Connection &c, const Inputs &in)
+{
+    qint64 seen = 0;
+    for (const SqlParams &p : in.keyParams) {
+        std::unique_ptr<Cursor> cursor = c.query(kRead, p);
+        if (!cursor->next())
+            qFatal("missing row");
+        for (int i = 0; i < 4; ++i)
+            seen += cursor->value(i).isValid();
+    }
+    return seen;
+}
+
+qint64 qtReads(QSqlQuery &q, const Inputs &in)
+{
+    qint64 seen = 0;
+    for (qint64 k : in.keys) {
+        q.bindValue(0, k);
+        if (!q.exec() || !q.next())
+            qFatal("read: %s", qPrintable(q.lastError().text()));
+        for (int i = 0; i < 4; ++i)
+            seen += q.value(i).isValid();
+    }
+    return seen;
+}
+
+// --- the C API ------------------------------------------------------------
+
+void sqliteInserts(sqlite3 *db, sqlite3_stmt *st, const Inputs &in)
+{
+    sqliteExec(db, "BEGIN");
+    for (size_t i = 0; i < in.ids.size(); ++i) {
+        sqlite3_bind_int64(st, 1, in.ids[i]);
+        sqlite3_bind_text(st, 2, in.nameTexts[i].constData(), int(in.nameTexts[i].size()), SQLITE_STATIC);
+        sqlite3_bind_double(st, 3, in.amountValues[i]);
+        sqlite3_bind_text(st, 4, in.dateTexts[i].constData(), int(in.dateTexts[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 5, "S", 1, SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("sqlite3 insert: %s", sqlite3_errmsg(db));
+        sqlite3_reset(st);
+    }
+    sqliteExec(db, "COMMIT");
+}
+
+qint64 sqliteReads(sqlite3_stmt *st, const Inputs &in)
+{
+    qint64 seen = 0;
+    for (qint64 k : in.keys) {
+        sqlite3_bind_int64(st, 1, k);
+        if (sqlite3_step(st) != SQLITE_ROW)
+            qFatal("sqlite3 read");
+        seen += sqlite3_column_bytes(st, 0) > 0;
+        seen += sqlite3_column_double(st, 1) != 0;
+        seen += sqlite3_column_bytes(st, 2) > 0;
+        seen += sqlite3_column_bytes(st, 3) > 0;
+        sqlite3_reset(st);
+    }
+    return seen;
+}
+
+void pgInserts(PGconn *c, const Inputs &in)
+{
+    pgExec(c, "BEGIN");
+    for (size_t i = 0; i < in.ids.size(); ++i) {
+        const QByteArray id = QByteArray::number(in.ids[i]);
+        const char *values[] = {id.constData(), in.nameTexts[i].constData(), in.amountTexts[i].constData(),
+                                in.dateTexts[i].constData(), "S"};
+        PGresult *r = PQexecPrepared(c, "ins", 5, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            qFatal("libpq insert: %s", PQerrorMessage(c));
+        PQclear(r);
+    }
+    pgExec(c, "COMMIT");
+}
+
+qint64 pgReads(PGconn *c, const Inputs &in)
+{
+    qint64 seen = 0;
+    for (const QByteArray &k : in.keyTexts) {
+        const char *values[] = {k.constData()};
+        PGresult *r = PQexecPrepared(c, "sel", 1, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1)
+            qFatal("libpq read: %s", PQerrorMessage(c));
+        for (int i = 0; i < 4; ++i)
+            seen += PQgetlength(r, 0, i) > 0;
+        PQclear(r);
+    }
+    return seen;
+}
+
+void measure(const QString &label, const QString &server, int rows)
 {
     auto c = openData(server);
+    const SqlDialect &d = c->dialect();
     c->execute(QStringLiteral("DROP TABLE IF EXISTS BENCH_A"));
     c->execute(QStringLiteral("CREATE TABLE BENCH_A (ID %1 PRIMARY KEY, NOME %2, VALOR %3, DATA %4, ATIVO %5)")
-                   .arg(c->dialect().columnType(ColumnType::Integer), c->dialect().columnType(ColumnType::Text, 60),
-                        c->dialect().columnType(ColumnType::Numeric, 15, 2),
-                        c->dialect().columnType(ColumnType::DateTime), c->dialect().columnType(ColumnType::Flag)));
-    QSqlDatabase raw = rawDatabase(server);
-    std::vector<double> ours, theirs;
-    for (int round = 0; round < 3; ++round) {
-        ours.push_back(runnerInserts(*c, rows));
-        theirs.push_back(rawInserts(raw, rows));
+                   .arg(d.columnType(ColumnType::Integer), d.columnType(ColumnType::Text, 60),
+                        d.columnType(ColumnType::Numeric, 15, 2), d.columnType(ColumnType::DateTime),
+                        d.columnType(ColumnType::Flag)));
+    const Inputs in = buildInputs(rows);
+    StatementRunner runner(*c);
+    QSqlDatabase qt = rawDatabase(server);
+    QSqlQuery qtInsert(qt), qtRead(qt);
+    qtRead.setForwardOnly(true);
+    if (!qtInsert.prepare(QStringLiteral("INSERT INTO BENCH_A (ID, NOME, VALOR, DATA, ATIVO) VALUES (?, ?, ?, ?, ?)"))
+        || !qtRead.prepare(QStringLiteral("SELECT NOME, VALOR, DATA, ATIVO FROM BENCH_A WHERE ID = ?")))
+        qFatal("prepare: %s", qPrintable(qt.lastError().text()));
+    auto empty = [&c] { c->execute(QStringLiteral("DELETE FROM BENCH_A")); };
+
+    std::vector<Contender> inserts{{QStringLiteral("Connection"), empty, [&] { layerInserts(*c, in); }},
+                                   {QStringLiteral("StatementRunner"), empty, [&] { runnerInserts(runner, in); }},
+                                   {QStringLiteral("QSqlQuery"), empty, [&] { qtInserts(qt, qtInsert, in); }}};
+    std::vector<Contender> reads{{QStringLiteral("Connection"), {}, [&] { layerReads(*c, in); }},
+                                 {QStringLiteral("QSqlQuery"), {}, [&] { qtReads(qtRead, in); }}};
+    sqlite3 *lite = nullptr;
+    sqlite3_stmt *liteInsert = nullptr, *liteRead = nullptr;
+    PGconn *pg = nullptr;
+    if (c->backend() == Backend::Sqlite) {
+        lite = rawSqlite(server);
+        liteInsert = sqlitePrepare(lite, "INSERT INTO BENCH_A (ID, NOME, VALOR, DATA, ATIVO) VALUES (?, ?, ?, ?, ?)");
+        liteRead = sqlitePrepare(lite, "SELECT NOME, VALOR, DATA, ATIVO FROM BENCH_A WHERE ID = ?");
+        inserts.push_back({QStringLiteral("sqlite3"), empty, [&] { sqliteInserts(lite, liteInsert, in); }});
+        reads.push_back({QStringLiteral("sqlite3"), {}, [&] { sqliteReads(liteRead, in); }});
+    } else {
+        pg = rawPg(server);
+        pgPrepare(pg, "ins", "INSERT INTO BENCH_A (ID, NOME, VALOR, DATA, ATIVO) VALUES ($1, $2, $3, $4, $5)", 5);
+        pgPrepare(pg, "sel", "SELECT NOME, VALOR, DATA, ATIVO FROM BENCH_A WHERE ID = $1", 1);
+        inserts.push_back({QStringLiteral("libpq"), empty, [&] { pgInserts(pg, in); }});
+        reads.push_back({QStringLiteral("libpq"), {}, [&] { pgReads(pg, in); }});
     }
-    const double a = median(ours), b = median(theirs);
-    out << label << ": " << rows << " inserts, runner " << a << " ms, raw QSqlQuery " << b
-        << " ms, ratio " << a / b << Qt::endl;
+
+    out << label << ", " << rows << " rows, medians of " << gRounds << " interleaved rounds" << Qt::endl;
+    out << "  inserts: " << sideBySide(inserts, interleaved(inserts, gRounds)) << Qt::endl;
+    // The reads find the rows the last insert round left.
+    out << "  keyed reads: " << sideBySide(reads, interleaved(reads, gRounds)) << Qt::endl;
+
+    qtInsert.finish();
+    qtRead.finish();
+    if (lite) {
+        sqlite3_finalize(liteInsert);
+        sqlite3_finalize(liteRead);
+        sqlite3_close_v2(lite);
+    }
+    if (pg)
+        PQfinish(pg);
     c->execute(QStringLiteral("DROP TABLE BENCH_A"));
 }
 
@@ -106,13 +250,12 @@ void measureClone(const QString &server)
     auto c = openData(server);
     std::vector<double> times;
     for (int i = 0; i < 200; ++i) {
-        QElapsedTimer t;
-        t.start();
-        auto clone = c->clone();
-        clone->selectValue(QStringLiteral("SELECT 1"));
-        times.push_back(t.nsecsElapsed() / 1e6);
+        times.push_back(timeMs([&] {
+            auto clone = c->clone();
+            clone->selectValue(QStringLiteral("SELECT 1"));
+        }));
     }
-    out << "SQLite clone with " << c->params().attached.size() << " attachments: median " << median(times)
+    out << "  clone with " << c->params().attached.size() << " attachments: median " << median(times)
         << " ms, max " << *std::max_element(times.begin(), times.end()) << " ms" << Qt::endl;
 }
 
@@ -121,9 +264,12 @@ void measureClone(const QString &server)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return onEachBackend(app.arguments(), QStringLiteral("--rows"), 100000,
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at > 0)
+        gRounds = qMax(1, args.value(at + 1).toInt());
+    return onEachBackend(args, QStringLiteral("--rows"), 100000,
                          [](const QString &label, const QString &, const QString &server, int rows) {
-                             measureInserts(label, server, rows);
+                             measure(label, server, rows);
                              if (label == QLatin1String("SQLite"))
                                  measureClone(server);
                          });

@@ -1,22 +1,28 @@
-// The dataset side by side with QSqlTableModel on a table of 1,000,000 rows:
-// open and show the first rows, Last, memory after First + Last + a scroll
-// of 10,000 rows (measured in a child process each, above the process's size
-// before any work), and 100,000 append+post in one transaction against raw
-// prepared inserts.
+// The dataset beside its Qt peers (QSqlTableModel, a plain forward-only
+// QSqlQuery) and the C-API limit (sqlite3 or libpq) on tables of growing
+// size, so that the growth shows:
+// - scroll 10,000 rows through the item model (open, fetch as a view does,
+//   data() of every visible cell);
+// - read the whole table First..EOF reading every field;
+// - open and Last;
+// - memory after First, Last and a 10,000-row scroll (each in a child
+//   process, above the process's size before any work);
+// - append+post as many rows as the table has, in one transaction.
+// Every input is built before the clock; rounds are interleaved, figures are
+// medians, and each is shown with its ratio to the C-API limit.
 //
-// Usage: bench_dataset [--pg pg://user@host:port/database [--pg-only]] [--rows N]
-// The PostgreSQL database must exist; an installation is created in it.
+// Usage: bench_dataset [--pg pg://user@host:port/database [--pg-only]] [--rounds R]
+//                      [--sizes 10000,100000] [--big]
+// --big adds the 1,000,000-row table (minutes on PostgreSQL). The
+// PostgreSQL database must exist; an installation is created in it.
 
 #include "BenchSupport.h"
 
 #include "common/Decimal.h"
-#include "common/install/Installation.h"
-#include "common/db/NamedDatabases.h"
 #include "common/dataset/Dataset.h"
 #include "common/dataset/DatasetModel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -24,10 +30,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
-#include <QTemporaryDir>
 #include <QTextStream>
 
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -36,10 +40,11 @@ using namespace BenchSupport;
 
 QTextStream out(stdout);
 const int kScroll = 10000;
-const int kAppends = 100000;
-// QSqlTableModel's insert cache grows quadratically; it is measured on fewer
-// rows and compared by throughput.
+// QSqlTableModel's insert cache grows quadratically; it is measured on at
+// most this many rows and compared by throughput.
 const int kModelAppends = 10000;
+const char *kColumns = "ID, NOME, VALOR, DATA, ATIVO";
+QList<int> gSizes{10000, 100000};
 
 double residentMb()
 {
@@ -50,14 +55,6 @@ double residentMb()
     return parts.value(1).toDouble() * 4096.0 / (1024.0 * 1024.0);
 }
 
-double timeMs(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
-
 std::unique_ptr<Dataset> benchDataset(Connection &c, const QString &table)
 {
     auto ds = std::make_unique<Dataset>(c, table);
@@ -66,8 +63,7 @@ std::unique_ptr<Dataset> benchDataset(Connection &c, const QString &table)
     FieldDefinition valor{QStringLiteral("VALOR"), FieldKind::Number};
     valor.displayFormat = QStringLiteral("#,##0.00");
     ds->addField(valor);
-    FieldDefinition data{QStringLiteral("DATA"), FieldKind::DateTime};
-    ds->addField(data);
+    ds->addField({QStringLiteral("DATA"), FieldKind::DateTime});
     ds->addField({QStringLiteral("ATIVO"), FieldKind::String, 1});
     return ds;
 }
@@ -79,89 +75,214 @@ QString modelTable(const QString &server, const QString &table)
     return ServerAddress::parse(server).backend() == Backend::Postgres ? table.toLower() : table;
 }
 
-void showFirstRows(QAbstractItemModel &model)
+void createTable(Connection &c, const QString &table, int rows)
 {
-    for (int row = 0; row < 25 && row < model.rowCount(); ++row)
-        for (int col = 0; col < model.columnCount(); ++col)
-            model.data(model.index(row, col));
-}
-
-void createTable(const QString &server, const QString &table, int rows)
-{
-    auto c = openData(server);
-    const SqlDialect &d = c->dialect();
-    c->execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
-    c->execute(QStringLiteral("CREATE TABLE %1 (%2, NOME %3, VALOR %4, DATA %5, ATIVO %6)")
-                   .arg(table, d.identityColumn(QStringLiteral("ID")), d.columnType(ColumnType::Text, 60),
-                        d.columnType(ColumnType::Numeric, 15, 2), d.columnType(ColumnType::DateTime),
-                        d.columnType(ColumnType::Flag)));
+    const SqlDialect &d = c.dialect();
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+    c.execute(QStringLiteral("CREATE TABLE %1 (%2, NOME %3, VALOR %4, DATA %5, ATIVO %6)")
+                  .arg(table, d.identityColumn(QStringLiteral("ID")), d.columnType(ColumnType::Text, 60),
+                       d.columnType(ColumnType::Numeric, 15, 2), d.columnType(ColumnType::DateTime),
+                       d.columnType(ColumnType::Flag)));
     if (rows <= 0)
         return;
-    if (c->backend() == Backend::Sqlite)
-        c->execute(QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < :ROWS) "
-                                  "INSERT INTO %1 (NOME, VALOR, DATA, ATIVO) SELECT 'Cliente ' || I, I * 1.37, "
-                                  "'2026-01-01 00:00:00.000', 'S' FROM N")
-                       .arg(table),
-                   {{QStringLiteral("ROWS"), rows}});
+    // Dates spread over years, so that reading them is not one cached value.
+    if (c.backend() == Backend::Sqlite)
+        c.execute(QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < :ROWS) "
+                                 "INSERT INTO %1 (NOME, VALOR, DATA, ATIVO) SELECT 'Cliente ' || I, I * 1.37, "
+                                 "strftime('%Y-%m-%d %H:%M:%f', '2020-01-01', '+' || (I * 97) || ' minutes'), 'S' "
+                                 "FROM N")
+                      .arg(table),
+                  {{QStringLiteral("ROWS"), rows}});
     else
-        c->execute(QStringLiteral("INSERT INTO %1 (NOME, VALOR, DATA, ATIVO) SELECT 'Cliente ' || I, I * 1.37, "
-                                  "TIMESTAMP '2026-01-01', 'S' FROM generate_series(1, :ROWS) AS G(I)")
-                       .arg(table),
-                   {{QStringLiteral("ROWS"), rows}});
-    if (c->backend() == Backend::Postgres)
-        c->execute(QStringLiteral("ANALYZE ") + table);
+        c.execute(QStringLiteral("INSERT INTO %1 (NOME, VALOR, DATA, ATIVO) SELECT 'Cliente ' || I, I * 1.37, "
+                                 "TIMESTAMP '2020-01-01' + I * INTERVAL '97 minutes', 'S' "
+                                 "FROM generate_series(1, :ROWS) AS G(I)")
+                      .arg(table),
+                  {{QStringLiteral("ROWS"), rows}});
+    if (c.backend() == Backend::Postgres)
+        c.execute(QStringLiteral("ANALYZE ") + table);
 }
 
-// --- the measured work, each run in a child for memory --------------------
-
-double datasetOpen(const QString &server)
+// Asks a model for rows as a view scrolling down does, and for every cell
+// of each row.
+qint64 scrollModel(QAbstractItemModel &model, int rows)
 {
-    auto c = openData(server);
-    return timeMs([&] {
-        auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
-        ds->open();
-        DatasetModel model(*ds);
-        showFirstRows(model);
-    });
+    qint64 seen = 0;
+    const int columns = model.columnCount();
+    for (int row = 0; row < rows; ++row) {
+        while (row >= model.rowCount() && model.canFetchMore({}))
+            model.fetchMore({});
+        if (row >= model.rowCount())
+            break;
+        for (int col = 0; col < columns; ++col)
+            seen += model.data(model.index(row, col)).isValid();
+    }
+    return seen;
 }
 
-double tableModelOpen(const QString &server)
+qint64 stepQuery(QSqlDatabase &db, const QString &sql)
 {
-    QSqlDatabase db = rawDatabase(server);
-    const double ms = timeMs([&] {
-        QSqlTableModel model(nullptr, db);
-        model.setTable(modelTable(server, QStringLiteral("BENCH_DS")));
-        if (!model.select())
-            qFatal("select: %s", qPrintable(model.lastError().text()));
-        showFirstRows(model);
-    });
-    return ms;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        qFatal("query: %s", qPrintable(q.lastError().text()));
+    qint64 seen = 0;
+    while (q.next())
+        for (int i = 0; i < 5; ++i)
+            seen += q.value(i).isValid();
+    return seen;
 }
 
-double datasetLast(const QString &server)
+qint64 stepSqlite(sqlite3 *db, const QByteArray &sql)
 {
-    auto c = openData(server);
-    auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
+    sqlite3_stmt *st = sqlitePrepare(db, sql.constData());
+    qint64 seen = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        seen += sqlite3_column_int64(st, 0) != 0;
+        seen += sqlite3_column_bytes(st, 1) > 0;
+        seen += sqlite3_column_double(st, 2) != 0;
+        seen += sqlite3_column_bytes(st, 3) > 0;
+        seen += sqlite3_column_bytes(st, 4) > 0;
+    }
+    sqlite3_finalize(st);
+    return seen;
+}
+
+qint64 stepPg(PGconn *c, const QByteArray &sql)
+{
+    PGresult *r = PQexec(c, sql.constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        qFatal("libpq: %s", PQerrorMessage(c));
+    qint64 seen = 0;
+    const int n = PQntuples(r);
+    for (int row = 0; row < n; ++row)
+        for (int col = 0; col < 5; ++col)
+            seen += PQgetlength(r, row, col) > 0;
+    PQclear(r);
+    return seen;
+}
+
+// The C-API limit of a read: the same statement stepped by sqlite3 or libpq.
+std::function<void()> limitOf(sqlite3 *lite, PGconn *pg, const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    if (lite)
+        return [lite, text] { stepSqlite(lite, text); };
+    return [pg, text] { stepPg(pg, text); };
+}
+
+// The Qt forms of the rows: NOME, VALOR (Decimal), DATA, ATIVO.
+struct AppendInputs : RowInputs
+{
+    explicit AppendInputs(int rows) : RowInputs(rows)
+    {
+        for (int i = 0; i < rows; ++i)
+            values.push_back({names[i], QVariant::fromValue(amounts[i]), dates[i], QStringLiteral("S")});
+    }
+    std::vector<QVariantList> values;
+};
+
+void datasetAppends(Connection &c, const AppendInputs &in)
+{
+    auto ds = benchDataset(c, QStringLiteral("BENCH_AP"));
     ds->open();
-    DatasetModel model(*ds);
-    return timeMs([&] {
-        ds->last();
-        model.data(model.index(model.rowCount() - 1, 1));
-    });
+    Field &nome = ds->fieldByName(QStringLiteral("NOME"));
+    Field &valor = ds->fieldByName(QStringLiteral("VALOR"));
+    Field &data = ds->fieldByName(QStringLiteral("DATA"));
+    Field &ativo = ds->fieldByName(QStringLiteral("ATIVO"));
+    c.begin();
+    for (const QVariantList &v : in.values) {
+        ds->append();
+        nome.setValue(v[0]);
+        valor.setValue(v[1]);
+        data.setValue(v[2]);
+        ativo.setValue(v[3]);
+        ds->post();
+    }
+    c.commit();
 }
 
-double tableModelLast(const QString &server)
+void queryAppends(QSqlDatabase &db, const AppendInputs &in)
 {
-    QSqlDatabase db = rawDatabase(server);
-    QSqlTableModel model(nullptr, db);
-    model.setTable(modelTable(server, QStringLiteral("BENCH_DS")));
-    model.select();
-    return timeMs([&] {
-        while (model.canFetchMore())
-            model.fetchMore();
-        model.data(model.index(model.rowCount() - 1, 1));
-    });
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("INSERT INTO BENCH_AP (NOME, VALOR, DATA, ATIVO) VALUES (?, ?, ?, ?)")))
+        qFatal("prepare: %s", qPrintable(q.lastError().text()));
+    db.transaction();
+    for (const QVariantList &v : in.values) {
+        q.bindValue(0, v[0]);
+        q.bindValue(1, v[1].value<Decimal>().toString());
+        q.bindValue(2, v[2]);
+        q.bindValue(3, v[3]);
+        if (!q.exec())
+            qFatal("exec: %s", qPrintable(q.lastError().text()));
+    }
+    db.commit();
 }
+
+void tableModelAppends(QSqlDatabase &db, const QString &server, const AppendInputs &in)
+{
+    QSqlTableModel model(nullptr, db);
+    model.setTable(modelTable(server, QStringLiteral("BENCH_AP")));
+    model.setEditStrategy(QSqlTableModel::OnManualSubmit);
+    model.select();
+    QSqlRecord record = model.record();
+    record.setGenerated(QStringLiteral("ID"), false);
+    if (record.isEmpty())
+        qFatal("QSqlTableModel found no columns: %s", qPrintable(model.lastError().text()));
+    db.transaction();
+    const int rows = qMin(kModelAppends, static_cast<int>(in.values.size()));
+    for (int i = 0; i < rows; ++i) {
+        const QVariantList &v = in.values[i];
+        record.setValue(QStringLiteral("NOME"), v[0]);
+        record.setValue(QStringLiteral("VALOR"), v[1].value<Decimal>().toString());
+        record.setValue(QStringLiteral("DATA"), v[2]);
+        record.setValue(QStringLiteral("ATIVO"), v[3]);
+        model.insertRecord(-1, record);
+    }
+    // One submit at the end: submitting each row re-selects the whole table
+    // every time, which no one would measure.
+    if (!model.submitAll())
+        qFatal("submit: %s", qPrintable(model.lastError().text()));
+    db.commit();
+}
+
+void sqliteAppends(sqlite3 *db, const AppendInputs &in)
+{
+    sqlite3_stmt *st = sqlitePrepare(db, "INSERT INTO BENCH_AP (NOME, VALOR, DATA, ATIVO) VALUES (?, ?, ?, ?)");
+    sqliteExec(db, "BEGIN");
+    for (size_t i = 0; i < in.size(); ++i) {
+        sqlite3_bind_text(st, 1, in.nameTexts[i].constData(), int(in.nameTexts[i].size()), SQLITE_STATIC);
+        sqlite3_bind_double(st, 2, in.amountValues[i]);
+        sqlite3_bind_text(st, 3, in.dateTexts[i].constData(), int(in.dateTexts[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, "S", 1, SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("sqlite3 insert: %s", sqlite3_errmsg(db));
+        // The identity, as the dataset reads it back.
+        (void)sqlite3_last_insert_rowid(db);
+        sqlite3_reset(st);
+    }
+    sqliteExec(db, "COMMIT");
+    sqlite3_finalize(st);
+}
+
+void pgAppends(PGconn *c, const AppendInputs &in)
+{
+    // Prepared afresh: the table is made anew for every round.
+    PQclear(PQexec(c, "DEALLOCATE ap"));
+    pgPrepare(c, "ap", "INSERT INTO BENCH_AP (NOME, VALOR, DATA, ATIVO) VALUES ($1, $2, $3, $4) RETURNING ID", 4);
+    pgExec(c, "BEGIN");
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char *values[] = {in.nameTexts[i].constData(), in.amountTexts[i].constData(), in.dateTexts[i].constData(),
+                                "S"};
+        PGresult *r = PQexecPrepared(c, "ap", 4, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            qFatal("libpq insert: %s", PQerrorMessage(c));
+        PQclear(r);
+    }
+    pgExec(c, "COMMIT");
+}
+
+// --- memory, in a child process each ---------------------------------------
 
 double datasetMemory(const QString &server, double baseline)
 {
@@ -194,90 +315,6 @@ double tableModelMemory(const QString &server, double baseline)
     return residentMb() - baseline;
 }
 
-QVariantList rowValues(int i)
-{
-    return {QStringLiteral("Cliente %1").arg(i), QVariant::fromValue(Decimal::fromMantissa(i * 137, 2)),
-            QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i), QStringLiteral("S")};
-}
-
-double datasetAppends(const QString &server)
-{
-    createTable(server, QStringLiteral("BENCH_AP"), 0);
-    auto c = openData(server);
-    auto ds = benchDataset(*c, QStringLiteral("BENCH_AP"));
-    ds->open();
-    Field &nome = ds->fieldByName(QStringLiteral("NOME"));
-    Field &valor = ds->fieldByName(QStringLiteral("VALOR"));
-    Field &data = ds->fieldByName(QStringLiteral("DATA"));
-    Field &ativo = ds->fieldByName(QStringLiteral("ATIVO"));
-    return timeMs([&] {
-        c->begin();
-        for (int i = 0; i < kAppends; ++i) {
-            const QVariantList v = rowValues(i);
-            ds->append();
-            nome.setValue(v[0]);
-            valor.setValue(v[1]);
-            data.setValue(v[2]);
-            ativo.setValue(v[3]);
-            ds->post();
-        }
-        c->commit();
-    });
-}
-
-double rawAppends(const QString &server)
-{
-    createTable(server, QStringLiteral("BENCH_AP"), 0);
-    QSqlDatabase db = rawDatabase(server);
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO BENCH_AP (NOME, VALOR, DATA, ATIVO) VALUES (?, ?, ?, ?)")))
-        qFatal("prepare: %s", qPrintable(q.lastError().text()));
-    return timeMs([&] {
-        db.transaction();
-        for (int i = 0; i < kAppends; ++i) {
-            const QVariantList v = rowValues(i);
-            q.bindValue(0, v[0]);
-            q.bindValue(1, v[1].value<Decimal>().toString());
-            q.bindValue(2, v[2]);
-            q.bindValue(3, v[3]);
-            if (!q.exec())
-                qFatal("exec: %s", qPrintable(q.lastError().text()));
-        }
-        db.commit();
-    });
-}
-
-double tableModelAppends(const QString &server)
-{
-    createTable(server, QStringLiteral("BENCH_AP"), 0);
-    QSqlDatabase db = rawDatabase(server);
-    QSqlTableModel model(nullptr, db);
-    model.setTable(modelTable(server, QStringLiteral("BENCH_AP")));
-    model.setEditStrategy(QSqlTableModel::OnManualSubmit);
-    model.select();
-    QSqlRecord record = model.record();
-    record.setGenerated(QStringLiteral("ID"), false);
-    if (record.isEmpty())
-        qFatal("QSqlTableModel found no columns: %s", qPrintable(model.lastError().text()));
-    return timeMs([&] {
-        db.transaction();
-        for (int i = 0; i < kModelAppends; ++i) {
-            const QVariantList v = rowValues(i);
-            record.setValue(QStringLiteral("NOME"), v[0]);
-            record.setValue(QStringLiteral("VALOR"), v[1].value<Decimal>().toString());
-            record.setValue(QStringLiteral("DATA"), v[2]);
-            record.setValue(QStringLiteral("ATIVO"), v[3]);
-            model.insertRecord(-1, record);
-        }
-        // One submit at the end: submitting each row re-selects the whole
-        // table every time, which no one would measure.
-        if (!model.submitAll())
-            qFatal("submit: %s", qPrintable(model.lastError().text()));
-        db.commit();
-    });
-}
-
-// Runs one measurement in a child process and returns its number.
 double child(const QString &what, const QString &server)
 {
     QProcess p;
@@ -286,37 +323,112 @@ double child(const QString &what, const QString &server)
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
-double childMedian(const QString &what, const QString &server, int runs)
-{
-    std::vector<double> v;
-    for (int i = 0; i < runs; ++i)
-        v.push_back(child(what, server));
-    return median(v);
-}
+// --- one table size ------------------------------------------------------------
 
-void report(const QString &label, const QString &server, int rows)
+void reportSize(const QString &label, const QString &server, int rows, int rounds)
 {
-    out << label << ", " << rows << " rows" << Qt::endl;
-    createTable(server, QStringLiteral("BENCH_DS"), rows);
-    auto line = [](const QString &what, double ours, double theirs, const QString &unit) {
-        out << "  " << what << ": dataset " << QString::number(ours, 'f', 1) << unit << ", QSqlTableModel "
-            << QString::number(theirs, 'f', 1) << unit << Qt::endl;
-    };
-    line(QStringLiteral("open + first rows (median of 7)"), childMedian(QStringLiteral("open-ds"), server, 7),
-         childMedian(QStringLiteral("open-tm"), server, 7), QStringLiteral(" ms"));
-    line(QStringLiteral("Last (median of 7)"), childMedian(QStringLiteral("last-ds"), server, 7),
-         childMedian(QStringLiteral("last-tm"), server, 3), QStringLiteral(" ms"));
-    line(QStringLiteral("memory after First, Last, 10,000-row scroll"), child(QStringLiteral("mem-ds"), server),
-         child(QStringLiteral("mem-tm"), server), QStringLiteral(" MB"));
-    const double ours = childMedian(QStringLiteral("append-ds"), server, 3);
-    const double raw = childMedian(QStringLiteral("append-raw"), server, 3);
-    const double model = childMedian(QStringLiteral("append-tm"), server, 3);
-    out << "  100,000 append+post in one transaction: dataset " << QString::number(ours, 'f', 0)
-        << " ms (" << QString::number(kAppends / ours * 1000, 'f', 0) << " rows/s), raw prepared QSqlQuery "
-        << QString::number(raw, 'f', 0) << " ms (" << QString::number(kAppends / raw * 1000, 'f', 0)
-        << " rows/s), QSqlTableModel " << QString::number(kModelAppends / model * 1000, 'f', 0)
-        << " rows/s (on " << kModelAppends << " rows); dataset at "
-        << QString::number(raw / ours * 100, 'f', 0) << "% of raw" << Qt::endl;
+    auto c = openData(server);
+    createTable(*c, QStringLiteral("BENCH_DS"), rows);
+    QSqlDatabase qt = rawDatabase(server);
+    sqlite3 *lite = c->backend() == Backend::Sqlite ? rawSqlite(server) : nullptr;
+    PGconn *pg = lite ? nullptr : rawPg(server);
+    const QString limitName = lite ? QStringLiteral("sqlite3") : QStringLiteral("libpq");
+    const QString table = modelTable(server, QStringLiteral("BENCH_DS"));
+    const QString all = QStringLiteral("SELECT %1 FROM BENCH_DS ORDER BY ID").arg(QLatin1String(kColumns));
+    const QString firstRows = all + QStringLiteral(" LIMIT %1").arg(kScroll);
+    // The big tables cost minutes per round on the slow contenders.
+    const int slowRounds = rows >= 1000000 ? qMin(rounds, 1) : rounds;
+
+    out << label << ", " << rows << " rows, medians of " << rounds << " interleaved rounds" << Qt::endl;
+
+    const int scrollRows = qMin(kScroll, rows);
+    std::vector<Contender> scroll{
+        {QStringLiteral("DatasetModel"), {},
+         [&] {
+             auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
+             ds->open();
+             DatasetModel model(*ds);
+             scrollModel(model, scrollRows);
+         }},
+        {QStringLiteral("QSqlTableModel"), {},
+         [&] {
+             QSqlTableModel model(nullptr, qt);
+             model.setTable(table);
+             if (!model.select())
+                 qFatal("select: %s", qPrintable(model.lastError().text()));
+             scrollModel(model, scrollRows);
+         }},
+        {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, firstRows); }},
+        {limitName, {}, limitOf(lite, pg, firstRows)}};
+    out << "  scroll " << scrollRows << " rows through the model: " << sideBySide(scroll, interleaved(scroll, rounds))
+        << Qt::endl;
+
+    std::vector<Contender> whole{
+        {QStringLiteral("Dataset First..EOF"), {},
+         [&] {
+             auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
+             ds->open();
+             qint64 seen = 0;
+             for (ds->first(); !ds->atEof(); ds->next())
+                 for (int i = 0; i < ds->fieldCount(); ++i)
+                     seen += ds->field(i).value().isValid();
+             if (seen != qint64(rows) * 5)
+                 qFatal("read %lld values", seen);
+         }},
+        {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, all); }},
+        {limitName, {}, limitOf(lite, pg, all)}};
+    out << "  whole table: " << sideBySide(whole, interleaved(whole, slowRounds)) << Qt::endl;
+
+    std::vector<Contender> last{
+        {QStringLiteral("Dataset open+Last"), {},
+         [&] {
+             auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
+             ds->open();
+             DatasetModel model(*ds);
+             ds->last();
+             model.data(model.index(model.rowCount() - 1, 1));
+         }},
+        {QStringLiteral("QSqlTableModel"), {},
+         [&] {
+             QSqlTableModel model(nullptr, qt);
+             model.setTable(table);
+             model.select();
+             while (model.canFetchMore())
+                 model.fetchMore();
+             model.data(model.index(model.rowCount() - 1, 1));
+         }},
+        {limitName, {},
+         limitOf(lite, pg, QStringLiteral("SELECT %1 FROM BENCH_DS ORDER BY ID DESC LIMIT 1").arg(QLatin1String(kColumns)))}};
+    out << "  open + Last: " << sideBySide(last, interleaved(last, slowRounds)) << Qt::endl;
+
+    out << "  memory after First, Last, 10,000-row scroll: dataset "
+        << QString::number(child(QStringLiteral("mem-ds"), server), 'f', 1) << " MB, QSqlTableModel "
+        << QString::number(child(QStringLiteral("mem-tm"), server), 'f', 1) << " MB" << Qt::endl;
+
+    const AppendInputs in(rows);
+    auto empty = [&c] { createTable(*c, QStringLiteral("BENCH_AP"), 0); };
+    std::vector<Contender> appends{
+        {QStringLiteral("Dataset"), empty, [&] { datasetAppends(*c, in); }},
+        {QStringLiteral("QSqlQuery"), empty, [&] { queryAppends(qt, in); }},
+        {limitName, empty, lite ? std::function<void()>([&] { sqliteAppends(lite, in); })
+                                : std::function<void()>([&] { pgAppends(pg, in); })}};
+    const std::vector<double> ms = interleaved(appends, slowRounds);
+    QStringList rates;
+    for (size_t i = 0; i < appends.size(); ++i)
+        rates << QStringLiteral("%1 %2 rows/s (%3%)")
+                     .arg(appends[i].name)
+                     .arg(rows / ms[i] * 1000, 0, 'f', 0)
+                     .arg(ms.back() / ms[i] * 100, 0, 'f', 0);
+    std::vector<Contender> model{{QStringLiteral("QSqlTableModel"), empty, [&] { tableModelAppends(qt, server, in); }}};
+    const double modelMs = interleaved(model, slowRounds).front();
+    const int modelRows = qMin(kModelAppends, rows);
+    rates << QStringLiteral("QSqlTableModel %1 rows/s (on %2 rows)").arg(modelRows / modelMs * 1000, 0, 'f', 0).arg(modelRows);
+    out << "  append+post " << rows << " rows in one transaction: " << rates.join(QStringLiteral(", ")) << Qt::endl;
+
+    if (lite)
+        sqlite3_close_v2(lite);
+    if (pg)
+        PQfinish(pg);
 }
 
 } // namespace
@@ -329,25 +441,24 @@ int main(int argc, char *argv[])
     if (args.value(1) == QLatin1String("--child")) {
         const QString what = args.value(2);
         const QString server = args.value(3);
-        static const QHash<QString, std::function<double(const QString &)>> work{
-            {QStringLiteral("open-ds"), datasetOpen},
-            {QStringLiteral("open-tm"), tableModelOpen},
-            {QStringLiteral("last-ds"), datasetLast},
-            {QStringLiteral("last-tm"), tableModelLast},
-            {QStringLiteral("mem-ds"), [baseline](const QString &s) { return datasetMemory(s, baseline); }},
-            {QStringLiteral("mem-tm"), [baseline](const QString &s) { return tableModelMemory(s, baseline); }},
-            {QStringLiteral("append-ds"), datasetAppends},
-            {QStringLiteral("append-raw"), rawAppends},
-            {QStringLiteral("append-tm"), tableModelAppends}};
         try {
-            out << work.value(what)(server) << Qt::endl;
+            out << (what == QLatin1String("mem-ds") ? datasetMemory(server, baseline) : tableModelMemory(server, baseline))
+                << Qt::endl;
         } catch (const UserError &e) {
             qFatal("%s", qPrintable(e.message()));
         }
         return 0;
     }
-    return onEachBackend(args, QStringLiteral("--rows"), 1000000,
-                         [](const QString &label, const QString &, const QString &server, int rows) {
-                             report(label, server, rows);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sizes")); at > 0) {
+        gSizes.clear();
+        for (const QString &s : args.value(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            gSizes << s.toInt();
+    }
+    if (args.contains(QStringLiteral("--big")))
+        gSizes << 1000000;
+    return onEachBackend(args, QStringLiteral("--rounds"), 5,
+                         [](const QString &label, const QString &, const QString &server, int rounds) {
+                             for (int rows : std::as_const(gSizes))
+                                 reportSize(label, server, rows, rounds);
                          });
 }

@@ -92,8 +92,9 @@ QVariant Dataset::activeValue(const Field &f) const
         row = &rows().at(mCurrent);
     if (!row)
         return {};
-    const QVariantList &list = f.isCalculated() ? row->calc : row->values;
-    return list.value(mFields.slot(f));
+    if (f.isCalculated())
+        return row->calc.value(mFields.slot(f));
+    return mReader.cell(*row, mFields.slot(f));
 }
 
 QVariant Dataset::activeOldValue(const Field &f) const
@@ -103,15 +104,21 @@ QVariant Dataset::activeOldValue(const Field &f) const
     if (isEditing())
         return mEditOld.values.value(mFields.slot(f));
     if (mCurrent >= 0 && mCurrent < rows().size())
-        return rows().at(mCurrent).values.value(mFields.slot(f));
+        return mReader.cell(rows().at(mCurrent), mFields.slot(f));
     return {};
 }
 
 void Dataset::setActiveValue(const Field &f, const QVariant &value)
 {
     Row *row = mCalcRow ? mCalcRow : &mEdit;
-    QVariantList &list = f.isCalculated() ? row->calc : row->values;
-    list[mFields.slot(f)] = value;
+    const int at = mFields.slot(f);
+    if (f.isCalculated()) {
+        row->calc[at] = value;
+        return;
+    }
+    row->values[at] = value;
+    if (at < 64)
+        row->raw &= ~(quint64(1) << at);
 }
 
 QVariant Dataset::valueAt(int row, int fieldIndex) const
@@ -119,8 +126,9 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
     if (row < 0 || row >= rows().size() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     const Row &r = (isEditing() && row == mCurrent) ? mEdit : rows().at(row);
-    const Field &f = field(fieldIndex);
-    return (f.isCalculated() ? r.calc : r.values).value(mFields.slot(fieldIndex));
+    if (field(fieldIndex).isCalculated())
+        return r.calc.value(mFields.slot(fieldIndex));
+    return mReader.cell(r, mFields.slot(fieldIndex));
 }
 
 void Dataset::assign(Field &f, const QVariant &value)
@@ -320,7 +328,7 @@ int Dataset::fetchMore(int count)
 {
     if (!isActive() || mReader.reachesEnd())
         return 0;
-    QList<Row> block = mReader.readAfter(count <= 0 ? mBlockSize : count);
+    QList<Row> block = mReader.readAfter(count);
     if (block.isEmpty())
         return 0;
     const int first = static_cast<int>(rows().size());
@@ -335,7 +343,7 @@ int Dataset::fetchEarlier(int count)
 {
     if (!isActive())
         return 0;
-    QList<Row> block = mReader.readBefore(count <= 0 ? mBlockSize : count);
+    QList<Row> block = mReader.readBefore(count);
     if (block.isEmpty())
         return 0;
     const int read = static_cast<int>(block.size());
@@ -380,7 +388,7 @@ void Dataset::next()
 {
     requireActive();
     checkBrowseMode();
-    if (mCurrent + 1 >= rows().size() && fetchMore(mBlockSize) == 0) {
+    if (mCurrent + 1 >= rows().size() && fetchMore() == 0) {
         mEof = true;
         return;
     }
@@ -393,7 +401,7 @@ void Dataset::prior()
 {
     requireActive();
     checkBrowseMode();
-    if (mCurrent <= 0 && fetchEarlier(mBlockSize) == 0) {
+    if (mCurrent <= 0 && fetchEarlier() == 0) {
         mBof = true;
         return;
     }
@@ -442,7 +450,7 @@ bool Dataset::locate(const QString &fieldName, const QVariant &value)
     if (mReader.reachesStart()) {
         const int slot = mFields.slot(f);
         for (int i = 0; i < rows().size(); ++i) {
-            if (Field::sameValue(rows().at(i).values.at(slot), wanted)) {
+            if (Field::sameValue(mReader.cell(rows().at(i), slot), wanted)) {
                 setCurrent(i);
                 return true;
             }
@@ -633,6 +641,7 @@ void Dataset::edit()
         return;
     }
     fire(mEvents.beforeEdit);
+    mReader.convertRow(rows()[mCurrent]);
     mEdit = rows().at(mCurrent);
     mEditOld = mEdit;
     mModified = false;

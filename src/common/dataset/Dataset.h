@@ -116,8 +116,15 @@ public:
     QList<Field *> keyFields() const { return mFields.keyFields(); }
     void setReadOnly(bool readOnly) { mReadOnly = readOnly; }
     bool isReadOnly() const { return mReadOnly; }
-    // Rows read per block (25 by default).
-    void setBlockSize(int rows) { mBlockSize = qMax(1, rows); }
+    // Rows read by the first block (25 by default). While reading goes on in
+    // one direction (a grid scrolling, a loop calling next()) each block is
+    // larger than the one before, up to DatasetReader::maxBlockSize() rows
+    // per statement.
+    void setBlockSize(int rows)
+    {
+        mBlockSize = qMax(1, rows);
+        mReader.setBlockSize(mBlockSize);
+    }
     int blockSize() const { return mBlockSize; }
     DatasetEvents &events() { return mEvents; }
     void setRuleSwitches(std::shared_ptr<const RuleSwitches> switches) { mSwitches = std::move(switches); }
@@ -174,6 +181,7 @@ public:
     bool reachesStart() const { return mReader.reachesStart(); }
     bool reachesEnd() const { return mReader.reachesEnd(); }
     // Reads up to `rows` more rows after the last one read; returns how many.
+    // With no count, the next block of a growing run (see setBlockSize).
     int fetchMore(int rows = 0);
     // Reads up to `rows` rows before the first one read (after last() or
     // locate() the rows above are read only when someone scrolls to them).
@@ -223,6 +231,9 @@ public:
     {
         return mStatements + mReader.statementCount() + mWriter.statementCount();
     }
+    // Number of cells converted from what the server sent, for tests of
+    // laziness: a cell is converted when someone first reads it.
+    qint64 convertedCells() const { return mReader.convertedCells(); }
 
 private:
     friend class Field;

@@ -62,12 +62,11 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= mDataset.rowCount())
         return {};
     const Field &f = fieldOfColumn(index.column());
-    const QVariant v = mDataset.valueAt(index.row(), f.index());
+    // Views ask for many roles per cell; only the texts need its value.
     switch (role) {
     case Qt::DisplayRole:
-        return f.textOf(v, true);
     case Qt::EditRole:
-        return f.textOf(v, false);
+        return f.textOf(mDataset.valueAt(index.row(), f.index()), role == Qt::DisplayRole);
     case Qt::TextAlignmentRole:
         return f.isNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     default:
@@ -125,7 +124,7 @@ bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 void DatasetModel::fetchMore(const QModelIndex &parent)
 {
     if (canFetchMore(parent))
-        mDataset.fetchMore(mDataset.blockSize());
+        mDataset.fetchMore();
 }
 
 void DatasetModel::rowsAboutToBeInserted(int first, int last)

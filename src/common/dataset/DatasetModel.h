@@ -44,7 +44,7 @@ public:
     void fetchEarlier()
     {
         if (canFetchEarlier())
-            mDataset.fetchEarlier(mDataset.blockSize());
+            mDataset.fetchEarlier();
     }
 
 Q_SIGNALS:

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/db/Connection.h"
+#include "common/db/Cursor.h"
 
 #include <algorithm>
 
@@ -62,14 +63,16 @@ void DatasetReader::clear()
 }
 
 QString DatasetReader::selectSql(const QStringList &columns, const QString &where, const QString &order,
-                                 int limit) const
+                                 int limit, SqlParams &params) const
 {
     QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + mTable;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += order;
-    if (limit > 0)
-        sql += mConnection.dialect().limit(limit);
+    if (limit > 0) {
+        sql += mConnection.dialect().boundLimit(QStringLiteral("BLOCK_ROWS"));
+        params.set(QStringLiteral("BLOCK_ROWS"), limit);
+    }
     return sql;
 }
 
@@ -102,15 +105,74 @@ QList<DatasetRow> DatasetReader::readRows(const QString &sql, const SqlParams &p
     QList<DatasetRow> rows;
     std::unique_ptr<Cursor> cursor = mConnection.query(sql, params);
     ++mStatements;
+    if (std::shared_ptr<const CellDecoder> decoder = cursor->decoder())
+        mDecoder = std::move(decoder);
     const QList<int> &dataFields = mFields.dataFields();
     const int count = mFields.dataCount();
+    // The key is converted at once: reading, positioning and writing move by it.
+    quint64 lazy = 0;
+    if (mDecoder) {
+        for (int i = 0; i < count && i < 64; ++i)
+            lazy |= quint64(1) << i;
+        for (const Field *f : mFields.keyFields()) {
+            if (mFields.slot(*f) < 64)
+                lazy &= ~(quint64(1) << mFields.slot(*f));
+        }
+    }
     while (cursor->next()) {
         DatasetRow row;
         row.values.reserve(count);
-        for (int i = 0; i < count; ++i)
-            row.values << mFields.at(dataFields.at(i)).normalized(cursor->value(i));
-        rows << row;
+        for (int i = 0; i < count; ++i) {
+            if (i < 64 && (lazy & (quint64(1) << i)))
+                row.values << cursor->rawValue(i);
+            else
+                row.values << mFields.at(dataFields.at(i)).normalized(cursor->value(i));
+        }
+        row.raw = lazy;
+        rows << std::move(row);
     }
+    return rows;
+}
+
+const QVariant &DatasetReader::cell(const DatasetRow &row, int slot) const
+{
+    static const QVariant null;
+    if (slot < 0 || slot >= row.values.size())
+        return null;
+    if (slot < 64 && (row.raw & (quint64(1) << slot))) {
+        DatasetRow &r = const_cast<DatasetRow &>(row);
+        QVariant &v = r.values[slot];
+        v = mDecoder->decode(slot, v);
+        try {
+            v = mFields.at(mFields.dataFields().at(slot)).normalized(v);
+        } catch (const UserError &) {
+            // A stored value the field's kind cannot hold is shown as the
+            // server gave it.
+        }
+        r.raw &= ~(quint64(1) << slot);
+        ++mConvertedCells;
+    }
+    return row.values.at(slot);
+}
+
+void DatasetReader::convertRow(DatasetRow &row) const
+{
+    for (int i = 0; row.raw && i < row.values.size(); ++i)
+        cell(row, i);
+}
+
+void DatasetReader::setBlockSize(int rows)
+{
+    mBlockSize = qMax(1, rows);
+    mGrowingBlock = mBlockSize;
+}
+
+int DatasetReader::growingBlock()
+{
+    // Small first, for the first paint; then fewer, larger statements as
+    // long as someone keeps reading.
+    const int rows = mGrowingBlock;
+    mGrowingBlock = qMin(maxBlockSize(), qMax(mBlockSize, mGrowingBlock * 4));
     return rows;
 }
 
@@ -129,7 +191,8 @@ QList<DatasetRow> DatasetReader::readBlock(const KeyValues *bound, From from, in
                  + keyCondition(comparison[static_cast<int>(from)], QStringLiteral("BOUND"), *bound, params);
     }
     QList<DatasetRow> read = readRows(
-        selectSql(mFields.dataColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), backward), rows),
+        selectSql(mFields.dataColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), backward), rows,
+                  params),
         params);
     if (backward)
         std::reverse(read.begin(), read.end());
@@ -164,6 +227,7 @@ QList<DatasetRow> DatasetReader::readFirst(int rows)
     mAtEnd = false;
     mLowKey.clear();
     mHighKey.clear();
+    startRun();
     return readBlock(nullptr, From::After, rows);
 }
 
@@ -173,6 +237,7 @@ QList<DatasetRow> DatasetReader::readLast(int rows)
     // someone scrolls back to them.
     mLocalKeys.clear();
     mAtStart = false;
+    startRun();
     QList<DatasetRow> read = readBlock(nullptr, From::Before, rows);
     mAtEnd = true;
     return read;
@@ -183,6 +248,7 @@ QList<DatasetRow> DatasetReader::readFrom(const KeyValues &key, int rows)
     mLocalKeys.clear();
     mAtStart = false;
     mAtEnd = false;
+    startRun();
     return readBlock(&key, From::AtOrAfter, rows);
 }
 
@@ -193,6 +259,7 @@ std::optional<QList<DatasetRow>> DatasetReader::readFromKey(const KeyValues &key
     const KeyValues low = mLowKey;
     const KeyValues high = mHighKey;
     const QSet<QString> local = mLocalKeys;
+    const int growing = mGrowingBlock;
     QList<DatasetRow> read = readFrom(key, rows);
     if (!read.isEmpty() && FieldSet::sameKey(mFields.keyOf(read.first()), key))
         return read;
@@ -201,6 +268,7 @@ std::optional<QList<DatasetRow>> DatasetReader::readFromKey(const KeyValues &key
     mLowKey = low;
     mHighKey = high;
     mLocalKeys = local;
+    mGrowingBlock = growing;
     return std::nullopt;
 }
 
@@ -210,6 +278,7 @@ QList<DatasetRow> DatasetReader::reread(int rows)
     const KeyValues low = mLowKey;
     mLocalKeys.clear();
     mAtEnd = false;
+    startRun();
     QList<DatasetRow> read = fromStart ? readBlock(nullptr, From::After, rows) : readBlock(&low, From::AtOrAfter, rows);
     if (fromStart)
         mAtStart = true;
@@ -220,21 +289,21 @@ QList<DatasetRow> DatasetReader::readAfter(int rows)
 {
     if (mAtEnd)
         return {};
-    return readBlock(mHighKey.isEmpty() ? nullptr : &mHighKey, From::After, rows);
+    return readBlock(mHighKey.isEmpty() ? nullptr : &mHighKey, From::After, rows > 0 ? rows : growingBlock());
 }
 
 QList<DatasetRow> DatasetReader::readBefore(int rows)
 {
     if (mAtStart || mLowKey.isEmpty())
         return {};
-    return readBlock(&mLowKey, From::Before, rows);
+    return readBlock(&mLowKey, From::Before, rows > 0 ? rows : growingBlock());
 }
 
 std::optional<DatasetRow> DatasetReader::readRecord(const KeyValues &key)
 {
     SqlParams params;
     const QString where = keyCondition(QStringLiteral("="), QStringLiteral("KEY"), key, params);
-    QList<DatasetRow> rows = readRows(selectSql(mFields.dataColumns(), where, QString(), 0), params);
+    QList<DatasetRow> rows = readRows(selectSql(mFields.dataColumns(), where, QString(), 0, params), params);
     if (rows.isEmpty())
         return std::nullopt;
     if (mRowHook)
@@ -252,7 +321,8 @@ std::optional<KeyValues> DatasetReader::firstKeyWhere(const QString &column, con
              + (value.isNull() ? column + QStringLiteral(" IS NULL") : column + QStringLiteral(" = :WANTED"));
     params.set(QStringLiteral("WANTED"), value);
     std::unique_ptr<Cursor> cursor = mConnection.query(
-        selectSql(mFields.keyColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), false), 1), params);
+        selectSql(mFields.keyColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), false), 1, params),
+        params);
     ++mStatements;
     if (!cursor->next())
         return std::nullopt;

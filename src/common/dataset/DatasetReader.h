@@ -12,6 +12,12 @@
 //   over every row it gave, kept or not.
 // - A row the dataset wrote beyond those bounds is remembered and skipped
 //   when a later block brings it, so it never shows twice.
+// - Cells other than the key are kept as the server sent them and converted
+//   when first read (cell()): a block holds many rows of which a grid shows
+//   a few cells and a loop reads a few fields.
+// - While reading goes on in one direction each block is larger than the one
+//   before; the row count is bound, so one prepared statement serves every
+//   size.
 // - The condition (filter, master link) is asked for on every read; when it
 //   matches nothing the server is not asked at all.
 //
@@ -23,8 +29,10 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class CellDecoder;
 class Connection;
 class SqlParams;
 
@@ -68,8 +76,21 @@ public:
     QList<DatasetRow> reread(int rows);
 
     // More rows of the same run: after the last row held or before the first.
-    QList<DatasetRow> readAfter(int rows);
-    QList<DatasetRow> readBefore(int rows);
+    // With no count, the next block of a growing run: the first block size
+    // at the start of a run, four times the one before while reading goes on,
+    // up to maxBlockSize() rows per statement.
+    QList<DatasetRow> readAfter(int rows = 0);
+    QList<DatasetRow> readBefore(int rows = 0);
+    void setBlockSize(int rows);
+    static constexpr int maxBlockSize() { return 2000; }
+
+    // A data cell of a row, converted on first reading. Rows are the
+    // reader's own or copies of them; a const read only fills in the
+    // converted form of what they already hold.
+    const QVariant &cell(const DatasetRow &row, int slot) const;
+    // Every cell of `row` converted (before it is edited or written).
+    void convertRow(DatasetRow &row) const;
+    qint64 convertedCells() const { return mConvertedCells; }
 
     // The row with `key`, read again; none when it is gone.
     std::optional<DatasetRow> readRecord(const KeyValues &key);
@@ -87,7 +108,10 @@ private:
     enum class From { After, Before, AtOrAfter };
     QList<DatasetRow> readBlock(const KeyValues *bound, From from, int rows);
     QList<DatasetRow> readRows(const QString &sql, const SqlParams &params);
-    QString selectSql(const QStringList &columns, const QString &where, const QString &order, int limit) const;
+    QString selectSql(const QStringList &columns, const QString &where, const QString &order, int limit,
+                      SqlParams &params) const;
+    void startRun() { mGrowingBlock = mBlockSize; }
+    int growingBlock();
     QString keyCondition(const QString &op, const QString &prefix, const KeyValues &key, SqlParams &params) const;
 
     Connection &mConnection;
@@ -105,4 +129,11 @@ private:
     // Keys written beyond those bounds, skipped when read later.
     QSet<QString> mLocalKeys;
     qint64 mStatements = 0;
+    int mBlockSize = 25;
+    // The next block of a run of reads in one direction.
+    int mGrowingBlock = 25;
+    // Converts the raw cells of the rows read (the same for every read: the
+    // statements select the same columns).
+    std::shared_ptr<const CellDecoder> mDecoder;
+    mutable qint64 mConvertedCells = 0;
 };

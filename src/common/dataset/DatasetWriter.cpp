@@ -26,8 +26,7 @@ qint64 DatasetWriter::guardedWrite(const QString &sql, const SqlParams &params, 
     ++mStatements;
     if (returning.isEmpty())
         return mConnection.executeGuarded(sql, params);
-    const RowSet rows =
-        mConnection.selectGuarded(sql + mConnection.dialect().returning(returning.join(QStringLiteral(", "))), params);
+    const RowSet rows = mConnection.insertReturningGuarded(mTable, sql, params, returning);
     if (rows.isEmpty())
         return 0;
     *returned = rows.rows().first();

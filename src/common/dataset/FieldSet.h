@@ -27,6 +27,9 @@ struct DatasetRow
 {
     QVariantList values; // data fields, in field order
     QVariantList calc;   // calculated fields, in field order
+    // Bit i set: values[i] still holds the cell as the server sent it; the
+    // reader converts it on first reading (DatasetReader::cell()).
+    quint64 raw = 0;
 };
 
 // A row's key: one value per key column, in key order.

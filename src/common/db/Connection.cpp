@@ -67,7 +67,7 @@ std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &par
     QVariantList values;
     values.reserve(p.names.size());
     for (const QString &name : p.names)
-        values << params.value(name);
+        values << params.valueOfNormalName(name);
     return runStatement(p.text, values, p.verb, changedRows);
 }
 
@@ -145,6 +145,24 @@ RowSet Connection::selectGuarded(const QString &sql, const SqlParams &params)
 {
     RowSet rows;
     runGuarded([&] { rows = select(sql, params); });
+    return rows;
+}
+
+RowSet Connection::insertReturningGuarded(const QString &table, const QString &insert, const SqlParams &params,
+                                         const QStringList &columns)
+{
+    const QString list = columns.join(QStringLiteral(", "));
+    if (backend() != Backend::Sqlite)
+        return selectGuarded(insert + dialect().returning(list), params);
+    // SQLite gathers RETURNING rows in a temporary table it makes for every
+    // run of the statement, which costs more than the insert itself; the
+    // row just written is read back by its rowid instead. Both statements
+    // are guarded together, so a failed insert leaves the transaction as it was.
+    RowSet rows;
+    runGuarded([&] {
+        if (execute(insert, params) > 0)
+            rows = select(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = last_insert_rowid()").arg(list, table));
+    });
     return rows;
 }
 

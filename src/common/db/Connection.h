@@ -119,6 +119,11 @@ public:
     // Outside a transaction they are execute() and select().
     qint64 executeGuarded(const QString &sql, const SqlParams &params = {});
     RowSet selectGuarded(const QString &sql, const SqlParams &params = {});
+    // Runs `insert`, an INSERT of one row into `table`, guarded as above,
+    // and returns `columns` of the row it wrote (the table's generated
+    // values); no row when the insert wrote none.
+    RowSet insertReturningGuarded(const QString &table, const QString &insert, const SqlParams &params,
+                                  const QStringList &columns);
     // Named savepoints, for callers that roll back to a point they chose
     // themselves; work that must merely survive its own failure uses the
     // guarded statements or a Savepoint.
@@ -152,7 +157,8 @@ protected:
     explicit Connection(ConnectionParams params);
 
     // Backend hooks. `sql` is already in the backend's placeholder form and
-    // `values` are in placeholder order.
+    // `values` are in placeholder order. With `changedRows` the statement is
+    // run to its end and the cursor returned may be null.
     virtual std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values,
                                                  const QString &verb, qint64 *changedRows) = 0;
     virtual void runControl(const QString &sql) = 0;

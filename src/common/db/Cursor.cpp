@@ -1,5 +1,16 @@
 #include "common/db/Cursor.h"
 
+QString Cursor::columnName(int column) const
+{
+    if (mNames.isEmpty() && columnCount() > 0) {
+        const int n = columnCount();
+        mNames.reserve(n);
+        for (int i = 0; i < n; ++i)
+            mNames << driverColumnName(i).toUpper();
+    }
+    return mNames.value(column);
+}
+
 int Cursor::columnIndex(const QString &name) const
 {
     const QString upper = name.toUpper();

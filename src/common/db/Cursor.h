@@ -15,6 +15,17 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+// Turns the values a cursor gave by rawValue() into what value() gives,
+// after the cursor is gone.
+class CellDecoder
+{
+public:
+    virtual ~CellDecoder() = default;
+    virtual QVariant decode(int column, const QVariant &raw) const = 0;
+};
+
 class Cursor
 {
 public:
@@ -26,8 +37,17 @@ public:
     virtual bool next() = 0;
     virtual int columnCount() const = 0;
     // Upper-cased, so callers compare names the same way on every backend.
-    virtual QString columnName(int column) const = 0;
+    // By default the driver's names, read once when first asked for.
+    virtual QString columnName(int column) const;
     virtual QVariant value(int column) const = 0;
+    // The value as the row holds it, before the conversion value() makes
+    // (dates and exact numbers stay the stored text or number), for callers
+    // that keep many rows and convert only the cells someone reads, through
+    // decoder(). The default is value() itself.
+    virtual QVariant rawValue(int column) const { return value(column); }
+    // Converts this cursor's raw values; shared, so kept rows outlive the
+    // cursor. Null when rawValue() is value().
+    virtual std::shared_ptr<const CellDecoder> decoder() const { return nullptr; }
 
     int columnIndex(const QString &name) const;
     // NULL when the column does not exist.
@@ -36,6 +56,12 @@ public:
 
 protected:
     Cursor() = default;
+    // The name as the driver gives it, asked for only when someone wants
+    // names: most statements are read by position.
+    virtual QString driverColumnName(int) const { return {}; }
+
+private:
+    mutable QStringList mNames;
 };
 
 class RowSet

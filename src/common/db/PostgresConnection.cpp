@@ -1,8 +1,12 @@
 #include "common/db/PostgresConnection.h"
 
 #include "common/Decimal.h"
+#include "common/db/StoredDateTime.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <libpq-fe.h>
 
@@ -26,13 +30,16 @@ enum Oid_ : unsigned {
     kNumeric = 1700,
 };
 
-const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-
-QDateTime parseTimestamp(const QString &text)
+QDateTime parseTimestamp(const char *raw, int length)
 {
     // The server writes "2026-12-14 10:00:00" or "...:00.123" (ISO style,
-    // which configure() sets); a time-zoned value carries "+00" at the end.
-    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    // which configure() sets); a time-zoned value carries "+00" at the end
+    // and goes through the general parser.
+    QDateTime dt = StoredDateTime::parse(raw, length);
+    if (dt.isValid())
+        return dt;
+    const QString text = QString::fromLatin1(raw, length);
+    dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid()) {
         QString t = text;
         t.replace(QLatin1Char(' '), QLatin1Char('T'));
@@ -46,13 +53,15 @@ QDateTime parseTimestamp(const QString &text)
     return dt;
 }
 
-QVariant readValue(const PGresult *r, int row, int col)
+// Types whose text is converted only when someone reads the cell.
+bool convertsLater(unsigned type)
 {
-    if (PQgetisnull(r, row, col))
-        return {};
-    const char *raw = PQgetvalue(r, row, col);
-    const int length = PQgetlength(r, row, col);
-    switch (PQftype(r, col)) {
+    return type == kNumeric || type == kBytea || type == kDate || type == kTimestamp || type == kTimestampTz;
+}
+
+QVariant convertText(unsigned type, int mod, const char *raw, int length)
+{
+    switch (type) {
     case kBool:
         return raw[0] == 't';
     case kInt2:
@@ -65,7 +74,6 @@ QVariant readValue(const PGresult *r, int row, int col)
         return QByteArray::fromRawData(raw, length).toDouble();
     case kNumeric: {
         const QString text = QString::fromLatin1(raw, length);
-        const int mod = PQfmod(r, col);
         // NUMERIC(p) keys read as whole numbers, as they do on SQLite.
         if (mod >= 4) {
             const int precision = ((mod - 4) >> 16) & 0xffff;
@@ -87,26 +95,45 @@ QVariant readValue(const PGresult *r, int row, int col)
         PQfreemem(bytes);
         return out;
     }
-    case kDate:
+    case kDate: {
+        const QDateTime dt = StoredDateTime::parse(raw, length);
+        if (dt.isValid())
+            return dt;
         return QDateTime(QDate::fromString(QString::fromLatin1(raw, length), Qt::ISODate), QTime(0, 0));
+    }
     case kTimestamp:
     case kTimestampTz:
-        return parseTimestamp(QString::fromLatin1(raw, length));
+        return parseTimestamp(raw, length);
     default:
         return QString::fromUtf8(raw, length);
     }
 }
 
+struct ColumnType_
+{
+    unsigned type;
+    int mod;
+};
+
+class PostgresDecoder final : public CellDecoder
+{
+public:
+    QVariant decode(int column, const QVariant &raw) const override
+    {
+        if (column < 0 || column >= static_cast<int>(columns.size()) || raw.typeId() != QMetaType::QByteArray
+            || !convertsLater(columns[column].type))
+            return raw;
+        const QByteArray text = raw.toByteArray();
+        return convertText(columns[column].type, columns[column].mod, text.constData(),
+                           static_cast<int>(text.size()));
+    }
+    std::vector<ColumnType_> columns;
+};
+
 class PostgresCursor final : public Cursor
 {
 public:
-    explicit PostgresCursor(PGresult *r) : mResult(r)
-    {
-        const int n = PQnfields(r);
-        for (int i = 0; i < n; ++i)
-            mNames << QString::fromUtf8(PQfname(r, i)).toUpper();
-        mRows = PQntuples(r);
-    }
+    explicit PostgresCursor(PGresult *r) : mResult(r), mRows(PQntuples(r)), mColumns(PQnfields(r)) {}
     ~PostgresCursor() override { PQclear(mResult); }
 
     bool next() override
@@ -118,19 +145,41 @@ public:
         ++mRow;
         return true;
     }
-    int columnCount() const override { return static_cast<int>(mNames.size()); }
-    QString columnName(int column) const override { return mNames.value(column); }
+    int columnCount() const override { return mColumns; }
+    QString driverColumnName(int column) const override { return QString::fromUtf8(PQfname(mResult, column)); }
     QVariant value(int column) const override
     {
-        if (mRow < 0 || mRow >= mRows || column < 0 || column >= mNames.size())
+        if (!onCell(column))
             return {};
-        return readValue(mResult, mRow, column);
+        return convertText(PQftype(mResult, column), PQfmod(mResult, column), PQgetvalue(mResult, mRow, column),
+                           PQgetlength(mResult, mRow, column));
+    }
+    QVariant rawValue(int column) const override
+    {
+        if (!onCell(column))
+            return {};
+        if (!convertsLater(PQftype(mResult, column)))
+            return value(column);
+        return QByteArray(PQgetvalue(mResult, mRow, column), PQgetlength(mResult, mRow, column));
+    }
+    std::shared_ptr<const CellDecoder> decoder() const override
+    {
+        auto d = std::make_shared<PostgresDecoder>();
+        for (int i = 0; i < mColumns; ++i)
+            d->columns.push_back({PQftype(mResult, i), PQfmod(mResult, i)});
+        return d;
     }
 
 private:
+    bool onCell(int column) const
+    {
+        return mRow >= 0 && mRow < mRows && column >= 0 && column < mColumns
+               && !PQgetisnull(mResult, mRow, column);
+    }
+
     PGresult *mResult;
-    QStringList mNames;
     int mRows = 0;
+    int mColumns = 0;
     int mRow = -1;
 };
 
@@ -164,7 +213,8 @@ Bound bindValue(const QVariant &v)
     case QMetaType::Short:
     case QMetaType::UShort:
         b.type = kInt8;
-        b.text = v.toString().toLatin1();
+        b.text = v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong ? v.toString().toLatin1()
+                                                                                      : QByteArray::number(v.toLongLong());
         break;
     case QMetaType::Bool:
         b.type = kBool;
@@ -182,11 +232,11 @@ Bound bindValue(const QVariant &v)
         break;
     case QMetaType::QDateTime:
         b.type = kTimestamp;
-        b.text = v.toDateTime().toString(kDateTimeFormat).toLatin1();
+        b.text = StoredDateTime::format(v.toDateTime());
         break;
     case QMetaType::QDate:
         b.type = kTimestamp;
-        b.text = QDateTime(v.toDate(), QTime(0, 0)).toString(kDateTimeFormat).toLatin1();
+        b.text = StoredDateTime::format(QDateTime(v.toDate(), QTime(0, 0)));
         break;
     default:
         // Text goes untyped so that it compares with numeric and date columns
@@ -372,51 +422,62 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
                                                          const QString &verb, qint64 *changedRows)
 {
     const int n = static_cast<int>(values.size());
-    std::vector<Bound> bound;
-    bound.reserve(n);
+    QVarLengthArray<Bound, 16> bound;
     for (const QVariant &v : values)
-        bound.push_back(bindValue(v));
-    std::vector<unsigned> types(n);
-    std::vector<const char *> data(n);
-    std::vector<int> lengths(n), formats(n);
-    QByteArray signature;
+        bound.append(bindValue(v));
+    QVarLengthArray<::Oid, 16> types(n);
+    QVarLengthArray<const char *, 16> data(n);
+    QVarLengthArray<int, 16> lengths(n), formats(n);
     for (int i = 0; i < n; ++i) {
         types[i] = bound[i].type;
         data[i] = bound[i].isNull ? nullptr : bound[i].text.constData();
         lengths[i] = static_cast<int>(bound[i].text.size());
         formats[i] = bound[i].binary ? 1 : 0;
-        signature += QByteArray::number(bound[i].type) + ',';
     }
 
     ensureOpen();
     const bool wasInTransaction = backendInTransaction();
     PGresult *r = nullptr;
     if (isPreparable(verb)) {
-        const QString key = sql + QChar(0x1f) + QString::fromLatin1(signature);
-        auto it = mPrepared.constFind(key);
-        if (it == mPrepared.constEnd()) {
-            if (mPrepared.size() >= 1000) {
+        // One text may be prepared for several sets of parameter types
+        // (a NULL here, a number there).
+        QList<PreparedStatement> &forms = mPrepared[sql];
+        const PreparedStatement *found = nullptr;
+        for (const PreparedStatement &form : std::as_const(forms)) {
+            if (form.types.size() == n && std::equal(form.types.cbegin(), form.types.cend(), types.cbegin())) {
+                found = &form;
+                break;
+            }
+        }
+        if (!found) {
+            if (mPreparedCount >= 1000) {
                 runControl(QStringLiteral("DEALLOCATE ALL"));
                 mPrepared.clear();
+                mPreparedCount = 0;
             }
             const QByteArray name = "s" + QByteArray::number(++mNextStatement);
-            PGresult *p = PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n,
-                                    reinterpret_cast<const ::Oid *>(types.data()));
+            PGresult *p = PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n, types.constData());
             if (PQresultStatus(p) != PGRES_COMMAND_OK)
                 fail(p, verb, wasInTransaction);
             PQclear(p);
-            it = mPrepared.insert(key, name);
+            QList<PreparedStatement> &list = mPrepared[sql];
+            list.append({QList<unsigned>(types.cbegin(), types.cend()), name});
+            ++mPreparedCount;
+            found = &list.last();
         }
-        r = PQexecPrepared(mConn, it->constData(), n, data.data(), lengths.data(), formats.data(), 0);
+        r = PQexecPrepared(mConn, found->name.constData(), n, data.constData(), lengths.constData(),
+                           formats.constData(), 0);
     } else {
-        r = PQexecParams(mConn, sql.toUtf8().constData(), n, reinterpret_cast<const ::Oid *>(types.data()), data.data(),
-                         lengths.data(), formats.data(), 0);
+        r = PQexecParams(mConn, sql.toUtf8().constData(), n, types.constData(), data.constData(), lengths.constData(),
+                         formats.constData(), 0);
     }
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, verb, wasInTransaction);
     if (changedRows) {
         *changedRows = QByteArray(PQcmdTuples(r)).toLongLong();
+        PQclear(r);
+        return nullptr;
     }
     return std::make_unique<PostgresCursor>(r);
 }

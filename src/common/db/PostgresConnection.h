@@ -39,7 +39,14 @@ private:
     [[noreturn]] void fail(pg_result *result, const QString &verb, bool wasInTransaction);
 
     pg_conn *mConn = nullptr;
-    QHash<QString, QByteArray> mPrepared; // text + parameter types -> statement name
+    struct PreparedStatement
+    {
+        QList<unsigned> types;
+        QByteArray name;
+    };
+    // Text -> its prepared forms, one per set of parameter types.
+    QHash<QString, QList<PreparedStatement>> mPrepared;
+    int mPreparedCount = 0;
     int mNextStatement = 0;
     bool mLostTransaction = false;
 };

@@ -43,6 +43,9 @@ public:
     // Appended to an INSERT to read generated columns back.
     QString returning(const QString &columns) const { return QStringLiteral(" RETURNING ") + columns; }
     QString limit(int rows) const { return QStringLiteral(" LIMIT ") + QString::number(rows); }
+    // A limit bound as the parameter :NAME, so that one prepared statement
+    // serves every count.
+    QString boundLimit(const QString &name) const { return QStringLiteral(" LIMIT :") + name; }
     // DATABASE.TABLE reads the same on both backends (attached file or schema).
     QString qualified(const QString &database, const QString &table) const { return database + QLatin1Char('.') + table; }
 

@@ -46,6 +46,12 @@ QVariant SqlParams::value(const QString &name) const
     return i >= 0 ? mItems.at(i).second : QVariant();
 }
 
+QVariant SqlParams::valueOfNormalName(const QString &normalName) const
+{
+    const qsizetype i = indexOf(normalName);
+    return i >= 0 ? mItems.at(i).second : QVariant();
+}
+
 void SqlParams::merge(const SqlParams &other)
 {
     for (const auto &item : other.mItems)

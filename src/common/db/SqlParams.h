@@ -22,6 +22,9 @@ public:
     SqlParams &set(const QString &name, const QVariant &value);
     bool contains(const QString &name) const;
     QVariant value(const QString &name) const;
+    // value() for a name already in normal form (upper-cased, no ':'), as
+    // parsed statements list them.
+    QVariant valueOfNormalName(const QString &normalName) const;
     bool isEmpty() const { return mItems.isEmpty(); }
     qsizetype size() const { return mItems.size(); }
     const QList<std::pair<QString, QVariant>> &items() const { return mItems; }

@@ -1,6 +1,7 @@
 #include "common/db/SqliteConnection.h"
 
 #include "common/Decimal.h"
+#include "common/db/StoredDateTime.h"
 #include "common/install/PasswordDigest.h"
 
 #include <QCryptographicHash>
@@ -21,8 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
 std::atomic<qint64> gNextProcessId{1};
 
@@ -137,75 +136,89 @@ ColumnKind columnKind(const char *declared)
     return {};
 }
 
-QVariant readDecimalColumn(sqlite3_stmt *st, int i, int scale)
+// The cell as SQLite holds it: integer, real, text (date-time columns keep
+// the stored UTF-8 bytes, converted later) or blob.
+QVariant readRaw(sqlite3_stmt *st, int i, const ColumnKind &kind)
 {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER:
-        if (scale <= 0)
-            return QVariant::fromValue(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
-        return QVariant::fromValue(Decimal(sqlite3_column_int64(st, i)).rounded(scale));
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(st, i);
-        return QVariant::fromValue(Decimal::fromDouble(v, scale >= 0 ? scale : 10));
-    }
-    case SQLITE_TEXT: {
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                               sqlite3_column_bytes(st, i));
-        if (auto d = Decimal::parsePlain(text))
-            return QVariant::fromValue(scale >= 0 ? d->rounded(scale) : *d);
-        return text;
-    }
-    default:
+    case SQLITE_NULL:
         return {};
-    }
-}
-
-QVariant readColumn(sqlite3_stmt *st, int i, const ColumnKind &kind)
-{
-    const int type = sqlite3_column_type(st, i);
-    if (type == SQLITE_NULL)
-        return {};
-    if (kind.kind == ColumnKind::Decimal)
-        return readDecimalColumn(st, i, kind.scale);
-    switch (type) {
     case SQLITE_INTEGER:
         return QVariant::fromValue(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
     case SQLITE_FLOAT:
         return sqlite3_column_double(st, i);
     case SQLITE_BLOB:
+        if (kind.kind == ColumnKind::Decimal)
+            return {};
         return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
     default: {
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                               sqlite3_column_bytes(st, i));
-        if (kind.kind == ColumnKind::DateTime) {
-            QDateTime dt = QDateTime::fromString(text.left(23), kDateTimeFormat);
-            if (!dt.isValid())
-                dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-            if (!dt.isValid())
-                dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!dt.isValid() && text.size() == 10)
-                dt = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
-            if (dt.isValid())
-                return dt;
-        }
-        return text;
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        const int size = sqlite3_column_bytes(st, i);
+        if (kind.kind == ColumnKind::DateTime)
+            return QByteArray(text, size);
+        return QString::fromUtf8(text, size);
     }
     }
 }
 
+QVariant dateTimeOrText(const QByteArray &utf8)
+{
+    QDateTime dt = StoredDateTime::parse(utf8.constData(), utf8.size());
+    if (dt.isValid())
+        return dt;
+    const QString text = QString::fromUtf8(utf8);
+    dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (dt.isValid())
+        return dt;
+    return text;
+}
+
+// What value() gives for a raw cell of a column of `kind`: the declared
+// scale restores a NUMERIC's exact value, a date-time text becomes local
+// date-time.
+QVariant decodeCell(const ColumnKind &kind, const QVariant &raw)
+{
+    if (kind.kind == ColumnKind::Decimal) {
+        switch (raw.typeId()) {
+        case QMetaType::LongLong:
+            if (kind.scale <= 0)
+                return raw;
+            return QVariant::fromValue(Decimal(raw.toLongLong()).rounded(kind.scale));
+        case QMetaType::Double:
+            return QVariant::fromValue(Decimal::fromDouble(raw.toDouble(), kind.scale >= 0 ? kind.scale : 10));
+        case QMetaType::QString:
+            if (auto d = Decimal::parsePlain(raw.toString()))
+                return QVariant::fromValue(kind.scale >= 0 ? d->rounded(kind.scale) : *d);
+            return raw;
+        default:
+            return raw;
+        }
+    }
+    if (kind.kind == ColumnKind::DateTime && raw.typeId() == QMetaType::QByteArray)
+        return dateTimeOrText(raw.toByteArray());
+    return raw;
+}
+
+class SqliteDecoder final : public CellDecoder
+{
+public:
+    QVariant decode(int column, const QVariant &raw) const override
+    {
+        return column >= 0 && column < kinds.size() ? decodeCell(kinds.at(column), raw) : raw;
+    }
+    QList<ColumnKind> kinds;
+};
+
 class SqliteCursor final : public Cursor
 {
 public:
-    SqliteCursor(SqliteConnection *owner, sqlite3_stmt *st, bool hasRow)
-        : mOwner(owner), mStatement(st), mPending(hasRow), mAtEnd(!hasRow)
+    SqliteCursor(SqliteConnection *owner, sqlite3_stmt *st, bool hasRow,
+                 std::shared_ptr<const SqliteDecoder> decoder, std::vector<QByteArray> bound)
+        : mOwner(owner), mStatement(st), mPending(hasRow), mAtEnd(!hasRow), mColumns(sqlite3_column_count(st)),
+          mDecoder(std::move(decoder)), mBound(std::move(bound))
     {
-        const int n = sqlite3_column_count(st);
-        mNames.reserve(n);
-        mKinds.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            mNames << QString::fromUtf8(sqlite3_column_name(st, i)).toUpper();
-            mKinds << columnKind(sqlite3_column_decltype(st, i));
-        }
     }
 
     ~SqliteCursor() override { mOwner->releaseStatement(mStatement); }
@@ -229,15 +242,35 @@ public:
         return false;
     }
 
-    int columnCount() const override { return static_cast<int>(mNames.size()); }
-    QString columnName(int column) const override { return mNames.value(column); }
+    int columnCount() const override { return mColumns; }
+    QString driverColumnName(int column) const override
+    {
+        return QString::fromUtf8(sqlite3_column_name(mStatement, column));
+    }
 
     QVariant value(int column) const override
     {
-        if (!mOnRow || column < 0 || column >= mNames.size())
+        if (!mOnRow || column < 0 || column >= mColumns)
             return {};
-        return readColumn(mStatement, column, mKinds.at(column));
+        const ColumnKind &kind = mDecoder->kinds.at(column);
+        if (kind.kind == ColumnKind::DateTime && sqlite3_column_type(mStatement, column) == SQLITE_TEXT) {
+            // The common case read straight from SQLite's buffer.
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(mStatement, column));
+            const QDateTime dt = StoredDateTime::parse(text, sqlite3_column_bytes(mStatement, column));
+            if (dt.isValid())
+                return dt;
+        }
+        return decodeCell(kind, readRaw(mStatement, column, kind));
     }
+
+    QVariant rawValue(int column) const override
+    {
+        if (!mOnRow || column < 0 || column >= mColumns)
+            return {};
+        return readRaw(mStatement, column, mDecoder->kinds.at(column));
+    }
+
+    std::shared_ptr<const CellDecoder> decoder() const override { return mDecoder; }
 
 private:
     SqliteConnection *mOwner;
@@ -245,11 +278,36 @@ private:
     bool mPending;
     bool mAtEnd;
     bool mOnRow = false;
-    QStringList mNames;
-    QList<ColumnKind> mKinds;
+    int mColumns;
+    std::shared_ptr<const SqliteDecoder> mDecoder;
+    // The texts bound to the statement, which SQLite reads in place until
+    // the statement is reset.
+    std::vector<QByteArray> mBound;
 };
 
-void bindValue(SqliteConnection *owner, sqlite3_stmt *st, int index, const QVariant &v)
+std::shared_ptr<const SqliteDecoder> makeDecoder(sqlite3_stmt *st)
+{
+    auto decoder = std::make_shared<SqliteDecoder>();
+    const int n = sqlite3_column_count(st);
+    decoder->kinds.reserve(n);
+    for (int i = 0; i < n; ++i)
+        decoder->kinds << columnKind(sqlite3_column_decltype(st, i));
+    return decoder;
+}
+
+// Binds a text or blob in place: `keep` holds it until the statement is
+// reset, so SQLite need not copy it.
+int bindBytes(sqlite3_stmt *st, int index, QByteArray bytes, std::vector<QByteArray> &keep, bool blob)
+{
+    keep.push_back(std::move(bytes));
+    const QByteArray &b = keep.back();
+    if (blob)
+        return sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_STATIC);
+    return sqlite3_bind_text64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_STATIC,
+                               SQLITE_UTF8);
+}
+
+void bindValue(SqliteConnection *owner, sqlite3_stmt *st, int index, const QVariant &v, std::vector<QByteArray> &keep)
 {
     int rc = SQLITE_OK;
     if (!v.isValid() || v.isNull()) {
@@ -284,30 +342,18 @@ void bindValue(SqliteConnection *owner, sqlite3_stmt *st, int index, const QVari
         case QMetaType::Float:
             rc = sqlite3_bind_double(st, index, v.toDouble());
             break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
-                                     SQLITE_TRANSIENT);
+        case QMetaType::QByteArray:
+            rc = bindBytes(st, index, v.toByteArray(), keep, true);
             break;
-        }
-        case QMetaType::QDateTime: {
-            const QByteArray t = v.toDateTime().toString(kDateTimeFormat).toUtf8();
-            rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        case QMetaType::QDateTime:
+            rc = bindBytes(st, index, StoredDateTime::format(v.toDateTime()), keep, false);
             break;
-        }
-        case QMetaType::QDate: {
-            const QByteArray t = QDateTime(v.toDate(), QTime(0, 0)).toString(kDateTimeFormat).toUtf8();
-            rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        case QMetaType::QDate:
+            rc = bindBytes(st, index, StoredDateTime::format(QDateTime(v.toDate(), QTime(0, 0))), keep, false);
             break;
-        }
-        default: {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        default:
+            rc = bindBytes(st, index, v.toString().toUtf8(), keep, false);
             break;
-        }
         }
     }
     if (rc != SQLITE_OK)
@@ -318,7 +364,7 @@ void bindValue(SqliteConnection *owner, sqlite3_stmt *st, int index, const QVari
 
 void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    const QByteArray now = QDateTime::currentDateTime().toString(kDateTimeFormat).toUtf8();
+    const QByteArray now = StoredDateTime::format(QDateTime::currentDateTime());
     sqlite3_result_text(ctx, now.constData(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
 }
 
@@ -529,9 +575,12 @@ void SqliteConnection::fail(const QString &verb, const QString &context) const
 sqlite3_stmt *SqliteConnection::acquireStatement(const QString &sql, const QString &verb)
 {
     sqlite3_stmt *st = mStatements.value(sql, nullptr);
-    if (st && !mBusy.contains(st)) {
-        mBusy.insert(st);
-        return st;
+    if (st) {
+        Handle &cached = mHandles[st];
+        if (!cached.busy) {
+            cached.busy = true;
+            return st;
+        }
     }
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
@@ -550,20 +599,25 @@ sqlite3_stmt *SqliteConnection::acquireStatement(const QString &sql, const QStri
                                 QStringLiteral("Mais de uma instrução SQL em um só comando: %1").arg(rest.left(80)));
         }
     }
+    // A statement already running under this text (a cursor still open)
+    // gets a handle of its own, finalized when done.
     if (!mStatements.contains(sql) && mStatements.size() < 512) {
         mStatements.insert(sql, st);
-        mCached.insert(st);
+        mHandles.insert(st, Handle{true, nullptr});
     }
-    mBusy.insert(st);
     return st;
 }
 
 void SqliteConnection::releaseStatement(sqlite3_stmt *st)
 {
-    mBusy.remove(st);
+    if (!st)
+        return;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    if (!mCached.contains(st))
+    const auto cached = mHandles.find(st);
+    if (cached != mHandles.end())
+        cached->busy = false;
+    else
         sqlite3_finalize(st);
 }
 
@@ -571,11 +625,11 @@ std::unique_ptr<Cursor> SqliteConnection::runStatement(const QString &sql, const
                                                        const QString &verb, qint64 *changedRows)
 {
     sqlite3_stmt *st = acquireStatement(sql, verb);
-    // The cursor owns the handle from here, so every exit resets it.
-    auto cursorFor = [this, st](bool hasRow) { return std::make_unique<SqliteCursor>(this, st, hasRow); };
+    std::vector<QByteArray> bound;
     try {
+        bound.reserve(values.size());
         for (int i = 0; i < values.size(); ++i)
-            bindValue(this, st, i + 1, values.at(i));
+            bindValue(this, st, i + 1, values.at(i), bound);
         int rc = sqlite3_step(st);
         if (changedRows) {
             while (rc == SQLITE_ROW)
@@ -583,11 +637,24 @@ std::unique_ptr<Cursor> SqliteConnection::runStatement(const QString &sql, const
             if (rc != SQLITE_DONE)
                 fail(verb);
             *changedRows = sqlite3_changes64(mDb);
-            return cursorFor(false);
+            releaseStatement(st);
+            // Only execute() asks for the count, and it reads no rows.
+            return nullptr;
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail(verb);
-        return cursorFor(rc == SQLITE_ROW);
+        // The cursor owns the handle from here, so every exit resets it.
+        std::shared_ptr<const CellDecoder> decoder;
+        const auto cached = mHandles.find(st);
+        if (cached != mHandles.end()) {
+            if (!cached->decoder)
+                cached->decoder = makeDecoder(st);
+            decoder = cached->decoder;
+        } else {
+            decoder = makeDecoder(st);
+        }
+        return std::make_unique<SqliteCursor>(this, st, rc == SQLITE_ROW,
+                                              std::static_pointer_cast<const SqliteDecoder>(decoder), std::move(bound));
     } catch (...) {
         releaseStatement(st);
         throw;

@@ -5,7 +5,6 @@
 #include "common/db/Connection.h"
 
 #include <QHash>
-#include <QSet>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -51,6 +50,12 @@ private:
     sqlite3 *mDb = nullptr;
     qint64 mProcessId = 0;
     QHash<QString, sqlite3_stmt *> mStatements;
-    QSet<sqlite3_stmt *> mCached;
-    QSet<sqlite3_stmt *> mBusy;
+    // The cached handles: whether a cursor is using one, and how its
+    // columns are read (worked out once per handle).
+    struct Handle
+    {
+        bool busy = false;
+        std::shared_ptr<const CellDecoder> decoder;
+    };
+    QHash<sqlite3_stmt *, Handle> mHandles;
 };

@@ -1,0 +1,78 @@
+// Start to the login window drawn (offscreen), beside a minimal Qt dialog
+// program: each is launched as a child that ends at its window's first
+// paint, in interleaved rounds, and the medians are compared. Also the
+// shared libraries each loads.
+//
+// Usage: bench_startup [--runs N]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QTextStream out(stdout);
+
+double launch(const QString &program, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("%s did not reach its window: %s", qPrintable(program), p.readAllStandardError().constData());
+    return t.nsecsElapsed() / 1e6;
+}
+
+int libraries(const QString &program)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    ldd.waitForFinished();
+    return static_cast<int>(ldd.readAllStandardOutput().trimmed().split('\n').size());
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--runs"));
+    const int runs = at >= 0 ? args.value(at + 1).toInt() : 21;
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString program = dir + QStringLiteral("/start_program");
+    const QString minimal = dir + QStringLiteral("/start_minimal_dialog");
+
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TALVENOR_HOME"), home.filePath(QStringLiteral("home")));
+    // The first start creates the embedded installation; it is not timed.
+    launch(program, env);
+    launch(minimal, env);
+
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(launch(program, env));
+        theirs.push_back(launch(minimal, env));
+    }
+    const double a = median(ours), b = median(theirs);
+    out << "start to the login window drawn (offscreen), median of " << runs << " interleaved runs: program "
+        << QString::number(a, 'f', 1) << " ms (" << libraries(program) << " shared libraries), minimal Qt dialog "
+        << QString::number(b, 'f', 1) << " ms (" << libraries(minimal) << " shared libraries), ratio "
+        << QString::number(a / b, 'f', 2) << Qt::endl;
+    return 0;
+}
