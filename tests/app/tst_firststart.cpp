@@ -135,6 +135,21 @@ void TestFirstStart::programsStartingTogether()
     }
 }
 
+// The file of `database` in the embedded installation at `home` (installed
+// first when asked), removed with its journal files so a test can put
+// something else in its place.
+QString removedDatabaseFile(const QString &home, const ServerAddress &server, const QString &database,
+                            bool installedBefore)
+{
+    if (installedBefore)
+        Installation::install(home);
+    QDir().mkpath(server.folder());
+    const QString path = server.databaseFile(database);
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        QFile::remove(file);
+    return path;
+}
+
 void TestFirstStart::existingFileIsNeverReplaced_data()
 {
     QTest::addColumn<QString>("database");
@@ -165,12 +180,7 @@ void TestFirstStart::existingFileIsNeverReplaced()
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("h"));
     const ServerAddress server = ServerAddress::parse(Installation::embeddedServer(home));
-    if (installedBefore)
-        Installation::install(home);
-    QVERIFY(QDir().mkpath(server.folder()));
-    const QString path = server.databaseFile(database);
-    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
-        QFile::remove(file);
+    const QString path = removedDatabaseFile(home, server, database, installedBefore);
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -234,12 +244,7 @@ void TestFirstStart::anotherProgramsDatabaseIsRefused()
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("h"));
     const ServerAddress server = ServerAddress::parse(Installation::embeddedServer(home));
-    if (installedBefore)
-        Installation::install(home);
-    QVERIFY(QDir().mkpath(server.folder()));
-    const QString path = server.databaseFile(database);
-    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
-        QFile::remove(file);
+    const QString path = removedDatabaseFile(home, server, database, installedBefore);
     sqlite3 *other = nullptr;
     QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
     QCOMPARE(sqlite3_exec(other, "CREATE TABLE ESTOQUE (ITEM TEXT); INSERT INTO ESTOQUE VALUES ('parafuso')", nullptr,
