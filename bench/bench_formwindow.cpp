@@ -2,7 +2,7 @@
 // construction to its first paint, and a grid master over 1,000,000 rows:
 // first paint and the jump to its last row. Beside them, the same grid on
 // QSqlTableModel and the C-API limit (the first and the last rows read by a
-// plain statement on the same connection layer the dataset uses).
+// plain statement through sqlite3 or libpq).
 //
 //   bench_formwindow [--rows N] [--pg URL] [--pg-only]
 
@@ -120,7 +120,28 @@ void run(const QString &label, const QString &root, const QString &server, int r
     makeWideForm(*session.dicionario, *session.dados);
     makeBigForm(*session.dicionario, *session.dados, rows);
     QSqlDatabase raw = BenchSupport::rawDatabase(server);
-    auto limit = session.dados->clone();
+    // The C-API limit: the same statements straight through sqlite3 or
+    // libpq, every value read as the driver gives it.
+    const bool postgres = label == QLatin1String("PostgreSQL");
+    sqlite3 *lite = postgres ? nullptr : BenchSupport::rawSqlite(server);
+    PGconn *pg = postgres ? BenchSupport::rawPg(server) : nullptr;
+    const auto readRaw = [&](const char *sql) {
+        if (pg) {
+            PGresult *r = PQexec(pg, sql);
+            for (int row = 0; row < PQntuples(r); ++row) {
+                for (int col = 0; col < PQnfields(r); ++col)
+                    (void)PQgetvalue(r, row, col);
+            }
+            PQclear(r);
+            return;
+        }
+        sqlite3_stmt *st = BenchSupport::sqlitePrepare(lite, sql);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int col = 0; col < sqlite3_column_count(st); ++col)
+                (void)sqlite3_column_text(st, col);
+        }
+        sqlite3_finalize(st);
+    };
 
     std::vector<double> wide, bigPaint, bigLast, peerPaint, peerLast, limitFirst, limitLast;
     for (int round = 0; round < kRounds; ++round) {
@@ -175,26 +196,23 @@ void run(const QString &label, const QString &root, const QString &server, int r
             }));
         }
 
-        limitFirst.push_back(timed([&] {
-            auto c = limit->query(QStringLiteral("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE LIMIT 40"));
-            while (c->next()) {
-            }
-        }));
-        limitLast.push_back(timed([&] {
-            auto c = limit->query(
-                QStringLiteral("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE DESC LIMIT 40"));
-            while (c->next()) {
-            }
-        }));
+        limitFirst.push_back(
+            timed([&] { readRaw("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE LIMIT 40"); }));
+        limitLast.push_back(
+            timed([&] { readRaw("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE DESC LIMIT 40"); }));
     }
+    if (lite)
+        sqlite3_close(lite);
+    if (pg)
+        PQfinish(pg);
     QTextStream out(stdout);
     out << label << " (medians of " << kRounds << " interleaved rounds, ms)\n";
     out << "  form 10 views x 30 fields, construction to first paint: " << BenchSupport::median(wide) << "\n";
     out << "  grid over " << rows << " rows, first paint:  TFExecute " << BenchSupport::median(bigPaint)
-        << " | QSqlTableModel " << BenchSupport::median(peerPaint) << " | first 40 rows raw "
+        << " | QSqlTableModel " << BenchSupport::median(peerPaint) << " | first 40 rows, C API "
         << BenchSupport::median(limitFirst) << "\n";
     out << "  grid over " << rows << " rows, jump to last: TFExecute " << BenchSupport::median(bigLast)
-        << " | QSqlTableModel " << BenchSupport::median(peerLast) << " | last 40 rows raw "
+        << " | QSqlTableModel " << BenchSupport::median(peerLast) << " | last 40 rows, C API "
         << BenchSupport::median(limitLast) << Qt::endl;
 }
 
