@@ -34,7 +34,7 @@ setup_ccache() {
   export CCACHE_BASEDIR="$TALVENOR_ROOT"
   export CCACHE_NOHASHDIR=true
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 }
 
 # build <dir> <cmake args...>; BUILD_TARGETS, when set, names the only
@@ -44,5 +44,5 @@ build() {
   setup_ccache
   cmake -S "$TALVENOR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   # shellcheck disable=SC2086 # the targets are words
-  cmake --build "$dir" -j "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
+  cmake --build "$dir" -j "${TALVENOR_JOBS:-$(nproc)}" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 }
