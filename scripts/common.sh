@@ -6,7 +6,7 @@ TALVENOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-translations-l10n libgl-dev libsqlite3-dev libpq-dev
-  qt6-multimedia-dev libsodium-dev libzip-dev)
+  qt6-multimedia-dev libsodium-dev libzip-dev libxlsxwriter-dev)
 
 # The web launcher's remoting layer (Xpra with its HTML5 client; PIL for its
 # lossless picture encoding) and, for its browser test, Chromium and Node.js.

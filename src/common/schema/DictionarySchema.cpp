@@ -277,6 +277,163 @@ void createMenus(SchemaWriter &w)
     }
 }
 
+// The analysis objects: queries, reports, cubes, dashboards and the CRM
+// tabs. Packages and the update download copy these rows whole, so every
+// installation keeps the same columns in the same order.
+TableSpec parameterList(const QString &name, const QString &parent, const QString &label)
+{
+    TableSpec t(name);
+    detailKey(t, parent)
+        .text(QStringLiteral("PARAMETRO"), 50)
+        .text(label, 50);
+    if (label == QLatin1String("DESCRICAO"))
+        t.text(QStringLiteral("LOOKUP"), 50).integer(QStringLiteral("TAMANHO"));
+    else
+        t.integer(QStringLiteral("TAMANHO")).text(QStringLiteral("LOOKUP"), 50);
+    t.primaryKey({parent, QStringLiteral("ORDEM")});
+    return t;
+}
+
+TableSpec &placement(TableSpec &t)
+{
+    return t.integer(QStringLiteral("FORM_TOP"))
+        .integer(QStringLiteral("FORM_LEFT"))
+        .integer(QStringLiteral("FORM_HEIGHT"))
+        .integer(QStringLiteral("FORM_WIDTH"));
+}
+
+void seedCodes(SchemaWriter &w, const QString &table, const QString &codeColumn, const QStringList &descriptions)
+{
+    const QString insert = QStringLiteral("INSERT INTO %1.%2 (%3, DESCRICAO) VALUES (:CODIGO, :DESCRICAO)")
+                               .arg(w.schema(), table, codeColumn);
+    for (int i = 0; i < descriptions.size(); ++i)
+        w.connection().execute(insert, {{QStringLiteral("CODIGO"), i + 1}, {QStringLiteral("DESCRICAO"), descriptions[i]}});
+}
+
+void createAnalysisDictionary(SchemaWriter &w)
+{
+    TableSpec queries(QStringLiteral("CONSULTAS"));
+    queries.text(QStringLiteral("CONSULTA"), 50).notNull()
+        .text(QStringLiteral("DESCRICAO"), 255)
+        .longText(QStringLiteral("SQL"))
+        .text(QStringLiteral("DRILLDOWN"), 50);
+    placement(queries).integer(QStringLiteral("NUMID"));
+    addAuditColumns(queries);
+    queries.primaryKey({QStringLiteral("CONSULTA")});
+    w.createTable(queries);
+
+    TableSpec columns(QStringLiteral("CONSULTAS_CAMPOS"));
+    detailKey(columns, QStringLiteral("CONSULTA"))
+        .text(QStringLiteral("CAMPO"), 50)
+        .text(QStringLiteral("TITULO"), 50)
+        .text(QStringLiteral("FORMATACAO"), 50)
+        .integer(QStringLiteral("TAMANHO"))
+        .text(QStringLiteral("TOTALIZAR"), 1)
+        .primaryKey({QStringLiteral("CONSULTA"), QStringLiteral("ORDEM")});
+    w.createTable(columns);
+    w.createTable(parameterList(QStringLiteral("CONSULTAS_PARAMS"), QStringLiteral("CONSULTA"), QStringLiteral("TITULO")));
+    // Read by no window: its rows only travel with their query.
+    TableSpec levels(QStringLiteral("CONSULTAS_NIVEIS"));
+    detailKey(levels, QStringLiteral("CONSULTA"))
+        .longText(QStringLiteral("DEFINICAO"))
+        .primaryKey({QStringLiteral("CONSULTA"), QStringLiteral("ORDEM")});
+    w.createTable(levels);
+
+    TableSpec reports(QStringLiteral("RELATORIOS"));
+    reports.text(QStringLiteral("RELATORIO"), 50).notNull()
+        .text(QStringLiteral("DESCRICAO"), 255)
+        .longText(QStringLiteral("SQL"));
+    for (int i = 1; i <= 10; ++i)
+        reports.longText(QStringLiteral("SQL_SUB%1").arg(i, 2, 10, QLatin1Char('0')));
+    reports.blob(QStringLiteral("PARAMETROS"));
+    placement(reports);
+    addAuditColumns(reports);
+    reports.primaryKey({QStringLiteral("RELATORIO")});
+    w.createTable(reports);
+    w.createTable(parameterList(QStringLiteral("RELATORIOS_PARAMS"), QStringLiteral("RELATORIO"), QStringLiteral("DESCRICAO")));
+
+    TableSpec cubes(QStringLiteral("CUBOS"));
+    cubes.text(QStringLiteral("CUBO"), 50).notNull()
+        .text(QStringLiteral("DESCRICAO"), 255)
+        .longText(QStringLiteral("SQL"))
+        .blob(QStringLiteral("PARAMS"));
+    placement(cubes).integer(QStringLiteral("NUMID"));
+    addAuditColumns(cubes);
+    cubes.primaryKey({QStringLiteral("CUBO")});
+    w.createTable(cubes);
+    w.createTable(parameterList(QStringLiteral("CUBOS_PARAMS"), QStringLiteral("CUBO"), QStringLiteral("TITULO")));
+    w.createTable(TableSpec(QStringLiteral("DIMENSOES"))
+                      .text(QStringLiteral("CUBO"), 50).notNull()
+                      .integer(QStringLiteral("DIMENSAO")).notNull()
+                      .text(QStringLiteral("CAMPO"), 50)
+                      .text(QStringLiteral("TITULO"), 60)
+                      .integer(QStringLiteral("TIPO_DIMENSAO"))
+                      .primaryKey({QStringLiteral("CUBO"), QStringLiteral("DIMENSAO")}));
+    w.createTable(TableSpec(QStringLiteral("MEDIDAS"))
+                      .text(QStringLiteral("CUBO"), 50).notNull()
+                      .integer(QStringLiteral("MEDIDA")).notNull()
+                      .text(QStringLiteral("CAMPO"), 50)
+                      .integer(QStringLiteral("TIPO_MEDIDA"))
+                      .text(QStringLiteral("TITULO"), 60)
+                      .text(QStringLiteral("FORMATACAO"), 30)
+                      .text(QStringLiteral("FORMULA"), 255)
+                      .flag(QStringLiteral("PERCENTUAL"))
+                      .flag(QStringLiteral("PERCENTUAL_GRUPO"))
+                      .flag(QStringLiteral("RANK"))
+                      .flag(QStringLiteral("ACUMULADO"))
+                      .primaryKey({QStringLiteral("CUBO"), QStringLiteral("MEDIDA")}));
+    w.createTable(TableSpec(QStringLiteral("TIPOS_DIMENSOES"))
+                      .integer(QStringLiteral("TIPO_DIMENSAO")).notNull()
+                      .text(QStringLiteral("DESCRICAO"), 60)
+                      .primaryKey({QStringLiteral("TIPO_DIMENSAO")}));
+    w.createTable(TableSpec(QStringLiteral("TIPOS_MEDIDAS"))
+                      .integer(QStringLiteral("MEDIDA")).notNull()
+                      .text(QStringLiteral("DESCRICAO"), 60)
+                      .primaryKey({QStringLiteral("MEDIDA")}));
+    // Only these codes have a meaning in the cube runner.
+    seedCodes(w, QStringLiteral("TIPOS_DIMENSOES"), QStringLiteral("TIPO_DIMENSAO"),
+              {QStringLiteral("Sem Agrupamento"), QStringLiteral("Dias"), QStringLiteral("Semanas"),
+               QStringLiteral("Meses"), QStringLiteral("Trimestres"), QStringLiteral("Anos")});
+    seedCodes(w, QStringLiteral("TIPOS_MEDIDAS"), QStringLiteral("MEDIDA"),
+              {QStringLiteral("Soma"), QStringLiteral("Mínimo"), QStringLiteral("Máximo"), QStringLiteral("Média"),
+               QStringLiteral("Contagem"), QStringLiteral("Média Ponderada")});
+
+    TableSpec dashboards(QStringLiteral("DASHBOARD"));
+    dashboards.text(QStringLiteral("DASHBOARD"), 50).notNull()
+        .text(QStringLiteral("DESCRICAO"), 255)
+        .integer(QStringLiteral("NUMID"));
+    addAuditColumns(dashboards);
+    dashboards.primaryKey({QStringLiteral("DASHBOARD")});
+    w.createTable(dashboards);
+    TableSpec panels(QStringLiteral("DASHBOARD_OBJETOS"));
+    detailKey(panels, QStringLiteral("DASHBOARD")).text(QStringLiteral("DESCRICAO"), 60);
+    for (int i = 1; i <= 6; ++i)
+        panels.longText(QStringLiteral("SQL_%1").arg(i, 2, 10, QLatin1Char('0')));
+    panels.primaryKey({QStringLiteral("DASHBOARD"), QStringLiteral("ORDEM")});
+    w.createTable(panels);
+
+    TableSpec crmTabs(QStringLiteral("CRM_PARAMS"));
+    crmTabs.integer(QStringLiteral("ORDEM")).notNull()
+        .text(QStringLiteral("TITULO"), 60)
+        .text(QStringLiteral("ACIONAMENTO"), 50)
+        .longText(QStringLiteral("SQL"));
+    addAuditColumns(crmTabs);
+    crmTabs.primaryKey({QStringLiteral("ORDEM")});
+    w.createTable(crmTabs);
+    w.createTable(TableSpec(QStringLiteral("CRM_CAMPOS"))
+                      .integer(QStringLiteral("ORDEM")).notNull()
+                      .integer(QStringLiteral("ORDEM_CAMPO")).notNull()
+                      .text(QStringLiteral("CAMPO"), 50)
+                      .text(QStringLiteral("TITULO"), 50)
+                      .text(QStringLiteral("FORMATACAO"), 50)
+                      .integer(QStringLiteral("TAMANHO"))
+                      .primaryKey({QStringLiteral("ORDEM"), QStringLiteral("ORDEM_CAMPO")}));
+    TableSpec crm(QStringLiteral("CRM"));
+    for (const char *form : {"PESSOA_FISICA", "PESSOA_JURIDICA", "PEDIDO", "SAC", "COBRANCA"})
+        crm.text(QString::fromLatin1(form), 50);
+    w.createTable(crm);
+}
+
 } // namespace
 
 void addAuditColumns(TableSpec &table)
@@ -298,5 +455,7 @@ void addDictionarySchema(SchemaCatalogue &catalogue)
                    }});
     catalogue.add({SchemaRole::Dictionary, 3, QStringLiteral("formulários"), createFormDictionary});
     catalogue.add({SchemaRole::Dictionary, 4, QStringLiteral("menus"), createMenus});
+    catalogue.add({SchemaRole::Dictionary, 5, QStringLiteral("consultas, relatórios, cubos, painéis e CRM"),
+                   createAnalysisDictionary});
     catalogue.add({SchemaRole::LocalDictionary, 2, QStringLiteral("rotinas SQL locais descritas"), extendRoutines});
 }

@@ -1,0 +1,113 @@
+#include "runners/ParameterBinding.h"
+
+#include "common/Errors.h"
+#include "common/db/SqlText.h"
+#include "common/session/OpenRequest.h"
+#include "runners/ParameterPage.h"
+
+namespace {
+
+std::optional<QDate> readDate(const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("d/M/yyyy"));
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+QStringList ParameterBinding::sqlParameters(const QString &sql)
+{
+    QStringList names = SqlText::parameterNames(sql);
+    names.removeIf([](const QString &n) { return n.startsWith(QLatin1Char('@')); });
+    return names;
+}
+
+QDate ParameterBinding::emptyDate()
+{
+    return QDate(1899, 12, 30);
+}
+
+QDate ParameterBinding::dateValue(const QString &text, const QString &label)
+{
+    if (text.trimmed().isEmpty())
+        return emptyDate();
+    if (const std::optional<QDate> d = readDate(text))
+        return *d;
+    throw UserError(QStringLiteral("O Parâmetro %1 Não Contém uma Data Válida (dd/mm/aaaa)...").arg(label));
+}
+
+SqlParams ParameterBinding::fromEditors(const QStringList &sqlParams, const QList<AnalysisParam> &rows,
+                                        const EditorText &editorText, const QString &fixedCompany)
+{
+    SqlParams params;
+    for (const AnalysisParam &row : rows) {
+        const QString name = row.parametro.toUpper();
+        if (!sqlParams.contains(name))
+            continue;
+        const std::optional<QString> text = editorText(row.parametro);
+        if (!text)
+            continue;
+        if (row.lookupKind().kind == ParamLookup::Kind::Date)
+            params.set(name, dateValue(*text, row.titulo.isEmpty() ? row.parametro : row.titulo));
+        else
+            params.set(name, *text);
+    }
+    forceFixedCompany(params, sqlParams, fixedCompany);
+    return params;
+}
+
+SqlParams ParameterBinding::fromSource(const QStringList &sqlParams, const QList<AnalysisParam> &rows,
+                                       const DrillDownSource &source, const QString &fixedCompany)
+{
+    SqlParams params;
+    for (const AnalysisParam &row : rows) {
+        const QString name = row.parametro.toUpper();
+        if (!sqlParams.contains(name))
+            continue;
+        const bool date = row.lookupKind().kind == ParamLookup::Kind::Date;
+        const auto asBound = [&](const QString &text) -> QVariant {
+            return date ? QVariant(dateValue(text, row.titulo.isEmpty() ? row.parametro : row.titulo)) : QVariant(text);
+        };
+        if (const std::optional<QVariant> value = source.resultValue(name)) {
+            params.set(name, *value);
+            continue;
+        }
+        const QString text = source.editorText(row.parametro).value_or(QString());
+        if (!row.lookup.isEmpty() || !text.isEmpty())
+            params.set(name, asBound(text));
+        else
+            params.set(name, source.boundValue(name));
+    }
+    forceFixedCompany(params, sqlParams, fixedCompany);
+    return params;
+}
+
+SqlParams ParameterBinding::fromSlots(const QStringList &sqlParams, const OpenRequest &request,
+                                      const QString &fixedCompany)
+{
+    SqlParams params;
+    for (int slot = 1; slot <= OpenRequest::kParamSlots; ++slot) {
+        const QString name = request.paramName(slot).trimmed().toUpper();
+        if (name.isEmpty())
+            continue;
+        if (!sqlParams.contains(name))
+            throw UserError(QStringLiteral("O Parâmetro %1 Não Existe na SQL da Consulta...").arg(name));
+        const QString value = request.paramValue(slot);
+        const std::optional<QDate> date = readDate(value);
+        params.set(name, date ? QVariant(*date) : QVariant(value));
+    }
+    forceFixedCompany(params, sqlParams, fixedCompany);
+    return params;
+}
+
+void ParameterBinding::forceFixedCompany(SqlParams &params, const QStringList &sqlParams, const QString &fixedCompany)
+{
+    if (fixedCompany.isEmpty())
+        return;
+    for (const QString &name : sqlParams) {
+        if (ParameterPage::isCompanyParameter(name))
+            params.set(name, fixedCompany);
+    }
+}

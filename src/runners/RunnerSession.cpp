@@ -1,0 +1,141 @@
+#include "runners/RunnerSession.h"
+
+#include "common/Errors.h"
+#include "common/db/Connection.h"
+#include "common/db/StatementRunner.h"
+#include "common/dictionary/AnalysisDictionary.h"
+#include "common/log/IncludedRoutines.h"
+#include "common/session/SessionState.h"
+
+#include <QDebug>
+#include <QDir>
+
+namespace {
+
+const QString kCentralMarker = QStringLiteral("--SERVIDOR_REMOTO");
+
+} // namespace
+
+const QString &RunnerSession::retryQuestion()
+{
+    static const QString text = QStringLiteral("Não Foi Possível Acessar o Servidor Central, Tentar Novamente ?");
+    return text;
+}
+
+const QString &RunnerSession::eanNotFound()
+{
+    static const QString text = QStringLiteral("EAN Não Encontrado...");
+    return text;
+}
+
+RunnerSession::RunnerSession(SessionState &session, const RunnerPolicy &policy, QString code)
+    : mSession(session), mPolicy(policy), mCode(std::move(code))
+{
+    mCentral = [this]() -> Connection * { return mSession.dadosRemoto.get(); };
+}
+
+std::unique_ptr<RunnerSession> RunnerSession::open(SessionState &session, const RunnerPolicy &policy,
+                                                   const QString &code)
+{
+    std::unique_ptr<RunnerSession> s(new RunnerSession(session, policy, code.trimmed()));
+    s->build();
+    return s;
+}
+
+RunnerSession::~RunnerSession()
+{
+    if (!mClosed)
+        close();
+}
+
+void RunnerSession::build()
+{
+    if (!mSession.dados)
+        throw UserError(QStringLiteral("Não Há Conexão com o Banco de Dados..."));
+    if (!mSession.dicionario)
+        throw UserError(QStringLiteral("Não Há Conexão com o Dicionário..."));
+    Connection &dictionary = *mSession.dicionario;
+    // The definition first: a missing object opens no execution row.
+    const RowSet row = dictionary.select(
+        QStringLiteral("SELECT DESCRICAO, SQL FROM %1 WHERE %2 = :CODIGO").arg(mPolicy.definitionTable, mPolicy.keyColumn),
+        {{QStringLiteral("CODIGO"), mCode}});
+    if (row.isEmpty())
+        throw UserError(QStringLiteral("%1 Não Encontrado no Dicionário...").arg(mCode));
+    mTitle = row.value(0, 0).toString();
+    mStoredSql = row.value(0, 1).toString();
+    mParams = AnalysisDictionary(dictionary).params(mPolicy.parameterTable, mPolicy.keyColumn, mPolicy.labelColumn, mCode);
+    mExecutionKey = mSession.executionLog.openExecution(mPolicy.logKind, mCode, mSession.dados->serverProcessId());
+}
+
+QString RunnerSession::fixedCompany() const
+{
+    return mSession.options.fixedCompany().trimmed();
+}
+
+QString RunnerSession::assembleSql(const QString &stored) const
+{
+    return IncludedRoutines::ExpandIncludedRoutines(stored, *mSession.dicionario);
+}
+
+RunnerSession::Result RunnerSession::run(const QString &sql, const SqlParams &params, const AskRetry &askRetry)
+{
+    Connection *connection = mSession.dados.get();
+    if (mPolicy.centralServer && sql.contains(kCentralMarker)) {
+        connection = nullptr;
+        // The user decides how long to wait for the link to come back.
+        for (;;) {
+            try {
+                connection = mCentral ? mCentral() : nullptr;
+            } catch (const UserError &e) {
+                qWarning() << "central" << e.message();
+                connection = nullptr;
+            }
+            if (connection)
+                break;
+            if (!askRetry || !askRetry(retryQuestion()))
+                return {{}, true};
+        }
+    }
+    StatementRunner runner(*connection);
+    runner.setSessionVariables({mCode, QStringLiteral(TALVENOR_VERSION), mSession.options.login(), mSession.localCompany});
+    SqlLogEntry entry;
+    entry.key = mExecutionKey;
+    entry.kind = mPolicy.logKind;
+    entry.sql = sql;
+    entry.place = QStringLiteral("Execução da SQL");
+    entry.functionName = mCode;
+    entry.params = params;
+    return {mSession.executionLog.runLogged(runner, entry), false};
+}
+
+QString RunnerSession::findEanProduct(const QString &ean) const
+{
+    const QVariant product = mSession.dados->selectValue(
+        QStringLiteral("SELECT PRODUTO FROM PRODUTOS_EAN WHERE EAN = :EAN"), {{QStringLiteral("EAN"), ean}});
+    if (product.isNull())
+        throw UserError(eanNotFound());
+    return product.toString();
+}
+
+QString RunnerSession::webFilePath(const QString &folder, const QString &login, const QString &extension)
+{
+    QString safe;
+    for (const QChar c : login) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
+        safe.append(plain ? c : QLatin1Char('_'));
+    }
+    return QDir(folder).filePath(QStringLiteral("arquivo_") + safe + QLatin1Char('.') + extension.toLower());
+}
+
+void RunnerSession::close()
+{
+    if (mClosed)
+        return;
+    mClosed = true;
+    try {
+        mSession.executionLog.closeExecution(mExecutionKey);
+    } catch (const std::exception &e) {
+        qWarning() << "EXECUCOES_FUNCOES" << mExecutionKey << e.what();
+    }
+}

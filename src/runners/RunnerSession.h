@@ -1,0 +1,95 @@
+// The life of one runner window (query, report or cube) without its
+// widgets: its execution row, its definition and parameter rows, its SQL and
+// how that SQL is logged and run.
+//
+// Promises:
+// - open() returns a complete session or throws UserError, and a failure
+//   leaves no open execution row behind. A log that cannot take the
+//   execution row never stops the window (its key is then "0").
+// - run() logs the statement (the runner's kind, "Execução da SQL", the
+//   code) and raises a failure as the server's message + " Log SQL:" + the
+//   log row. SQL marked "--SERVIDOR_REMOTO" runs on the central data
+//   connection for the runners that allow it; while it cannot be reached
+//   the user is asked whether to retry, and giving up returns a cancelled
+//   result without running anything.
+// - close() stamps the end of the execution row, once; the destructor does
+//   it for a session never closed.
+#pragma once
+
+#include "common/db/Cursor.h"
+#include "common/db/SqlParams.h"
+#include "common/dictionary/AnalysisDef.h"
+#include "runners/RunnerPolicy.h"
+
+#include <functional>
+#include <memory>
+
+class Connection;
+class SessionState;
+
+class RunnerSession
+{
+public:
+    static const QString &retryQuestion();
+    static const QString &eanNotFound();
+
+    // Reads the definition row and parameter rows of `code` and opens the
+    // execution row. Throws UserError when the object is not in the
+    // dictionary.
+    static std::unique_ptr<RunnerSession> open(SessionState &session, const RunnerPolicy &policy, const QString &code);
+    ~RunnerSession();
+    RunnerSession(const RunnerSession &) = delete;
+    RunnerSession &operator=(const RunnerSession &) = delete;
+
+    const RunnerPolicy &policy() const { return mPolicy; }
+    SessionState &session() const { return mSession; }
+    const QString &code() const { return mCode; }
+    const QString &title() const { return mTitle; }
+    QString windowName() const { return mPolicy.windowName(mCode); }
+    const QString &executionKey() const { return mExecutionKey; }
+    // The definition's SQL as stored.
+    const QString &storedSql() const { return mStoredSql; }
+    const QList<AnalysisParam> &parameters() const { return mParams; }
+    QString fixedCompany() const;
+
+    // The stored SQL with its included routines expanded from the
+    // dictionary.
+    QString assembleSql(const QString &stored) const;
+
+    struct Result
+    {
+        RowSet rows;
+        bool cancelled = false;
+    };
+    // Asked while the central server cannot be reached; true = try again.
+    using AskRetry = std::function<bool(const QString &question)>;
+    // Connects (when needed) and returns the central data connection, or
+    // nullptr; by default the session's own, when it has one.
+    void setCentralConnection(std::function<Connection *()> connect) { mCentral = std::move(connect); }
+    Result run(const QString &sql, const SqlParams &params, const AskRetry &askRetry);
+
+    // "Localizar EAN": the product of `ean` in PRODUTOS_EAN; throws
+    // eanNotFound() when there is none.
+    QString findEanProduct(const QString &ean) const;
+
+    // Where a web-mode output is written before it is handed to the
+    // browser: "arquivo_" + the login, made safe for a file name, + the
+    // lower-case extension, in the per-user temporary folder.
+    static QString webFilePath(const QString &folder, const QString &login, const QString &extension);
+
+    void close();
+
+private:
+    RunnerSession(SessionState &session, const RunnerPolicy &policy, QString code);
+    void build();
+
+    SessionState &mSession;
+    const RunnerPolicy &mPolicy;
+    QString mCode;
+    QString mTitle;
+    QString mStoredSql;
+    QList<AnalysisParam> mParams;
+    QString mExecutionKey;
+    std::function<Connection *()> mCentral;
+    bool mClosed = false;
+};
