@@ -7,12 +7,26 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 
-#include <libpq-fe.h>
+#include "common/db/LibPq.h"
 
 #include <vector>
 
 namespace {
+
+// Read on every cell, so kept here rather than asked of the loader each time.
+std::atomic<const LibPq *> gLibPq{nullptr};
+
+const LibPq &pq()
+{
+    const LibPq *api = gLibPq.load(std::memory_order_acquire);
+    if (!api) {
+        api = &libPq();
+        gLibPq.store(api, std::memory_order_release);
+    }
+    return *api;
+}
 
 // Type OIDs of the server's built-in types that values are bound as or read from.
 enum Oid_ : unsigned {
@@ -90,9 +104,9 @@ QVariant convertText(unsigned type, int mod, const char *raw, int length)
         if (hex.startsWith("\\x"))
             return QByteArray::fromHex(hex.mid(2));
         size_t size = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &size);
+        unsigned char *bytes = pq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &size);
         QByteArray out(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
-        PQfreemem(bytes);
+        pq().PQfreemem(bytes);
         return out;
     }
     case kDate: {
@@ -133,8 +147,8 @@ public:
 class PostgresCursor final : public Cursor
 {
 public:
-    explicit PostgresCursor(PGresult *r) : mResult(r), mRows(PQntuples(r)), mColumns(PQnfields(r)) {}
-    ~PostgresCursor() override { PQclear(mResult); }
+    explicit PostgresCursor(PGresult *r) : mResult(r), mRows(pq().PQntuples(r)), mColumns(pq().PQnfields(r)) {}
+    ~PostgresCursor() override { pq().PQclear(mResult); }
 
     bool next() override
     {
@@ -146,27 +160,27 @@ public:
         return true;
     }
     int columnCount() const override { return mColumns; }
-    QString driverColumnName(int column) const override { return QString::fromUtf8(PQfname(mResult, column)); }
+    QString driverColumnName(int column) const override { return QString::fromUtf8(pq().PQfname(mResult, column)); }
     QVariant value(int column) const override
     {
         if (!onCell(column))
             return {};
-        return convertText(PQftype(mResult, column), PQfmod(mResult, column), PQgetvalue(mResult, mRow, column),
-                           PQgetlength(mResult, mRow, column));
+        return convertText(pq().PQftype(mResult, column), pq().PQfmod(mResult, column), pq().PQgetvalue(mResult, mRow, column),
+                           pq().PQgetlength(mResult, mRow, column));
     }
     QVariant rawValue(int column) const override
     {
         if (!onCell(column))
             return {};
-        if (!convertsLater(PQftype(mResult, column)))
+        if (!convertsLater(pq().PQftype(mResult, column)))
             return value(column);
-        return QByteArray(PQgetvalue(mResult, mRow, column), PQgetlength(mResult, mRow, column));
+        return QByteArray(pq().PQgetvalue(mResult, mRow, column), pq().PQgetlength(mResult, mRow, column));
     }
     std::shared_ptr<const CellDecoder> decoder() const override
     {
         auto d = std::make_shared<PostgresDecoder>();
         for (int i = 0; i < mColumns; ++i)
-            d->columns.push_back({PQftype(mResult, i), PQfmod(mResult, i)});
+            d->columns.push_back({pq().PQftype(mResult, i), pq().PQfmod(mResult, i)});
         return d;
     }
 
@@ -174,7 +188,7 @@ private:
     bool onCell(int column) const
     {
         return mRow >= 0 && mRow < mRows && column >= 0 && column < mColumns
-               && !PQgetisnull(mResult, mRow, column);
+               && !pq().PQgetisnull(mResult, mRow, column);
     }
 
     PGresult *mResult;
@@ -275,7 +289,7 @@ void PostgresConnection::openSession()
     try {
         configure();
     } catch (...) {
-        PQfinish(mConn);
+        pq().PQfinish(mConn);
         mConn = nullptr;
         throw;
     }
@@ -284,7 +298,7 @@ void PostgresConnection::openSession()
 PostgresConnection::~PostgresConnection()
 {
     if (mConn)
-        PQfinish(mConn);
+        pq().PQfinish(mConn);
 }
 
 void PostgresConnection::connectToServer()
@@ -315,10 +329,10 @@ void PostgresConnection::connectToServer()
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
-    mConn = PQconnectdbParams(k.data(), v.data(), 0);
-    if (PQstatus(mConn) != CONNECTION_OK) {
-        const QString driver = QString::fromUtf8(PQerrorMessage(mConn)).trimmed();
-        PQfinish(mConn);
+    mConn = pq().PQconnectdbParams(k.data(), v.data(), 0);
+    if (pq().PQstatus(mConn) != CONNECTION_OK) {
+        const QString driver = QString::fromUtf8(pq().PQerrorMessage(mConn)).trimmed();
+        pq().PQfinish(mConn);
         mConn = nullptr;
         throw DatabaseError(DbErrorKind::ConnectionFailed,
                             QStringLiteral("Não Foi Possível Conectar ao Servidor PostgreSQL %1:%2/%3: %4")
@@ -327,7 +341,7 @@ void PostgresConnection::connectToServer()
                                 .arg(s.database(), driver),
                             QStringLiteral("08001"), driver);
     }
-    PQsetNoticeProcessor(mConn, ignoreNotice, nullptr);
+    pq().PQsetNoticeProcessor(mConn, ignoreNotice, nullptr);
 }
 
 void PostgresConnection::configure()
@@ -376,15 +390,15 @@ void PostgresConnection::configure()
 
 void PostgresConnection::fail(PGresult *result, const QString &verb, bool wasInTransaction)
 {
-    QString state = QString::fromLatin1(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
-    QString driver = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(mConn)).trimmed();
+    QString state = QString::fromLatin1(result ? pq().PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
+    QString driver = QString::fromUtf8(result ? pq().PQresultErrorMessage(result) : pq().PQerrorMessage(mConn)).trimmed();
     if (driver.isEmpty())
-        driver = QString::fromUtf8(PQerrorMessage(mConn)).trimmed();
-    const bool lost = PQstatus(mConn) != CONNECTION_OK;
+        driver = QString::fromUtf8(pq().PQerrorMessage(mConn)).trimmed();
+    const bool lost = pq().PQstatus(mConn) != CONNECTION_OK;
     if (state.isEmpty() && lost)
         state = QStringLiteral("08006");
     if (result)
-        PQclear(result);
+        pq().PQclear(result);
     if (lost) {
         // The server is gone with whatever the transaction had done; the
         // caller still ends it (commit fails, rollback is quiet), and the next
@@ -409,10 +423,10 @@ void PostgresConnection::ensureOpen()
         // Nothing runs inside a transaction that the server has dropped.
         throw DatabaseError(DbErrorKind::ConnectionFailed, kTransactionGone, QStringLiteral("08006"));
     }
-    if (mConn && PQstatus(mConn) == CONNECTION_OK)
+    if (mConn && pq().PQstatus(mConn) == CONNECTION_OK)
         return;
     if (mConn)
-        PQfinish(mConn);
+        pq().PQfinish(mConn);
     mConn = nullptr;
     mPrepared.clear();
     openSession();
@@ -456,27 +470,27 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
                 mPreparedCount = 0;
             }
             const QByteArray name = "s" + QByteArray::number(++mNextStatement);
-            PGresult *p = PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n, types.constData());
-            if (PQresultStatus(p) != PGRES_COMMAND_OK)
+            PGresult *p = pq().PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n, types.constData());
+            if (pq().PQresultStatus(p) != PGRES_COMMAND_OK)
                 fail(p, verb, wasInTransaction);
-            PQclear(p);
+            pq().PQclear(p);
             QList<PreparedStatement> &list = mPrepared[sql];
             list.append({QList<unsigned>(types.cbegin(), types.cend()), name});
             ++mPreparedCount;
             found = &list.last();
         }
-        r = PQexecPrepared(mConn, found->name.constData(), n, data.constData(), lengths.constData(),
+        r = pq().PQexecPrepared(mConn, found->name.constData(), n, data.constData(), lengths.constData(),
                            formats.constData(), 0);
     } else {
-        r = PQexecParams(mConn, sql.toUtf8().constData(), n, types.constData(), data.constData(), lengths.constData(),
+        r = pq().PQexecParams(mConn, sql.toUtf8().constData(), n, types.constData(), data.constData(), lengths.constData(),
                          formats.constData(), 0);
     }
-    const ExecStatusType status = PQresultStatus(r);
+    const ExecStatusType status = pq().PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, verb, wasInTransaction);
     if (changedRows) {
-        *changedRows = QByteArray(PQcmdTuples(r)).toLongLong();
-        PQclear(r);
+        *changedRows = QByteArray(pq().PQcmdTuples(r)).toLongLong();
+        pq().PQclear(r);
         return nullptr;
     }
     return std::make_unique<PostgresCursor>(r);
@@ -497,11 +511,11 @@ void PostgresConnection::runControl(const QString &sql)
     const QString verb = sql.section(QLatin1Char(' '), 0, 0).toUpper();
     ensureOpen();
     const bool wasInTransaction = backendInTransaction();
-    PGresult *r = PQexec(mConn, sql.toUtf8().constData());
-    const ExecStatusType status = PQresultStatus(r);
+    PGresult *r = pq().PQexec(mConn, sql.toUtf8().constData());
+    const ExecStatusType status = pq().PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, verb, wasInTransaction);
-    PQclear(r);
+    pq().PQclear(r);
 }
 
 void PostgresConnection::backendRunGuarded(const std::function<void()> &statement)
@@ -519,7 +533,7 @@ bool PostgresConnection::backendInTransaction() const
     // ends it, as an aborted one does.
     if (mLostTransaction)
         return true;
-    const PGTransactionStatusType s = PQtransactionStatus(mConn);
+    const PGTransactionStatusType s = pq().PQtransactionStatus(mConn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
 
@@ -534,5 +548,5 @@ bool PostgresConnection::backendTableExists(const QString &schema, const QString
 
 qint64 PostgresConnection::backendProcessId() const
 {
-    return PQbackendPID(mConn);
+    return pq().PQbackendPID(mConn);
 }

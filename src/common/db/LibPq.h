@@ -1,0 +1,47 @@
+// The PostgreSQL client library, opened the first time the program talks to
+// a server. libpq brings Kerberos, LDAP and two TLS stacks with it, whose
+// relocations cost more than the rest of the start-up together; a shop on
+// the embedded database never needs them, so they are not linked.
+#pragma once
+
+#include <libpq-fe.h>
+
+#define TALVENOR_LIBPQ_FUNCTIONS(X)                                                                \
+    X(PQbackendPID)                                                                                \
+    X(PQclear)                                                                                     \
+    X(PQcmdTuples)                                                                                 \
+    X(PQconnectdbParams)                                                                           \
+    X(PQerrorMessage)                                                                              \
+    X(PQexec)                                                                                      \
+    X(PQexecParams)                                                                                \
+    X(PQexecPrepared)                                                                              \
+    X(PQfinish)                                                                                    \
+    X(PQfmod)                                                                                      \
+    X(PQfname)                                                                                     \
+    X(PQfreemem)                                                                                   \
+    X(PQftype)                                                                                     \
+    X(PQgetisnull)                                                                                 \
+    X(PQgetlength)                                                                                 \
+    X(PQgetvalue)                                                                                  \
+    X(PQnfields)                                                                                   \
+    X(PQntuples)                                                                                   \
+    X(PQprepare)                                                                                   \
+    X(PQresultErrorField)                                                                          \
+    X(PQresultErrorMessage)                                                                        \
+    X(PQresultStatus)                                                                              \
+    X(PQsetNoticeProcessor)                                                                        \
+    X(PQstatus)                                                                                    \
+    X(PQtransactionStatus)                                                                         \
+    X(PQunescapeBytea)
+
+struct LibPq
+{
+#define TALVENOR_LIBPQ_MEMBER(name) decltype(&::name) name = nullptr;
+    TALVENOR_LIBPQ_FUNCTIONS(TALVENOR_LIBPQ_MEMBER)
+#undef TALVENOR_LIBPQ_MEMBER
+};
+
+// The library's entry points, loaded once. Throws DatabaseError
+// (ConnectionFailed) naming the library when it is missing or lacks one of
+// them, so a machine without the client gets a message, not a crash.
+const LibPq &libPq();
