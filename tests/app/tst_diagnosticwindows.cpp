@@ -220,6 +220,12 @@ void TestDiagnosticWindows::recordLogThroughTheFactory()
     QTest::mouseClick(view->Button1, Qt::LeftButton);
     QCOMPARE(view->Edit1->text(), QStringLiteral("1000"));
     QCOMPARE(view->model()->rowCount(), 3);
+    // Its rows are never deleted.
+    s.errors.clear();
+    view->Grid->setFocus();
+    QTest::keyClick(view->Grid, Qt::Key_Delete);
+    QCOMPARE(s.errors, QStringList{QStringLiteral("Não é Permitido Excluir Registro de LOG...")});
+    QCOMPARE(view->model()->rowCount(), 3);
 }
 
 void TestDiagnosticWindows::lockMonitorFromTheGroupBar()
@@ -253,7 +259,8 @@ void TestDiagnosticWindows::lockMonitorFromTheGroupBar()
     QVERIFY(!locks->isLooping());
     QCOMPARE(locks->Grid->item(0, 0)->text(), QString::number(lock.waiterId));
     QCOMPARE(locks->Grid->item(0, 3)->text(), QString::number(lock.holderId));
-    QVERIFY(locks->MemoBloqueada->toPlainText().contains(QStringLiteral("SET V = 2")));
+    QVERIFY2(locks->MemoBloqueada->toPlainText().contains(QStringLiteral("SET V = 2")),
+             qPrintable(locks->MemoBloqueada->toPlainText() + QLatin1Char('|') + locks->Grid->item(0, 1)->text()));
 
     // The history shows the blocking once, with its table.
     QTest::mouseClick(locks->btnAtualizarHistorico, Qt::LeftButton);

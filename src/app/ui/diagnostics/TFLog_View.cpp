@@ -6,6 +6,7 @@
 #include "common/session/SessionState.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -41,6 +42,7 @@ TFLog_View::TFLog_View(SessionState &session, QWidget *parent) : QDialog(parent)
     Grid->verticalHeader()->hide();
     layout->addWidget(Grid, 1);
     connect(Button1, &QPushButton::clicked, this, &TFLog_View::Button1Click);
+    Grid->installEventFilter(this);
 
     if (session.childWidth > 0 && session.childHeight > 0)
         resize(session.childWidth, session.childHeight);
@@ -56,6 +58,11 @@ TFLog_View::~TFLog_View()
     mModel->clear();
 }
 
+QString TFLog_View::deleteRefusedMessage()
+{
+    return QStringLiteral("Não é Permitido Excluir Registro de LOG...");
+}
+
 void TFLog_View::Button1Click()
 {
     if (Edit1->text().trimmed().isEmpty())
@@ -66,6 +73,18 @@ void TFLog_View::Button1Click()
         mModel->setQuery(*mSession.dados,
                          LogQueryBuilder::recordHistory(mSession.dados->dialect(), LogForm, LogKey, rows));
     });
+}
+
+// The grid's delete key (alone or with Ctrl) answers that a log row is
+// never deleted.
+bool TFLog_View::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Grid && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        ErrorReporter::report(UserError(deleteRefusedMessage()));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFLog_View::done(int result)

@@ -34,6 +34,7 @@ public:
     QPushButton *Button1 = nullptr;
     QTableView *Grid = nullptr;
     LogRowsModel *model() const { return mModel; }
+    static QString deleteRefusedMessage();
 
 public Q_SLOTS:
     // "Consultar". A row count that is not a whole number above zero is
@@ -41,6 +42,7 @@ public Q_SLOTS:
     void Button1Click();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
 
 private:
