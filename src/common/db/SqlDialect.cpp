@@ -263,7 +263,10 @@ public:
     // The statement's start is the key of a blocking in the history, so it is
     // cut to the millisecond that a TIMESTAMP(3) column keeps and compares.
     // The workstation is what the server knows of the client: its host and
-    // the application name the connection gave.
+    // the application name the connection gave. The activity view is read
+    // once per statement while the blocking ids are read live, so a session
+    // that began to wait after that reading would show its previous
+    // statement; only sessions the view itself shows waiting are taken.
     QString blockedSessionsQuery() const override
     {
         return QStringLiteral(
@@ -279,7 +282,7 @@ public:
             "A.backend_start))) * 1000 AS BIGINT) AS ESPERA_MS "
             "FROM pg_stat_activity A CROSS JOIN LATERAL unnest(pg_blocking_pids(A.pid)) AS X(PID) "
             "JOIN pg_stat_activity B ON B.pid = X.PID "
-            "WHERE A.datname = current_database() ORDER BY A.pid, B.pid");
+            "WHERE A.datname = current_database() AND A.wait_event_type = 'Lock' ORDER BY A.pid, B.pid");
     }
 
     QString lockedTablesQuery() const override
