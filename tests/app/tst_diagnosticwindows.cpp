@@ -244,6 +244,14 @@ void TestDiagnosticWindows::lockMonitorFromTheGroupBar()
     QVERIFY(locks);
     QCOMPARE(locks->windowTitle(), QStringLiteral("Bloqueios de Banco de Dados"));
 
+    // A server that cannot be reached leaves the grid empty and says so.
+    const QString serverName = s.menu.session().serverName;
+    s.menu.session().serverName = QStringLiteral("pg://talvenor@127.0.0.1:1/postgres");
+    QTest::mouseClick(locks->btnAtualizar, Qt::LeftButton);
+    QCOMPARE(locks->Status->text(), QStringLiteral("ERRO..."));
+    QCOMPARE(locks->Grid->rowCount(), 0);
+    s.menu.session().serverName = serverName;
+
     // Nothing blocked yet.
     QTest::mouseClick(locks->btnAtualizar, Qt::LeftButton);
     QCOMPARE(locks->Status->text(), QString());

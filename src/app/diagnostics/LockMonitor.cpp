@@ -26,8 +26,9 @@ std::unique_ptr<Connection> LockMonitor::connect(const SessionState &session)
         p.applicationName = session.dataApplicationName();
         p.clientLogin = session.options.login();
         QStringList passwords = session.settings.lockMonitorPasswords;
-        if (passwords.isEmpty())
-            passwords << session.dbPassword;
+        passwords.removeAll(QString());
+        // Last, no password at all: the server may trust the local account.
+        passwords << QString();
         for (const QString &password : std::as_const(passwords)) {
             p.password = password;
             try {

@@ -55,8 +55,8 @@ public:
 
     // The monitor's connection to the session's server and data database,
     // with the installation's SQL login and each of its LockMonitorPasswords
-    // in order (the session's own password when it lists none). Null when
-    // none of them opens.
+    // in order, then none (a server that trusts the local account). Null
+    // when none of them opens.
     static std::unique_ptr<Connection> connect(const SessionState &session);
 
     explicit LockMonitor(Connection &connection) : mConnection(connection) {}
