@@ -144,6 +144,19 @@ void TestDiagnosticWindows::systemLogDrillsDownIntoTheForm()
     QCOMPARE(execucoes->item(3)->text(), QStringLiteral("SQL"));
     QTest::mouseClick(execucoes->viewport(), Qt::LeftButton, {}, execucoes->visualItemRect(execucoes->item(3)).center());
     QCOMPARE(log->PageControl->currentWidget(), log->page(LogPage::Sql).widget);
+    // A statement's text shows below the grid, its seconds in the grid.
+    s.inst->data().execute(QStringLiteral("INSERT INTO QMZ_LOG_DADOS.EXECUCOES_SQL (CHAVE, DATA, SQL, INICIO, FIM) "
+                                          "VALUES (4242, :D, 'SELECT 1', :I, :F)"),
+                           {{QStringLiteral("D"), now.addSecs(-60)},
+                            {QStringLiteral("I"), now.addSecs(-60)},
+                            {QStringLiteral("F"), now.addSecs(-57)}});
+    const TFVerLog::Page &sql = log->page(LogPage::Sql);
+    sql.filters.at(0)->setText(QStringLiteral("4242"));
+    QTest::mouseClick(sql.search, Qt::LeftButton);
+    QCOMPARE(sql.model->rowCount(), 1);
+    QCOMPARE(sql.model->data(sql.model->index(0, 9)).toString(), QStringLiteral("3"));
+    sql.grid->selectRow(0);
+    QCOMPARE(sql.memo->toPlainText(), QStringLiteral("SELECT 1"));
     log->SideBar->setCurrentIndex(0);
     auto *aplicacao = qobject_cast<QListWidget *>(log->SideBar->widget(0));
     QTRY_VERIFY(aplicacao->isVisible());
