@@ -110,6 +110,19 @@ public:
     // Registered by every connection itself (SqliteConnection).
     QStringList compatibilityFunctions() const override { return {}; }
 
+    // Counted in milliseconds first: julianday()'s fraction of a day would
+    // put a whole second a hair below itself.
+    QString wholeSecondsBetween(const QString &from, const QString &to) const override
+    {
+        return QStringLiteral("(CAST(round((julianday(%2) - julianday(%1)) * 86400000.0) AS INTEGER) / 1000)")
+            .arg(from, to);
+    }
+
+    // One process, one writer at a time: nothing for a lock monitor to see.
+    QString blockedSessionsQuery() const override { return {}; }
+    QString lockedTablesQuery() const override { return {}; }
+    QString terminateSessionQuery() const override { return {}; }
+
     QString adaptDictionarySql(const QString &text) const override
     {
         if (!text.contains(QLatin1String("ISNULL"), Qt::CaseInsensitive))
@@ -240,6 +253,50 @@ public:
             QStringLiteral("CREATE OR REPLACE FUNCTION public.spid() RETURNS integer LANGUAGE sql STABLE "
                            "AS 'SELECT pg_backend_pid()'"),
         };
+    }
+
+    QString wholeSecondsBetween(const QString &from, const QString &to) const override
+    {
+        return QStringLiteral("CAST(trunc(EXTRACT(EPOCH FROM (%2 - %1))) AS BIGINT)").arg(from, to);
+    }
+
+    // The statement's start is the key of a blocking in the history, so it is
+    // cut to the millisecond that a TIMESTAMP(3) column keeps and compares.
+    // The workstation is what the server knows of the client: its host and
+    // the application name the connection gave. The activity view is read
+    // once per statement while the blocking ids are read live, so a session
+    // that began to wait after that reading would show its previous
+    // statement; only sessions the view itself shows waiting are taken.
+    QString blockedSessionsQuery() const override
+    {
+        return QStringLiteral(
+            "SELECT A.pid AS SPID_A, COALESCE(A.query, '') AS QUERY_A, "
+            "left(concat_ws(' ', COALESCE(A.client_hostname, host(A.client_addr), 'local'), "
+            "NULLIF(A.application_name, '')), 255) AS ESTACAO_A, "
+            "B.pid AS SPID_B, COALESCE(B.query, '') AS QUERY_B, "
+            "left(concat_ws(' ', COALESCE(B.client_hostname, host(B.client_addr), 'local'), "
+            "NULLIF(B.application_name, '')), 255) AS ESTACAO_B, "
+            "date_trunc('milliseconds', COALESCE(A.query_start, A.xact_start, A.backend_start))::timestamp(3) "
+            "AS DATA_HORA, "
+            "CAST(EXTRACT(EPOCH FROM (clock_timestamp() - COALESCE(A.query_start, A.xact_start, "
+            "A.backend_start))) * 1000 AS BIGINT) AS ESPERA_MS "
+            "FROM pg_stat_activity A CROSS JOIN LATERAL unnest(pg_blocking_pids(A.pid)) AS X(PID) "
+            "JOIN pg_stat_activity B ON B.pid = X.PID "
+            "WHERE A.datname = current_database() AND A.wait_event_type = 'Lock' ORDER BY A.pid, B.pid");
+    }
+
+    QString lockedTablesQuery() const override
+    {
+        return QStringLiteral("SELECT DISTINCT n.nspname || '.' || c.relname AS OBJETO FROM pg_locks l "
+                              "JOIN pg_class c ON c.oid = l.relation JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE l.pid = :PID AND c.relkind IN ('r', 'p') ORDER BY 1");
+    }
+
+    // Waits (up to five seconds) until the session is gone, so that a look
+    // right after no longer finds what it blocked.
+    QString terminateSessionQuery() const override
+    {
+        return QStringLiteral("SELECT pg_terminate_backend(CAST(:PID AS INTEGER), 5000)");
     }
 
     QString adaptDictionarySql(const QString &text) const override { return text; }

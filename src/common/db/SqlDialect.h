@@ -102,6 +102,23 @@ public:
     // connection provides them itself.
     virtual QStringList compatibilityFunctions() const = 0;
 
+    // The whole seconds from the date-time `from` to `to` (both expressions),
+    // the fraction dropped; NULL when either is NULL.
+    virtual QString wholeSecondsBetween(const QString &from, const QString &to) const = 0;
+
+    // The server's sessions of the connection's own database that wait for
+    // a lock another session holds: one row per (blocked, blocking) pair with
+    // SPID_A, QUERY_A, ESTACAO_A, SPID_B, QUERY_B, ESTACAO_B, DATA_HORA (when
+    // the blocked statement started, the same on every reading while it
+    // waits) and ESPERA_MS (how long it has waited). Empty where the server
+    // has no sessions to watch (SQLite); the two below are then never asked.
+    virtual QString blockedSessionsQuery() const = 0;
+    // The names of the tables the session :PID holds or waits for, one row each.
+    virtual QString lockedTablesQuery() const = 0;
+    // Ends the session :PID; reads one row whose first column is true when
+    // the server accepted.
+    virtual QString terminateSessionQuery() const = 0;
+
     // The compatibility functions that the parser itself refuses on this
     // backend are renamed here (ISNULL on SQLite); nothing else is touched.
     virtual QString adaptDictionarySql(const QString &text) const = 0;

@@ -94,6 +94,29 @@ void addSessionSchema(SchemaCatalogue &catalogue)
                                          .text(QStringLiteral("SECAO"), 20));
                    }});
 
+    // The lock monitor's history: one row per blocked session and statement
+    // (DATA_HORA, SPID_A), TEMPO in minutes waited so far, and the tables
+    // that session held or waited for.
+    catalogue.add({SchemaRole::Data, 3, QStringLiteral("histórico de bloqueios"), [](SchemaWriter &w) {
+                       w.createTable(TableSpec(QStringLiteral("LOG_LOCKS"))
+                                         .dateTime(QStringLiteral("DATA_HORA")).notNull()
+                                         .integer(QStringLiteral("SPID_A")).notNull()
+                                         .longText(QStringLiteral("QUERY_A"))
+                                         .text(QStringLiteral("ESTACAO_A"), 255)
+                                         .integer(QStringLiteral("SPID_B"))
+                                         .longText(QStringLiteral("QUERY_B"))
+                                         .text(QStringLiteral("ESTACAO_B"), 255)
+                                         .numeric(QStringLiteral("TEMPO"), 15, 2)
+                                         .index(QStringLiteral("IX_LOG_LOCKS_CHAVE"),
+                                                {QStringLiteral("DATA_HORA"), QStringLiteral("SPID_A")}));
+                       w.createTable(TableSpec(QStringLiteral("LOG_LOCKS_OBJETOS"))
+                                         .dateTime(QStringLiteral("DATA_HORA")).notNull()
+                                         .integer(QStringLiteral("SPID_A")).notNull()
+                                         .text(QStringLiteral("OBJETO"), 255)
+                                         .index(QStringLiteral("IX_LOG_LOCKS_OBJETOS_CHAVE"),
+                                                {QStringLiteral("DATA_HORA"), QStringLiteral("SPID_A")}));
+                   }});
+
     catalogue.add({SchemaRole::Dictionary, 1, QStringLiteral("rotinas SQL"),
                    [](SchemaWriter &w) { w.createTable(routineTable()); }});
     catalogue.add({SchemaRole::LocalDictionary, 1, QStringLiteral("rotinas SQL locais"),

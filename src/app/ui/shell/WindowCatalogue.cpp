@@ -1,5 +1,6 @@
 #include "app/ui/shell/WindowCatalogue.h"
 
+#include "app/ui/diagnostics/DiagnosticWindows.h"
 #include "app/ui/login/TFAlterar_Senha.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
@@ -15,8 +16,9 @@ void registerProgramWindows(WindowFactory &factory)
         dialog->exec();
         return dialog;
     });
-    // Runners, CRM, projects, workflow inbox, the other designers, log
-    // viewers, lock monitor and reminders join here with their subsystems.
+    // Runners, CRM, projects, workflow inbox, the other designers and
+    // reminders join here with their subsystems.
+    registerDiagnosticWindows(factory);
     registerEngineWindows(factory);
     registerDesignerWindows(factory);
 }
