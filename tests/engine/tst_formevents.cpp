@@ -691,6 +691,8 @@ void TestFormEvents::changeLogRowsAndRollback()
         QStringLiteral("SELECT USUARIO, BANCO_DE_DADOS, FORMULARIO, TABELA, CAMPO, CHAVE, ANTERIOR, ATUAL "
                        "FROM QMZ_LOG_DADOS.LOG_DADOS ORDER BY CAMPO"));
     QCOMPARE(rows.rowCount(), 2);
+    QCOMPARE(env.count(*env.session.dados,
+                       QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.LOG_DADOS WHERE DATA IS NULL")), 0);
     const QStringList expected[] = {
         {"ADMIN", "PEDIDOS", "PEDIDOS_ITENS", "PRECO", "2", "20", "25"},
         {"ADMIN", "PEDIDOS", "PEDIDOS_ITENS", "QUANTIDADE", "2", "1", "3"},
@@ -702,10 +704,27 @@ void TestFormEvents::changeLogRowsAndRollback()
             QCOMPARE(rows.value(i, col).toString(), expected[i].at(col - 1));
     }
 
+    // A save attempt undone to its savepoint writes its rows again when it
+    // is retried, once.
+    form->setOperation(QLatin1Char('A'), true);
+    c.begin();
+    Dataset &items = form->model().dataSet(1);
+    items.edit();
+    items.fieldByName(QStringLiteral("QUANTIDADE")).setValue(5);
+    items.post();
+    c.savepoint(QStringLiteral("TENTATIVA"));
+    log.write(c);
+    c.rollbackToSavepoint(QStringLiteral("TENTATIVA"));
+    log.rolledBack();
+    log.write(c);
+    log.write(c);
+    c.commit();
+    log.clear();
+    QCOMPARE(env.count(*env.session.dados, logRows), 3);
+
     // With the log switched off nothing is kept.
     form->switches().lookups = false;
     form->setOperation(QLatin1Char('A'), true);
-    Dataset &items = form->model().dataSet(1);
     items.edit();
     items.fieldByName(QStringLiteral("QUANTIDADE")).setValue(4);
     items.post();

@@ -496,7 +496,13 @@ void FormEvents::LogFieldChanges(Dataset &dataset, const QString &operation, con
     if (!key.isNull())
         keyText = model().masterDataSet().field(0).textOf(key, false);
     QList<ChangeLog::Row> rows =
-        ChangeLog::rowsFor(dataset, operation, serverTime(), login, formCode, table.toUpper(), keyText);
+        ChangeLog::rowsFor(dataset, operation, QVariant(), login, formCode, table.toUpper(), keyText);
+    // The server's clock is read once, and only when there is a change.
+    if (!rows.isEmpty()) {
+        const QVariant time = serverTime();
+        for (ChangeLog::Row &row : rows)
+            row.data = time;
+    }
     mChangeLog.stage(dataset, std::move(rows));
 }
 

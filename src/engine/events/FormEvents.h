@@ -9,7 +9,9 @@
 //   nothing and says nothing (SilentAbort); so do a "No" to a question and
 //   a cancelled authorization.
 // - A table's hook runs once per event, bound on the dataset that raised
-//   it, however many views of the window show that table.
+//   it (master fields first), however many views of the window show that
+//   table. The insert hook runs when the new row holds only its defaults,
+//   stamps and link, before it is in the database.
 // - A detail post refuses a required field left empty before anything is
 //   written, naming the field and asking the window to select its column.
 // - Totals are recomputed from the rows the database holds after every
