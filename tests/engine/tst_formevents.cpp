@@ -751,6 +751,13 @@ void TestFormEvents::changeLogOfDeleteAndPasswords()
         // Every column of the item, and not its product's description.
         QCOMPARE(fields, (QStringList{"ITEM=1", "PEDIDO=2", "PRODUTO=P1", "QUANTIDADE=1", "PRECO=20",
                                       "FORMULARIO_ORIGEM=200002", "TAB_MASTER_ORIGEM=100005", "REG_MASTER_ORIGEM=2"}));
+        Connection &c = form->connection();
+        c.begin();
+        form->events().changeLog().write(c);
+        QCOMPARE(env.count(c, QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.LOG_DADOS WHERE ATUAL = 'EXCLUSÃO' "
+                                             "AND TABELA = 'PEDIDOS_ITENS' AND CHAVE = '2'")),
+                 8);
+        c.rollback();
     }
     // A refused delete leaves no row behind.
     {

@@ -3,11 +3,14 @@
 #include "common/dataset/Dataset.h"
 #include "common/db/Connection.h"
 #include "common/db/NamedDatabases.h"
+#include "common/db/SqlInsert.h"
 
 const QString ChangeLog::kDeleted = QStringLiteral("EXCLUSÃO");
 const QString ChangeLog::kMasked = QStringLiteral("***");
 
 namespace {
+
+constexpr int kChunkSizes[] = {32, 8, 1};
 
 // A value as the log keeps it; one that has no text leaves the column empty
 // and the row is still written.
@@ -65,26 +68,26 @@ void ChangeLog::confirm(const Dataset &dataset)
 
 void ChangeLog::write(Connection &connection)
 {
-    if (mWritten >= mRows.size())
-        return;
-    const QString insert = QStringLiteral("INSERT INTO %1.LOG_DADOS (DATA, USUARIO, BANCO_DE_DADOS, FORMULARIO, TABELA, "
-                                          "CAMPO, CHAVE, ANTERIOR, ATUAL) VALUES (:DATA, :USUARIO, :BANCO, :FORMULARIO, "
-                                          ":TABELA, :CAMPO, :CHAVE, :ANTERIOR, :ATUAL)")
-                               .arg(connection.schemaOf(NamedDatabases::kLogData));
-    // The count moves only past rows really written: a failure half-way
-    // leaves the rest to the next write after the caller's rollback.
-    for (qsizetype i = mWritten; i < mRows.size(); ++i) {
-        const Row &r = mRows.at(i);
-        connection.execute(insert, {{QStringLiteral("DATA"), r.data},
-                                    {QStringLiteral("USUARIO"), r.usuario.left(50)},
-                                    {QStringLiteral("BANCO"), r.bancoDeDados.left(50)},
-                                    {QStringLiteral("FORMULARIO"), r.formulario.left(50)},
-                                    {QStringLiteral("TABELA"), r.tabela.left(50)},
-                                    {QStringLiteral("CAMPO"), r.campo.left(50)},
-                                    {QStringLiteral("CHAVE"), r.chave.left(50)},
-                                    {QStringLiteral("ANTERIOR"), r.anterior},
-                                    {QStringLiteral("ATUAL"), r.atual}});
-        mWritten = static_cast<int>(i + 1);
+    static const QStringList columns{QStringLiteral("DATA"),     QStringLiteral("USUARIO"), QStringLiteral("BANCO_DE_DADOS"),
+                                     QStringLiteral("FORMULARIO"), QStringLiteral("TABELA"), QStringLiteral("CAMPO"),
+                                     QStringLiteral("CHAVE"),    QStringLiteral("ANTERIOR"), QStringLiteral("ATUAL")};
+    const QString table = connection.schemaOf(NamedDatabases::kLogData) + QStringLiteral(".LOG_DADOS");
+    // A record logs a row per field: several rows go in one statement, in
+    // a few sizes so that few texts are prepared.
+    for (const int size : kChunkSizes) {
+        while (mRows.size() - mWritten >= size) {
+            QVariantList values;
+            values.reserve(size * columns.size());
+            for (int i = mWritten; i < mWritten + size; ++i) {
+                const Row &r = mRows.at(i);
+                values << r.data << r.usuario.left(50) << r.bancoDeDados.left(50) << r.formulario.left(50)
+                       << r.tabela.left(50) << r.campo.left(50) << r.chave.left(50) << r.anterior << r.atual;
+            }
+            connection.queryPositional(SqlInsert::positional(connection.dialect(), table, columns, size), values);
+            // The count moves only past rows really written: a failure
+            // leaves the rest to the next write after the caller's rollback.
+            mWritten += size;
+        }
     }
 }
 
