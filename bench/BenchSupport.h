@@ -26,15 +26,30 @@
 
 namespace BenchSupport {
 
-inline std::unique_ptr<Connection> openData(const QString &server)
+// A session connection of the bench to the environment's data or
+// dictionary database.
+inline std::unique_ptr<Connection> openSession(const QString &server, bool dictionary)
 {
     const EnvironmentSpec env;
-    ConnectionParams p = NamedDatabases::dataConnection(ServerAddress::parse(server), env.dataDatabase,
-                                                        env.dictionaryDatabase);
+    const ServerAddress address = ServerAddress::parse(server);
+    ConnectionParams p = dictionary
+                             ? NamedDatabases::dictionaryConnection(address, env.dataDatabase, env.dictionaryDatabase)
+                             : NamedDatabases::dataConnection(address, env.dataDatabase, env.dictionaryDatabase);
     p.user = QStringLiteral("KOLMARI");
-    p.applicationName = QStringLiteral("KOLMARI-DB bench");
+    if (!dictionary)
+        p.applicationName = QStringLiteral("KOLMARI-DB bench");
     p.clientLogin = QStringLiteral("BENCH");
     return Connection::open(p);
+}
+
+inline std::unique_ptr<Connection> openData(const QString &server)
+{
+    return openSession(server, false);
+}
+
+inline std::unique_ptr<Connection> openDictionary(const QString &server)
+{
+    return openSession(server, true);
 }
 
 inline QSqlDatabase rawDatabase(const QString &server)

@@ -5,6 +5,9 @@
 #include "common/dictionary/FormDictionary.h"
 #include "common/session/SessionState.h"
 #include "engine/AccountSettings.h"
+#include "engine/DictionarySql.h"
+#include "engine/ExecutionLogSink.h"
+#include "engine/events/FormEvents.h"
 
 #include <QDebug>
 
@@ -81,11 +84,13 @@ FormSession::FormSession(SessionState &session, const OpenRequest &opening)
 {
 }
 
-std::unique_ptr<FormSession> FormSession::open(SessionState &session, const OpenRequest &opening)
+std::unique_ptr<FormSession> FormSession::open(SessionState &session, const OpenRequest &opening,
+                                               UserPrompts *prompts)
 {
     // Built in place: should a step throw, the destructor releases what the
     // steps before it took.
     std::unique_ptr<FormSession> s(new FormSession(session, opening));
+    s->mPrompts = prompts;
     s->build();
     return s;
 }
@@ -116,6 +121,17 @@ void FormSession::build()
     options.readOnly = mEndMode == FormEndMode::View;
     options.switches = mSwitches;
     mModel = std::make_unique<FormModel>(mDef, options);
+    DictionarySql::Context context;
+    context.connection = mConnection;
+    context.variables.formulario = mFormCode;
+    context.variables.login = mSession.options.login();
+    context.variables.empresaLocal = mSession.localCompany;
+    context.passwordSalt = mSession.settings.passwordSalt;
+    mSqlLog = std::make_unique<ExecutionLogSink>(mSession.executionLog, mExecutionKey, QStringLiteral("F"), mFormCode);
+    context.log = mSqlLog.get();
+    mSql = std::make_unique<DictionarySql>(std::move(context));
+    mEvents = std::make_unique<FormEvents>(*this, mSession);
+    mEvents->attach();
     if (mWindowTitle.isEmpty() && !mDef.views.isEmpty())
         mWindowTitle = mDef.views.first().descricao;
 
@@ -289,8 +305,11 @@ void FormSession::close(int splitterHeight)
 void FormSession::release() noexcept
 {
     mClosed = true;
-    // Datasets go before the connection they read.
+    // Datasets go before the connection they read, and the events and
+    // statements bound to them before the datasets.
+    mEvents.reset();
     mModel.reset();
+    mSql.reset();
     if (!mOwnedConnection)
         return;
     try {

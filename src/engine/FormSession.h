@@ -37,7 +37,11 @@
 #include <memory>
 
 class Connection;
+class DictionarySql;
+class DictionarySqlLog;
+class FormEvents;
 class SessionState;
+class UserPrompts;
 
 enum class FormEndMode { View, Browse, Link };
 
@@ -75,7 +79,11 @@ public:
     // request's record, link, CRM and connection members. Throws UserError
     // (or DatabaseError) and leaves nothing behind when the form cannot be
     // opened.
-    static std::unique_ptr<FormSession> open(SessionState &session, const OpenRequest &opening);
+    // `prompts` (not owned, may be set later with setPrompts) answers the
+    // questions of the dataset events; without one every question is
+    // answered No and no authorization is given.
+    static std::unique_ptr<FormSession> open(SessionState &session, const OpenRequest &opening,
+                                             UserPrompts *prompts = nullptr);
     ~FormSession();
     FormSession(const FormSession &) = delete;
     FormSession &operator=(const FormSession &) = delete;
@@ -130,6 +138,16 @@ public:
     bool ownsConnection() const { return mOwnedConnection != nullptr; }
     const QList<FormCommand> &functions() const { return mFunctions; }
     const QList<FormCommand> &auxiliaries() const { return mAuxiliaries; }
+    // The request the window was opened with (its CRM hand-over values).
+    const OpenRequest &opening() const { return mOpening; }
+    // The window's dictionary SQL, on its connection, logging into the
+    // session's statement log under the window's execution key.
+    DictionarySql &sql() { return *mSql; }
+    // The events of every dataset of the model: hooks, stamps, totals and
+    // the change log, which the save writes inside its transaction.
+    FormEvents &events() { return *mEvents; }
+    UserPrompts *prompts() const { return mPrompts; }
+    void setPrompts(UserPrompts *prompts) { mPrompts = prompts; }
 
     // --- operations ---
     void setOperation(QChar mode, bool pending)
@@ -180,6 +198,10 @@ private:
     RowSet mUserGrants;
     FormDef mDef;
     std::unique_ptr<FormModel> mModel;
+    std::unique_ptr<DictionarySqlLog> mSqlLog;
+    std::unique_ptr<DictionarySql> mSql;
+    std::unique_ptr<FormEvents> mEvents;
+    UserPrompts *mPrompts = nullptr;
     FormEndMode mEndMode = FormEndMode::Browse;
     QString mLinkFieldName;
     bool mClosed = false;

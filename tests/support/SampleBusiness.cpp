@@ -28,6 +28,8 @@ FieldDef lookup(FieldDef f, const QString &table, int tipoLookup = 1)
     return f;
 }
 
+} // namespace
+
 ViewDef view(int ordem, int tipo, const TableDef &table, const QString &description)
 {
     ViewDef v;
@@ -43,8 +45,6 @@ ViewDef view(int ordem, int tipo, const TableDef &table, const QString &descript
     }
     return v;
 }
-
-} // namespace
 
 QList<TableDef> tables()
 {

@@ -13,6 +13,8 @@ namespace SampleBusiness {
 // master's details exist before the tables that refer to them.
 QStringList tableOrder();
 QList<TableDef> tables();
+// A view of every field of `table`, all visible.
+ViewDef view(int ordem, int tipo, const TableDef &table, const QString &description);
 // "CLIENTES" (one record view) and "PEDIDOS" (the order and its items).
 QList<FormDef> forms();
 
