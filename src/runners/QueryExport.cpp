@@ -85,7 +85,7 @@ std::optional<QByteArray> QueryExport::toWindows1252(const QString &text)
     return out;
 }
 
-QString QueryExport::textOf(const QVariant &value, const QString &dateFormat)
+QString QueryExport::textOf(const QVariant &value, const QString &numberFormat, const QString &dateFormat)
 {
     if (value.isNull() || !value.isValid())
         return {};
@@ -94,7 +94,7 @@ QString QueryExport::textOf(const QVariant &value, const QString &dateFormat)
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(dateFormat);
     if (DisplayFormat::isNumber(value))
-        return Decimal::fromVariant(value).value_or(Decimal()).toBrazilian(-1, false);
+        return DisplayFormat::number(Decimal::fromVariant(value).value_or(Decimal()), numberFormat);
     return value.toString();
 }
 
@@ -122,8 +122,9 @@ void QueryExport::writeText(const QString &path, const ExportTable &table, const
         addLine(table.captions, 0);
     for (qsizetype r = 0; r < table.rows.size(); ++r) {
         QStringList cells;
-        for (const QVariant &v : table.rows[r])
-            cells << textOf(v, options.dateFormat);
+        const QVariantList &values = table.rows[r];
+        for (qsizetype c = 0; c < values.size(); ++c)
+            cells << textOf(values[c], table.formats.value(c), options.dateFormat);
         addLine(cells, r + 1);
     }
     QSaveFile file(path);
@@ -224,8 +225,10 @@ QString QueryExport::tabSeparated(const ExportTable &table)
     QString out = table.captions.join(QLatin1Char('\t')) + QLatin1Char('\n');
     for (const QVariantList &row : table.rows) {
         QStringList cells;
-        for (const QVariant &v : row)
-            cells << textOf(v, QStringLiteral("dd/MM/yyyy")).replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        for (qsizetype c = 0; c < row.size(); ++c)
+            cells << textOf(row[c], table.formats.value(c), QStringLiteral("dd/MM/yyyy"))
+                         .replace(QLatin1Char('\t'), QLatin1Char(' '))
+                         .replace(QLatin1Char('\n'), QLatin1Char(' '));
         out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     return out;

@@ -55,7 +55,8 @@ public:
     static std::optional<QByteArray> toWindows1252(const QString &text);
     // A Delphi display format as a spreadsheet number format ("#,##0.00").
     static QString spreadsheetFormat(const QString &delphiFormat);
-    // A cell as a text file writes it: numbers with a decimal comma and no
-    // grouping, dates through the option's format.
-    static QString textOf(const QVariant &value, const QString &dateFormat);
+    // A cell as a text file writes it: numbers as the grid shows them
+    // (through the column's format; with a decimal comma and no grouping
+    // when it has none), dates through `dateFormat`.
+    static QString textOf(const QVariant &value, const QString &numberFormat, const QString &dateFormat);
 };

@@ -58,8 +58,8 @@ void TestQueryExport::textInWindows1252()
     const QString path = dir.filePath(QStringLiteral("saida.txt"));
     QueryExport::writeText(path, sample(), {});
     QCOMPARE(readFile(path), QByteArray("Descri\xe7\xe3o;Valor;Data\r\n"
-                                        "\"A\xe7\xe3o; \"\"leve\"\"\";1234,50;31/01/2024\r\n"
-                                        "P\xe3o;-7;\r\n"));
+                                        "\"A\xe7\xe3o; \"\"leve\"\"\";1.234,50;31/01/2024\r\n"
+                                        "P\xe3o;-7,00;\r\n"));
 }
 
 void TestQueryExport::textInUtf8()
@@ -74,7 +74,7 @@ void TestQueryExport::textInUtf8()
     t.rows[1][0] = QStringLiteral("Preço € ✓");
     QueryExport::writeText(path, t, o);
     QCOMPARE(QString::fromUtf8(readFile(path)),
-             QStringLiteral("Ação; \"leve\",\"1234,50\",31/01/2024\r\nPreço € ✓,-7,\r\n")
+             QStringLiteral("Ação; \"leve\",\"1.234,50\",31/01/2024\r\nPreço € ✓,\"-7,00\",\r\n")
                  .replace(QStringLiteral("Ação; \"leve\""), QStringLiteral("\"Ação; \"\"leve\"\"\"")));
 }
 
@@ -155,7 +155,7 @@ void TestQueryExport::spreadsheetFormats()
 void TestQueryExport::clipboardText()
 {
     QCOMPARE(QueryExport::tabSeparated(sample()),
-             QStringLiteral("Descrição\tValor\tData\nAção; \"leve\"\t1234,50\t31/01/2024\nPão\t-7\t\n"));
+             QStringLiteral("Descrição\tValor\tData\nAção; \"leve\"\t1.234,50\t31/01/2024\nPão\t-7,00\t\n"));
 }
 
 void TestQueryExport::fromTheGrid()

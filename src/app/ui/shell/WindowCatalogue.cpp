@@ -5,6 +5,7 @@
 #include "common/session/WindowShell.h"
 #include "designer/ui/DesignerWindows.h"
 #include "engine/ui/EngineWindows.h"
+#include "runners/ui/RunnerWindows.h"
 
 void registerProgramWindows(WindowFactory &factory)
 {
@@ -19,4 +20,5 @@ void registerProgramWindows(WindowFactory &factory)
     // viewers, lock monitor and reminders join here with their subsystems.
     registerEngineWindows(factory);
     registerDesignerWindows(factory);
+    registerRunnerWindows(factory);
 }
