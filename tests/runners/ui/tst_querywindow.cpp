@@ -23,6 +23,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -253,6 +255,20 @@ void TestQueryWindow::endToEnd()
                                      "Ana;3;01/03/2024;5,50\r\n"
                                      "Bruno;2;01/03/2024;20,00\r\n"));
     QCOMPARE(w->printTitle(), QStringLiteral("Data Inicial=01/01/2024 / Cliente=0"));
+
+    // The print, through QPrinter's own PDF output, read back as text.
+    const QString pdf = dir.filePath(QStringLiteral("vendas.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    w->printTo(printer);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY2(pdftotext.waitForFinished(30000), "pdftotext (poppler-utils) is needed");
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(printed.contains(QStringLiteral("Vendas por Cliente")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("Data Inicial=01/01/2024 / Cliente=0")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("Bruno")) && printed.contains(QStringLiteral("20,00")), qPrintable(printed));
 }
 
 void TestQueryWindow::rerunKeepsGroupingAndWidths()
