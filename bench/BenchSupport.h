@@ -37,6 +37,16 @@ inline std::unique_ptr<Connection> openData(const QString &server)
     return Connection::open(p);
 }
 
+inline std::unique_ptr<Connection> openDictionary(const QString &server)
+{
+    const EnvironmentSpec env;
+    ConnectionParams p = NamedDatabases::dictionaryConnection(ServerAddress::parse(server), env.dataDatabase,
+                                                              env.dictionaryDatabase);
+    p.user = QStringLiteral("KOLMARI");
+    p.clientLogin = QStringLiteral("BENCH");
+    return Connection::open(p);
+}
+
 inline QSqlDatabase rawDatabase(const QString &server)
 {
     const ServerAddress a = ServerAddress::parse(server);

@@ -24,16 +24,6 @@ namespace {
 
 constexpr int kRounds = 7;
 
-std::unique_ptr<Connection> openDictionary(const QString &server)
-{
-    const EnvironmentSpec env;
-    ConnectionParams p = NamedDatabases::dictionaryConnection(ServerAddress::parse(server), env.dataDatabase,
-                                                              env.dictionaryDatabase);
-    p.user = QStringLiteral("KOLMARI");
-    p.clientLogin = QStringLiteral("BENCH");
-    return Connection::open(p);
-}
-
 ViewDef viewOf(int ordem, int tipo, const QString &table, const QString &description, const QList<FieldDef> &fields)
 {
     ViewDef view;
@@ -116,7 +106,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
     session.settings = InstallationSettings::load(root);
     session.options.setEdit(1, QStringLiteral("BENCH"));
     session.dados = BenchSupport::openData(server);
-    session.dicionario = openDictionary(server);
+    session.dicionario = BenchSupport::openDictionary(server);
     makeWideForm(*session.dicionario, *session.dados);
     makeBigForm(*session.dicionario, *session.dados, rows);
     QSqlDatabase raw = BenchSupport::rawDatabase(server);

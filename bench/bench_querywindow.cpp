@@ -27,16 +27,6 @@ namespace {
 constexpr int kRounds = 5;
 const QString kSql = QStringLiteral("SELECT ID, CLIENTE, UF, SETOR, DATA, VALOR, CUSTO, MARGEM FROM BENCH_VENDAS");
 
-std::unique_ptr<Connection> openDictionary(const QString &server)
-{
-    const EnvironmentSpec env;
-    ConnectionParams p = NamedDatabases::dictionaryConnection(ServerAddress::parse(server), env.dataDatabase,
-                                                              env.dictionaryDatabase);
-    p.user = QStringLiteral("KOLMARI");
-    p.clientLogin = QStringLiteral("BENCH");
-    return Connection::open(p);
-}
-
 void makeData(Connection &dictionary, Connection &data, int rows)
 {
     TableSpec t(QStringLiteral("BENCH_VENDAS"));
@@ -89,7 +79,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
     session.settings = InstallationSettings::load(root);
     session.options.setEdit(1, QStringLiteral("BENCH"));
     session.dados = BenchSupport::openData(server);
-    session.dicionario = openDictionary(server);
+    session.dicionario = BenchSupport::openDictionary(server);
     makeData(*session.dicionario, *session.dados, rows);
     const bool postgres = label == QLatin1String("PostgreSQL");
     sqlite3 *lite = postgres ? nullptr : BenchSupport::rawSqlite(server);
