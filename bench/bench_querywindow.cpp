@@ -136,6 +136,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
     std::vector<std::vector<std::pair<bool, double>>> numbers;
     std::vector<std::vector<QByteArray>> texts;
     QByteArray csv;
+    std::vector<QStringList> cells;
     for (const QVariantList &row : table.rows) {
         std::vector<std::pair<bool, double>> n;
         std::vector<QByteArray> t;
@@ -149,6 +150,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
         numbers.push_back(std::move(n));
         texts.push_back(std::move(t));
         csv += line.join(QLatin1Char(';')).toLatin1() + "\r\n";
+        cells.push_back(line);
     }
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("ours.xlsx"));
@@ -174,7 +176,15 @@ void run(const QString &label, const QString &root, const QString &server, int r
     const QString directCsv = dir.filePath(QStringLiteral("direct.txt"));
     const std::vector<BenchSupport::Contender> text{
         {QStringLiteral("CSV export"), {}, [&] { QueryExport::writeText(oursCsv, table, {}); }},
-        {QStringLiteral("QFile"), {}, [&] {
+        {QStringLiteral("cells already formatted, joined and written with QFile"), {}, [&] {
+             QByteArray bytes;
+             for (const QStringList &line : cells)
+                 bytes += line.join(QLatin1Char(';')).toLatin1() + "\r\n";
+             QFile f(directCsv);
+             f.open(QIODevice::WriteOnly);
+             f.write(bytes);
+         }},
+        {QStringLiteral("the whole text written with QFile"), {}, [&] {
              QFile f(directCsv);
              f.open(QIODevice::WriteOnly);
              f.write(csv);

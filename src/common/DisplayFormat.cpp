@@ -1,7 +1,10 @@
 #include "common/DisplayFormat.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
+
+#include <optional>
 
 QStringList DisplayFormat::sections(const QString &format)
 {
@@ -102,32 +105,73 @@ QString digitsOf(const Decimal &absolute, const DisplayFormat::Section &s)
 
 } // namespace
 
+namespace {
+
+// A format read once: grids and exports apply one format to many cells.
+struct ParsedFormat
+{
+    bool percentN = false;
+    int decimals = 2;
+    int width = 0;
+    bool leftAligned = false;
+    // Positive, negative (when given and not empty), zero (likewise).
+    DisplayFormat::Section positive;
+    std::optional<DisplayFormat::Section> negative;
+    std::optional<DisplayFormat::Section> zero;
+};
+
+const ParsedFormat &parsed(const QString &format)
+{
+    // One cache per thread; formats are few, so it is only ever cleared
+    // when something writes thousands of different ones.
+    thread_local QHash<QString, ParsedFormat> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 1000)
+        cache.clear();
+    ParsedFormat p;
+    static const QRegularExpression numberFormat(QStringLiteral("^%(-?)(\\d*)(?:\\.(\\d+))?n$"));
+    const QRegularExpressionMatch m = numberFormat.match(format);
+    if (m.hasMatch()) {
+        p.percentN = true;
+        p.decimals = m.captured(3).isEmpty() ? 2 : m.captured(3).toInt();
+        p.width = m.captured(2).toInt();
+        p.leftAligned = !m.captured(1).isEmpty();
+    } else {
+        const QStringList parts = DisplayFormat::sections(format);
+        p.positive = DisplayFormat::parseSection(parts[0]);
+        if (parts.size() > 1 && !parts[1].isEmpty())
+            p.negative = DisplayFormat::parseSection(parts[1]);
+        if (parts.size() > 2 && !parts[2].isEmpty())
+            p.zero = DisplayFormat::parseSection(parts[2]);
+    }
+    return *cache.insert(format, p);
+}
+
+} // namespace
+
 QString DisplayFormat::number(const Decimal &value, const QString &format)
 {
     if (format.isEmpty())
         return value.toBrazilian(-1, false);
-    static const QRegularExpression numberFormat(QStringLiteral("^%(-?)(\\d*)(?:\\.(\\d+))?n$"));
-    const QRegularExpressionMatch m = numberFormat.match(format);
-    if (m.hasMatch()) {
-        const int decimals = m.captured(3).isEmpty() ? 2 : m.captured(3).toInt();
-        const QString text = value.rounded(decimals, RoundingMode::HalfUp).toBrazilian(decimals, true);
-        const int width = m.captured(2).toInt();
-        return m.captured(1).isEmpty() ? text.rightJustified(width) : text.leftJustified(width);
+    const ParsedFormat &f = parsed(format);
+    if (f.percentN) {
+        const QString text = value.rounded(f.decimals, RoundingMode::HalfUp).toBrazilian(f.decimals, true);
+        return f.leftAligned ? text.leftJustified(f.width) : text.rightJustified(f.width);
     }
-    const QStringList parts = sections(format);
-    QString chosen = parts[0];
+    const Section *s = &f.positive;
     bool minus = value.isNegative();
-    if (value.isNegative() && parts.size() > 1 && !parts[1].isEmpty()) {
-        chosen = parts[1];
+    if (value.isNegative() && f.negative) {
+        s = &*f.negative;
         minus = false;
-    } else if (value.isZero() && parts.size() > 2 && !parts[2].isEmpty()) {
-        chosen = parts[2];
+    } else if (value.isZero() && f.zero) {
+        s = &*f.zero;
     }
-    const Section s = parseSection(chosen);
-    if (!s.hasDigits)
-        return s.prefix + s.suffix;
+    if (!s->hasDigits)
+        return s->prefix + s->suffix;
     const Decimal absolute = value.isNegative() ? -value : value;
-    return (minus ? QStringLiteral("-") : QString()) + s.prefix + digitsOf(absolute, s) + s.suffix;
+    return (minus ? QStringLiteral("-") : QString()) + s->prefix + digitsOf(absolute, *s) + s->suffix;
 }
 
 QString DisplayFormat::value(const QVariant &value, const QString &format)

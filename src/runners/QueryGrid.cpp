@@ -102,6 +102,7 @@ void QueryGrid::buildColumns(const QList<QueryColumnDef> &rows)
             mItems.append({c.function, position});
     }
     mBuilt = true;
+    mCachesRead = false;
     rebuild();
     endResetModel();
 }
@@ -125,6 +126,7 @@ void QueryGrid::setResult(RowSet result)
     mResult = std::move(result);
     for (QueryGridColumn &c : mColumns)
         c.resultColumn = mResult.columnIndex(c.field);
+    mCachesRead = false;
     rebuild();
     endResetModel();
 }
@@ -199,9 +201,41 @@ Decimal QueryGrid::decimalAt(int row, int column) const
     return Decimal::fromVariant(mResult.rows()[row][source]).value_or(Decimal());
 }
 
+void QueryGrid::readCaches() const
+{
+    if (mCachesRead)
+        return;
+    // Read once per result and grouping-independent: regrouping and
+    // filtering only walk these.
+    const int rows = static_cast<int>(mResult.rowCount());
+    mItemValues.clear();
+    mItemValues.reserve(qsizetype(rows) * mItems.size());
+    for (int r = 0; r < rows; ++r) {
+        for (const SummaryItem &item : mItems)
+            mItemValues.append(decimalAt(r, item.column));
+    }
+    mKeys.clear();
+    mCachesRead = true;
+}
+
+const QStringList &QueryGrid::keysOf(int column) const
+{
+    auto it = mKeys.find(column);
+    if (it != mKeys.end())
+        return *it;
+    QStringList keys;
+    const int source = mColumns[column].resultColumn;
+    keys.reserve(mResult.rowCount());
+    for (const QVariantList &row : mResult.rows())
+        keys.append(source < 0 ? QString() : groupKey(row[source]));
+    return *mKeys.insert(column, keys);
+}
+
 void QueryGrid::rebuild()
 {
+    readCaches();
     mNodes.clear();
+    mNodes.reserve(mResult.rowCount() + 1);
     mNodes.append(Node{});
     QList<int> rows;
     rows.reserve(mResult.rowCount());
@@ -210,11 +244,12 @@ void QueryGrid::rebuild()
             rows.append(r);
     }
     mFooterSums = QList<Decimal>(mColumns.size());
-    for (const SummaryItem &item : std::as_const(mItems)) {
+    const qsizetype items = mItems.size();
+    for (qsizetype i = 0; i < items; ++i) {
         Decimal sum;
         for (const int r : std::as_const(rows))
-            sum += decimalAt(r, item.column);
-        mFooterSums[item.column] = sum;
+            sum += mItemValues[r * items + i];
+        mFooterSums[mItems[i].column] = sum;
     }
     buildLevel(0, rows, 0);
 }
@@ -222,28 +257,28 @@ void QueryGrid::rebuild()
 void QueryGrid::buildLevel(int parentNode, const QList<int> &rows, int level)
 {
     if (level >= mGroupFields.size()) {
+        mNodes[parentNode].children.reserve(rows.size());
         for (const int r : rows) {
             Node leaf;
             leaf.parent = parentNode;
             leaf.resultRow = r;
             leaf.position = static_cast<int>(mNodes[parentNode].children.size());
             mNodes[parentNode].children.append(static_cast<int>(mNodes.size()));
-            mNodes.append(leaf);
+            mNodes.append(std::move(leaf));
         }
         return;
     }
     const int column = columnOf(mGroupFields[level]);
     const int source = mColumns[column].resultColumn;
+    const QStringList &keyOfRow = keysOf(column);
     QHash<QString, int> byKey;
     QList<QVariant> keys;
     QList<QList<int>> members;
     for (const int r : rows) {
-        const QVariant v = source < 0 ? QVariant() : mResult.rows()[r][source];
-        const QString key = groupKey(v);
-        auto it = byKey.constFind(key);
+        auto it = byKey.constFind(keyOfRow[r]);
         if (it == byKey.constEnd()) {
-            it = byKey.insert(key, static_cast<int>(keys.size()));
-            keys.append(v);
+            it = byKey.insert(keyOfRow[r], static_cast<int>(keys.size()));
+            keys.append(source < 0 ? QVariant() : mResult.rows()[r][source]);
             members.append(QList<int>());
         }
         members[*it].append(r);
@@ -251,26 +286,45 @@ void QueryGrid::buildLevel(int parentNode, const QList<int> &rows, int level)
     QList<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keyLess(keys[a], keys[b]); });
+    const qsizetype items = mItems.size();
     for (const int g : order) {
         Node group;
         group.parent = parentNode;
         group.groupColumn = column;
         group.key = keys[g];
         group.position = static_cast<int>(mNodes[parentNode].children.size());
-        QList<QList<Decimal>> values;
-        values.reserve(members[g].size());
+        group.slots = QList<Decimal>(items);
+        bool first = true;
         for (const int r : std::as_const(members[g])) {
-            QList<Decimal> v;
-            v.reserve(mItems.size());
-            for (const SummaryItem &item : std::as_const(mItems))
-                v.append(decimalAt(r, item.column));
-            values.append(v);
+            addToSlots(mItems, group.slots, mItemValues.constData() + r * items, first);
+            first = false;
         }
-        group.slots = accumulate(mItems, values);
         const int id = static_cast<int>(mNodes.size());
         mNodes[parentNode].children.append(id);
-        mNodes.append(group);
+        mNodes.append(std::move(group));
         buildLevel(id, members[g], level + 1);
+    }
+}
+
+void QueryGrid::addToSlots(const QList<SummaryItem> &items, QList<Decimal> &slots, const Decimal *row, bool first)
+{
+    if (first) {
+        for (qsizetype i = 0; i < items.size(); ++i)
+            slots[i] = row[i];
+        return;
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        switch (items[i].kind) {
+        case Totalizar::RatioX:
+            slots[i] = ratio(slots, i - 1, i - 2);
+            break;
+        case Totalizar::RatioZ:
+            slots[i] = ratio(slots, i - 2, i - 4);
+            break;
+        default:
+            slots[i] += row[i];
+            break;
+        }
     }
 }
 
@@ -279,25 +333,10 @@ QList<Decimal> QueryGrid::accumulate(const QList<SummaryItem> &items, const QLis
     QList<Decimal> slots(items.size());
     bool first = true;
     for (const QList<Decimal> &row : rows) {
-        if (first) {
-            for (qsizetype i = 0; i < items.size(); ++i)
-                slots[i] = row.value(i);
-            first = false;
-            continue;
-        }
-        for (int i = 0; i < items.size(); ++i) {
-            switch (items[i].kind) {
-            case Totalizar::RatioX:
-                slots[i] = ratio(slots, i - 1, i - 2);
-                break;
-            case Totalizar::RatioZ:
-                slots[i] = ratio(slots, i - 2, i - 4);
-                break;
-            default:
-                slots[i] += row.value(i);
-                break;
-            }
-        }
+        QList<Decimal> values = row;
+        values.resize(items.size());
+        addToSlots(items, slots, values.constData(), first);
+        first = false;
     }
     return slots;
 }

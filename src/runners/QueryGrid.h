@@ -153,6 +153,9 @@ private:
     };
 
     void rebuild();
+    void readCaches() const;
+    const QStringList &keysOf(int column) const;
+    static void addToSlots(const QList<SummaryItem> &items, QList<Decimal> &slots, const Decimal *row, bool first);
     void buildLevel(int parentNode, const QList<int> &rows, int level);
     bool passesFilter(int row) const;
     Decimal decimalAt(int row, int column) const;
@@ -170,4 +173,9 @@ private:
     // Node 0 is the root.
     QList<Node> mNodes;
     QList<Decimal> mFooterSums;
+    // Per result: the summary items' values row by row, and the grouping
+    // keys of the columns grouped so far.
+    mutable bool mCachesRead = false;
+    mutable QList<Decimal> mItemValues;
+    mutable QHash<int, QStringList> mKeys;
 };
