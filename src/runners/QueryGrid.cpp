@@ -299,6 +299,7 @@ void QueryGrid::buildLevel(int parentNode, const QList<int> &rows, int level)
             addToSlots(mItems, group.slots, mItemValues.constData() + r * items, first);
             first = false;
         }
+        finishRatios(mItems, group.slots, members[g].size());
         const int id = static_cast<int>(mNodes.size());
         mNodes[parentNode].children.append(id);
         mNodes.append(std::move(group));
@@ -308,23 +309,26 @@ void QueryGrid::buildLevel(int parentNode, const QList<int> &rows, int level)
 
 void QueryGrid::addToSlots(const QList<SummaryItem> &items, QList<Decimal> &slots, const Decimal *row, bool first)
 {
-    if (first) {
-        for (qsizetype i = 0; i < items.size(); ++i)
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (first)
             slots[i] = row[i];
-        return;
-    }
-    for (int i = 0; i < items.size(); ++i) {
-        switch (items[i].kind) {
-        case Totalizar::RatioX:
-            slots[i] = ratio(slots, i - 1, i - 2);
-            break;
-        case Totalizar::RatioZ:
-            slots[i] = ratio(slots, i - 2, i - 4);
-            break;
-        default:
+        else if (items[i].kind != Totalizar::RatioX && items[i].kind != Totalizar::RatioZ)
             slots[i] += row[i];
-            break;
-        }
+    }
+}
+
+// A ratio slot is rewritten from the slots before it at every row after the
+// first, always from sums that already hold that row, so its value once
+// the rows are in is the ratio of the final slots, taken in item order.
+void QueryGrid::finishRatios(const QList<SummaryItem> &items, QList<Decimal> &slots, qsizetype rows)
+{
+    if (rows < 2)
+        return;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].kind == Totalizar::RatioX)
+            slots[i] = ratio(slots, i - 1, i - 2);
+        else if (items[i].kind == Totalizar::RatioZ)
+            slots[i] = ratio(slots, i - 2, i - 4);
     }
 }
 
@@ -338,6 +342,7 @@ QList<Decimal> QueryGrid::accumulate(const QList<SummaryItem> &items, const QLis
         addToSlots(items, slots, values.constData(), first);
         first = false;
     }
+    finishRatios(items, slots, rows.size());
     return slots;
 }
 

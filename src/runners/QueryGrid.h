@@ -156,6 +156,7 @@ private:
     void readCaches() const;
     const QStringList &keysOf(int column) const;
     static void addToSlots(const QList<SummaryItem> &items, QList<Decimal> &slots, const Decimal *row, bool first);
+    static void finishRatios(const QList<SummaryItem> &items, QList<Decimal> &slots, qsizetype rows);
     void buildLevel(int parentNode, const QList<int> &rows, int level);
     bool passesFilter(int row) const;
     Decimal decimalAt(int row, int column) const;
