@@ -155,6 +155,9 @@ public:
         mMode = mode;
         mOperationPending = pending;
     }
+    // Shows the master record `key` alone, the details filtered with it (a
+    // query's drill-down into a window already open).
+    void filterToRecord(qint64 key) { filterOnKey(key); }
     // The window was activated: descriptions are read again and browsing
     // details refreshed.
     void activate();

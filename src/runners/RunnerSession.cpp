@@ -108,6 +108,16 @@ RunnerSession::Result RunnerSession::run(const QString &sql, const SqlParams &pa
     return {mSession.executionLog.runLogged(runner, entry), false};
 }
 
+void RunnerSession::checkLookupTable(const QString &table, const QString &parametro) const
+{
+    const qint64 found = mSession.dicionario
+                             ->selectValue(QStringLiteral("SELECT COUNT(*) FROM TABELAS WHERE UPPER(TABELA) = :TABELA"),
+                                           {{QStringLiteral("TABELA"), table.toUpper()}})
+                             .toLongLong();
+    if (found == 0)
+        throw UserError(QStringLiteral("A Tabela %1 do Parâmetro %2 Não Existe no Dicionário...").arg(table, parametro));
+}
+
 QString RunnerSession::findEanProduct(const QString &ean) const
 {
     const QVariant product = mSession.dados->selectValue(

@@ -68,6 +68,10 @@ public:
     void setCentralConnection(std::function<Connection *()> connect) { mCentral = std::move(connect); }
     Result run(const QString &sql, const SqlParams &params, const AskRetry &askRetry);
 
+    // Refuses, naming the parameter, a lookup whose table is not in the
+    // dictionary's TABELAS: the record finder would have nothing to show.
+    void checkLookupTable(const QString &table, const QString &parametro) const;
+
     // "Localizar EAN": the product of `ean` in PRODUTOS_EAN; throws
     // eanNotFound() when there is none.
     QString findEanProduct(const QString &ean) const;

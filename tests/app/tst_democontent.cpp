@@ -5,6 +5,7 @@
 #include "TestInstallation.h"
 
 #include "app/start/DemoContent.h"
+#include "common/db/StatementRunner.h"
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/dictionary/FormDictionary.h"
@@ -61,6 +62,35 @@ void TestDemoContent::installsOnce()
     const QString menu = data->schemaOf(inst->environment().dictionaryDatabase) + QStringLiteral(".MENU");
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE REGISTRO_PAI IS NULL").arg(menu)), 2);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EXECUCAO = 'PEDIDOS' AND TIPO = 1").arg(menu)), 1);
+
+    // Two queries in the queries menu, one with dates, a lookup, a group, a
+    // sum and a drill-down into the order form.
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM CONSULTAS")), 2);
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM CONSULTAS_PARAMS WHERE CONSULTA = 'VENDAS_CLIENTE'")), 3);
+    QCOMPARE(dictionary->selectValue(QStringLiteral("SELECT DRILLDOWN FROM CONSULTAS WHERE CONSULTA = 'VENDAS_CLIENTE'"))
+                 .toString(),
+             QStringLiteral("[ORIGEM]"));
+    const QString queryMenu = data->schemaOf(inst->environment().dictionaryDatabase) + QStringLiteral(".MENU_CONS");
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EXECUCAO IN ('VENDAS_CLIENTE', 'PRODUTOS_VENDIDOS')")
+                              .arg(queryMenu)),
+             2);
+    // Both run on this backend, an empty client meaning every client.
+    StatementRunner runner(*data);
+    const auto sqlOf = [&](const char *code) {
+        return dictionary->selectValue(QStringLiteral("SELECT SQL FROM CONSULTAS WHERE CONSULTA = :C"),
+                                       {{QStringLiteral("C"), QString::fromLatin1(code)}})
+            .toString();
+    };
+    const SqlParams every{{QStringLiteral("DATA_INI"), QDate(2000, 1, 1)},
+                          {QStringLiteral("DATA_FIM"), QDate(2100, 1, 1)},
+                          {QStringLiteral("CLIENTE"), QString()}};
+    const qint64 orderRows = count(*data, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS"));
+    QCOMPARE(runner.run(sqlOf("VENDAS_CLIENTE"), every).rowCount(), orderRows);
+    SqlParams one = every;
+    one.set(QStringLiteral("CLIENTE"), QStringLiteral("1"));
+    QCOMPARE(runner.run(sqlOf("VENDAS_CLIENTE"), one).rowCount(),
+             count(*data, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE CLIENTE = 1")));
+    QVERIFY(runner.run(sqlOf("PRODUTOS_VENDIDOS")).rowCount() > 0);
 
     // A second start finds it there and adds nothing.
     QVERIFY(!DemoContent::install(*dictionary, *data, shippedDocument()));

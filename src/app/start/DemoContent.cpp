@@ -89,6 +89,63 @@ FormDef readForm(const QJsonObject &o)
     return f;
 }
 
+// A query with its column and parameter rows, as dictionary rows to write.
+struct DemoQuery
+{
+    QString code;
+    QList<std::pair<QString, SqlParams>> rows;
+};
+
+DemoQuery readQuery(const QJsonObject &o)
+{
+    DemoQuery q;
+    q.code = identifier(o.value(QLatin1String("consulta")), QStringLiteral("consulta"));
+    q.rows.append({QStringLiteral("CONSULTAS"),
+                   {{QStringLiteral("CONSULTA"), q.code},
+                    {QStringLiteral("DESCRICAO"), o.value(QLatin1String("descricao")).toString()},
+                    {QStringLiteral("SQL"), o.value(QLatin1String("sql")).toString()},
+                    {QStringLiteral("DRILLDOWN"), o.value(QLatin1String("drilldown")).toString()},
+                    {QStringLiteral("CUSTOMIZADO"), QStringLiteral("N")}}});
+    int ordem = 0;
+    for (const QJsonValue &v : o.value(QLatin1String("columns")).toArray()) {
+        const QJsonObject c = v.toObject();
+        q.rows.append({QStringLiteral("CONSULTAS_CAMPOS"),
+                       {{QStringLiteral("CONSULTA"), q.code},
+                        {QStringLiteral("ORDEM"), ordem += 10},
+                        {QStringLiteral("CAMPO"), identifier(c.value(QLatin1String("campo")), QStringLiteral("campo"))},
+                        {QStringLiteral("TITULO"), c.value(QLatin1String("titulo")).toString()},
+                        {QStringLiteral("FORMATACAO"), c.value(QLatin1String("formatacao")).toString()},
+                        {QStringLiteral("TAMANHO"), c.value(QLatin1String("tamanho")).toInt()},
+                        {QStringLiteral("TOTALIZAR"), c.value(QLatin1String("totalizar")).toString()}}});
+    }
+    ordem = 0;
+    for (const QJsonValue &v : o.value(QLatin1String("params")).toArray()) {
+        const QJsonObject p = v.toObject();
+        q.rows.append({QStringLiteral("CONSULTAS_PARAMS"),
+                       {{QStringLiteral("CONSULTA"), q.code},
+                        {QStringLiteral("ORDEM"), ordem += 10},
+                        {QStringLiteral("PARAMETRO"), identifier(p.value(QLatin1String("parametro")), QStringLiteral("parâmetro"))},
+                        {QStringLiteral("TITULO"), p.value(QLatin1String("titulo")).toString()},
+                        {QStringLiteral("TAMANHO"), p.value(QLatin1String("tamanho")).toInt()},
+                        {QStringLiteral("LOOKUP"), p.value(QLatin1String("lookup")).toString()}}});
+    }
+    return q;
+}
+
+// A menu of groups and items ("menu", "queryMenu") into its tree.
+void addMenu(MenuTree &tree, const QJsonArray &groups, const QString &what)
+{
+    for (const QJsonValue &g : groups) {
+        const QJsonObject group = g.toObject();
+        const qint64 parent = tree.addGroup(group.value(QLatin1String("descricao")).toString());
+        for (const QJsonValue &i : group.value(QLatin1String("items")).toArray()) {
+            const QJsonObject item = i.toObject();
+            tree.addItem(parent, item.value(QLatin1String("descricao")).toString(),
+                         identifier(item.value(QLatin1String("execucao")), what));
+        }
+    }
+}
+
 // A row's value as its column's dictionary type wants it bound.
 QVariant valueFor(const FieldDef *field, const QJsonValue &value)
 {
@@ -161,6 +218,9 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
     QList<FormDef> forms;
     for (const QJsonValue &f : doc.value(QLatin1String("forms")).toArray())
         forms << readForm(f.toObject());
+    QList<DemoQuery> queries;
+    for (const QJsonValue &q : doc.value(QLatin1String("queries")).toArray())
+        queries << readQuery(q.toObject());
     // Rows go in the order listed, masters before their details, since the
     // tables' foreign keys check every row as it arrives.
     QList<std::pair<QString, QList<PreparedRow>>> rows;
@@ -188,6 +248,10 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
             DictionaryRows::writeTable(dictionary, t);
         for (const FormDef &f : forms)
             DictionaryRows::writeForm(dictionary, f);
+        for (const DemoQuery &q : queries) {
+            for (const auto &[table, values] : q.rows)
+                dictionary.execute(SqlInsert::named(table, values), values);
+        }
         transaction.commit();
     }
 
@@ -199,15 +263,9 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
     // connection as the menu windows reach it.
     const QString dictionarySchema = data.schemaOf(dictionary.params().database);
     MenuTree menu(data, dictionarySchema, MenuKind::Forms, 0, true);
-    for (const QJsonValue &g : doc.value(QLatin1String("menu")).toArray()) {
-        const QJsonObject group = g.toObject();
-        const qint64 parent = menu.addGroup(group.value(QLatin1String("descricao")).toString());
-        for (const QJsonValue &i : group.value(QLatin1String("items")).toArray()) {
-            const QJsonObject item = i.toObject();
-            menu.addItem(parent, item.value(QLatin1String("descricao")).toString(),
-                         identifier(item.value(QLatin1String("execucao")), QStringLiteral("formulário")));
-        }
-    }
+    addMenu(menu, doc.value(QLatin1String("menu")).toArray(), QStringLiteral("formulário"));
+    MenuTree queryMenu(data, dictionarySchema, MenuKind::Queries, 0, true);
+    addMenu(queryMenu, doc.value(QLatin1String("queryMenu")).toArray(), QStringLiteral("consulta"));
 
     Transaction transaction(data);
     for (const auto &[table, prepared] : rows) {

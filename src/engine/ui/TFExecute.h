@@ -45,6 +45,10 @@ public:
 
     // "Ficha n" of the popup menu: the n-th tab, when there is one.
     void SelectFicha(int n);
+    // The master filtered to record `key`, its details following; called by
+    // name (a query window drilling into this one reaches it through the
+    // window shell, not this class).
+    Q_INVOKABLE void filterToRecord(qint64 key) { mSession->filterToRecord(key); }
     void PageControlChange();
     // Every generated control by its name.
     QWidget *control(const QString &name) const { return mControls.value(name); }

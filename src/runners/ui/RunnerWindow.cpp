@@ -147,6 +147,7 @@ void RunnerWindow::ParamLookupButtonClick(QToolButton *button)
     const std::optional<LookupHint> hint = ParameterPage::parseHint(button->toolTip());
     if (!hint)
         return;
+    mSession->checkLookupTable(hint->lookup, hint->editorName);
     const PickedRecord picked = mPrompts.pickRecord(hint->lookup, hint->multiple);
     QLineEdit *target = editor(hint->editorName);
     if (!target)

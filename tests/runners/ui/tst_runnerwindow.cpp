@@ -153,6 +153,12 @@ void TestRunnerWindow::lookupButtons()
     QTest::mouseClick(w->lookupButton(QStringLiteral("PRODUTO")), Qt::LeftButton);
     QCOMPARE(w->editor(QStringLiteral("PRODUTO"))->text(), QStringLiteral("Selecione..."));
     QCOMPARE(asked, (QStringList{QStringLiteral("CLIENTES N"), QStringLiteral("PRODUTOS S")}));
+    // A lookup whose table the dictionary lacks opens no finder.
+    env.session.dicionario->execute(QStringLiteral("DELETE FROM TABELAS WHERE TABELA = 'PRODUTOS'"));
+    asked.clear();
+    QTest::mouseClick(w->lookupButton(QStringLiteral("PRODUTO")), Qt::LeftButton);
+    QCOMPARE(env.reported, QStringList{QStringLiteral("A Tabela PRODUTOS do Parâmetro PRODUTO Não Existe no Dicionário...")});
+    QVERIFY(asked.isEmpty());
     // Nothing chosen: the editor is emptied.
     w->prompts().pickRecord = [](const QString &, bool) { return PickedRecord{}; };
     QTest::mouseClick(w->lookupButton(QStringLiteral("CLIENTE")), Qt::LeftButton);

@@ -1,0 +1,198 @@
+#include "common/DisplayFormat.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <optional>
+
+QStringList DisplayFormat::sections(const QString &format)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current.append(c);
+    }
+    sections << current;
+    return sections;
+}
+
+DisplayFormat::Section DisplayFormat::parseSection(const QString &text)
+{
+    Section s;
+    bool inDecimals = false;
+    bool digitsSeen = false;
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                (digitsSeen ? s.suffix : s.prefix).append(c);
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            digitsSeen = true;
+            s.hasDigits = true;
+            // Text between digits goes after the number.
+            if (!s.suffix.isEmpty() && !inDecimals)
+                continue;
+            if (inDecimals)
+                (c == QLatin1Char('0') ? s.decimalZeros : s.decimalHashes)++;
+            else if (c == QLatin1Char('0'))
+                s.integerZeros++;
+        } else if (c == QLatin1Char('.') && !inDecimals) {
+            inDecimals = true;
+            digitsSeen = true;
+        } else if (c == QLatin1Char(',') && !inDecimals) {
+            s.thousands = true;
+        } else {
+            (digitsSeen ? s.suffix : s.prefix).append(c);
+        }
+    }
+    return s;
+}
+
+bool DisplayFormat::isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return value.userType() == qMetaTypeId<Decimal>();
+    }
+}
+
+namespace {
+
+QString digitsOf(const Decimal &absolute, const DisplayFormat::Section &s)
+{
+    const int places = s.decimalZeros + s.decimalHashes;
+    QString text = absolute.rounded(places, RoundingMode::HalfUp).toBrazilian(places, s.thousands);
+    if (s.decimalHashes > 0) {
+        const qsizetype comma = text.indexOf(QLatin1Char(','));
+        while (text.size() - comma - 1 > s.decimalZeros && text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char(',')))
+            text.chop(1);
+    }
+    qsizetype integerEnd = text.indexOf(QLatin1Char(','));
+    if (integerEnd < 0)
+        integerEnd = text.size();
+    if (s.integerZeros == 0 && text.left(integerEnd) == QLatin1String("0"))
+        return text.mid(integerEnd);
+    for (qsizetype digits = integerEnd - text.left(integerEnd).count(QLatin1Char('.')); digits < s.integerZeros; ++digits)
+        text.prepend(QLatin1Char('0'));
+    return text;
+}
+
+} // namespace
+
+namespace {
+
+// A format read once: grids and exports apply one format to many cells.
+struct ParsedFormat
+{
+    bool percentN = false;
+    int decimals = 2;
+    int width = 0;
+    bool leftAligned = false;
+    // Positive, negative (when given and not empty), zero (likewise).
+    DisplayFormat::Section positive;
+    std::optional<DisplayFormat::Section> negative;
+    std::optional<DisplayFormat::Section> zero;
+};
+
+const ParsedFormat &parsed(const QString &format)
+{
+    // One cache per thread; formats are few, so it is only ever cleared
+    // when something writes thousands of different ones.
+    thread_local QHash<QString, ParsedFormat> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 1000)
+        cache.clear();
+    ParsedFormat p;
+    static const QRegularExpression numberFormat(QStringLiteral("^%(-?)(\\d*)(?:\\.(\\d+))?n$"));
+    const QRegularExpressionMatch m = numberFormat.match(format);
+    if (m.hasMatch()) {
+        p.percentN = true;
+        p.decimals = m.captured(3).isEmpty() ? 2 : m.captured(3).toInt();
+        p.width = m.captured(2).toInt();
+        p.leftAligned = !m.captured(1).isEmpty();
+    } else {
+        const QStringList parts = DisplayFormat::sections(format);
+        p.positive = DisplayFormat::parseSection(parts[0]);
+        if (parts.size() > 1 && !parts[1].isEmpty())
+            p.negative = DisplayFormat::parseSection(parts[1]);
+        if (parts.size() > 2 && !parts[2].isEmpty())
+            p.zero = DisplayFormat::parseSection(parts[2]);
+    }
+    return *cache.insert(format, p);
+}
+
+} // namespace
+
+QString DisplayFormat::number(const Decimal &value, const QString &format)
+{
+    if (format.isEmpty())
+        return value.toBrazilian(-1, false);
+    const ParsedFormat &f = parsed(format);
+    if (f.percentN) {
+        const QString text = value.rounded(f.decimals, RoundingMode::HalfUp).toBrazilian(f.decimals, true);
+        return f.leftAligned ? text.leftJustified(f.width) : text.rightJustified(f.width);
+    }
+    const Section *s = &f.positive;
+    bool minus = value.isNegative();
+    if (value.isNegative() && f.negative) {
+        s = &*f.negative;
+        minus = false;
+    } else if (value.isZero() && f.zero) {
+        s = &*f.zero;
+    }
+    if (!s->hasDigits)
+        return s->prefix + s->suffix;
+    const Decimal absolute = value.isNegative() ? -value : value;
+    return (minus ? QStringLiteral("-") : QString()) + s->prefix + digitsOf(absolute, *s) + s->suffix;
+}
+
+QString DisplayFormat::value(const QVariant &value, const QString &format)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
+                                        : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value.toString();
+    default:
+        break;
+    }
+    if (const std::optional<Decimal> d = Decimal::fromVariant(value))
+        return number(*d, format);
+    return value.toString();
+}

@@ -1,0 +1,47 @@
+// The display formats the dictionary stores for numbers (a query column's
+// FORMATACAO, a measure's, a report field's), written the Delphi way and
+// shown the pt_BR way: "1.234,56", whatever the machine's locale.
+//
+// A format has up to three sections split by ';' (positive; negative;
+// zero). Within a section '0' is a digit always shown, '#' a digit shown
+// when needed, the first '.' the decimal point, a ',' anywhere before it
+// turns on thousands separators, text in '...' or "..." and any other
+// character is copied as it stands. A negative value shown through the
+// positive section gets a leading '-'; through its own section it gets
+// none (the section writes its own sign). "%n", "%10n", "%.3n" are the
+// number with separators and 2 (or the given) decimals, padded to the
+// width. Values round half away from zero, as the formats always did.
+#pragma once
+
+#include "common/Decimal.h"
+
+#include <QString>
+#include <QVariant>
+
+class DisplayFormat
+{
+public:
+    // One section of a format, read.
+    struct Section
+    {
+        QString prefix;
+        QString suffix;
+        int integerZeros = 0;
+        int decimalZeros = 0;
+        int decimalHashes = 0;
+        bool thousands = false;
+        bool hasDigits = false;
+    };
+    // The sections of `format`, split on ';' outside quotes.
+    static QStringList sections(const QString &format);
+    static Section parseSection(const QString &section);
+    // Whether a cell holds a number (whole, floating or Decimal).
+    static bool isNumber(const QVariant &value);
+
+    // A number through `format`; an empty format shows the number's own
+    // decimals without separators.
+    static QString number(const Decimal &value, const QString &format);
+    // Any cell: numbers through `format`, dates as dd/MM/yyyy (with the time
+    // when it is not midnight), text as it is, NULL as nothing.
+    static QString value(const QVariant &value, const QString &format);
+};

@@ -1,0 +1,62 @@
+// The query window's exports: a text file (delimited, Windows-1252 or
+// UTF-8), a spreadsheet (XLSX through libxlsxwriter) and the clipboard's
+// tab-separated text. The report runner exports through the same class.
+//
+// Promises:
+// - A file is written whole or not at all: it is built aside and takes
+//   its name only when complete, so a failure (a folder that cannot be
+//   written, a character the encoding cannot hold) leaves no partial file
+//   and whatever was there before stays.
+// - A character that Windows-1252 cannot hold refuses the export, naming
+//   the row; it is never written as "?".
+// - Spreadsheet cells keep their types: numbers as numbers (with the
+//   column's display format carried over), dates as dates, text as text.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QueryGrid;
+
+// What an export writes: captions, then rows of raw values, with each
+// column's display format.
+struct ExportTable
+{
+    QStringList captions;
+    QStringList formats;
+    QList<QVariantList> rows;
+
+    // The rows the grid shows, in display order, and its columns other than
+    // the 1-pixel "COLOR_" ones.
+    static ExportTable fromGrid(const QueryGrid &grid);
+};
+
+struct TextExportOptions
+{
+    enum class Encoding { Windows1252, Utf8 };
+    Encoding encoding = Encoding::Windows1252;
+    QChar delimiter = QLatin1Char(';');
+    bool titleRow = true;
+    QString dateFormat = QStringLiteral("dd/MM/yyyy");
+};
+
+class QueryExport
+{
+public:
+    // Throws UserError; see the promises above.
+    static void writeText(const QString &path, const ExportTable &table, const TextExportOptions &options);
+    static void writeXlsx(const QString &path, const ExportTable &table);
+    // Rows as tab-separated lines with a title line, as the clipboard gets
+    // them.
+    static QString tabSeparated(const ExportTable &table);
+
+    // Windows-1252 bytes of `text`; nothing when a character has no byte.
+    static std::optional<QByteArray> toWindows1252(const QString &text);
+    // A Delphi display format as a spreadsheet number format ("#,##0.00").
+    static QString spreadsheetFormat(const QString &delphiFormat);
+    // A cell as a text file writes it: numbers as the grid shows them
+    // (through the column's format; with a decimal comma and no grouping
+    // when it has none), dates through `dateFormat`.
+    static QString textOf(const QVariant &value, const QString &numberFormat, const QString &dateFormat);
+};

@@ -1,0 +1,123 @@
+// The query window: runs one query of the dictionary with the parameters of
+// its page (or of the window it was drilled from, or of its opener's
+// slots) and shows the result in a grid the user groups, filters, totals,
+// exports, prints and drills into.
+//
+// Promises:
+// - The first successful run builds the grid's columns, grouping and
+//   summaries from the query's column rows; later runs only re-apply
+//   captions and formats and keep what the user arranged.
+// - A failed run shows "Verifique os Parâmetros Informados e Acione a
+//   Consulta Novamente..." with the server's message and the log row; a
+//   parameter that cannot be bound is named before any SQL runs.
+// - Closing writes back the widths of the columns the user changed, only
+//   after a run.
+// - A window opened by a drill-down runs at once and keeps its run button
+//   disabled; the window it came from may close first without harm.
+#pragma once
+
+#include "runners/ParameterBinding.h"
+#include "runners/QueryDrillDown.h"
+#include "runners/QueryExport.h"
+#include "runners/ui/RunnerWindow.h"
+
+#include <QPointer>
+
+class QPrinter;
+class QTableWidget;
+class QTreeView;
+class QueryGrid;
+class SessionState;
+
+class TFExecute_Cons : public RunnerWindow, public DrillDownSource
+{
+    Q_OBJECT
+
+public:
+    static const QString &runFailedMessage();
+
+    // Opens the query `request.currentObjectCode`; throws UserError when it
+    // cannot. An unattended request is not run here: see runIfUnattended().
+    static TFExecute_Cons *create(SessionState &session, const OpenRequest &request, WindowShell *shell,
+                                  QWidget *parent = nullptr);
+    ~TFExecute_Cons() override;
+
+    // The creation's unattended run (a non-empty first slot); failures are
+    // reported, not raised.
+    void runIfUnattended();
+
+    // Run: bind, log and open the query, then build or refresh the grid.
+    // Throws UserError (see the promises).
+    void SpeedButton7Click();
+
+    QueryGrid &grid() const { return *mGrid; }
+    QTreeView *Grid = nullptr;
+    QTableWidget *FilterBar = nullptr;
+    QTableWidget *Footer = nullptr;
+    QWidget *GroupPanel = nullptr;
+    QWidget *TabConsulta = nullptr;
+    QAction *SpeedButton7 = nullptr;
+    // The top bar's actions by what they do.
+    QAction *AutoWidth = nullptr;
+    QAction *AutoHeight = nullptr;
+    QAction *FilterToggle = nullptr;
+    QAction *ExcelButton = nullptr;
+    QAction *ClipboardButton = nullptr;
+    QAction *ExportButton = nullptr;
+    QAction *PrintButton = nullptr;
+    QAction *ExpandButton = nullptr;
+    QAction *CollapseButton = nullptr;
+    QAction *CloseButton = nullptr;
+
+    // The grid's actions, callable without their dialogs.
+    void expandAll();
+    void collapseAll();
+    void exportSpreadsheet(const QString &path) const;
+    void exportText(const QString &path, const TextExportOptions &options) const;
+    void copyToClipboard() const;
+    // The print's title: "label=value" of the parameters of the SQL joined
+    // by " / ", or "Sem Parâmetros".
+    QString printTitle() const;
+    void printTo(QPrinter &printer) const;
+    // A column dropped on the group panel groups by it.
+    void groupBy(const QString &field);
+
+    // The drill-down of a double click on `index`; throws UserError.
+    void drillDown(const QModelIndex &index);
+    // Opens files after an export; by default the desktop's viewer.
+    std::function<void(const QString &path)> openFile;
+
+    // DrillDownSource
+    std::optional<QVariant> resultValue(const QString &name) const override;
+    std::optional<QString> editorText(const QString &name) const override { return RunnerWindow::editorText(name); }
+    QVariant boundValue(const QString &name) const override { return mLastBound.value(name); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TFExecute_Cons(std::unique_ptr<RunnerSession> session, QueryDef def, const OpenRequest &request, WindowShell *shell,
+                   QWidget *parent);
+    void buildBar();
+    void buildResultTab();
+    SqlParams bindParameters();
+    void applyColumns(bool firstBuild);
+    void refreshFooter();
+    void syncStripWidths();
+    void refreshGroupPanel();
+    void writeColumnWidths();
+    void showExportDialog();
+    void exportSpreadsheetWithDialog();
+    void printWithDialog();
+
+    QueryDef mDef;
+    QString mSql;
+    QueryGrid *mGrid = nullptr;
+    SqlParams mLastBound;
+    QList<QueryColumnDef> mColumnRows;
+    bool mColumnRowsOpen = false;
+    // Where a header drag started.
+    int mDragSection = -1;
+    QPoint mDragStart;
+};

@@ -1,0 +1,71 @@
+// The dictionary's display formats as a table: sections, separators, '0'
+// and '#', literals, "%n", and cells that are not numbers.
+
+#include "common/DisplayFormat.h"
+
+#include <QDateTime>
+#include <QTest>
+
+class TestDisplayFormat : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void numbers_data();
+    void numbers();
+    void cells();
+};
+
+void TestDisplayFormat::numbers_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char *name, const char *value, const char *format, const char *shown) {
+        QTest::newRow(name) << QString::fromUtf8(value) << QString::fromUtf8(format) << QString::fromUtf8(shown);
+    };
+    row("thousands", "1234.5", ",0.00", "1.234,50");
+    row("millions", "1234567.891", ",0.00", "1.234.567,89");
+    row("negative in the positive section", "-1234.5", ",0.00", "-1.234,50");
+    row("whole number", "12.6", "0", "13");
+    row("half away from zero", "2.675", "0.00", "2,68");
+    row("negative half away from zero", "-0.125", "0.00", "-0,13");
+    row("%n", "1234.5", "%n", "1.234,50");
+    row("%n width", "5", "%10n", "      5,00");
+    row("%n precision", "1.23456", "%.3n", "1,235");
+    row("group ratio positive", "12.5", "(POND=0.00);(POND=-0.00)", "(POND=12,50)");
+    row("group ratio negative", "-12.5", "(POND=0.00);(POND=-0.00)", "(POND=-12,50)");
+    row("footer ratio negative", "-3.456", "0.00;-0.00", "-3,46");
+    row("zero section", "0", "0.00;-0.00;Zero", "Zero");
+    row("zero without its section", "0", "0.00;-0.00", "0,00");
+    row("optional decimals", "1.5", "#.##", "1,5");
+    row("optional decimals all gone", "2", "0.##", "2");
+    row("no integer zero", "0.25", "#.00", ",25");
+    row("integer zeros", "7", "000", "007");
+    row("quoted literal", "7", "'R$ ',0.00", "R$ 7,00");
+    row("percent literal", "45.678", "0.0%", "45,7%");
+    row("no format", "1234.50", "", "1234,50");
+    row("only text", "3", "\"nada\"", "nada");
+}
+
+void TestDisplayFormat::numbers()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QCOMPARE(DisplayFormat::number(*Decimal::parsePlain(value), format), shown);
+}
+
+void TestDisplayFormat::cells()
+{
+    QCOMPARE(DisplayFormat::value(QVariant(), QStringLiteral(",0.00")), QString());
+    QCOMPARE(DisplayFormat::value(QStringLiteral("abc"), QStringLiteral(",0.00")), QStringLiteral("abc"));
+    QCOMPARE(DisplayFormat::value(qlonglong(-1500), QStringLiteral(",0")), QStringLiteral("-1.500"));
+    QCOMPARE(DisplayFormat::value(QVariant::fromValue(*Decimal::parsePlain(QStringLiteral("9.5"))), QStringLiteral("0.00")),
+             QStringLiteral("9,50"));
+    QCOMPARE(DisplayFormat::value(QDateTime(QDate(2024, 1, 31), QTime(0, 0)), {}), QStringLiteral("31/01/2024"));
+    QCOMPARE(DisplayFormat::value(QDateTime(QDate(2024, 1, 31), QTime(8, 5, 1)), {}), QStringLiteral("31/01/2024 08:05:01"));
+}
+
+QTEST_GUILESS_MAIN(TestDisplayFormat)
+#include "tst_displayformat.moc"
