@@ -67,6 +67,12 @@ public:
                               "WHERE upper(\"table\") = upper(:M) AND upper(\"from\") = upper(:K)");
     }
 
+    QString userTablesQuery() const override
+    {
+        return QStringLiteral("SELECT upper(name) FROM main.sqlite_master WHERE type = 'table' "
+                              "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY 1");
+    }
+
 private:
     // Only an INTEGER PRIMARY KEY numbers itself; other numbered columns are
     // kept by a trigger (afterColumn).
@@ -142,6 +148,12 @@ public:
     {
         return QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = lower(:N) "
                               "AND connamespace = current_schema()::regnamespace");
+    }
+
+    QString userTablesQuery() const override
+    {
+        return QStringLiteral("SELECT upper(table_name) FROM information_schema.tables "
+                              "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' ORDER BY 1");
     }
 
 private:

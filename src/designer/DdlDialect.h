@@ -66,6 +66,9 @@ public:
     // How many foreign keys of table :D refer to table :M by column :K, or
     // carry the constraint name :N, whichever the backend keeps.
     virtual QString foreignKeyCountQuery() const = 0;
+    // The names of the data database's own tables, upper-cased and in name
+    // order: neither the server's tables nor those of attached databases.
+    virtual QString userTablesQuery() const = 0;
 
 protected:
     explicit DdlDialect(const SqlDialect &sql) : mSql(sql) {}

@@ -668,11 +668,16 @@ void Dataset::post()
     if (!isEditing())
         return;
     fire(mEvents.beforePost);
-    checkRequired();
-    if (mState == DatasetState::Insert)
-        mWriter.insert(mEdit);
-    else
-        mWriter.update(mEdit, mEditOld);
+    try {
+        checkRequired();
+        if (mState == DatasetState::Insert)
+            mWriter.insert(mEdit);
+        else
+            mWriter.update(mEdit, mEditOld);
+    } catch (...) {
+        fire(mEvents.postFailed);
+        throw;
+    }
     mReader.rememberWritten(mFields.keyOf(mEdit));
     rows()[mCurrent] = mEdit;
     mInsertedRow = -1;
@@ -726,7 +731,12 @@ void Dataset::remove()
     if (rows().isEmpty())
         throw UserError(QStringLiteral("%1: Operação Não Permitida em uma Tabela Vazia...").arg(mName));
     fire(mEvents.beforeDelete);
-    mWriter.remove(isEditing() ? mEditOld : rows().at(mCurrent));
+    try {
+        mWriter.remove(isEditing() ? mEditOld : rows().at(mCurrent));
+    } catch (...) {
+        fire(mEvents.deleteFailed);
+        throw;
+    }
     const int row = mCurrent;
     forEachObserver([row](DatasetObserver *o) { o->rowsAboutToBeRemoved(row, row); });
     rows().removeAt(row);

@@ -69,6 +69,10 @@ struct DatasetEvents
     Hook beforePost, afterPost;
     Hook beforeCancel, afterCancel;
     Hook beforeDelete, afterDelete;
+    // The write failed after beforePost / beforeDelete had run (a required
+    // field left empty, the server refused it): whatever those hooks began
+    // ends here. The error then goes on to the caller.
+    Hook postFailed, deleteFailed;
     Hook onCalcFields;
     // After the current row changed (scroll, open, refresh); details follow
     // their master without it.

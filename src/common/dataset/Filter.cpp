@@ -20,6 +20,8 @@ QString opText(Filter::Op op)
     case Filter::Op::Like: return QStringLiteral(" LIKE ");
     case Filter::Op::IsNull: return QStringLiteral(" IS NULL");
     case Filter::Op::IsNotNull: return QStringLiteral(" IS NOT NULL");
+    case Filter::Op::LikeAnyCase: return QStringLiteral(" LIKE ");
+    case Filter::Op::In: return QStringLiteral(" IN ");
     }
     return {};
 }
@@ -90,10 +92,18 @@ QString Filter::text() const
         return mNothingText;
     QStringList parts;
     for (const Term &t : mTerms) {
-        if (t.op == Op::IsNull || t.op == Op::IsNotNull)
+        if (t.op == Op::IsNull || t.op == Op::IsNotNull) {
             parts << t.column + opText(t.op);
-        else
+        } else if (t.op == Op::In) {
+            QStringList items;
+            for (const QVariant &v : t.value.toList())
+                items << literal(v);
+            parts << (items.isEmpty() ? QStringLiteral("1=0") : t.column + opText(t.op) + QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        } else if (t.op == Op::LikeAnyCase) {
+            parts << QStringLiteral("UPPER(") + t.column + QStringLiteral(")") + opText(t.op) + QStringLiteral("UPPER(") + literal(t.value) + QLatin1Char(')');
+        } else {
             parts << t.column + opText(t.op) + literal(t.value);
+        }
     }
     return parts.join(QStringLiteral(" AND "));
 }
@@ -108,9 +118,22 @@ QString Filter::sql(SqlParams &params, int *counter) const
             parts << t.column + opText(t.op);
             continue;
         }
+        if (t.op == Op::In) {
+            QStringList names;
+            for (const QVariant &v : t.value.toList()) {
+                const QString name = QStringLiteral("F%1").arg((*counter)++);
+                params.set(name, v);
+                names << QLatin1Char(':') + name;
+            }
+            parts << (names.isEmpty() ? QStringLiteral("1=0") : t.column + opText(t.op) + QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            continue;
+        }
         const QString name = QStringLiteral("F%1").arg((*counter)++);
         params.set(name, t.value);
-        parts << t.column + opText(t.op) + QLatin1Char(':') + name;
+        if (t.op == Op::LikeAnyCase)
+            parts << QStringLiteral("UPPER(") + t.column + QStringLiteral(") LIKE UPPER(:") + name + QLatin1Char(')');
+        else
+            parts << t.column + opText(t.op) + QLatin1Char(':') + name;
     }
     return parts.join(QStringLiteral(" AND "));
 }

@@ -19,7 +19,10 @@
 class Filter
 {
 public:
-    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Like, IsNull, IsNotNull };
+    // LikeAnyCase compares upper-cased on both sides, so it ignores letter
+    // case on every backend; In takes a QVariantList (an empty list matches
+    // no row).
+    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Like, IsNull, IsNotNull, LikeAnyCase, In };
 
     Filter() = default;
     // Matches no row; `text` is how the engine wrote it ("1=2" or "1=0").

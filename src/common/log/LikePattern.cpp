@@ -1,9 +1,15 @@
 #include "common/log/LikePattern.h"
 
-QString LikePattern::QuoteLikePattern(const QString &text)
+QString LikePattern::pattern(const QString &text)
 {
     QString pattern = text + QLatin1Char(' ');
     pattern.replace(QLatin1Char(' '), QLatin1Char('%'));
-    pattern.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + pattern + QLatin1Char('\'');
+    return pattern;
+}
+
+QString LikePattern::QuoteLikePattern(const QString &text)
+{
+    QString quoted = pattern(text);
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }

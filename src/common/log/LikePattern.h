@@ -13,4 +13,6 @@ class LikePattern
 {
 public:
     static QString QuoteLikePattern(const QString &text);
+    // The same pattern unquoted, for a filter that binds it as a value.
+    static QString pattern(const QString &text);
 };
