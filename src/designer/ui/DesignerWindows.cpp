@@ -5,6 +5,7 @@
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "designer/ui/TFFuncoes.h"
+#include "designer/ui/TFTabelas.h"
 
 namespace {
 
@@ -34,6 +35,37 @@ QObject *createMenuTree(MenuKind kind, WindowShell &shell)
     return new TFFuncoes(std::move(tree), std::move(hooks));
 }
 
+// The right is checked here, whoever opens the window: the group bar, the
+// object designer, a form window's developer tools or a package download.
+QObject *createTableDesigner(WindowShell &shell)
+{
+    SessionState &session = shell.session();
+    if (!session.user.hasRight(QStringLiteral("BANCO_DADOS")))
+        throw UserError(QStringLiteral("Acesso Restrito..."));
+    if (!session.dados || !session.dicionario)
+        throw UserError(QStringLiteral("Não Há Conexão com o Banco de Dados..."));
+    QString login = session.options.login();
+    if (login.isEmpty())
+        login = session.user.text(QStringLiteral("LOGIN"));
+    TFTabelas::Hooks hooks;
+    hooks.openTool = [&shell](const QString &className, const QString &, const QString &table) {
+        OpenRequest request = OpenRequest::forWindow(className);
+        request.currentObjectCode = table;
+        shell.open(request);
+    };
+    hooks.printFields = [&shell](const QString &table) {
+        OpenRequest request = OpenRequest::forObject(QStringLiteral("TFExecute_Relat"), QStringLiteral("RELAT_"),
+                                                     QStringLiteral("CAMPOS_TABELAS"));
+        request.setParamValue(1, table);
+        shell.open(request);
+    };
+    hooks.childSize = [&session] { return QSize(session.childWidth, session.childHeight); };
+    auto *window = new TFTabelas(std::make_unique<TableDesigner>(*session.dicionario, login), *session.dados,
+                                 std::move(hooks));
+    shell.addWindowEntry(window, QStringLiteral("Dicionário de Dados"));
+    return window;
+}
+
 } // namespace
 
 void registerDesignerWindows(WindowFactory &factory)
@@ -42,4 +74,5 @@ void registerDesignerWindows(WindowFactory &factory)
         factory.add(MenuKindInfo::of(kind).windowClass,
                     [kind](const OpenRequest &, WindowShell &shell) { return createMenuTree(kind, shell); });
     }
+    factory.add(QStringLiteral("TFTabelas"), [](const OpenRequest &, WindowShell &shell) { return createTableDesigner(shell); });
 }

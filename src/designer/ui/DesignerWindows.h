@@ -1,5 +1,5 @@
 // The designers' windows as the window factory creates them: the five menu
-// trees so far.
+// trees and the table designer.
 #pragma once
 
 class WindowFactory;

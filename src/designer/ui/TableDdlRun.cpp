@@ -12,6 +12,10 @@ TableDdlRun::TableDdlRun(ApplyTableDdl &ddl, QWidget *windowParent) : mDdl(ddl),
 void TableDdlRun::connectSink()
 {
     DdlSink sink;
+    sink.debug = [this](const QString &text) {
+        if (mDebug)
+            mDebug(text);
+    };
     sink.script = [this](const QString &text) {
         if (mScript)
             mScript->append(text);
@@ -21,6 +25,11 @@ void TableDdlRun::connectSink()
             mError->append(text);
     };
     mDdl.setSink(sink);
+}
+
+void TableDdlRun::setDebug(std::function<void(const QString &)> debug)
+{
+    mDebug = std::move(debug);
 }
 
 void TableDdlRun::fromCurrent(const QStringList &tables, int current)

@@ -24,6 +24,9 @@ public:
     // the tables; the script windows are written only when they exist.
     void all(const QStringList &tables, QProgressBar *progress);
 
+    // Where each run's debug text goes (the designer's "Debug" memo).
+    void setDebug(std::function<void(const QString &)> debug);
+
     TFScript_Atualizacao *scriptWindow() const { return mScript; }
     TFScript_Erro *errorWindow() const { return mError; }
 
@@ -34,4 +37,5 @@ private:
     QWidget *mParent;
     QPointer<TFScript_Atualizacao> mScript;
     QPointer<TFScript_Erro> mError;
+    std::function<void(const QString &)> mDebug;
 };
