@@ -331,17 +331,22 @@ void TableDesigner::wire(Wiring wiring)
             try {
                 steps(d);
             } catch (...) {
+                forgetNumber(d);
                 endOwned(d, false);
                 throw;
             }
         };
     };
     auto done = [this](Dataset &d) {
+        mNumbered.removeOne(&d);
         if (wiringOf(d).marksTable)
             mTableChanged = true;
         endOwned(d, true);
     };
-    auto failed = [this](Dataset &d) { endOwned(d, false); };
+    auto failed = [this](Dataset &d) {
+        forgetNumber(d);
+        endOwned(d, false);
+    };
     const auto writing = begin([this](Dataset &d) {
         const Wiring &w = wiringOf(d);
         numberNewRow(d, w.parentColumn);
@@ -405,6 +410,19 @@ void TableDesigner::numberNewRow(Dataset &ds, const QString &parentColumn)
         params.set(QStringLiteral("P"), ds.fieldByName(parentColumn).value());
     }
     order->setValue(mDictionary.selectValue(sql, params));
+    mNumbered.append(&ds);
+}
+
+// A number read for a write that then failed is read again by the next
+// attempt: another session may have taken it in the meantime.
+void TableDesigner::forgetNumber(Dataset &ds)
+{
+    if (!mNumbered.removeOne(&ds) || ds.state() != DatasetState::Insert)
+        return;
+    try {
+        ds.fieldByName(kOrdem).clear();
+    } catch (const UserError &) {
+    }
 }
 
 QVariant TableDesigner::serverNow()

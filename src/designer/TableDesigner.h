@@ -154,6 +154,7 @@ private:
     void beginOwned(Dataset &ds);
     void endOwned(Dataset &ds, bool ok);
     void numberNewRow(Dataset &ds, const QString &parentColumn);
+    void forgetNumber(Dataset &ds);
     QVariant serverNow();
     void inheritAttributes(Field &campo);
     void stampAuditColumns(Dataset &ds, bool numbered);
@@ -170,6 +171,8 @@ private:
     QList<Wiring> mWirings;
     // The datasets whose write began the transaction they are in.
     QList<Dataset *> mOwning;
+    // The datasets whose new row got its ORDEM in the write under way.
+    QList<Dataset *> mNumbered;
     // A field, a satellite or the table row changed since the last save.
     bool mTableChanged = false;
     QString mLastReadDataTable;

@@ -93,6 +93,23 @@ FieldDef field(const QString &campo, int ordem, const QString &tipo = QStringLit
     return f;
 }
 
+// Makes the server refuse `verb` (INSERT or UPDATE) on `table` for rows
+// where `condition` holds.
+void refuseWrites(Connection &c, const QString &verb, const QString &table, const QString &condition)
+{
+    if (c.backend() == Backend::Sqlite) {
+        c.execute(QStringLiteral("CREATE TRIGGER TG_RECUSA_%2 BEFORE %1 ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, "
+                                 "'recusado'); END")
+                      .arg(verb, table, condition));
+        return;
+    }
+    c.execute(QStringLiteral("CREATE FUNCTION FN_RECUSA_%1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %2 THEN "
+                             "RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; END $$")
+                  .arg(table, condition));
+    c.execute(QStringLiteral("CREATE TRIGGER TG_RECUSA_%2 BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION FN_RECUSA_%2()")
+                  .arg(verb, table));
+}
+
 // A designer on `table`, opened.
 std::unique_ptr<TableDesigner> designerOn(Connection &dictionary, const QString &table)
 {
@@ -308,16 +325,7 @@ void TestTableDesigner::failedRenumberKeepsTheOldNumbers()
                {field(QStringLiteral("COR"), 5), field(QStringLiteral("NOME"), 7), field(QStringLiteral("SIGLA"), 100)});
     // The server refuses the second field's final number, half-way through
     // the second pass.
-    if (inst->backend() == Backend::Sqlite) {
-        dictionary->execute(QStringLiteral("CREATE TRIGGER TG_RECUSA BEFORE UPDATE ON CAMPOS WHEN NEW.ORDEM = 20 "
-                                           "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
-    } else {
-        dictionary->execute(QStringLiteral("CREATE FUNCTION FN_RECUSA() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                           "IF NEW.ORDEM = 20 THEN RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; "
-                                           "END $$"));
-        dictionary->execute(QStringLiteral("CREATE TRIGGER TG_RECUSA BEFORE UPDATE ON CAMPOS FOR EACH ROW EXECUTE "
-                                           "FUNCTION FN_RECUSA()"));
-    }
+    refuseWrites(*dictionary, QStringLiteral("UPDATE"), QStringLiteral("CAMPOS"), QStringLiteral("NEW.ORDEM = 20"));
     auto d = designerOn(*dictionary, QStringLiteral("CORES"));
     const qint64 logBefore = logRows(*dictionary);
     QVERIFY(!messageOf([&] { d->renumberFields(); }).isEmpty());
@@ -479,6 +487,20 @@ void TestTableDesigner::failedPostLeavesNoAudit()
     details.fieldByName(QStringLiteral("ORDEM")).setValue(20);
     details.post();
     QVERIFY(logRows(*dictionary) > logBefore);
+
+    // A number the designer read for a write that failed is read again by
+    // the next attempt.
+    refuseWrites(*dictionary, QStringLiteral("INSERT"), QStringLiteral("TABELAS_DETAIL"),
+                 QStringLiteral("NEW.DETAIL = 'FALHA'"));
+    details.append();
+    details.fieldByName(QStringLiteral("DETAIL")).setValue(QStringLiteral("FALHA"));
+    QVERIFY(!messageOf([&] { details.post(); }).isEmpty());
+    QVERIFY(details.fieldByName(QStringLiteral("ORDEM")).isNull());
+    dictionary->execute(QStringLiteral("INSERT INTO TABELAS_DETAIL (TABELA, ORDEM, DETAIL) VALUES ('CORES', 30, 'C')"));
+    details.fieldByName(QStringLiteral("DETAIL")).setValue(QStringLiteral("D"));
+    details.post();
+    QCOMPARE(details.fieldByName(QStringLiteral("ORDEM")).value(), QVariant(40LL));
+    QVERIFY(!dictionary->inTransaction());
 }
 
 void TestTableDesigner::savesStampOnlyWhatChanged()

@@ -15,16 +15,22 @@
 #include "designer/ApplyTableDdl.h"
 #include "designer/TableCatalogue.h"
 #include "designer/ui/DesignerWindows.h"
+#include "designer/ui/ResultGrid.h"
+#include "designer/ui/TFParametros.h"
 #include "designer/ui/TFTabelas.h"
+#include "app/ui/dialogs/SharedDialogs.h"
 #include "engine/ui/DataGrid.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -224,6 +230,34 @@ void TestTableWindow::showsItsPagesAndCaptions()
     w->designer().tables().setFilter(Filter());
     QTest::mouseClick(w->SpeedButton18, Qt::LeftButton);
     QCOMPARE(messages, QStringList{WindowFactory::missingMessage(QStringLiteral("TFSQLAux"))});
+
+    // Free SQL with a result: the prompt cancelled stops the run; confirmed,
+    // the rows show and their first column can be copied into the memo.
+    w->showPage(2);
+    w->MemoWithResult->setPlainText(QStringLiteral("SELECT CAST(:NUMERO AS INTEGER) * 2 AS X, 'ABC, ' AS Y"));
+    auto answer = [](bool confirm, const QString &value) {
+        QTimer::singleShot(0, [confirm, value] {
+            TFParametros &prompt = SharedDialogs::get<TFParametros>();
+            QCOMPARE(prompt.windowTitle(), QStringLiteral("Informe o Parametro"));
+            QCOMPARE(prompt.Label1->text(), QStringLiteral("NUMERO"));
+            prompt.Edit1->setText(value);
+            (confirm ? prompt.btnConfirmar : prompt.btnCancelar)->click();
+        });
+    };
+    messages.clear();
+    answer(false, QString());
+    QTest::mouseClick(w->SpeedButton8, Qt::LeftButton);
+    QCOMPARE(messages, QStringList{QStringLiteral("Operação Cancelada...")});
+    QCOMPARE(w->FreeSqlResult->rowCount(), 0);
+    answer(true, QStringLiteral("21"));
+    QTest::mouseClick(w->SpeedButton8, Qt::LeftButton);
+    QCOMPARE(w->FreeSqlResult->rowCount(), 1);
+    QCOMPARE(w->FreeSqlResult->item(0, 0)->text(), QStringLiteral("42"));
+    w->MemoWithResult->setPlainText(QStringLiteral("SELECT 'ABC, ' AS Y"));
+    QTest::mouseClick(w->SpeedButton8, Qt::LeftButton);
+    QTest::mouseClick(w->SpeedButton15, Qt::LeftButton);
+    QCOMPARE(w->MemoWithResult->toPlainText(), QStringLiteral("SELECT 'ABC, ' AS Y\n\nABC"));
+    QCOMPARE(messages.size(), 1);
 }
 
 void TestTableWindow::createsATableThroughTheWindow()
