@@ -24,17 +24,6 @@ QTextStream out(stdout);
 constexpr int kFields = 300;
 const QString kTable = QStringLiteral("BENCH_CAMPOS");
 
-std::unique_ptr<Connection> openDictionary(const QString &server)
-{
-    const EnvironmentSpec env;
-    ConnectionParams p = NamedDatabases::dictionaryConnection(ServerAddress::parse(server), env.dataDatabase,
-                                                              env.dictionaryDatabase);
-    p.user = QStringLiteral("KOLMARI");
-    p.applicationName = QStringLiteral("KOLMARI-DD bench");
-    p.clientLogin = QStringLiteral("BENCH");
-    return Connection::open(p);
-}
-
 void writeTable(Connection &dict)
 {
     QList<FieldDef> fields;
