@@ -13,6 +13,7 @@
 #include "designer/ui/TFTabelas.h"
 
 #include <QApplication>
+#include <QSqlRecord>
 #include <QTextStream>
 
 using namespace BenchSupport;
@@ -35,6 +36,11 @@ void writeTable(Connection &dict)
     }
     Transaction t(dict);
     DictionaryRows::writeTable(dict, DictionaryRows::table(kTable, QStringLiteral("Bench"), 123456, fields));
+    // A database left by an earlier run starts again from the same rows.
+    for (const char *satellite : {"TABELAS_DEPENDENTES", "TABELAS_ROTINAS", "TOTALIZACAO", "TOTALIZACAO_ORIGEM",
+                                  "RATEIOS", "RATEIOS_ORIGEM", "ATUALIZACOES", "ATUALIZACOES_CAMPOS", "INTEGRACOES"})
+        dict.execute(QStringLiteral("DELETE FROM %1 WHERE TABELA = :T").arg(QString::fromLatin1(satellite)),
+                     {{QStringLiteral("T"), kTable}});
     for (int i = 1; i <= 10; ++i) {
         const SqlParams r{{QStringLiteral("T"), kTable}, {QStringLiteral("O"), i * 10}};
         for (const char *sql :
@@ -178,7 +184,8 @@ void measure(const QString &label, const QString &, const QString &server, int r
                  q.addBindValue(nova);
                  q.addBindValue(kTable);
                  q.addBindValue(atual);
-                 q.exec();
+                 if (!q.exec() || q.numRowsAffected() != 1)
+                     qFatal("Qt update: %s", qPrintable(q.lastError().text()));
              });
              qt.commit();
          }},
@@ -191,7 +198,8 @@ void measure(const QString &label, const QString &, const QString &server, int r
                      sqlite3_bind_int(st, 1, nova);
                      sqlite3_bind_text(st, 2, table.constData(), -1, SQLITE_STATIC);
                      sqlite3_bind_int(st, 3, atual);
-                     sqlite3_step(st);
+                     if (sqlite3_step(st) != SQLITE_DONE || sqlite3_changes(lite) != 1)
+                         qFatal("sqlite3 update: %s", sqlite3_errmsg(lite));
                      sqlite3_reset(st);
                  });
                  sqlite3_finalize(st);
@@ -206,7 +214,10 @@ void measure(const QString &label, const QString &, const QString &server, int r
                  rawPasses([&](int nova, int atual) {
                      const QByteArray n = QByteArray::number(nova), a = QByteArray::number(atual);
                      const char *values[] = {n.constData(), table.constData(), a.constData()};
-                     PQclear(PQexecPrepared(pg, "renumber", 3, values, nullptr, nullptr, 0));
+                     PGresult *r = PQexecPrepared(pg, "renumber", 3, values, nullptr, nullptr, 0);
+                     if (QByteArray(PQcmdTuples(r)) != "1")
+                         qFatal("libpq update: %s", PQerrorMessage(pg));
+                     PQclear(r);
                  });
                  pgExec(pg, "COMMIT");
              }

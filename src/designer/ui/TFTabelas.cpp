@@ -264,8 +264,7 @@ QWidget *TFTabelas::buildTablesPage()
     SpeedButton18 = button(QStringLiteral("SpeedButton18"), QStringLiteral("Assistente SQL"), nullptr);
     connect(SpeedButton18, &QToolButton::clicked, this,
             [this] { guarded([this] { tool(QStringLiteral("TFSQLAux"), QStringLiteral("Assistente SQL")); }); });
-    SpeedButton10 = button(QStringLiteral("SpeedButton10"), QStringLiteral("Fechar"), nullptr);
-    connect(SpeedButton10, &QToolButton::clicked, this, [this] { window() == this ? close() : parentWidget()->close(); });
+    SpeedButton10 = button(QStringLiteral("SpeedButton10"), QStringLiteral("Fechar"), &TFTabelas::closeWindow);
     for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton17,
                            SpeedButton26, SpeedButton18, SpeedButton10})
         toolbar->addWidget(b);
@@ -523,7 +522,8 @@ QWidget *TFTabelas::buildNamedSqlPage()
     NamedSqlSearch->setPlaceholderText(QStringLiteral("Pesquisar"));
     connect(NamedSqlSearch, &QLineEdit::returnPressed, this,
             [this] { guarded([this] { mDesigner->searchNamedSql(NamedSqlSearch->text()); }); });
-    for (QToolButton *b : {SpeedButton11, SpeedButton12, SpeedButton13, SpeedButton14, assistant})
+    SpeedButton6 = button(QStringLiteral("SpeedButton6"), QStringLiteral("Fechar"), &TFTabelas::closeWindow);
+    for (QToolButton *b : {SpeedButton11, SpeedButton12, SpeedButton13, SpeedButton14, assistant, SpeedButton6})
         toolbar->addWidget(b);
     toolbar->addWidget(NamedSqlSearch, 1);
     layout->addLayout(toolbar);
@@ -739,6 +739,13 @@ QString TFTabelas::selectedOrAll(QPlainTextEdit *memo) const
 }
 
 // --- toolbar ----------------------------------------------------------------
+
+// The frame of an MDI child closes (and frees) the window with it.
+void TFTabelas::closeWindow()
+{
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    frame->close();
+}
 
 void TFTabelas::newTable()
 {

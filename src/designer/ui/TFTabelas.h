@@ -90,6 +90,7 @@ public:
     void runWithoutResult();
     void copyResultToMemo();
     void testIntegration();
+    void closeWindow();
 
     // Components, by the names the system gives them where it gives one.
     QListWidget *GroupBar = nullptr;
