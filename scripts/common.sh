@@ -7,16 +7,17 @@ BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-translations-l10n libgl-dev libsqlite3-dev libpq-dev
   qt6-multimedia-dev libsodium-dev libzip-dev libxlsxwriter-dev)
-# The report engine's spreadsheets and the mail sender.
-BUILD_PACKAGES+=(libxlsxwriter-dev libcurl4-openssl-dev)
-# Reports read back (poppler's pdfinfo and pdftotext) and mail sent to a
-# real SMTP server the tests start, with a certificate made by openssl.
-REPORT_TEST_PACKAGES=(poppler-utils python3-aiosmtpd openssl)
 
 # The web launcher's remoting layer (Xpra with its HTML5 client; PIL for its
 # lossless picture encoding) and, for its browser test, Chromium and Node.js.
 WEB_PACKAGES=(xpra python3-pil)
 WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium nodejs)
+
+# The report engine's spreadsheets and the mail sender.
+BUILD_PACKAGES+=(libxlsxwriter-dev libcurl4-openssl-dev)
+# Reports read back (poppler's pdfinfo and pdftotext) and mail sent to a
+# real SMTP server the tests start, with a certificate made by openssl.
+REPORT_TEST_PACKAGES=(poppler-utils python3-aiosmtpd openssl)
 
 # Installs whatever of the given packages is missing; apt-get runs only then.
 ensure_packages() {
