@@ -8,9 +8,10 @@
 #include "runners/report/XlsxReportWriter.h"
 #include "runners/report/ui/FontTextMeasure.h"
 #include "runners/report/ui/PdfReportWriter.h"
-#include "runners/report/ui/ReportPainter.h"
+#include "runners/report/ui/ReportPrinting.h"
 
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void pdfHasPagesTextTitleAndAuthor();
     void printerOutputHasTheSamePages();
     void unwritableFileIsAClearMessage();
+    void noDefaultPrinterIsAClearMessage();
     void rtfHoldsTheTextsInFrames();
     void spreadsheetRowsAndNumbers();
 
@@ -146,7 +148,7 @@ void TestReportOutput::printerOutputHasTheSamePages()
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    ReportPainter::paintDocument(printer, sample());
+    ReportPrinting::print(sample(), printer);
     QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
     QVERIFY(run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(QStringLiteral("Cliente 77 ação")));
 }
@@ -167,6 +169,18 @@ void TestReportOutput::unwritableFileIsAClearMessage()
             QVERIFY2(e.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo")), qPrintable(e.message()));
             QVERIFY(e.message().contains(path));
         }
+    }
+}
+
+void TestReportOutput::noDefaultPrinterIsAClearMessage()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("this machine has a default printer");
+    try {
+        ReportPrinting::printToDefault(sample(), QStringLiteral("Vendas"));
+        QFAIL("printed without a printer");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Não há impressora padrão configurada neste computador; o relatório não foi impresso."));
     }
 }
 
