@@ -1,5 +1,29 @@
 #include "runners/report/PageNumbering.h"
 
+#include "common/Errors.h"
+
+namespace {
+
+int boxValue(const QString &text, const QString &box)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = t.toInt(&ok);
+    if (!ok)
+        throw UserError(QStringLiteral("\"%1\" não é um número inteiro válido em \"%2\".").arg(t, box));
+    return value;
+}
+
+} // namespace
+
+PageNumbering PageNumbering::fromTexts(const QString &start, const QString &restart)
+{
+    return {boxValue(start, QStringLiteral("Número Inicial de Contagem de Página")),
+            boxValue(restart, QStringLiteral("Reiniciar a Contagem Quando Chegar na Página"))};
+}
+
 int PageNumbering::shownNumber(int page) const
 {
     if (start == 0)

@@ -6,8 +6,14 @@
 // page of 1 shows S on every page with 1 as the total.
 #pragma once
 
+#include <QString>
+
 struct PageNumbering
 {
+    // The run's two boxes as typed: blank is 0; anything but a whole number
+    // throws UserError naming the box, before any SQL runs.
+    static PageNumbering fromTexts(const QString &start, const QString &restart);
+
     int start = 0;    // S; 0 numbers from 1
     int restart = 0;  // R; 0 never restarts
 

@@ -2,6 +2,7 @@
 // breaks, sums and page-number texts of laid-out pages, compared as lists
 // of "page:band:text" entries.
 #include "common/Decimal.h"
+#include "common/Errors.h"
 #include "runners/report/PageNumbering.h"
 #include "runners/report/ReportLayouter.h"
 #include "runners/report/SqlReportSource.h"
@@ -170,6 +171,8 @@ class TestReportLayout : public QObject
 private Q_SLOTS:
     void pageNumbers_data();
     void pageNumbers();
+    void pageNumberBoxes_data();
+    void pageNumberBoxes();
     void chaining_data();
     void chaining();
     void bandsGroupsAndSumsInOrder();
@@ -209,6 +212,38 @@ void TestReportLayout::pageNumbers()
         got.append(numbering.shownNumber(n));
     QCOMPARE(got, shown);
     QCOMPARE(numbering.shownTotal(total), shownTotal);
+}
+
+void TestReportLayout::pageNumberBoxes_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("restart");
+    QTest::addColumn<int>("s");
+    QTest::addColumn<int>("r");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("blank boxes") << "" << " " << 0 << 0 << "";
+    QTest::newRow("numbers") << " 5" << "12 " << 5 << 12 << "";
+    QTest::newRow("start not a number") << "5a" << "" << 0 << 0
+        << "\"5a\" não é um número inteiro válido em \"Número Inicial de Contagem de Página\".";
+    QTest::newRow("restart decimal") << "1" << "2,5" << 0 << 0
+        << "\"2,5\" não é um número inteiro válido em \"Reiniciar a Contagem Quando Chegar na Página\".";
+}
+
+void TestReportLayout::pageNumberBoxes()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, restart);
+    QFETCH(int, s);
+    QFETCH(int, r);
+    QFETCH(QString, error);
+    try {
+        const PageNumbering n = PageNumbering::fromTexts(start, restart);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(n.start, s);
+        QCOMPARE(n.restart, r);
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), error);
+    }
 }
 
 void TestReportLayout::chaining_data()
