@@ -11,8 +11,13 @@ QVariant RowSetRows::value(const QString &column) const
 {
     if (mRow < 0 || mRow >= mRows.rowCount())
         return {};
-    auto it = mIndex.constFind(column);
-    if (it == mIndex.constEnd())
-        it = mIndex.insert(column, mRows.columnIndex(column.toUpper()));
-    return *it < 0 ? QVariant() : mRows.value(mRow, *it);
+    int index = -1;
+    auto it = std::find_if(mIndex.cbegin(), mIndex.cend(), [&](const auto &e) { return e.first == column; });
+    if (it != mIndex.cend()) {
+        index = it->second;
+    } else {
+        index = mRows.columnIndex(column);
+        mIndex.append({column, index});
+    }
+    return index < 0 ? QVariant() : mRows.value(mRow, index);
 }

@@ -16,6 +16,8 @@ public:
 private:
     RowSet mRows;
     qsizetype mRow = -1;
-    // Column positions by name, found once: the layouter asks per cell.
-    mutable QHash<QString, int> mIndex;
+    // Column positions by the names asked for, found once: the layouter
+    // asks per cell, and a few names searched in a short list cost less
+    // than hashing them for every sub-report run.
+    mutable QList<std::pair<QString, int>> mIndex;
 };
