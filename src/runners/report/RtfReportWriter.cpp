@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 
+#include <QMap>
 #include <QSaveFile>
 
 #include <cmath>
@@ -54,51 +55,66 @@ QByteArray rtf(const ReportDocument &document)
     out += "}\n";
     const ReportPageSetup &setup = document.page;
     out += "\\paperw" + QByteArray::number(twips(setup.width)) + "\\paperh" + QByteArray::number(twips(setup.height))
-           + "\\margl0\\margr0\\margt0\\margb0";
+           + "\\margl" + QByteArray::number(twips(setup.marginLeft)) + "\\margr"
+           + QByteArray::number(twips(setup.marginRight)) + "\\margt" + QByteArray::number(twips(setup.marginTop))
+           + "\\margb" + QByteArray::number(twips(setup.marginBottom));
     if (setup.orientation == ReportOrientation::Landscape)
         out += "\\landscape";
     out += "\n";
+    const double left = setup.marginLeft;
     for (qsizetype n = 0; n < document.pages.size(); ++n) {
-        if (n > 0)
-            out += "\\pard\\plain\\page\n";
-        for (const ReportPrimitive &p : document.pages.at(n).items) {
-            const QByteArray x = QByteArray::number(twips(p.box.x()));
-            const QByteArray y = QByteArray::number(twips(p.box.y()));
-            const QByteArray w = QByteArray::number(std::max(1, twips(p.box.width())));
-            const QByteArray h = QByteArray::number(std::max(1, twips(p.box.height())));
-            const QByteArray frame = "{\\pard\\plain\\phpg\\pvpg\\posx" + x + "\\posy" + y + "\\absw" + w
-                                     + "\\absh-" + h;
-            switch (p.kind) {
-            case ReportPrimitive::Kind::Text:
-                out += frame
-                       + (p.align == ReportAlign::Right    ? "\\qr"
-                          : p.align == ReportAlign::Center ? "\\qc"
-                                                           : "\\ql")
-                       + "\\f" + QByteArray::number(fonts.indexOf(p.font.family)) + "\\fs"
-                       + QByteArray::number(std::lround(p.font.pointSize * 2)) + (p.font.bold ? "\\b" : "")
-                       + (p.font.italic ? "\\i" : "") + " " + escaped(p.text) + "\\par}\n";
-                break;
-            case ReportPrimitive::Kind::Line:
-            case ReportPrimitive::Kind::Rectangle: {
-                const bool line = p.kind == ReportPrimitive::Kind::Line;
-                out += "{\\*\\do\\dobxpage\\dobypage" + QByteArray(line ? "\\dpline" : "\\dprect") + "\\dpx" + x
-                       + "\\dpy" + y + "\\dpxsize" + w + "\\dpysize" + h;
-                if (line)
-                    out += "\\dpptx0\\dppty0\\dpptx" + w + "\\dppty" + QByteArray::number(twips(p.box.height()));
-                out += "\\dplinew" + QByteArray::number(twips(p.penWidth)) + (p.filled ? "\\dpfillpat1" : "")
-                       + "}\n";
-                break;
+        // Each band line is one paragraph at its height on the page, its
+        // texts and pictures at tab stops where they stand: word processors
+        // reflow it, but every value stays in its column.
+        QMap<int, QList<const ReportPrimitive *>> lines;
+        for (const ReportPrimitive &p : document.pages.at(n).items)
+            if (p.kind == ReportPrimitive::Kind::Text || p.kind == ReportPrimitive::Kind::Image)
+                lines[p.bandLine].append(&p);
+        double y = setup.marginTop;
+        bool first = true;
+        for (QList<const ReportPrimitive *> &items : lines) {
+            std::stable_sort(items.begin(), items.end(),
+                             [](const auto *a, const auto *b) { return a->box.left() < b->box.left(); });
+            double top = items.first()->box.top();
+            double bottom = top;
+            for (const ReportPrimitive *p : items) {
+                top = std::min(top, p->box.top());
+                bottom = std::max(bottom, p->box.bottom());
             }
-            case ReportPrimitive::Kind::Image: {
-                const bool png = p.image.startsWith("\x89PNG");
-                const bool jpeg = p.image.startsWith("\xFF\xD8");
-                if (!png && !jpeg)
-                    break;
-                out += frame + "{\\pict" + (png ? "\\pngblip" : "\\jpegblip") + "\\picwgoal" + w + "\\pichgoal" + h
-                       + "\n" + p.image.toHex() + "}\\par}\n";
-                break;
+            out += "\\pard\\plain";
+            if (first && n > 0)
+                out += "\\pagebb";
+            first = false;
+            out += "\\sb" + QByteArray::number(std::max(0, twips(top - y))) + "\\sa0\\sl-"
+                   + QByteArray::number(std::max(1, twips(bottom - top))) + "\\slmult0";
+            QByteArray runs;
+            int lastStop = 0;
+            for (const ReportPrimitive *p : items) {
+                const double x = p->box.left() - left;
+                const bool right = p->kind == ReportPrimitive::Kind::Text && p->align == ReportAlign::Right;
+                const bool center = p->kind == ReportPrimitive::Kind::Text && p->align == ReportAlign::Center;
+                const int stop = twips(right ? x + p->box.width() : center ? x + p->box.width() / 2 : x);
+                if (stop > lastStop) {
+                    out += QByteArray(right ? "\\tqr" : center ? "\\tqc" : "") + "\\tx" + QByteArray::number(stop);
+                    runs += "\\tab";
+                    lastStop = stop;
+                } else if (!runs.isEmpty()) {
+                    runs += " ";
+                }
+                if (p->kind == ReportPrimitive::Kind::Text) {
+                    runs += "{\\f" + QByteArray::number(fonts.indexOf(p->font.family)) + "\\fs"
+                            + QByteArray::number(std::lround(p->font.pointSize * 2)) + (p->font.bold ? "\\b" : "")
+                            + (p->font.italic ? "\\i" : "") + " " + escaped(p->text) + "}";
+                } else {
+                    const bool png = p->image.startsWith("\x89PNG");
+                    if (png || p->image.startsWith("\xFF\xD8"))
+                        runs += "{\\pict" + QByteArray(png ? "\\pngblip" : "\\jpegblip") + "\\picwgoal"
+                                + QByteArray::number(twips(p->box.width())) + "\\pichgoal"
+                                + QByteArray::number(twips(p->box.height())) + "\n" + p->image.toHex() + "}";
+                }
             }
-            }
+            out += runs + "\\par\n";
+            y = bottom;
         }
     }
     out += "}\n";

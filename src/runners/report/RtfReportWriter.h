@@ -1,7 +1,7 @@
 // The report as RTF, which word processors open (the "Word" export): each
-// page's texts in frames at their places on the paper, lines and boxes as
-// drawing objects, pictures inline in their frames, a page break between
-// pages.
+// band line a paragraph at its height on the page, its texts and pictures
+// at tab stops where they stand, each report page starting a new page.
+// Lines and boxes are left out: they belong to the painted outputs.
 #pragma once
 
 #include "runners/report/ReportPage.h"

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -102,8 +103,9 @@ private Q_SLOTS:
     void printerOutputHasTheSamePages();
     void unwritableFileIsAClearMessage();
     void noDefaultPrinterIsAClearMessage();
-    void rtfHoldsTheTextsInFrames();
+    void rtfHoldsTheTextsAtTheirStops();
     void spreadsheetRowsAndNumbers();
+    void officeOpensTheWordAndExcelFiles();
 
 private:
     QTemporaryDir mDir;
@@ -184,16 +186,17 @@ void TestReportOutput::noDefaultPrinterIsAClearMessage()
     }
 }
 
-void TestReportOutput::rtfHoldsTheTextsInFrames()
+void TestReportOutput::rtfHoldsTheTextsAtTheirStops()
 {
     const QByteArray rtf = RtfReportWriter::rtf(sample());
     QVERIFY(rtf.startsWith("{\\rtf1\\ansi"));
-    QVERIFY(rtf.contains("\\paperw11906\\paperh16838"));
-    QCOMPARE(rtf.count("\\page\n"), 2);
-    QVERIFY(rtf.contains("Relat\\u243?rio de Vendas"));
-    QVERIFY(rtf.contains(" Cliente 1 a\\u231?\\u227?o\\par}"));
-    QVERIFY(rtf.contains("\\qr\\f0\\fs20 P\\u225?gina 3 de 3\\par}"));
-    QVERIFY(rtf.contains("\\dpline"));
+    QVERIFY(rtf.contains("\\paperw11906\\paperh16838\\margl360\\margr360\\margt360\\margb360"));
+    // Pages two and three start on a page of their own.
+    QCOMPARE(rtf.count("\\pagebb"), 2);
+    QVERIFY(rtf.contains(" Relat\\u243?rio de Vendas}"));
+    // A row: the name at the margin, the value at the next column's stop.
+    QVERIFY(rtf.contains("\\tx5593{\\f0\\fs20 Cliente 1 a\\u231?\\u227?o}\\tab{\\f0\\fs20 1.234,56}\\par\n"));
+    QVERIFY(rtf.contains("\\tqr\\tx11186\\tab{\\f0\\fs20 P\\u225?gina 3 de 3}\\par\n"));
     QVERIFY(rtf.endsWith("}\n"));
 }
 
@@ -209,6 +212,38 @@ void TestReportOutput::spreadsheetRowsAndNumbers()
     QCOMPARE(rows.at(2), QStringLiteral("A=Cliente 1 ação\tB=n:1234.56"));
     QCOMPARE(rows.at(121), QStringLiteral("A=Cliente 120 ação\tB=n:1353.56"));
     QVERIFY(!QDir(mDir.path()).entryList({QStringLiteral(".relatorio-*")}, QDir::Hidden | QDir::Files).size());
+}
+
+void TestReportOutput::officeOpensTheWordAndExcelFiles()
+{
+    // The "Word" file keeps the system's name and extension with RTF inside.
+    const QString doc = mDir.filePath(QStringLiteral("VENDAS.DOC"));
+    const QString xlsx = mDir.filePath(QStringLiteral("VENDAS.XLSX"));
+    RtfReportWriter::write(sample(), doc);
+    XlsxReportWriter::write(sample(), xlsx);
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    QVERIFY2(!office.isEmpty(), "LibreOffice (soffice) is not installed");
+    const QString out = mDir.filePath(QStringLiteral("convertido"));
+    const auto convert = [&](const QString &filter, const QString &file) {
+        run(office, {QStringLiteral("-env:UserInstallation=file://") + mDir.filePath(QStringLiteral("lo")),
+                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+                     out, file});
+    };
+    convert(QStringLiteral("txt:Text"), doc);
+    convert(QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), xlsx);
+    QFile text(out + QStringLiteral("/VENDAS.txt"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QString words = QString::fromUtf8(text.readAll());
+    QVERIFY2(words.contains(QStringLiteral("Relatório de Vendas")), qPrintable(words.left(400)));
+    QVERIFY(words.contains(QStringLiteral("Cliente 120 ação")));
+    QVERIFY(words.contains(QStringLiteral("1.353,56")));
+    QVERIFY(words.contains(QStringLiteral("Página 3 de 3")));
+    QFile csv(out + QStringLiteral("/VENDAS.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 122);
+    QCOMPARE(lines.at(2).trimmed(), QStringLiteral("Cliente 1 ação,1234.56"));
+    QCOMPARE(lines.at(121).trimmed(), QStringLiteral("Cliente 120 ação,1353.56"));
 }
 
 QTEST_MAIN(TestReportOutput)
