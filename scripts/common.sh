@@ -14,7 +14,7 @@ WEB_PACKAGES=(xpra python3-pil)
 WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium nodejs)
 
 # The report engine's spreadsheets and the mail sender.
-BUILD_PACKAGES+=(libxlsxwriter-dev libcurl4-openssl-dev)
+BUILD_PACKAGES+=(libcurl4-openssl-dev)
 # Reports read back (poppler's pdfinfo and pdftotext) and mail sent to a
 # real SMTP server the tests start, with a certificate made by openssl;
 # LibreOffice opens the "Word" and "Excel" files headless.

@@ -1,19 +1,14 @@
 #include "runners/report/SqlReportSource.h"
 
 #include "common/db/SqlText.h"
+#include "common/dictionary/AnalysisDef.h"
 #include "runners/report/RowSetRows.h"
 
 SqlReportSource::SqlReportSource(StatementRunner &runner, RowSet master) : mRunner(runner), mMaster(std::move(master)) {}
 
 bool SqlReportSource::isChained(int number, const QString &storedText)
 {
-    if (number < 2 || number > kSubCount)
-        return false;
-    const QString firstLine = storedText.section(QLatin1Char('\n'), 0, 0);
-    // A text written on Windows ends its lines with "\r\n"; the carriage
-    // return is not part of the line.
-    const QString line = firstLine.endsWith(QLatin1Char('\r')) ? firstLine.chopped(1) : firstLine;
-    return line == QStringLiteral("--SUB%1").arg(number - 1, 2, 10, QLatin1Char('0'));
+    return ReportDef::chainedTo(number, storedText) != 0;
 }
 
 QString SqlReportSource::pipelineName(int number)

@@ -6,6 +6,7 @@
 #include "common/session/WindowShell.h"
 #include "designer/ui/DesignerWindows.h"
 #include "engine/ui/EngineWindows.h"
+#include "runners/report/ui/ReportWindows.h"
 
 void registerProgramWindows(WindowFactory &factory)
 {
@@ -21,4 +22,5 @@ void registerProgramWindows(WindowFactory &factory)
     registerDiagnosticWindows(factory);
     registerEngineWindows(factory);
     registerDesignerWindows(factory);
+    registerReportWindows(factory);
 }
