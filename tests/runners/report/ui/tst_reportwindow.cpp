@@ -199,6 +199,16 @@ void TestReportWindow::runsWithPageNumbersAndChainedSubReports()
     QCOMPARE(texts(w->document()), (QStringList{"1", "Ana", "CAFE", "Café Torrado", "LEITE", "Leite Integral", "2",
                                                 "Bruno", "LEITE", "Leite Integral", "Página 5 de 1"}));
     QCOMPARE(w->Preview->pageCount(), 1);
+    // The master and each sub-report logged under its own place.
+    env.session.executionLog.flush();
+    const RowSet log = env.session.dados->select(
+        QStringLiteral("SELECT TIPO, FUNCAO, LOCAL FROM QMZ_LOG_DADOS.EXECUCOES_SQL ORDER BY REGISTRO"));
+    QStringList places;
+    for (int i = 0; i < log.rowCount(); ++i)
+        places << log.value(i, 0).toString() + QLatin1Char(' ') + log.value(i, 1).toString() + QLatin1Char(' ')
+                      + log.value(i, 2).toString();
+    QCOMPARE(places, (QStringList{"R VENDAS_REL Execução da SQL", "R VENDAS_REL Execução da SQL SUB-01",
+                                  "R VENDAS_REL Execução da SQL SUB-02"}));
     // Another window's numbering is its own.
     QPointer<TFExecute_Relat> other = env.open(QStringLiteral("VENDAS_REL"));
     other->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("2"));
