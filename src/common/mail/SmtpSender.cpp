@@ -7,24 +7,17 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <curl/curl.h>
+#include "common/mail/LibCurl.h"
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
-void initCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct CurlDeleter
 {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-    void operator()(curl_mime *m) const { curl_mime_free(m); }
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+    void operator()(CURL *c) const { libCurl().curl_easy_cleanup(c); }
+    void operator()(curl_mime *m) const { libCurl().curl_mime_free(m); }
+    void operator()(curl_slist *l) const { libCurl().curl_slist_free_all(l); }
 };
 
 QString encodedWord(const QString &text)
@@ -77,8 +70,8 @@ void SmtpSender::send(const SmtpAccount &account, const MailMessage &message) co
                             .arg(message.to.simplified()));
     if (!message.attachmentPath.isEmpty() && !QFileInfo(message.attachmentPath).isReadable())
         throw UserError(QStringLiteral("O anexo \"%1\" não pode ser lido.").arg(message.attachmentPath));
-    initCurl();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    const LibCurl &api = libCurl();
+    std::unique_ptr<CURL, CurlDeleter> curl(api.curl_easy_init());
     if (!curl)
         throw UserError(QStringLiteral("Não foi possível preparar o envio do e-mail."));
     CURL *c = curl.get();
@@ -86,71 +79,71 @@ void SmtpSender::send(const SmtpAccount &account, const MailMessage &message) co
     const bool plainAllowed = mSettings.plainServers.contains(account.host, Qt::CaseInsensitive);
 
     const QByteArray url = QStringLiteral("smtp://%1").arg(server).toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_USE_SSL, plainAllowed ? CURLUSESSL_TRY : CURLUSESSL_ALL);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    api.curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    api.curl_easy_setopt(c, CURLOPT_USE_SSL, plainAllowed ? CURLUSESSL_TRY : CURLUSESSL_ALL);
+    api.curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray caFile = mSettings.caFile.toUtf8();
     if (!caFile.isEmpty()) {
         // OpenSSL reads both: the extra file and the system's folder.
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
-        curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
+        api.curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+        api.curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(account.connectTimeoutMs));
+    api.curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(account.connectTimeoutMs));
     // A server that answers and then stalls is given up as well.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    api.curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    api.curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     const QByteArray user = account.user.toUtf8();
     QByteArray password = account.password.toUtf8();
     if (!user.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+        api.curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        api.curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     }
     const QByteArray from = "<" + message.from.toUtf8() + ">";
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+    api.curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
     std::unique_ptr<curl_slist, CurlDeleter> recipients(
-        curl_slist_append(nullptr, QByteArray("<" + message.to.toUtf8() + ">").constData()));
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+        api.curl_slist_append(nullptr, QByteArray("<" + message.to.toUtf8() + ">").constData()));
+    api.curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
 
     curl_slist *headers = nullptr;
     for (const QByteArray &h : {"From: " + message.from.toUtf8(), "To: " + message.to.toUtf8(),
                                 "Subject: " + encodedWord(message.subject).toUtf8(), "Date: " + mailDate()})
-        headers = curl_slist_append(headers, h.constData());
+        headers = api.curl_slist_append(headers, h.constData());
     std::unique_ptr<curl_slist, CurlDeleter> headerList(headers);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    api.curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-    std::unique_ptr<curl_mime, CurlDeleter> mime(curl_mime_init(c));
-    curl_mimepart *text = curl_mime_addpart(mime.get());
+    std::unique_ptr<curl_mime, CurlDeleter> mime(api.curl_mime_init(c));
+    curl_mimepart *text = api.curl_mime_addpart(mime.get());
     const QByteArray body = message.body.toUtf8();
-    curl_mime_data(text, body.constData(), static_cast<size_t>(body.size()));
-    curl_mime_type(text, "text/plain; charset=UTF-8");
-    curl_mime_encoder(text, "quoted-printable");
+    api.curl_mime_data(text, body.constData(), static_cast<size_t>(body.size()));
+    api.curl_mime_type(text, "text/plain; charset=UTF-8");
+    api.curl_mime_encoder(text, "quoted-printable");
     if (!message.attachmentPath.isEmpty()) {
-        curl_mimepart *file = curl_mime_addpart(mime.get());
+        curl_mimepart *file = api.curl_mime_addpart(mime.get());
         const QByteArray path = message.attachmentPath.toUtf8();
         QString name = message.attachmentName.isEmpty() ? QFileInfo(message.attachmentPath).fileName()
                                                         : message.attachmentName;
         name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\"\\\\]")));
         const QByteArray fileName = name.toUtf8();
-        curl_mime_filedata(file, path.constData());
-        curl_mime_filename(file, fileName.constData());
-        curl_mime_type(file, name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? "application/pdf"
+        api.curl_mime_filedata(file, path.constData());
+        api.curl_mime_filename(file, fileName.constData());
+        api.curl_mime_type(file, name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? "application/pdf"
                                                                                        : "application/octet-stream");
-        curl_mime_encoder(file, "base64");
+        api.curl_mime_encoder(file, "base64");
     }
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    api.curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
     char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    const CURLcode result = curl_easy_perform(c);
+    api.curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    const CURLcode result = api.curl_easy_perform(c);
     password.fill('\0');
     if (result == CURLE_OK)
         return;
 
     QString why = QString::fromUtf8(detail).trimmed();
     if (why.isEmpty())
-        why = QString::fromUtf8(curl_easy_strerror(result));
+        why = QString::fromUtf8(api.curl_easy_strerror(result));
     if (!account.password.isEmpty())
         why.replace(account.password, QStringLiteral("****"));
     switch (result) {
