@@ -13,6 +13,13 @@ BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config
 WEB_PACKAGES=(xpra python3-pil)
 WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium nodejs)
 
+# The report engine's spreadsheets and the mail sender.
+BUILD_PACKAGES+=(libcurl4-openssl-dev)
+# Reports read back (poppler's pdfinfo and pdftotext) and mail sent to a
+# real SMTP server the tests start, with a certificate made by openssl;
+# LibreOffice opens the "Word" and "Excel" files headless.
+REPORT_TEST_PACKAGES=(poppler-utils python3-aiosmtpd openssl libreoffice-writer-nogui libreoffice-calc-nogui)
+
 # Installs whatever of the given packages is missing; apt-get runs only then.
 ensure_packages() {
   local missing=()

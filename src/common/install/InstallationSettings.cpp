@@ -75,6 +75,10 @@ InstallationSettings InstallationSettings::load(const QString &root)
     s.webBindAddress = ini.value(QStringLiteral("WebBindAddress"), s.webBindAddress).toString();
     s.webPort = ini.value(QStringLiteral("WebPort"), s.webPort).toInt();
     s.webPassword = ini.value(QStringLiteral("WebPassword")).toString();
+    s.smtpPlainServers = ini.value(QStringLiteral("SmtpPlainServers")).toStringList();
+    s.smtpCaFile = ini.value(QStringLiteral("SmtpCaFile")).toString();
+    s.publisherName = ini.value(QStringLiteral("PublisherName"), s.publisherName).toString();
+    s.productShortLabel = ini.value(QStringLiteral("ProductShortLabel"), s.productShortLabel).toString();
     if (s.passwordSalt.size() != 26)
         throw UserError(QStringLiteral("O Arquivo de Configuração %1 Não Tem um PasswordSalt Válido "
                                        "(26 caracteres)...")
@@ -166,6 +170,10 @@ void InstallationSettings::writeTo(const QString &path) const
     ini.setValue(QStringLiteral("WebBindAddress"), webBindAddress);
     ini.setValue(QStringLiteral("WebPort"), webPort);
     ini.setValue(QStringLiteral("WebPassword"), webPassword);
+    ini.setValue(QStringLiteral("SmtpPlainServers"), smtpPlainServers);
+    ini.setValue(QStringLiteral("SmtpCaFile"), smtpCaFile);
+    ini.setValue(QStringLiteral("PublisherName"), publisherName);
+    ini.setValue(QStringLiteral("ProductShortLabel"), productShortLabel);
     ini.endGroup();
     ini.sync();
     if (ini.status() != QSettings::NoError)

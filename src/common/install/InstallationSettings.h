@@ -54,6 +54,13 @@ public:
     QString webBindAddress = QStringLiteral("127.0.0.1");
     int webPort = 14500;
     QString webPassword;
+    // Mail servers that may be reached without STARTTLS (none unless the
+    // installation names them), and a CA file trusted besides the system's.
+    QStringList smtpPlainServers;
+    QString smtpCaFile;
+    // Who reports name as their publisher and product in their files.
+    QString publisherName = QStringLiteral("TALVENOR");
+    QString productShortLabel = QStringLiteral("TALVENOR");
 
 private:
     static void tightenPermissions(const QString &path);

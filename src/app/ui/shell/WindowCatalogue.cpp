@@ -7,6 +7,7 @@
 #include "designer/ui/DesignerWindows.h"
 #include "engine/ui/EngineWindows.h"
 #include "runners/ui/RunnerWindows.h"
+#include "runners/report/ui/ReportWindows.h"
 
 void registerProgramWindows(WindowFactory &factory)
 {
@@ -23,4 +24,5 @@ void registerProgramWindows(WindowFactory &factory)
     registerEngineWindows(factory);
     registerDesignerWindows(factory);
     registerRunnerWindows(factory);
+    registerReportWindows(factory);
 }

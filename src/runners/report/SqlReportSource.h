@@ -1,0 +1,52 @@
+// The pipelines of a report run over the database: the master's rows, read
+// by the runner, and each sub-report's query re-run for every row of its
+// parent.
+//
+// Promises:
+// - A sub-report's parameters take the values of the parent's current-row
+//   columns of the same name; the session variables (@LOGIN,
+//   @EMPRESA_LOCAL, ...) are bound too. Nothing is pasted into its text.
+// - Each sub-report's text is split and prepared once, then only rebound:
+//   the connection keeps the prepared statements by text.
+// - Sub-report nn (from 02) is chained to nn - 1 when the first line of its
+//   stored text is exactly "--SUB" and the previous number in two digits;
+//   sub-report 01 is never chained.
+#pragma once
+
+#include "common/db/StatementRunner.h"
+#include "runners/report/ReportData.h"
+
+#include <array>
+
+class SqlReportSource : public ReportDataSource
+{
+public:
+    static constexpr int kSubCount = 10;
+
+    // `runner` runs on the master's connection with the session variables set.
+    SqlReportSource(StatementRunner &runner, RowSet master);
+
+    // `storedText` decides the chaining; `sql` is what runs (the stored text
+    // as the runner prepared it). An empty `sql` leaves the sub-report out.
+    void setSub(int number, const QString &storedText, const QString &sql);
+
+    static bool isChained(int number, const QString &storedText);
+    // "Sub01" .. "Sub10".
+    static QString pipelineName(int number);
+
+    std::unique_ptr<ReportRows> master() override;
+    std::unique_ptr<ReportRows> sub(int number, const ReportRows &parent) override;
+    int parentOf(int number) const override;
+
+private:
+    struct Sub
+    {
+        QString sql;
+        QStringList parameters;
+        int parent = 0;
+    };
+
+    StatementRunner &mRunner;
+    RowSet mMaster;
+    std::array<Sub, kSubCount> mSubs;
+};

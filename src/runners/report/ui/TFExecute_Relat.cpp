@@ -1,0 +1,315 @@
+#include "runners/report/ui/TFExecute_Relat.h"
+
+#include "app/ui/dialogs/ErrorReporter.h"
+#include "common/Errors.h"
+#include "common/db/StatementRunner.h"
+#include "common/dictionary/AnalysisDictionary.h"
+#include "common/install/UserFiles.h"
+#include "common/mail/UserMail.h"
+#include "common/session/SessionState.h"
+#include "runners/ParameterBinding.h"
+#include "runners/report/ReportLayouter.h"
+#include "runners/report/ReportSlotBinding.h"
+#include "runners/report/RtfReportWriter.h"
+#include "runners/report/SqlReportSource.h"
+#include "runners/report/XlsxReportWriter.h"
+#include "runners/report/ui/FontTextMeasure.h"
+#include "runners/report/ui/PdfReportWriter.h"
+#include "runners/report/ui/ReportPreview.h"
+#include "runners/report/ui/ReportPrinting.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCentralMarker = QStringLiteral("--SERVIDOR_REMOTO");
+
+} // namespace
+
+TFExecute_Relat *TFExecute_Relat::create(SessionState &session, const OpenRequest &request, WindowShell *shell,
+                                         QWidget *parent)
+{
+    std::unique_ptr<RunnerSession> s =
+        RunnerSession::open(session, RunnerPolicy::of(RunnerKind::Report), request.currentObjectCode);
+    std::optional<ReportDef> def = AnalysisDictionary(*session.dicionario).report(s->code());
+    if (!def)
+        throw UserError(QStringLiteral("%1 Não Encontrado no Dicionário...").arg(s->code()));
+    return new TFExecute_Relat(std::move(s), std::move(*def), request, shell, parent);
+}
+
+TFExecute_Relat::TFExecute_Relat(std::unique_ptr<RunnerSession> session, ReportDef def, const OpenRequest &request,
+                                 WindowShell *shell, QWidget *parent)
+    : RunnerWindow(std::move(session), request, shell, parent), mDef(std::move(def))
+{
+    mSql = this->session().assembleSql(mDef.sql);
+    openFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    askSaveFile = [this](const QString &filter, const QString &suffix) {
+        const QString name = filter.section(QLatin1Char('|'), 0, 0);
+        const QString pattern = filter.section(QLatin1Char('|'), 1);
+        QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                    QStringLiteral("%1 (%2)").arg(name, pattern));
+        if (!path.isEmpty() && !path.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+            path += QLatin1Char('.') + suffix;
+        return path;
+    };
+    sendMail = [this](const SmtpAccount &account, const MailMessage &message) {
+        const InstallationSettings &settings = this->session().session().settings;
+        SmtpSender(SmtpSettings{settings.smtpPlainServers, settings.smtpCaFile}).send(account, message);
+    };
+    printOnChosenPrinter = [this](QPrinter &printer) {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() == QDialog::Accepted)
+            ReportPrinting::print(mDocument, printer);
+    };
+    buildBar();
+    buildTabs();
+}
+
+TFExecute_Relat::~TFExecute_Relat() = default;
+
+void TFExecute_Relat::buildBar()
+{
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("Panel1"));
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, bar);
+    const auto add = [&](const QString &name, const QString &text, const QString &hint, std::function<void()> action) {
+        QAction *a = bar->addAction(text);
+        a->setObjectName(name);
+        a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, [action] { ErrorReporter::guarded(action); });
+        return a;
+    };
+    SpeedButton7 = add(QStringLiteral("SpeedButton7"), QStringLiteral("Executar"),
+                       QStringLiteral("Acionamento do relatório"), [this] { SpeedButton7Click(); });
+    PrintButton = add(QStringLiteral("PrintButton"), QStringLiteral("Imprimir"), QStringLiteral("Imprime o relatório"),
+                      [this] { printDirect(); });
+    FirstButton = add(QStringLiteral("FirstButton"), QStringLiteral("|<"), QStringLiteral("Primeira página do relatório"),
+                      [this] { Preview->firstPage(); });
+    PriorButton = add(QStringLiteral("PriorButton"), QStringLiteral("<"), QStringLiteral("Página anterior"),
+                      [this] { Preview->previousPage(); });
+    NextButton = add(QStringLiteral("NextButton"), QStringLiteral(">"), QStringLiteral("Próxima página"),
+                     [this] { Preview->nextPage(); });
+    LastButton = add(QStringLiteral("LastButton"), QStringLiteral(">|"), QStringLiteral("Ultima página"),
+                     [this] { Preview->lastPage(); });
+    ZoomInButton = add(QStringLiteral("ZoomInButton"), QStringLiteral("+"), QStringLiteral("Mais Zomm"),
+                       [this] { Preview->zoomIn(); });
+    ZoomOutButton = add(QStringLiteral("ZoomOutButton"), QStringLiteral("-"), QStringLiteral("Menos Zoom"),
+                        [this] { Preview->zoomOut(); });
+    WordButton = add(QStringLiteral("WordButton"), QStringLiteral("Word"),
+                     QStringLiteral("Exportação do conteúdo do relatório para MS-Word"), [this] { exportWord(); });
+    PdfButton = add(QStringLiteral("PdfButton"), QStringLiteral("PDF"), QStringLiteral("PDF do relatório"),
+                    [this] { exportPdf(); });
+    SpeedButton12 = add(QStringLiteral("SpeedButton12"), QStringLiteral("E-mail"),
+                        QStringLiteral("Envio do relatório através de e-mail no formato PDF"),
+                        [this] { SpeedButton12Click(); });
+    ExcelButton = add(QStringLiteral("ExcelButton"), QStringLiteral("Excel"),
+                      QStringLiteral("Exportação do conteúdo do relatório para MS-Excel."), [this] { exportExcel(); });
+    CloseButton = bar->addAction(QStringLiteral("Fechar"));
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setToolTip(QStringLiteral("Sair"));
+    connect(CloseButton, &QAction::triggered, this, &QWidget::close);
+
+    QAction *quit = PopupMenu1->addAction(QStringLiteral("Sair"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    quit->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+}
+
+void TFExecute_Relat::buildTabs()
+{
+    TabRelatorio = new QWidget(PageControl);
+    TabRelatorio->setObjectName(QStringLiteral("TabRelatorio"));
+    auto *v = new QVBoxLayout(TabRelatorio);
+    v->setContentsMargins(0, 0, 0, 0);
+    PreviewScroll = new QScrollArea(TabRelatorio);
+    PreviewScroll->setObjectName(QStringLiteral("PreviewScroll"));
+    PreviewScroll->setAlignment(Qt::AlignHCenter);
+    PreviewScroll->setBackgroundRole(QPalette::Dark);
+    Preview = new ReportPreview;
+    PreviewScroll->setWidget(Preview);
+    v->addWidget(PreviewScroll);
+    // Printing from the preview asks which printer.
+    Preview->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction *printChosen = new QAction(QStringLiteral("Imprimir..."), Preview);
+    printChosen->setObjectName(QStringLiteral("PreviewPrint"));
+    Preview->addAction(printChosen);
+    connect(printChosen, &QAction::triggered, this, [this] {
+        ErrorReporter::guarded([this] {
+            QPrinter printer(QPrinter::HighResolution);
+            printOnChosenPrinter(printer);
+        });
+    });
+    PageControl->addTab(TabRelatorio, QStringLiteral("Relatório"));
+
+    TabConfiguracao = new QWidget(PageControl);
+    TabConfiguracao->setObjectName(QStringLiteral("TabConfiguracao"));
+    auto *form = new QFormLayout(TabConfiguracao);
+    EditInicio = new QLineEdit(TabConfiguracao);
+    EditInicio->setObjectName(QStringLiteral("EditInicio"));
+    EditReinicio = new QLineEdit(TabConfiguracao);
+    EditReinicio->setObjectName(QStringLiteral("EditReinicio"));
+    form->addRow(QStringLiteral("Número Inicial de Contagem de Página....................."), EditInicio);
+    form->addRow(QStringLiteral("Reiniciar a Contagem Quando Chegar  na Página......."), EditReinicio);
+    PageControl->addTab(TabConfiguracao, QStringLiteral("Configuração de Páginas"));
+}
+
+void TFExecute_Relat::runIfUnattended()
+{
+    if (isUnattended())
+        ErrorReporter::guarded([this] { SpeedButton7Click(); });
+}
+
+SqlParams TFExecute_Relat::bindParameters()
+{
+    if (!isUnattended())
+        return bindEditors(mSql);
+    SqlParams params = ReportSlotBinding::bind(ParameterBinding::sqlParameters(mSql), mRequest, mLastBound);
+    ParameterBinding::forceFixedCompany(params, ParameterBinding::sqlParameters(mSql), session().fixedCompany());
+    return params;
+}
+
+QString TFExecute_Relat::userPdfPath() const
+{
+    const SessionState &s = session().session();
+    return QDir(UserFiles::folder(s.installRoot, s.options.login())).filePath(QStringLiteral("conteudo.pdf"));
+}
+
+void TFExecute_Relat::SpeedButton7Click()
+{
+    const PageNumbering numbering = PageNumbering::fromTexts(EditInicio->text(), EditReinicio->text());
+    const SqlParams params = bindParameters();
+    RunnerSession::Result master = runSql(mSql, params);
+    if (master.cancelled) {
+        close();
+        return;
+    }
+    mLastBound = params;
+
+    SessionState &s = session().session();
+    // The sub-reports follow the master to the central server when it went there.
+    Connection &connection = mSql.contains(kCentralMarker) && s.dadosRemoto ? *s.dadosRemoto : *s.dados;
+    StatementRunner runner(connection);
+    runner.setSessionVariables({session().code(), QStringLiteral(TALVENOR_VERSION), s.options.login(), s.localCompany});
+    SqlReportSource source(runner, master.rows);
+    std::array<RowSet, ReportDef::kSubReports + 1> opened;
+    opened[0] = master.rows;
+    for (int n = 1; n <= ReportDef::kSubReports; ++n) {
+        const QString &stored = mDef.subSql[n - 1];
+        if (stored.trimmed().isEmpty())
+            continue;
+        const QString sql = session().assembleSql(stored);
+        source.setSub(n, stored, sql);
+        // Opened once here, logged under its own place, on its parent's
+        // first row: a failing sub-report stops the run before any output.
+        const RowSet &parent = opened[source.parentOf(n)];
+        SqlLogEntry entry;
+        entry.key = session().executionKey();
+        entry.kind = session().policy().logKind;
+        entry.sql = sql;
+        entry.place = QStringLiteral("Execução da SQL SUB-%1").arg(n, 2, 10, QLatin1Char('0'));
+        entry.functionName = session().code();
+        for (const QString &name : ParameterBinding::sqlParameters(sql))
+            entry.params.set(name, parent.value(0, name));
+        opened[n] = s.executionLog.runLogged(runner, entry);
+    }
+
+    if (!mDef.parametros.isEmpty()) {
+        mTemplate = ReportTemplate::read(mDef.parametros, session().code());
+        mHasLayout = true;
+    } else if (!mHasLayout) {
+        mTemplate = ReportTemplate::tabular(mDef.descricao, master.rows.columns());
+        mHasLayout = true;
+    }
+
+    ReportRunValues values;
+    values.numbering = numbering;
+    values.printedAt = QDateTime::currentDateTime();
+    for (const auto &[name, value] : params.items())
+        values.parameters.insert(name, value);
+    values.parameters.insert(QStringLiteral("PAGINA"), 0);
+    const FontTextMeasure measure;
+    mDocument = ReportLayouter(mTemplate, source, measure, values).layout();
+    Preview->setDocument(mDocument);
+    output();
+}
+
+void TFExecute_Relat::output()
+{
+    if (!isUnattended()) {
+        PageControl->setCurrentWidget(TabRelatorio);
+        return;
+    }
+    if (mRequest.reportShowPreview == QLatin1Char('S')) {
+        PageControl->setCurrentWidget(TabRelatorio);
+        mRequest.setParamValue(1, QString());
+        return;
+    }
+    if (mRequest.reportToPdf == QLatin1Char('N'))
+        ReportPrinting::printToDefault(mDocument, mDef.descricao);
+    else
+        writePdf(userPdfPath(), QString(), session().session().settings.productShortLabel);
+    mRequest.setParamValue(1, QString());
+    close();
+}
+
+void TFExecute_Relat::writePdf(const QString &path, const QString &title, const QString &author) const
+{
+    PdfReportWriter::write(mDocument, path, title, author);
+}
+
+void TFExecute_Relat::printDirect()
+{
+    ReportPrinting::printToDefault(mDocument, mDef.descricao);
+}
+
+void TFExecute_Relat::exportWord()
+{
+    const QString path = askSaveFile(QStringLiteral("Word|*.DOC"), QStringLiteral("DOC"));
+    if (!path.isEmpty())
+        RtfReportWriter::write(mDocument, path);
+}
+
+void TFExecute_Relat::exportPdf()
+{
+    const QString path = askSaveFile(QStringLiteral("PDF|*.PDF"), QStringLiteral("PDF"));
+    if (path.isEmpty())
+        return;
+    writePdf(path, QStringLiteral("TALVENOR"), session().session().settings.publisherName);
+    openFile(path);
+}
+
+void TFExecute_Relat::exportExcel()
+{
+    const QString path = askSaveFile(QStringLiteral("Excel|*.XLSX"), QStringLiteral("XLSX"));
+    if (!path.isEmpty())
+        XlsxReportWriter::write(mDocument, path);
+}
+
+void TFExecute_Relat::SpeedButton12Click()
+{
+    if (mDocument.pages.isEmpty())
+        SpeedButton7Click();
+    const SessionState &s = session().session();
+    // The account is checked before anything is written or asked.
+    const SmtpAccount account = UserMail::account(s.user);
+    const std::optional<QString> to =
+        prompts().input(QStringLiteral("E-mail"), QStringLiteral("E-mail do destinatário:"), QString());
+    if (!to)
+        return;
+    const QString path = userPdfPath();
+    writePdf(path, QStringLiteral("TALVENOR"), s.settings.publisherName);
+    sendMail(account, UserMail::message(s.user, *to, mDef.descricao, UserMail::reportBody(), path));
+}

@@ -1,0 +1,106 @@
+// The report window: runs one report of the dictionary (a master query, up
+// to ten sub-report queries and its stored layout) and previews, prints or
+// writes it as PDF, Word (RTF) or Excel, or mails it as PDF.
+//
+// Promises:
+// - A run reads the page-number boxes first (a box that is not a whole
+//   number stops it, naming the box, before any SQL runs), then the master
+//   query, then each sub-report's query once, logged under its own place;
+//   a failing query stops the run with no output.
+// - The page-number settings are this window's own: another report's run
+//   never changes what this one prints.
+// - An empty stored layout keeps the layout the window has: a fresh window
+//   shows the master's columns as a plain table.
+// - Unattended (the first slot set): the preview stays open; a print goes
+//   to the default printer without a dialog and a PDF to the user's own
+//   file, and both close the window. The first slot is cleared.
+// - Files it writes for the user (the PDF mailed, the unattended PDF) are
+//   the login's own, under the install root.
+#pragma once
+
+#include "common/dictionary/AnalysisDef.h"
+#include "common/mail/SmtpSender.h"
+#include "runners/report/PageNumbering.h"
+#include "runners/report/ReportPage.h"
+#include "runners/report/ReportTemplate.h"
+#include "runners/ui/RunnerWindow.h"
+
+#include <functional>
+
+class QLineEdit;
+class QPrinter;
+class QScrollArea;
+class ReportPreview;
+
+class TFExecute_Relat : public RunnerWindow
+{
+    Q_OBJECT
+
+public:
+    // Opens the report `request.currentObjectCode`; throws UserError when it
+    // cannot. An unattended request runs through runIfUnattended().
+    static TFExecute_Relat *create(SessionState &session, const OpenRequest &request, WindowShell *shell,
+                                   QWidget *parent = nullptr);
+    ~TFExecute_Relat() override;
+
+    // The creation's unattended run; failures are reported, not raised.
+    void runIfUnattended();
+
+    // --- the system's handlers ---
+    // Run (see the promises). Throws UserError.
+    void SpeedButton7Click();
+    // Mail the report as PDF to a recipient asked for. Throws UserError.
+    void SpeedButton12Click();
+    void printDirect();
+    void exportWord();
+    void exportPdf();
+    void exportExcel();
+
+    const ReportDocument &document() const { return mDocument; }
+    const ReportTemplate &reportLayout() const { return mTemplate; }
+    // The user's own PDF of the report (mailed, or written unattended).
+    QString userPdfPath() const;
+
+    // Injected so that tests and unattended callers need no dialogs or desktop.
+    std::function<QString(const QString &filter, const QString &suffix)> askSaveFile;
+    std::function<void(const QString &path)> openFile;
+    std::function<void(const SmtpAccount &, const MailMessage &)> sendMail;
+    std::function<void(QPrinter &printer)> printOnChosenPrinter;
+
+    ReportPreview *Preview = nullptr;
+    QScrollArea *PreviewScroll = nullptr;
+    QWidget *TabRelatorio = nullptr;
+    QWidget *TabConfiguracao = nullptr;
+    QLineEdit *EditInicio = nullptr;
+    QLineEdit *EditReinicio = nullptr;
+    QAction *SpeedButton7 = nullptr;
+    QAction *PrintButton = nullptr;
+    QAction *FirstButton = nullptr;
+    QAction *PriorButton = nullptr;
+    QAction *NextButton = nullptr;
+    QAction *LastButton = nullptr;
+    QAction *ZoomInButton = nullptr;
+    QAction *ZoomOutButton = nullptr;
+    QAction *WordButton = nullptr;
+    QAction *PdfButton = nullptr;
+    QAction *SpeedButton12 = nullptr;
+    QAction *ExportButton = nullptr;
+    QAction *ExcelButton = nullptr;
+    QAction *CloseButton = nullptr;
+
+private:
+    TFExecute_Relat(std::unique_ptr<RunnerSession> session, ReportDef def, const OpenRequest &request,
+                    WindowShell *shell, QWidget *parent);
+    void buildBar();
+    void buildTabs();
+    SqlParams bindParameters();
+    void output();
+    void writePdf(const QString &path, const QString &title, const QString &author) const;
+
+    ReportDef mDef;
+    QString mSql;
+    ReportTemplate mTemplate;
+    bool mHasLayout = false;
+    ReportDocument mDocument;
+    SqlParams mLastBound;
+};

@@ -1,0 +1,365 @@
+// The report window offscreen on both backends, opened through the window
+// factory and driven through its actions: a run with the page-number boxes
+// and a chained sub-report, the refusals (a box that is not a number, a
+// failing sub-report, a foreign layout), the plain layout of a report
+// without one, the unattended outputs and binding, and the e-mail.
+#include "SampleSession.h"
+
+#include "app/ui/dialogs/ErrorReporter.h"
+#include "common/install/UserFiles.h"
+#include "common/mail/UserMail.h"
+#include "common/session/WindowFactory.h"
+#include "common/session/WindowShell.h"
+#include "runners/report/ui/ReportPreview.h"
+#include "runners/report/ui/ReportWindows.h"
+#include "runners/report/ui/TFExecute_Relat.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinterInfo>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+class Shell : public WindowShell
+{
+public:
+    explicit Shell(SessionState &s) : mSession(s) { registerReportWindows(mFactory); }
+    ~Shell() override
+    {
+        // Windows that closed themselves are gone already.
+        for (const QPointer<QObject> &c : std::as_const(children))
+            delete c.data();
+    }
+    SessionState &session() override { return mSession; }
+    WindowFactory &factory() override { return mFactory; }
+    bool ShowChildByName(const QString &name) override { return FindChildByName(name) != nullptr; }
+    QObject *FindChildByName(const QString &name) override
+    {
+        for (const auto &c : children)
+            if (c && c->objectName().toUpper() == name.toUpper())
+                return c.data();
+        return nullptr;
+    }
+    void FreeChildByName(const QString &) override {}
+    void addChild(QObject *window, bool) override
+    {
+        children.append(window);
+        static_cast<QWidget *>(window)->show();
+    }
+    QString statusText(int) const override { return {}; }
+    void setStatusText(int, const QString &) override {}
+
+    QList<QPointer<QObject>> children;
+
+private:
+    SessionState &mSession;
+    WindowFactory mFactory;
+};
+
+ReportElement field(const QString &name, double x)
+{
+    ReportElement e;
+    e.kind = ReportElementKind::Field;
+    e.field = name;
+    e.x = x;
+    e.width = 50;
+    e.height = 5;
+    return e;
+}
+
+ReportElement region(const QString &pipeline, double x, QList<ReportElement> detail)
+{
+    ReportElement e;
+    e.kind = ReportElementKind::SubReport;
+    e.x = x;
+    e.sub.append(ReportSection{pipeline, {ReportBand{ReportBandKind::Detail, 5, {}, std::move(detail)}}});
+    return e;
+}
+
+QByteArray salesLayout()
+{
+    ReportTemplate t;
+    ReportElement pages;
+    pages.kind = ReportElementKind::System;
+    pages.variable = ReportSystemVariable::PageOfTotal;
+    pages.width = 60;
+    pages.height = 5;
+    t.master.bands = {
+        ReportBand{ReportBandKind::Detail, 5, {}, {field(QStringLiteral("PEDIDO"), 0), field(QStringLiteral("NOME"), 20),
+            region(QStringLiteral("Sub01"), 10, {field(QStringLiteral("PRODUTO"), 0),
+                region(QStringLiteral("Sub02"), 60, {field(QStringLiteral("DESCRICAO"), 0)})})}},
+        ReportBand{ReportBandKind::PageFooter, 6, {}, {pages}},
+    };
+    return t.write();
+}
+
+struct Env : SampleSession
+{
+    QStringList reported;
+    std::unique_ptr<Shell> shell;
+
+    explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
+    {
+        Connection &d = *session.dados;
+        d.execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('CAFE', 'Café Torrado')"));
+        d.execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('LEITE', 'Leite Integral')"));
+        d.execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE) VALUES (1, 'CAFE', 2)"));
+        d.execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE) VALUES (1, 'LEITE', 1)"));
+        d.execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE) VALUES (2, 'LEITE', 3)"));
+        d.execute(QStringLiteral("UPDATE USUARIOS SET POP = 'smtp.loja.test:2525', EMAIL = 'vendas@loja.test', "
+                                 "SENHA_EMAIL = 'segredo-99' WHERE LOGIN = 'ADMIN'"));
+        session.user.load(d.select(QStringLiteral("SELECT * FROM USUARIOS WHERE LOGIN = 'ADMIN'")));
+        session.installRoot = inst->root();
+        writeReport(QStringLiteral("VENDAS_REL"), salesLayout());
+        ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
+        shell = std::make_unique<Shell>(session);
+    }
+    ~Env()
+    {
+        shell.reset();
+        session.executionLog.flush();
+    }
+
+    void writeReport(const QString &code, const QByteArray &layout,
+                     const QString &sub01 = QStringLiteral("SELECT ITEM, PRODUTO FROM PEDIDOS_ITENS WHERE PEDIDO = :PEDIDO ORDER BY ITEM"))
+    {
+        Connection &dic = *session.dicionario;
+        dic.execute(QStringLiteral("DELETE FROM RELATORIOS WHERE RELATORIO = :R"), {{"R", code}});
+        dic.execute(QStringLiteral("INSERT INTO RELATORIOS (RELATORIO, DESCRICAO, SQL, SQL_SUB01, SQL_SUB02, PARAMETROS) "
+                                   "VALUES (:R, 'Relatório de Vendas', :S, :S1, :S2, :P)"),
+                    {{"R", code},
+                     {"S", QStringLiteral("SELECT P.PEDIDO, C.NOME, P.TOTAL FROM PEDIDOS P JOIN CLIENTES C ON C.CLIENTE = "
+                                          "P.CLIENTE WHERE P.PEDIDO >= :DESDE ORDER BY P.PEDIDO")},
+                     {"S1", sub01},
+                     {"S2", QStringLiteral("--SUB01\nSELECT DESCRICAO FROM PRODUTOS WHERE PRODUTO = :PRODUTO")},
+                     {"P", layout}});
+        dic.execute(QStringLiteral("DELETE FROM RELATORIOS_PARAMS WHERE RELATORIO = :R"), {{"R", code}});
+        dic.execute(QStringLiteral("INSERT INTO RELATORIOS_PARAMS (RELATORIO, ORDEM, PARAMETRO, DESCRICAO) "
+                                   "VALUES (:R, 10, 'DESDE', 'Desde o Pedido')"),
+                    {{"R", code}});
+    }
+
+    QPointer<TFExecute_Relat> open(const QString &code, const std::function<void(OpenRequest &)> &fill = {})
+    {
+        OpenRequest r = OpenRequest::forObject(QStringLiteral("TFExecute_Relat"), QStringLiteral("RELAT_"), code);
+        if (fill)
+            fill(r);
+        QObject *w = shell->factory().create(r, *shell);
+        return qobject_cast<TFExecute_Relat *>(w);
+    }
+};
+
+QStringList texts(const ReportDocument &doc)
+{
+    QStringList out;
+    for (const ReportPage &p : doc.pages)
+        for (const ReportPrimitive &i : p.items)
+            out << i.text;
+    return out;
+}
+
+} // namespace
+
+class TestReportWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+    void cleanup() { ErrorReporter::setHandler({}); }
+    void runsWithPageNumbersAndChainedSubReports();
+    void refusalsLeaveNoOutput();
+    void reportWithoutLayoutIsATable();
+    void unattendedOutputs_data();
+    void unattendedOutputs();
+    void unattendedBindingByNameThenPosition();
+    void mailsTheReportAsPdf();
+};
+
+void TestReportWindow::runsWithPageNumbersAndChainedSubReports()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Relatório de Vendas"));
+    QCOMPARE(w->objectName(), QStringLiteral("RELAT_VENDAS_REL"));
+    QCOMPARE(w->SpeedButton7->toolTip(), QStringLiteral("Acionamento do relatório"));
+    QCOMPARE(w->ZoomInButton->toolTip(), QStringLiteral("Mais Zomm"));
+    QCOMPARE(w->LastButton->toolTip(), QStringLiteral("Ultima página"));
+    QCOMPARE(w->PageControl->tabText(1), QStringLiteral("Relatório"));
+    QCOMPARE(w->PageControl->tabText(2), QStringLiteral("Configuração de Páginas"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    w->EditInicio->setText(QStringLiteral("5"));
+    w->SpeedButton7->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(w->PageControl->currentWidget(), w->TabRelatorio);
+    QCOMPARE(texts(w->document()), (QStringList{"1", "Ana", "CAFE", "Café Torrado", "LEITE", "Leite Integral", "2",
+                                                "Bruno", "LEITE", "Leite Integral", "Página 5 de 1"}));
+    QCOMPARE(w->Preview->pageCount(), 1);
+    // The master and each sub-report logged under its own place.
+    env.session.executionLog.flush();
+    const RowSet log = env.session.dados->select(
+        QStringLiteral("SELECT TIPO, FUNCAO, LOCAL FROM QMZ_LOG_DADOS.EXECUCOES_SQL ORDER BY REGISTRO"));
+    QStringList places;
+    for (int i = 0; i < log.rowCount(); ++i)
+        places << log.value(i, 0).toString() + QLatin1Char(' ') + log.value(i, 1).toString() + QLatin1Char(' ')
+                      + log.value(i, 2).toString();
+    QCOMPARE(places, (QStringList{"R VENDAS_REL Execução da SQL", "R VENDAS_REL Execução da SQL SUB-01",
+                                  "R VENDAS_REL Execução da SQL SUB-02"}));
+    // Another window's numbering is its own.
+    QPointer<TFExecute_Relat> other = env.open(QStringLiteral("VENDAS_REL"));
+    other->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("2"));
+    other->SpeedButton7->trigger();
+    QCOMPARE(texts(other->document()).last(), QStringLiteral("Página 1 de 1"));
+    w->SpeedButton7->trigger();
+    QCOMPARE(texts(w->document()).last(), QStringLiteral("Página 5 de 1"));
+}
+
+void TestReportWindow::refusalsLeaveNoOutput()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.writeReport(QStringLiteral("QUEBRADO"), salesLayout(), QStringLiteral("SELECT X FROM TABELA_QUE_NAO_EXISTE"));
+    env.writeReport(QStringLiteral("ESTRANHO"), QByteArray("TPF0 objeto de outro programa"));
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    w->EditReinicio->setText(QStringLiteral("dois"));
+    w->SpeedButton7->trigger();
+    QCOMPARE(env.reported, QStringList{"\"dois\" não é um número inteiro válido em \"Reiniciar a Contagem Quando Chegar na Página\"."});
+    QVERIFY(w->document().pages.isEmpty());
+
+    env.reported.clear();
+    QPointer<TFExecute_Relat> broken = env.open(QStringLiteral("QUEBRADO"));
+    broken->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    broken->SpeedButton7->trigger();
+    QCOMPARE(env.reported.size(), 1);
+    QVERIFY2(env.reported.first().contains(QLatin1String("Log SQL")), qPrintable(env.reported.first()));
+    QVERIFY(broken->document().pages.isEmpty());
+
+    env.reported.clear();
+    QPointer<TFExecute_Relat> foreign = env.open(QStringLiteral("ESTRANHO"));
+    foreign->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    foreign->SpeedButton7->trigger();
+    QCOMPARE(env.reported, QStringList{"O modelo do relatório \"ESTRANHO\" não pode ser usado: o conteúdo está danificado ou "
+                                       "não é um modelo deste sistema."});
+    QVERIFY(foreign->document().pages.isEmpty());
+}
+
+void TestReportWindow::reportWithoutLayoutIsATable()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.writeReport(QStringLiteral("SIMPLES"), QByteArray());
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("SIMPLES"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    w->SpeedButton7->trigger();
+    QCOMPARE(env.reported, QStringList());
+    const QStringList got = texts(w->document());
+    QCOMPARE(got.mid(0, 4), (QStringList{"PEDIDO", "NOME", "TOTAL", "Relatório de Vendas"}));
+    QVERIFY(got.contains(QStringLiteral("Bruno")));
+}
+
+void TestReportWindow::unattendedOutputs_data()
+{
+    QTest::addColumn<QChar>("showPreview");
+    QTest::addColumn<QChar>("toPdf");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<bool>("pdfWritten");
+    QTest::newRow("preview") << QChar('S') << QChar('N') << true << false;
+    QTest::newRow("pdf") << QChar('N') << QChar('S') << false << true;
+    QTest::newRow("print without a printer") << QChar('N') << QChar('N') << true << false;
+}
+
+void TestReportWindow::unattendedOutputs()
+{
+    QFETCH(QChar, showPreview);
+    QFETCH(QChar, toPdf);
+    QFETCH(bool, staysOpen);
+    QFETCH(bool, pdfWritten);
+    const bool noPrinter = QPrinterInfo::defaultPrinter().isNull();
+    if (showPreview == QLatin1Char('N') && toPdf == QLatin1Char('N') && !noPrinter)
+        QSKIP("this machine has a default printer");
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    const QString pdf = QDir(UserFiles::folder(env.session.installRoot, QStringLiteral("ADMIN")))
+                            .filePath(QStringLiteral("conteudo.pdf"));
+    QFile::remove(pdf);
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"), [&](OpenRequest &r) {
+        r.setParamName(1, QStringLiteral("PEDIDO"));
+        r.setParamValue(1, QStringLiteral("1"));
+        r.reportShowPreview = showPreview;
+        r.reportToPdf = toPdf;
+    });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(bool(w) && w->isVisible(), staysOpen);
+    QCOMPARE(QFile::exists(pdf), pdfWritten);
+    if (pdfWritten) {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(5) == "%PDF-");
+    }
+    if (showPreview == QLatin1Char('S')) {
+        QCOMPARE(w->request().paramValue(1), QString());
+        QCOMPARE(w->PageControl->currentWidget(), w->TabRelatorio);
+        QCOMPARE(w->Preview->pageCount(), 1);
+    }
+    if (!staysOpen || showPreview == QLatin1Char('S'))
+        QCOMPARE(env.reported, QStringList());
+    else
+        QCOMPARE(env.reported, QStringList{"Não há impressora padrão configurada neste computador; o relatório não foi impresso."});
+}
+
+void TestReportWindow::unattendedBindingByNameThenPosition()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    // Named after the parameter: bound by name; named after nothing: by position.
+    for (const QString &name : {QStringLiteral("DESDE"), QStringLiteral("CHAVE")}) {
+        QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"), [&](OpenRequest &r) {
+            r.setParamName(1, name);
+            r.setParamValue(1, QStringLiteral("2"));
+        });
+        QVERIFY(w);
+        QCOMPARE(texts(w->document()).mid(0, 2), (QStringList{"2", "Bruno"}));
+        w->close();
+    }
+}
+
+void TestReportWindow::mailsTheReportAsPdf()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    w->SpeedButton7->trigger();
+    QString asked;
+    w->prompts().input = [&](const QString &, const QString &prompt, const QString &) -> std::optional<QString> {
+        asked = prompt;
+        return QStringLiteral("cliente@exemplo.test");
+    };
+    std::optional<std::pair<SmtpAccount, MailMessage>> sent;
+    w->sendMail = [&](const SmtpAccount &a, const MailMessage &m) { sent = {a, m}; };
+    w->SpeedButton12->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QVERIFY(sent);
+    QCOMPARE(sent->first.host, QStringLiteral("smtp.loja.test"));
+    QCOMPARE(sent->first.port, 2525);
+    QCOMPARE(sent->first.user, QStringLiteral("vendas@loja.test"));
+    QCOMPARE(sent->first.password, QStringLiteral("segredo-99"));
+    const MailMessage &m = sent->second;
+    QCOMPARE(m.from, QStringLiteral("vendas@loja.test"));
+    QCOMPARE(m.to, QStringLiteral("cliente@exemplo.test"));
+    QCOMPARE(m.subject, QStringLiteral("Relatório de Vendas"));
+    QCOMPARE(m.body, QStringLiteral("E-Mail com anexo gerado automaticamente pelo TALVENOR"));
+    QCOMPARE(m.attachmentName, QStringLiteral("conteudo.pdf"));
+    QCOMPARE(m.attachmentPath, w->userPdfPath());
+    QVERIFY(m.attachmentPath.startsWith(env.session.installRoot + QStringLiteral("/usuarios/ADMIN/")));
+    QFile f(m.attachmentPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.read(5) == "%PDF-");
+}
+
+QTEST_MAIN(TestReportWindow)
+#include "tst_reportwindow.moc"
