@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -195,12 +196,22 @@ void TestFormScriptBinding::handlersRunAfterTheMainBlock()
     QVERIFY(!total->hasFocus());
     QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("main"));
 
+    // EditButton presses the toolbar's edit button as a click would, or
+    // the window's edit command once the toolbar has given it one.
+    auto *speedButton8 = new QToolButton(w.get());
+    speedButton8->setObjectName(QStringLiteral("SpeedButton8"));
+    QSignalSpy pressed(speedButton8, &QToolButton::clicked);
+    auto *button = qobject_cast<QToolButton *>(w->control(QStringLiteral("BTN10_CLIENTE")));
+    button->click();
+    QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("BTN10_CLIENTE 1"));
+    QCOMPARE(pressed.count(), 1);
+    QVERIFY(total->hasFocus());
     int edits = 0;
     w->recordCommands().edit = [&edits] { ++edits; };
-    qobject_cast<QToolButton *>(w->control(QStringLiteral("BTN10_CLIENTE")))->click();
-    QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("BTN10_CLIENTE 1"));
+    button->click();
+    QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("BTN10_CLIENTE 2"));
     QCOMPARE(edits, 1);
-    QVERIFY(total->hasFocus());
+    QCOMPARE(pressed.count(), 1);
 
     Dataset &orders = w->session().model().masterDataSet();
     orders.close();
