@@ -6,12 +6,14 @@
 #include "engine/script/FormScript.h"
 #include "engine/script/ScriptConstants.h"
 #include "engine/script/ScriptError.h"
+#include "engine/ui/RuntimeDesigner.h"
 #include "engine/ui/ScriptObjects.h"
 #include "engine/ui/TFExecute.h"
 
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 namespace {
 
@@ -108,7 +110,17 @@ void FormScriptBinding::run(const QString &text)
     for (const char *header : kServices)
         mScript->addHostProcedure(QString::fromLatin1(header));
     mScript->setHostCallback([this](const QString &name, QList<ScriptValue> &args) { return runCommand(name, args); });
-    mScript->setMessageHook(showMessage);
+    mScript->setMessageHook([this](const ScriptMessage &message) {
+        // A modal dialog holds the run-time designer, as the window's own do.
+        const QPointer<RuntimeDesigner> designer = mWindow.dxfDesigner1;
+        if (designer)
+            designer->hold();
+        const auto release = qScopeGuard([designer] {
+            if (designer)
+                designer->release();
+        });
+        return showMessage(message);
+    });
     try {
         mScript->compile();
         mScript->run();
