@@ -282,6 +282,15 @@ void TestStoredProperties::designerMovesSaveReopenDelete()
     w.reset();
     w = env.open();
     QCOMPARE(w->control(QStringLiteral("EDT10_CLIENTE"))->geometry(), generated);
+
+    // A control without a name has no row to be kept in.
+    w->setDesignMode(true);
+    auto *unnamed = new QLabel(w.get());
+    tool->inspect(unnamed);
+    tool->ButtonSalvar->click();
+    QCOMPARE(env.reported, QStringList{QStringLiteral("O controle não tem nome; suas propriedades não podem ser gravadas...")});
+    QCOMPARE(env.session.dicionario->selectValue(QStringLiteral("SELECT COUNT(*) FROM OBJETOS")).toInt(), 0);
+    w->setDesignMode(false);
     QVERIFY(w->close());
 }
 
