@@ -1,6 +1,7 @@
 #include "engine/ui/RuntimeDesigner.h"
 
 #include <QAbstractScrollArea>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -52,11 +53,15 @@ QWidget *RuntimeDesigner::controlOf(QObject *watched) const
 
 bool RuntimeDesigner::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!isActive())
-        return false;
     QWidget *control = controlOf(watched);
     if (!control)
         return false;
+    if (!isActive()) {
+        if ((event->type() == QEvent::FocusIn && watched == control)
+            || (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel *>(control)))
+            Q_EMIT controlEntered(control);
+        return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);

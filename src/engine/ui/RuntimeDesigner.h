@@ -41,7 +41,10 @@ public:
     void release() { mHolds = qMax(0, mHolds - 1); }
 
 Q_SIGNALS:
+    // Design mode: a control was pressed.
     void controlSelected(QWidget *control);
+    // Outside design mode: a control got the focus, or a label was clicked.
+    void controlEntered(QWidget *control);
     // A move or a resize ended.
     void controlChanged(QWidget *control);
 

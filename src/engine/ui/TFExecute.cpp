@@ -483,6 +483,7 @@ void TFExecute::ApplyStoredProperties()
 {
     dxfDesigner1 = new RuntimeDesigner(this);
     connect(dxfDesigner1, &RuntimeDesigner::controlSelected, this, &TFExecute::GeneratedLabelClick);
+    connect(dxfDesigner1, &RuntimeDesigner::controlEntered, this, &TFExecute::GeneratedLabelClick);
     connect(dxfDesigner1, &RuntimeDesigner::controlChanged, this, [](QWidget *) {
         if (TFPropriedades *tool = TFPropriedades::instance(false))
             tool->refreshValues();
@@ -513,9 +514,10 @@ void TFExecute::ApplyStoredProperties()
 
 void TFExecute::GeneratedLabelClick(QWidget *control)
 {
-    TFPropriedades *tool = TFPropriedades::instance();
-    tool->inspect(control);
-    activateWindow();
+    // The tool window is made hidden; design mode shows it.
+    TFPropriedades::instance()->inspect(control);
+    if (!isActiveWindow())
+        activateWindow();
 }
 
 void TFExecute::setDesignMode(bool on)

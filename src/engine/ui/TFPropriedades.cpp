@@ -146,21 +146,34 @@ void TFPropriedades::valueEdited(QTableWidgetItem *item)
     refreshValues();
 }
 
+TFExecute &TFPropriedades::ownerWindow() const
+{
+    if (!mControl)
+        throw UserError(QStringLiteral("Nenhum controle selecionado..."));
+    // The row belongs to the form the control is part of, whichever window
+    // was put in design mode last: a control of another open form must not
+    // be stored under this one's code.
+    TFExecute *owner = nullptr;
+    for (QWidget *w = mControl; w && !owner; w = w->parentWidget())
+        owner = qobject_cast<TFExecute *>(w);
+    if (!owner)
+        owner = EditedWindow;
+    if (!owner)
+        throw UserError(QStringLiteral("Nenhum controle selecionado..."));
+    if (!owner->dictionary())
+        throw UserError(QStringLiteral("Sem acesso ao dicionário..."));
+    return *owner;
+}
+
 void TFPropriedades::Salvar()
 {
-    if (!mControl || !EditedWindow)
-        throw UserError(QStringLiteral("Nenhum controle selecionado..."));
-    if (!EditedWindow->dictionary())
-        throw UserError(QStringLiteral("Sem acesso ao dicionário..."));
-    StoredProperties::save(*EditedWindow->dictionary(), EditedWindow->session().formCode(), mControl->objectName(),
+    TFExecute &owner = ownerWindow();
+    StoredProperties::save(*owner.dictionary(), owner.session().formCode(), mControl->objectName(),
                            ComponentStream::write(ControlProperties::capture(mControl)));
 }
 
 void TFPropriedades::Deletar()
 {
-    if (!mControl || !EditedWindow)
-        throw UserError(QStringLiteral("Nenhum controle selecionado..."));
-    if (!EditedWindow->dictionary())
-        throw UserError(QStringLiteral("Sem acesso ao dicionário..."));
-    StoredProperties::remove(*EditedWindow->dictionary(), EditedWindow->session().formCode(), mControl->objectName());
+    TFExecute &owner = ownerWindow();
+    StoredProperties::remove(*owner.dictionary(), owner.session().formCode(), mControl->objectName());
 }

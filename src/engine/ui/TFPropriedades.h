@@ -8,8 +8,9 @@
 //   until design mode shows it; it never outlives the controls it shows
 //   (a control or window that goes away is simply no longer inspected).
 // - "Salvar" stores the control as a component stream holding what differs
-//   from its class's defaults; the next opening of the form shows it so.
-//   No other open window changes.
+//   from its class's defaults, under the code of the form the control
+//   belongs to; the next opening of that form shows it so. No other open
+//   window changes.
 // - Failures (no dictionary, a control without a name, a value a property
 //   cannot take) reach the user through the error window.
 #pragma once
@@ -49,6 +50,9 @@ public:
 private:
     TFPropriedades();
     void valueEdited(QTableWidgetItem *item);
+    // The form window the inspected control belongs to; throws when there
+    // is none or it has no dictionary.
+    TFExecute &ownerWindow() const;
 
     QPointer<QWidget> mControl;
     bool mFilling = false;

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void storedStreamIsApplied();
     void oneReadPerFormKeyedByForm();
     void designerMovesSaveReopenDelete();
+    void inspectorFollowsTheControlEntered();
 };
 
 namespace {
@@ -292,6 +293,41 @@ void TestStoredProperties::designerMovesSaveReopenDelete()
     QCOMPARE(env.session.dicionario->selectValue(QStringLiteral("SELECT COUNT(*) FROM OBJETOS")).toInt(), 0);
     w->setDesignMode(false);
     QVERIFY(w->close());
+}
+
+void TestStoredProperties::inspectorFollowsTheControlEntered()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto orders = env.open();
+    auto clients = env.open(QStringLiteral("CLIENTES"));
+    QVERIFY(QTest::qWaitForWindowExposed(clients.get()));
+    orders->setDesignMode(true);
+    TFPropriedades *tool = TFPropriedades::instance();
+
+    // Outside design mode, entering an edit or clicking a label of any
+    // form window makes it the inspected control.
+    auto *name = clients->control(QStringLiteral("EDT10_NOME"));
+    clients->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(clients.get()));
+    name->setFocus();
+    QCOMPARE(tool->inspected(), name);
+    QWidget *label = orders->control(QStringLiteral("LBL10_CLIENTE"));
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(tool->inspected(), label);
+
+    // Stored under the form the control belongs to, not the one last put
+    // in design mode.
+    tool->inspect(name);
+    tool->ButtonSalvar->click();
+    QVERIFY(env.reported.isEmpty());
+    QCOMPARE(env.session.dicionario
+                 ->selectValue(QStringLiteral("SELECT FORMULARIO FROM OBJETOS WHERE OBJETO = 'EDT10_NOME'"))
+                 .toString(),
+             QStringLiteral("CLIENTES"));
+    orders->setDesignMode(false);
+    QVERIFY(clients->close());
+    QVERIFY(orders->close());
 }
 
 QTEST_MAIN(TestStoredProperties)
