@@ -85,6 +85,18 @@ ScriptValue fieldValue(const Field &f)
     return ScriptValue::fromVariant(v);
 }
 
+int stateOf(DatasetState state)
+{
+    switch (state) {
+    case DatasetState::Inactive: return ScriptConstants::dsInactive;
+    case DatasetState::Browse: return ScriptConstants::dsBrowse;
+    case DatasetState::Edit: return ScriptConstants::dsEdit;
+    case DatasetState::Insert: return ScriptConstants::dsInsert;
+    case DatasetState::CalcFields: return ScriptConstants::dsCalcFields;
+    }
+    return ScriptConstants::dsInactive;
+}
+
 // A handler slot shared by an object and the hook it installed, so that
 // re-attaching replaces the handler and a gone object silences the hook.
 struct HandlerSlot
@@ -615,7 +627,7 @@ public:
         else if (name == QLatin1String("MODIFIED"))
             value = ScriptValue::fromBool(d.isModified());
         else if (name == QLatin1String("STATE"))
-            value = ScriptValue::fromInt(int(d.state()));
+            value = ScriptValue::fromInt(stateOf(d.state()));
         else if (name == QLatin1String("ISEMPTY"))
             value = ScriptValue::fromBool(d.isEmpty());
         else

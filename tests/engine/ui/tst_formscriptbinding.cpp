@@ -145,6 +145,7 @@ void TestFormScriptBinding::mainBlockReachesGeneratedNames()
                                  "  DBGrid20.Columns[1].Visible := False;\n"
                                  "  BTN10_CLIENTE.Visible := DSPEDIDOS.DataSet.Active;\n"
                                  "  LBL10_TOTAL.Caption := FDPEDIDOS_TOTAL.DisplayLabel;\n"
+                                 "  if TBPEDIDOS.State = dsBrowse then BTN10_CLIENTE.Hint := 'navegando';\n"
                                  "end."));
     auto w = env.open();
     QCOMPARE(w->windowTitle(), QStringLiteral("Pedidos (TBPEDIDOS)"));
@@ -158,6 +159,7 @@ void TestFormScriptBinding::mainBlockReachesGeneratedNames()
     QVERIFY(items->isColumnHidden(1));
     QVERIFY(!w->control(QStringLiteral("BTN10_CLIENTE"))->isHidden());
     QCOMPARE(labelText(*w, "LBL10_TOTAL"), QStringLiteral("Total"));
+    QCOMPARE(w->control(QStringLiteral("BTN10_CLIENTE"))->toolTip(), QStringLiteral("navegando"));
     // The edit index is filled once the script has run.
     QCOMPARE(w->scriptBinding()->editIndex(),
              (QStringList{QStringLiteral("PEDIDOS.PEDIDO"), QStringLiteral("PEDIDOS.CLIENTE"), QStringLiteral("PEDIDOS.DATA"),
