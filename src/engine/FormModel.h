@@ -97,6 +97,8 @@ public:
     FormModel &operator=(const FormModel &) = delete;
 
     const QString &formCode() const { return mFormCode; }
+    // The validation every view field runs, for fields added later.
+    const Field::Validator &fieldValidator() const { return mOptions.onValidate; }
 
     // --- datasets: 0 is the master ---
     const std::vector<std::unique_ptr<FormView>> &views() const { return mViews; }

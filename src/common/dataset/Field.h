@@ -99,6 +99,7 @@ public:
 
     using Validator = std::function<void(Field &)>;
     void setOnValidate(Validator validator) { mValidator = std::move(validator); }
+    const Validator &onValidate() const { return mValidator; }
     // True while this field's validation hook runs.
     bool isValidating() const { return mValidating; }
 

@@ -231,7 +231,7 @@ void createFormDictionary(SchemaWriter &w)
     w.createTable(TableSpec(QStringLiteral("OBJETOS"))
                       .text(QStringLiteral("FORMULARIO"), 50).notNull()
                       .text(QStringLiteral("OBJETO"), 100).notNull()
-                      .longText(QStringLiteral("PROPRIEDADES"))
+                      .blob(QStringLiteral("PROPRIEDADES"))
                       .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("OBJETO")}));
 
     w.createTable(TableSpec(QStringLiteral("TIPOS_VISOES"))

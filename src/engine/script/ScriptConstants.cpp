@@ -32,6 +32,8 @@ const QHash<QString, ScriptValue> &all()
         add(dlgTypes, std::size(dlgTypes));
         add(buttons, std::size(buttons));
         add(results, std::size(results));
+        static const char *const states[] = {"dsInactive", "dsBrowse", "dsEdit", "dsInsert", "dsSetKey", "dsCalcFields"};
+        add(states, std::size(states));
         ColorNames::forEach([&t](const QString &name, qint32 value) { t.insert(name.toUpper(), ScriptValue::fromInt(value)); });
         t.insert(QStringLiteral("TRUE"), ScriptValue::fromBool(true));
         t.insert(QStringLiteral("FALSE"), ScriptValue::fromBool(false));

@@ -1,5 +1,6 @@
 // The named constants every form script sees: colours, field types,
-// alignments, font styles and the message-dialog kinds, buttons and results.
+// alignments, font styles, dataset states and the message-dialog kinds,
+// buttons and results.
 // Enumerations are their ordinal values (sets of them are sets of ordinals),
 // so a bridge reads "FieldType = ScriptConstants::ftFloat".
 #pragma once
@@ -21,6 +22,7 @@ enum Align { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum FontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 enum MsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum MsgDlgButton { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+enum DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
 enum ModalResult { mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, mrNo, mrAll, mrNoToAll, mrYesToAll };
 
 // Upper-cased name -> value, built once.

@@ -292,7 +292,9 @@ void ScriptRuntime::assign(const Node &target, ScriptValue value)
         return;
     }
     case NodeKind::Member: {
-        ScriptObject &obj = objectOf(eval(*target.kids[0]), *target.kids[0]);
+        // The value holds the object: a host may hand out a new one per read.
+        const ScriptValue owner = eval(*target.kids[0]);
+        ScriptObject &obj = objectOf(owner, *target.kids[0]);
         const bool isEvent = target.name.startsWith(QLatin1String("ON"));
         if (value.type() == ScriptValue::Type::Procedure || (isEvent && value.type() == ScriptValue::Type::Object && !value.toObject())) {
             std::shared_ptr<ScriptEventHandler> handler;
@@ -334,13 +336,15 @@ void ScriptRuntime::assign(const Node &target, ScriptValue value)
         for (const auto &a : target.args)
             index.append(eval(*a));
         if (base.kind == NodeKind::Member) {
-            ScriptObject &obj = objectOf(eval(*base.kids[0]), *base.kids[0]);
+            const ScriptValue owner = eval(*base.kids[0]);
+            ScriptObject &obj = objectOf(owner, *base.kids[0]);
             if (!host(target, [&] { return obj.setIndexed(base.name, index, value); }))
                 fail(target, QStringLiteral("Propriedade desconhecida: %1.%2").arg(obj.className(), base.spelling));
             return;
         }
         if (base.nameKind == NameKind::HostObject) {
-            ScriptObject &obj = objectOf(eval(base), base);
+            const ScriptValue owner = eval(base);
+            ScriptObject &obj = objectOf(owner, base);
             if (!host(target, [&] { return obj.setIndexed(QString(), index, value); }))
                 fail(target, QStringLiteral("Propriedade desconhecida: %1[]").arg(obj.className()));
             return;
@@ -419,7 +423,8 @@ ScriptValue ScriptRuntime::evalName(const Node &n)
 
 ScriptValue ScriptRuntime::evalMember(const Node &n, bool asStatement)
 {
-    ScriptObject &obj = objectOf(eval(*n.kids[0]), *n.kids[0]);
+    const ScriptValue owner = eval(*n.kids[0]);
+    ScriptObject &obj = objectOf(owner, *n.kids[0]);
     ScriptValue result;
     if (n.hasParens || asStatement) {
         QList<ScriptValue> args = evalArgs(n);
@@ -443,7 +448,8 @@ ScriptValue ScriptRuntime::evalIndex(const Node &n)
         index.append(eval(*a));
     ScriptValue result;
     if (base.kind == NodeKind::Member && !base.hasParens) {
-        ScriptObject &obj = objectOf(eval(*base.kids[0]), *base.kids[0]);
+        const ScriptValue owner = eval(*base.kids[0]);
+        ScriptObject &obj = objectOf(owner, *base.kids[0]);
         if (!host(n, [&] { return obj.getIndexed(base.name, index, result); }))
             fail(n, QStringLiteral("Propriedade desconhecida: %1.%2").arg(obj.className(), base.spelling));
         return result;

@@ -3,8 +3,14 @@
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "common/dataset/DatasetModel.h"
 #include "common/session/SessionState.h"
+#include "engine/properties/ComponentStream.h"
+#include "engine/properties/StoredProperties.h"
+#include "engine/ui/ControlProperties.h"
 #include "engine/ui/DataGrid.h"
+#include "engine/ui/FormScriptBinding.h"
 #include "engine/ui/RecordBinder.h"
+#include "engine/ui/RuntimeDesigner.h"
+#include "engine/ui/TFPropriedades.h"
 #include "engine/ui/TFSubDetail.h"
 
 #include <QCheckBox>
@@ -62,7 +68,14 @@ TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, 
     // The session first: it is the part that can fail, and it cleans up
     // after itself when it does.
     std::unique_ptr<FormSession> formSession = FormSession::open(session, opening);
-    return new TFExecute(std::move(formSession), session.options.upperCaseInput(), parent);
+    std::unique_ptr<TFExecute> window(new TFExecute(std::move(formSession), session.options.upperCaseInput(), parent));
+    window->mDictionary = session.dicionario.get();
+    window->ApplyStoredProperties();
+    // A script that does not compile or fails in its main block leaves no
+    // window: the unique pointer takes it down with its session.
+    window->mScript = std::make_unique<FormScriptBinding>(*window, window->mRecordCommands);
+    window->mScript->run(window->mSession->script());
+    return window.release();
 }
 
 TFExecute::TFExecute(std::unique_ptr<FormSession> session, bool upperCaseInput, QWidget *parent)
@@ -92,6 +105,7 @@ TFExecute::TFExecute(std::unique_ptr<FormSession> session, bool upperCaseInput, 
 
 TFExecute::~TFExecute()
 {
+    mScript.reset();
     for (const QPointer<TFSubDetail> &w : std::as_const(SubDetailForms))
         delete w.data();
     // Binders and grids observe the datasets: they go before the session.
@@ -332,11 +346,8 @@ void TFExecute::buildRecordView(const PlannedView &view, QWidget *content)
             edit->setFrame(false);
             if (ds->findField(c.field))
                 binder->bind(edit, c.field);
-            if (c.kind == PlannedControlKind::Edit) {
-                ListBox1->addItem(view.table + QLatin1Char('.') + c.field);
-                if (!FirstEditableEdit && c.name == mPlan.firstEditableEdit)
-                    FirstEditableEdit = edit;
-            }
+            if (c.kind == PlannedControlKind::Edit && !FirstEditableEdit && c.name == mPlan.firstEditableEdit)
+                FirstEditableEdit = edit;
             w = edit;
             break;
         }
@@ -442,6 +453,8 @@ void TFExecute::closeEvent(QCloseEvent *event)
         ErrorReporter::report(e);
         return;
     }
+    // The script context dies with the window: its handlers go quiet.
+    mScript.reset();
     for (const QPointer<TFSubDetail> &w : std::as_const(SubDetailForms))
         delete w.data();
     SubDetailForms.clear();
@@ -464,4 +477,65 @@ bool TFExecute::event(QEvent *event)
 void TFExecute::contextMenuEvent(QContextMenuEvent *event)
 {
     PopupMenu1->popup(event->globalPos());
+}
+
+void TFExecute::ApplyStoredProperties()
+{
+    dxfDesigner1 = new RuntimeDesigner(this);
+    connect(dxfDesigner1, &RuntimeDesigner::controlSelected, this, &TFExecute::GeneratedLabelClick);
+    connect(dxfDesigner1, &RuntimeDesigner::controlEntered, this, &TFExecute::GeneratedLabelClick);
+    connect(dxfDesigner1, &RuntimeDesigner::controlChanged, this, [](QWidget *) {
+        if (TFPropriedades *tool = TFPropriedades::instance(false))
+            tool->refreshValues();
+    });
+    const StoredProperties stored = mDictionary ? StoredProperties::read(*mDictionary, mSession->formCode()) : StoredProperties();
+    const auto applyTo = [&](QWidget *w) {
+        if (!w)
+            return;
+        if (const std::optional<QByteArray> blob = stored.stream(w->objectName())) {
+            // A corrupt or foreign stream is ignored: the control keeps the
+            // look the layout gave it.
+            const ComponentStream::Result read = ComponentStream::read(*blob);
+            if (read.component && ControlProperties::apply(w, *read.component) && !qobject_cast<DataGrid *>(w)) {
+                if (QWidget *content = w->parentWidget())
+                    content->setMinimumSize(content->minimumSize().expandedTo(
+                        QSize(w->geometry().right() + 20, w->geometry().bottom() + 20)));
+            }
+        }
+        dxfDesigner1->addControl(w);
+    };
+    for (const PlannedView &view : std::as_const(mPlan.views)) {
+        for (const PlannedControl &c : view.controls)
+            applyTo(mControls.value(c.name));
+        if (!view.gridName.isEmpty())
+            applyTo(mControls.value(view.gridName));
+    }
+}
+
+void TFExecute::GeneratedLabelClick(QWidget *control)
+{
+    // The tool window is made hidden; design mode shows it.
+    TFPropriedades::instance()->inspect(control);
+    if (!isActiveWindow())
+        activateWindow();
+}
+
+void TFExecute::setDesignMode(bool on)
+{
+    dxfDesigner1->setActive(on);
+    TFPropriedades *tool = TFPropriedades::instance(on);
+    if (!tool)
+        return;
+    if (on) {
+        tool->EditedWindow = this;
+        tool->show();
+    } else if (tool->EditedWindow == this) {
+        tool->inspect(nullptr);
+        tool->hide();
+    }
+}
+
+bool TFExecute::callScriptProcedure(const QString &name)
+{
+    return mScript && mScript->callIfDeclared(name);
 }

@@ -14,13 +14,16 @@
 
 #include "engine/FormLayoutPlan.h"
 #include "engine/FormSession.h"
+#include "engine/RecordCommands.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+class Connection;
 class DataGrid;
+class FormScriptBinding;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -28,6 +31,7 @@ class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class RecordBinder;
+class RuntimeDesigner;
 class TFSubDetail;
 
 class TFExecute : public QWidget
@@ -71,6 +75,23 @@ public:
     QList<QWidget *> Fichas;
     QList<QPointer<TFSubDetail>> SubDetailForms;
     QWidget *FirstEditableEdit = nullptr;
+    // Moves and sizes the generated controls in design mode.
+    RuntimeDesigner *dxfDesigner1 = nullptr;
+
+    // The record commands of the toolbar, which the form script's
+    // EditButton presses; the toolbar fills them.
+    RecordCommands &recordCommands() { return mRecordCommands; }
+    // The window's script context; null when the script was not run.
+    FormScriptBinding *scriptBinding() const { return mScript.get(); }
+    // Calls the script's procedure of this name (without arguments) when it
+    // declares one, as the record locator does with "AfterLocate"; false
+    // when it does not. Throws ScriptError when the procedure fails.
+    bool callScriptProcedure(const QString &name);
+    // The session's dictionary, where stored properties are kept.
+    Connection *dictionary() const { return mDictionary; }
+    // Design mode: the designer moves and sizes the controls and the
+    // "Propriedades" tool window edits this window's controls.
+    void setDesignMode(bool on);
 
 Q_SIGNALS:
     // Function n / auxiliary query n was asked for (button, menu or key).
@@ -94,6 +115,9 @@ private:
     void buildGrid(const PlannedView &view, DataGrid *grid);
     void applyMode();
     Dataset *datasetOf(int viewOrdem) const;
+    // Stored properties of every generated control, read in one statement.
+    void ApplyStoredProperties();
+    void GeneratedLabelClick(QWidget *control);
 
     std::unique_ptr<FormSession> mSession;
     FormLayoutPlan mPlan;
@@ -101,4 +125,7 @@ private:
     QList<RecordBinder *> mBinders;
     QList<QAction *> mFichaActions;
     bool mClosed = false;
+    Connection *mDictionary = nullptr;
+    RecordCommands mRecordCommands;
+    std::unique_ptr<FormScriptBinding> mScript;
 };

@@ -1,0 +1,807 @@
+#include "engine/ui/ScriptObjects.h"
+
+#include "common/Decimal.h"
+#include "common/Errors.h"
+#include "common/dataset/Dataset.h"
+#include "engine/FormModel.h"
+#include "engine/script/ScriptConstants.h"
+#include "engine/ui/ControlProperties.h"
+#include "engine/ui/DataGrid.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <array>
+
+namespace ScriptObjects {
+
+namespace {
+
+const QString &goneMessage()
+{
+    static const QString text = QStringLiteral("O formulário deste script já foi fechado...");
+    return text;
+}
+
+std::shared_ptr<Registry> requireAlive(const Alive &alive)
+{
+    std::shared_ptr<Registry> registry = alive.lock();
+    if (!registry)
+        throw UserError(goneMessage());
+    return registry;
+}
+
+const std::array<QString, 4> kFontStyleNames = {QStringLiteral("fsBold"), QStringLiteral("fsItalic"),
+                                                QStringLiteral("fsUnderline"), QStringLiteral("fsStrikeOut")};
+
+// A script value as the property facade takes it.
+QVariant toFacade(const QString &name, const ScriptValue &v)
+{
+    if (name.endsWith(QLatin1String("STYLE")) && v.type() == ScriptValue::Type::Set) {
+        QStringList names;
+        for (qsizetype i = 0; i < qsizetype(kFontStyleNames.size()); ++i) {
+            if (v.setContains(i))
+                names << kFontStyleNames[size_t(i)];
+        }
+        return names;
+    }
+    return v.toVariant();
+}
+
+ScriptValue fromFacade(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QStringList) {
+        QList<ScriptValue::SetRange> ranges;
+        for (const QString &name : v.toStringList()) {
+            for (qsizetype i = 0; i < qsizetype(kFontStyleNames.size()); ++i) {
+                if (name.compare(kFontStyleNames[size_t(i)], Qt::CaseInsensitive) == 0)
+                    ranges.append({i, i});
+            }
+        }
+        return ScriptValue::fromSet(ranges);
+    }
+    return ScriptValue::fromVariant(v);
+}
+
+// A field's value for a script: numbers as integers when whole, else as
+// doubles (a script's arithmetic is binary; the field keeps its Decimal).
+ScriptValue fieldValue(const Field &f)
+{
+    const QVariant v = f.value();
+    if (v.userType() == qMetaTypeId<Decimal>()) {
+        const Decimal d = v.value<Decimal>();
+        return d.isInteger() ? ScriptValue::fromInt(d.toInt64()) : ScriptValue::fromDouble(d.toDouble());
+    }
+    return ScriptValue::fromVariant(v);
+}
+
+int stateOf(DatasetState state)
+{
+    switch (state) {
+    case DatasetState::Inactive: return ScriptConstants::dsInactive;
+    case DatasetState::Browse: return ScriptConstants::dsBrowse;
+    case DatasetState::Edit: return ScriptConstants::dsEdit;
+    case DatasetState::Insert: return ScriptConstants::dsInsert;
+    case DatasetState::CalcFields: return ScriptConstants::dsCalcFields;
+    }
+    return ScriptConstants::dsInactive;
+}
+
+// A handler slot shared by an object and the hook it installed, so that
+// re-attaching replaces the handler and a gone object silences the hook.
+struct HandlerSlot
+{
+    std::shared_ptr<ScriptEventHandler> handler;
+    std::weak_ptr<ScriptObject> sender;
+
+    void invoke(QList<ScriptValue> &args) const
+    {
+        if (handler && handler->isAlive())
+            handler->invoke(args);
+    }
+    void invokeWithSender() const
+    {
+        QList<ScriptValue> args{ScriptValue::fromObject(sender.lock())};
+        invoke(args);
+    }
+};
+
+using Slots = QHash<QString, std::shared_ptr<HandlerSlot>>;
+
+// A hook that runs what was there before it, then the slot's handler while
+// the slot lives.
+template<typename Arg>
+std::function<void(Arg &)> chained(std::function<void(Arg &)> previous, std::weak_ptr<HandlerSlot> slot)
+{
+    return [previous = std::move(previous), slot = std::move(slot)](Arg &arg) {
+        if (previous)
+            previous(arg);
+        if (const auto s = slot.lock())
+            s->invokeWithSender();
+    };
+}
+
+// Puts a handler in the slot of an event; the first time, `install` hooks
+// the slot into the engine's event.
+void attachSlot(Slots &slots, const QString &name, std::shared_ptr<ScriptEventHandler> handler,
+                std::weak_ptr<ScriptObject> sender, const std::function<void(std::weak_ptr<HandlerSlot>)> &install)
+{
+    std::shared_ptr<HandlerSlot> &slot = slots[name];
+    if (!slot) {
+        slot = std::make_shared<HandlerSlot>();
+        install(slot);
+    }
+    slot->handler = std::move(handler);
+    slot->sender = std::move(sender);
+}
+
+// ---------------------------------------------------------------- controls
+
+class ControlObject;
+
+// Turns a widget's signals and events into the events a script attached.
+// A child of the widget: it goes with it.
+class ControlEvents : public QObject
+{
+public:
+    ControlEvents(QWidget *widget, Guard guard) : QObject(widget), mWidget(widget), mGuard(std::move(guard))
+    {
+        widget->installEventFilter(this);
+        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !qobject_cast<QCheckBox *>(button))
+            connect(button, &QAbstractButton::clicked, this, [this] { fire(QStringLiteral("ONCLICK")); });
+        if (auto *check = qobject_cast<QCheckBox *>(widget)) {
+            connect(check, &QCheckBox::toggled, this, [this] {
+                fire(QStringLiteral("ONCLICK"));
+                fire(QStringLiteral("ONCHANGE"));
+            });
+        }
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            connect(edit, &QLineEdit::textChanged, this, [this] { fire(QStringLiteral("ONCHANGE")); });
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
+            connect(memo, &QPlainTextEdit::textChanged, this, [this] { fire(QStringLiteral("ONCHANGE")); });
+        if (auto *tabs = qobject_cast<QTabWidget *>(widget))
+            connect(tabs, &QTabWidget::currentChanged, this, [this] { fire(QStringLiteral("ONCHANGE")); });
+    }
+
+    static bool knows(const QString &name)
+    {
+        static const QStringList names = {QStringLiteral("ONCLICK"), QStringLiteral("ONDBLCLICK"),
+                                          QStringLiteral("ONENTER"), QStringLiteral("ONEXIT"),
+                                          QStringLiteral("ONCHANGE"), QStringLiteral("ONKEYPRESS")};
+        return names.contains(name);
+    }
+
+    HandlerSlot &slot(const QString &name) { return mSlots[name]; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != mWidget)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            fire(QStringLiteral("ONENTER"));
+            break;
+        case QEvent::FocusOut:
+            fire(QStringLiteral("ONEXIT"));
+            break;
+        case QEvent::MouseButtonRelease:
+            // Buttons report clicks through their signal.
+            if (!qobject_cast<QAbstractButton *>(mWidget) && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+                && mWidget->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+                fire(QStringLiteral("ONCLICK"));
+            break;
+        case QEvent::MouseButtonDblClick:
+            fire(QStringLiteral("ONDBLCLICK"));
+            break;
+        case QEvent::KeyPress:
+            return keyPress(static_cast<QKeyEvent *>(event));
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void fire(const QString &name)
+    {
+        const auto it = mSlots.constFind(name);
+        if (it == mSlots.constEnd() || !it->handler)
+            return;
+        const HandlerSlot slot = *it;
+        mGuard([&slot] { slot.invokeWithSender(); });
+    }
+
+    // The script sees the typed character and may change it or drop it
+    // (#0), as a key-press handler does.
+    bool keyPress(QKeyEvent *event)
+    {
+        if (mReplaying || event->text().size() != 1 || !event->text().at(0).isPrint())
+            return false;
+        const auto it = mSlots.constFind(QStringLiteral("ONKEYPRESS"));
+        if (it == mSlots.constEnd() || !it->handler)
+            return false;
+        const HandlerSlot slot = *it;
+        const QChar typed = event->text().at(0);
+        QList<ScriptValue> args{ScriptValue::fromObject(slot.sender.lock()), ScriptValue::fromChar(typed)};
+        bool failed = true;
+        mGuard([&] {
+            slot.invoke(args);
+            failed = false;
+        });
+        if (failed)
+            return true;
+        const QChar key = args.size() > 1 ? args[1].toChar() : typed;
+        if (key == typed)
+            return false;
+        if (key.isNull() || key.unicode() == 0)
+            return true;
+        QKeyEvent replaced(QEvent::KeyPress, 0, event->modifiers(), QString(key));
+        mReplaying = true;
+        QCoreApplication::sendEvent(mWidget, &replaced);
+        mReplaying = false;
+        return true;
+    }
+
+    QPointer<QWidget> mWidget;
+    Guard mGuard;
+    QHash<QString, HandlerSlot> mSlots;
+    bool mReplaying = false;
+};
+
+class WidgetPart : public ScriptObject
+{
+public:
+    WidgetPart(QPointer<QWidget> widget, Alive alive) : mWidget(std::move(widget)), mAlive(std::move(alive)) {}
+
+protected:
+    QWidget &widget() const
+    {
+        requireAlive(mAlive);
+        if (!mWidget)
+            throw UserError(QStringLiteral("O controle deste script já foi destruído..."));
+        return *mWidget;
+    }
+    bool getFacade(const QString &name, ScriptValue &value) const
+    {
+        const std::optional<QVariant> v = ControlProperties::get(&widget(), name);
+        if (!v)
+            return false;
+        value = fromFacade(*v);
+        return true;
+    }
+    bool setFacade(const QString &name, const ScriptValue &value) const
+    {
+        return ControlProperties::set(&widget(), name, toFacade(name, value));
+    }
+
+    QPointer<QWidget> mWidget;
+    Alive mAlive;
+};
+
+// "Font" of a control, and "Title" of a grid column: a prefix on the
+// facade's names.
+class PrefixObject : public WidgetPart
+{
+public:
+    PrefixObject(QPointer<QWidget> widget, Alive alive, QString className, QString prefix)
+        : WidgetPart(std::move(widget), std::move(alive)), mClass(std::move(className)), mPrefix(std::move(prefix))
+    {
+    }
+    QString className() const override { return mClass; }
+    bool getProperty(const QString &name, ScriptValue &value) override { return getFacade(mPrefix + name, value); }
+    bool setProperty(const QString &name, const ScriptValue &value) override { return setFacade(mPrefix + name, value); }
+
+private:
+    QString mClass;
+    QString mPrefix;
+};
+
+class ColumnObject : public WidgetPart
+{
+public:
+    ColumnObject(QPointer<QWidget> grid, Alive alive, int index)
+        : WidgetPart(std::move(grid), std::move(alive)), mPrefix(QStringLiteral("COLUMNS[%1].").arg(index))
+    {
+    }
+    QString className() const override { return QStringLiteral("TColumn"); }
+    bool getProperty(const QString &name, ScriptValue &value) override
+    {
+        if (name == QLatin1String("TITLE")) {
+            value = ScriptValue::fromObject(
+                std::make_shared<PrefixObject>(mWidget, mAlive, QStringLiteral("TColumnTitle"), mPrefix + QStringLiteral("TITLE.")));
+            return true;
+        }
+        return getFacade(mPrefix + name, value);
+    }
+    bool setProperty(const QString &name, const ScriptValue &value) override { return setFacade(mPrefix + name, value); }
+
+private:
+    QString mPrefix;
+};
+
+std::shared_ptr<ScriptObject> columnOf(const QPointer<QWidget> &w, const Alive &alive, const ScriptValue &index)
+{
+    auto *grid = qobject_cast<DataGrid *>(w.data());
+    const qint64 i = index.toInt();
+    if (!grid || index.type() != ScriptValue::Type::Integer || i < 0 || i >= grid->columns().size())
+        throw UserError(QStringLiteral("Índice de coluna fora dos limites (%1)").arg(index.toString()));
+    return std::make_shared<ColumnObject>(w, alive, int(i));
+}
+
+class ColumnsObject : public WidgetPart
+{
+public:
+    using WidgetPart::WidgetPart;
+    QString className() const override { return QStringLiteral("TDBGridColumns"); }
+    bool getProperty(const QString &name, ScriptValue &value) override
+    {
+        if (name != QLatin1String("COUNT"))
+            return false;
+        value = ScriptValue::fromInt(qobject_cast<DataGrid *>(&widget())->columns().size());
+        return true;
+    }
+    bool setProperty(const QString &, const ScriptValue &) override { return false; }
+    bool getIndexed(const QString &name, const QList<ScriptValue> &index, ScriptValue &value) override
+    {
+        if (!name.isEmpty() && name != QLatin1String("ITEMS"))
+            return false;
+        widget();
+        value = ScriptValue::fromObject(columnOf(mWidget, mAlive, index.value(0)));
+        return true;
+    }
+};
+
+class ControlObject : public WidgetPart, public std::enable_shared_from_this<ControlObject>
+{
+public:
+    ControlObject(QWidget *w, Alive alive, bool isForm) : WidgetPart(w, std::move(alive)), mIsForm(isForm) {}
+
+    bool isFor(const QWidget *w) const { return mWidget == w; }
+
+    QString className() const override
+    {
+        return mIsForm ? QStringLiteral("TForm") : (mWidget ? ControlProperties::className(mWidget) : QStringLiteral("TControl"));
+    }
+
+    bool getProperty(const QString &name, ScriptValue &value) override
+    {
+        QWidget &w = widget();
+        if (name == QLatin1String("NAME")) {
+            value = ScriptValue::fromString(w.objectName());
+            return true;
+        }
+        if (name == QLatin1String("FONT")) {
+            value = ScriptValue::fromObject(std::make_shared<PrefixObject>(mWidget, mAlive, QStringLiteral("TFont"), QStringLiteral("FONT.")));
+            return true;
+        }
+        if (name == QLatin1String("COLUMNS") && qobject_cast<DataGrid *>(&w)) {
+            value = ScriptValue::fromObject(std::make_shared<ColumnsObject>(mWidget, mAlive));
+            return true;
+        }
+        if (name == QLatin1String("CHECKED")) {
+            if (auto *check = qobject_cast<QAbstractButton *>(&w); check && check->isCheckable()) {
+                value = ScriptValue::fromBool(check->isChecked());
+                return true;
+            }
+            return false;
+        }
+        if (mIsForm && name == QLatin1String("CAPTION")) {
+            value = ScriptValue::fromString(w.windowTitle());
+            return true;
+        }
+        return getFacade(name, value);
+    }
+
+    bool setProperty(const QString &name, const ScriptValue &value) override
+    {
+        QWidget &w = widget();
+        if (name == QLatin1String("CHECKED")) {
+            auto *check = qobject_cast<QAbstractButton *>(&w);
+            if (!check || !check->isCheckable())
+                return false;
+            check->setChecked(value.toBool());
+            return true;
+        }
+        if (mIsForm && name == QLatin1String("CAPTION")) {
+            w.setWindowTitle(value.toString());
+            return true;
+        }
+        return setFacade(name, value);
+    }
+
+    bool getIndexed(const QString &name, const QList<ScriptValue> &index, ScriptValue &value) override
+    {
+        if (name != QLatin1String("COLUMNS") || !qobject_cast<DataGrid *>(&widget()))
+            return false;
+        value = ScriptValue::fromObject(columnOf(mWidget, mAlive, index.value(0)));
+        return true;
+    }
+
+    bool callMethod(const QString &name, QList<ScriptValue> &args, ScriptValue &result) override
+    {
+        Q_UNUSED(args) Q_UNUSED(result)
+        QWidget &w = widget();
+        if (name == QLatin1String("SETFOCUS"))
+            w.setFocus(Qt::OtherFocusReason);
+        else if (name == QLatin1String("SHOW"))
+            w.show();
+        else if (name == QLatin1String("HIDE"))
+            w.hide();
+        else if (name == QLatin1String("REFRESH") || name == QLatin1String("REPAINT") || name == QLatin1String("INVALIDATE"))
+            w.update();
+        else if (name == QLatin1String("BRINGTOFRONT"))
+            w.raise();
+        else if (name == QLatin1String("SENDTOBACK"))
+            w.lower();
+        else if (name == QLatin1String("CLICK") && qobject_cast<QAbstractButton *>(&w))
+            qobject_cast<QAbstractButton *>(&w)->click();
+        else if (name == QLatin1String("CANFOCUS"))
+            result = ScriptValue::fromBool(w.isEnabled() && w.isVisible() && w.focusPolicy() != Qt::NoFocus);
+        else if (name == QLatin1String("FOCUSED"))
+            result = ScriptValue::fromBool(w.hasFocus());
+        else if (mIsForm && name == QLatin1String("CLOSE"))
+            w.close();
+        else
+            return false;
+        return true;
+    }
+
+    bool attachEvent(const QString &name, std::shared_ptr<ScriptEventHandler> handler) override
+    {
+        QWidget &w = widget();
+        if (!ControlEvents::knows(name))
+            return false;
+        if (!mEvents)
+            mEvents = new ControlEvents(&w, requireAlive(mAlive)->guard());
+        HandlerSlot &slot = mEvents->slot(name);
+        slot.handler = std::move(handler);
+        slot.sender = weak_from_this();
+        return true;
+    }
+
+private:
+    bool mIsForm;
+    QPointer<ControlEvents> mEvents;
+};
+
+// ---------------------------------------------------------------- data
+
+// The dataset hooks a script may attach to, by event name.
+using HookMember = DatasetEvents::Hook DatasetEvents::*;
+const QHash<QString, HookMember> &datasetHooks()
+{
+    static const QHash<QString, HookMember> hooks = {
+        {QStringLiteral("BEFOREINSERT"), &DatasetEvents::beforeInsert},
+        {QStringLiteral("AFTERINSERT"), &DatasetEvents::afterInsert},
+        {QStringLiteral("BEFOREEDIT"), &DatasetEvents::beforeEdit},
+        {QStringLiteral("AFTEREDIT"), &DatasetEvents::afterEdit},
+        {QStringLiteral("BEFOREPOST"), &DatasetEvents::beforePost},
+        {QStringLiteral("AFTERPOST"), &DatasetEvents::afterPost},
+        {QStringLiteral("BEFORECANCEL"), &DatasetEvents::beforeCancel},
+        {QStringLiteral("AFTERCANCEL"), &DatasetEvents::afterCancel},
+        {QStringLiteral("BEFOREDELETE"), &DatasetEvents::beforeDelete},
+        {QStringLiteral("AFTERDELETE"), &DatasetEvents::afterDelete},
+        {QStringLiteral("ONCALCFIELDS"), &DatasetEvents::onCalcFields},
+        {QStringLiteral("AFTERSCROLL"), &DatasetEvents::afterScroll},
+    };
+    return hooks;
+}
+
+class FieldObject : public ScriptObject, public std::enable_shared_from_this<FieldObject>
+{
+public:
+    FieldObject(Dataset *dataset, QString name, Alive alive) : mDataset(dataset), mName(std::move(name)), mAlive(std::move(alive)) {}
+
+    QString className() const override { return QStringLiteral("TField"); }
+
+    bool getProperty(const QString &name, ScriptValue &value) override
+    {
+        Field &f = field();
+        if (name == QLatin1String("VALUE") || name == QLatin1String("ASVARIANT"))
+            value = fieldValue(f);
+        else if (name == QLatin1String("ASSTRING") || name == QLatin1String("TEXT"))
+            value = ScriptValue::fromString(f.asString());
+        else if (name == QLatin1String("DISPLAYTEXT"))
+            value = ScriptValue::fromString(f.displayText());
+        else if (name == QLatin1String("ASINTEGER"))
+            value = ScriptValue::fromInt(f.asInteger());
+        else if (name == QLatin1String("ASFLOAT") || name == QLatin1String("ASCURRENCY"))
+            value = ScriptValue::fromDouble(f.asFloat());
+        else if (name == QLatin1String("ASDATETIME"))
+            value = f.isNull() ? ScriptValue::fromDateTime(0.0) : ScriptValue::fromDateTime(f.asDateTime());
+        else if (name == QLatin1String("ASBOOLEAN"))
+            value = ScriptValue::fromBool(f.asString() == QLatin1String("S"));
+        else if (name == QLatin1String("ISNULL"))
+            value = ScriptValue::fromBool(f.isNull());
+        else if (name == QLatin1String("FIELDNAME"))
+            value = ScriptValue::fromString(f.name());
+        else if (name == QLatin1String("DISPLAYLABEL"))
+            value = ScriptValue::fromString(f.label());
+        else if (name == QLatin1String("READONLY"))
+            value = ScriptValue::fromBool(f.isReadOnly());
+        else if (name == QLatin1String("REQUIRED"))
+            value = ScriptValue::fromBool(f.isRequired());
+        else if (name == QLatin1String("SIZE"))
+            value = ScriptValue::fromInt(f.definition().size);
+        else if (name == QLatin1String("DATASET"))
+            value = ScriptValue::fromObject(requireAlive(mAlive)->dataset(mDataset));
+        else
+            return false;
+        return true;
+    }
+
+    bool setProperty(const QString &name, const ScriptValue &value) override
+    {
+        Field &f = field();
+        if (name == QLatin1String("VALUE") || name == QLatin1String("ASVARIANT") || name == QLatin1String("ASINTEGER")
+            || name == QLatin1String("ASFLOAT") || name == QLatin1String("ASCURRENCY") || name == QLatin1String("ASDATETIME"))
+            f.setValue(value.toVariant());
+        else if (name == QLatin1String("ASSTRING") || name == QLatin1String("TEXT"))
+            f.setAsString(value.toString());
+        else if (name == QLatin1String("ASBOOLEAN"))
+            f.setValue(value.toBool() ? QStringLiteral("S") : QStringLiteral("N"));
+        else if (name == QLatin1String("READONLY"))
+            f.setReadOnly(value.toBool());
+        else
+            return false;
+        return true;
+    }
+
+    bool callMethod(const QString &name, QList<ScriptValue> &args, ScriptValue &result) override
+    {
+        Q_UNUSED(args) Q_UNUSED(result)
+        if (name != QLatin1String("CLEAR"))
+            return false;
+        field().clear();
+        return true;
+    }
+
+    bool attachEvent(const QString &name, std::shared_ptr<ScriptEventHandler> handler) override
+    {
+        if (name != QLatin1String("ONVALIDATE") && name != QLatin1String("ONCHANGE"))
+            return false;
+        Field &f = field();
+        // After the engine's own validation: a value its rules refuse never
+        // reaches the script.
+        attachSlot(mSlots, name, std::move(handler), weak_from_this(),
+                   [&f](std::weak_ptr<HandlerSlot> slot) { f.setOnValidate(chained(f.onValidate(), std::move(slot))); });
+        return true;
+    }
+
+private:
+    Field &field() const
+    {
+        requireAlive(mAlive);
+        Field *f = mDataset->findField(mName);
+        if (!f)
+            throw UserError(QStringLiteral("Campo '%1' não encontrado...").arg(mName));
+        return *f;
+    }
+
+    Dataset *mDataset;
+    QString mName;
+    Alive mAlive;
+    Slots mSlots;
+};
+
+class DatasetObject : public ScriptObject, public std::enable_shared_from_this<DatasetObject>
+{
+public:
+    DatasetObject(Dataset *dataset, Alive alive) : mDataset(dataset), mAlive(std::move(alive)) {}
+
+    QString className() const override { return QStringLiteral("TDataSet"); }
+
+    bool getProperty(const QString &name, ScriptValue &value) override
+    {
+        Dataset &d = dataset();
+        if (name == QLatin1String("ACTIVE"))
+            value = ScriptValue::fromBool(d.isActive());
+        else if (name == QLatin1String("EOF"))
+            value = ScriptValue::fromBool(d.atEof());
+        else if (name == QLatin1String("BOF"))
+            value = ScriptValue::fromBool(d.atBof());
+        else if (name == QLatin1String("RECORDCOUNT")) {
+            // Every row, as the count means; a lazy dataset reads the rest.
+            while (d.isActive() && !d.reachesEnd() && d.fetchMore() > 0) {
+            }
+            value = ScriptValue::fromInt(d.rowCount());
+        } else if (name == QLatin1String("RECNO"))
+            value = ScriptValue::fromInt(d.currentRow() + 1);
+        else if (name == QLatin1String("FIELDCOUNT"))
+            value = ScriptValue::fromInt(d.fieldCount());
+        else if (name == QLatin1String("NAME"))
+            value = ScriptValue::fromString(d.name());
+        else if (name == QLatin1String("TABLENAME") || name == QLatin1String("UPDATINGTABLE"))
+            value = ScriptValue::fromString(d.table());
+        else if (name == QLatin1String("MODIFIED"))
+            value = ScriptValue::fromBool(d.isModified());
+        else if (name == QLatin1String("STATE"))
+            value = ScriptValue::fromInt(stateOf(d.state()));
+        else if (name == QLatin1String("ISEMPTY"))
+            value = ScriptValue::fromBool(d.isEmpty());
+        else
+            return false;
+        return true;
+    }
+
+    bool setProperty(const QString &name, const ScriptValue &value) override
+    {
+        if (name != QLatin1String("ACTIVE"))
+            return false;
+        Dataset &d = dataset();
+        if (value.toBool() && !d.isActive())
+            d.open();
+        else if (!value.toBool() && d.isActive())
+            d.close();
+        return true;
+    }
+
+    bool getIndexed(const QString &name, const QList<ScriptValue> &index, ScriptValue &value) override
+    {
+        if (name != QLatin1String("FIELDS"))
+            return false;
+        Dataset &d = dataset();
+        const qint64 i = index.value(0).toInt();
+        if (index.size() != 1 || index[0].type() != ScriptValue::Type::Integer || i < 0 || i >= d.fieldCount())
+            throw UserError(QStringLiteral("Índice de campo fora dos limites (%1)").arg(index.value(0).toString()));
+        value = ScriptValue::fromObject(requireAlive(mAlive)->field(mDataset, d.field(int(i)).name()));
+        return true;
+    }
+
+    bool callMethod(const QString &name, QList<ScriptValue> &args, ScriptValue &result) override
+    {
+        Dataset &d = dataset();
+        if (name == QLatin1String("FIELDBYNAME") || name == QLatin1String("FINDFIELD")) {
+            const QString fieldName = args.value(0).toString();
+            if (!d.findField(fieldName)) {
+                if (name == QLatin1String("FINDFIELD")) {
+                    result = ScriptValue::nil();
+                    return true;
+                }
+                throw UserError(QStringLiteral("Campo '%1' não encontrado...").arg(fieldName));
+            }
+            result = ScriptValue::fromObject(requireAlive(mAlive)->field(mDataset, d.findField(fieldName)->name()));
+            return true;
+        }
+        if (name == QLatin1String("LOCATE")) {
+            result = ScriptValue::fromBool(d.locate(args.value(0).toString(), args.value(1).toVariant()));
+            return true;
+        }
+        if (name == QLatin1String("ISEMPTY")) {
+            result = ScriptValue::fromBool(d.isEmpty());
+            return true;
+        }
+        static const QHash<QString, void (Dataset::*)()> plain = {
+            {QStringLiteral("FIRST"), &Dataset::first},     {QStringLiteral("LAST"), &Dataset::last},
+            {QStringLiteral("NEXT"), &Dataset::next},       {QStringLiteral("PRIOR"), &Dataset::prior},
+            {QStringLiteral("EDIT"), &Dataset::edit},       {QStringLiteral("INSERT"), &Dataset::insert},
+            {QStringLiteral("APPEND"), &Dataset::append},   {QStringLiteral("POST"), &Dataset::post},
+            {QStringLiteral("CANCEL"), &Dataset::cancel},   {QStringLiteral("DELETE"), &Dataset::remove},
+            {QStringLiteral("REFRESH"), &Dataset::refresh}, {QStringLiteral("OPEN"), &Dataset::open},
+            {QStringLiteral("CLOSE"), &Dataset::close},
+        };
+        if (const auto it = plain.constFind(name); it != plain.constEnd()) {
+            (d.**it)();
+            return true;
+        }
+        // Screen updates follow the dataset's observers; nothing to hold.
+        return name == QLatin1String("DISABLECONTROLS") || name == QLatin1String("ENABLECONTROLS");
+    }
+
+    bool attachEvent(const QString &name, std::shared_ptr<ScriptEventHandler> handler) override
+    {
+        const auto hook = datasetHooks().constFind(name);
+        if (hook == datasetHooks().constEnd())
+            return false;
+        DatasetEvents::Hook &target = dataset().events().**hook;
+        attachSlot(mSlots, name, std::move(handler), weak_from_this(),
+                   [&target](std::weak_ptr<HandlerSlot> slot) { target = chained(target, std::move(slot)); });
+        return true;
+    }
+
+private:
+    Dataset &dataset() const
+    {
+        requireAlive(mAlive);
+        return *mDataset;
+    }
+
+    Dataset *mDataset;
+    Alive mAlive;
+    Slots mSlots;
+};
+
+class DataSourceObject : public ScriptObject
+{
+public:
+    DataSourceObject(DataSource *source, Dataset *dataset, Alive alive)
+        : mSource(source), mDataset(dataset), mAlive(std::move(alive))
+    {
+    }
+    QString className() const override { return QStringLiteral("TDataSource"); }
+    bool getProperty(const QString &name, ScriptValue &value) override
+    {
+        const std::shared_ptr<Registry> registry = requireAlive(mAlive);
+        if (name == QLatin1String("DATASET"))
+            value = ScriptValue::fromObject(registry->dataset(mDataset));
+        else if (name == QLatin1String("AUTOEDIT"))
+            value = ScriptValue::fromBool(mSource->autoEdit);
+        else if (name == QLatin1String("NAME"))
+            value = ScriptValue::fromString(mSource->name);
+        else
+            return false;
+        return true;
+    }
+    bool setProperty(const QString &name, const ScriptValue &value) override
+    {
+        requireAlive(mAlive);
+        if (name != QLatin1String("AUTOEDIT"))
+            return false;
+        mSource->autoEdit = value.toBool();
+        return true;
+    }
+
+private:
+    DataSource *mSource;
+    Dataset *mDataset;
+    Alive mAlive;
+};
+
+} // namespace
+
+std::shared_ptr<ScriptObject> Registry::control(QWidget *widget)
+{
+    std::shared_ptr<ScriptObject> &slot = mObjects[widget];
+    // A freed widget's address may come back for another one.
+    const auto *existing = dynamic_cast<const ControlObject *>(slot.get());
+    if (!existing || !existing->isFor(widget))
+        slot = std::make_shared<ControlObject>(widget, weak_from_this(), false);
+    return slot;
+}
+
+std::shared_ptr<ScriptObject> Registry::form(QWidget *window)
+{
+    std::shared_ptr<ScriptObject> &slot = mObjects[window];
+    const auto *existing = dynamic_cast<const ControlObject *>(slot.get());
+    if (!existing || !existing->isFor(window))
+        slot = std::make_shared<ControlObject>(window, weak_from_this(), true);
+    return slot;
+}
+
+std::shared_ptr<ScriptObject> Registry::dataset(Dataset *dataset)
+{
+    std::shared_ptr<ScriptObject> &slot = mObjects[dataset];
+    if (!slot)
+        slot = std::make_shared<DatasetObject>(dataset, weak_from_this());
+    return slot;
+}
+
+std::shared_ptr<ScriptObject> Registry::field(Dataset *dataset, const QString &fieldName)
+{
+    const QString key = QString::number(quintptr(dataset), 16) + QLatin1Char('.') + fieldName.toUpper();
+    std::shared_ptr<ScriptObject> &slot = mFields[key];
+    if (!slot)
+        slot = std::make_shared<FieldObject>(dataset, fieldName, weak_from_this());
+    return slot;
+}
+
+std::shared_ptr<ScriptObject> Registry::dataSource(DataSource *source, Dataset *dataset)
+{
+    std::shared_ptr<ScriptObject> &slot = mObjects[source];
+    if (!slot)
+        slot = std::make_shared<DataSourceObject>(source, dataset, weak_from_this());
+    return slot;
+}
+
+} // namespace ScriptObjects

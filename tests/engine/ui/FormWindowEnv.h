@@ -1,0 +1,30 @@
+// A sample session for tests of the form window: errors the window reports
+// are collected instead of shown, and forms open offscreen at a fixed size.
+#pragma once
+
+#include "SampleSession.h"
+
+#include "app/ui/dialogs/ErrorReporter.h"
+#include "engine/ui/TFExecute.h"
+
+#include <memory>
+
+struct FormWindowEnv : SampleSession
+{
+    QStringList reported;
+
+    explicit FormWindowEnv(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
+    {
+        ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
+    }
+
+    std::unique_ptr<TFExecute> open(const QString &form = QStringLiteral("PEDIDOS"))
+    {
+        OpenRequest o;
+        o.currentObjectCode = form;
+        std::unique_ptr<TFExecute> w(TFExecute::create(session, o));
+        w->resize(900, 700);
+        w->show();
+        return w;
+    }
+};

@@ -1,0 +1,307 @@
+// The form script on a real form window offscreen: when it runs, what
+// stops the window from opening, what it reaches by generated names, the
+// handlers it attaches (run after the main block), and the window's
+// services EditButton, EditFocus and CreateField.
+
+#include "FormWindowEnv.h"
+
+#include "app/ui/dialogs/ErrorReporter.h"
+#include "common/dictionary/DictionaryRows.h"
+#include "common/session/SessionState.h"
+#include "engine/script/ScriptError.h"
+#include "engine/ui/DataGrid.h"
+#include "engine/ui/FormScriptBinding.h"
+#include "engine/ui/TFExecute.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "SampleBusiness.h"
+
+class TestFormScriptBinding : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+    void cleanup() { ErrorReporter::setHandler({}); }
+    void shortScriptIsNotRun_data();
+    void shortScriptIsNotRun();
+    void failingScriptLeavesNoWindow_data();
+    void failingScriptLeavesNoWindow();
+    void mainBlockReachesGeneratedNames();
+    void handlersRunAfterTheMainBlock();
+    void keyPressWritesTheKeyBack();
+    void createFieldOnTwoViews();
+    void afterLocateByName();
+};
+
+namespace {
+
+struct Env : FormWindowEnv
+{
+    using FormWindowEnv::FormWindowEnv;
+
+    void setScript(const QString &form, const QString &text)
+    {
+        session.dicionario->execute(QStringLiteral("UPDATE FORMULARIOS SET PASCAL = :P WHERE FORMULARIO = :F"),
+                                    {{QStringLiteral("P"), text}, {QStringLiteral("F"), form}});
+    }
+
+    int openExecutions()
+    {
+        session.executionLog.flush();
+        return session.dados
+            ->selectValue(QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.EXECUCOES_FUNCOES WHERE FIM IS NULL"))
+            .toInt();
+    }
+};
+
+QString labelText(TFExecute &w, const char *name)
+{
+    return qobject_cast<QLabel *>(w.control(QLatin1String(name)))->text();
+}
+
+} // namespace
+
+void TestFormScriptBinding::shortScriptIsNotRun_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("none") << QString();
+    QTest::newRow("an empty main block") << QStringLiteral("begin\nend.");
+    // Not compiled either: its fault never shows.
+    QTest::newRow("two faulty lines") << QStringLiteral("begin ?\nend.\n");
+}
+
+void TestFormScriptBinding::shortScriptIsNotRun()
+{
+    QFETCH(QString, script);
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.setScript(QStringLiteral("PEDIDOS"), script);
+    auto w = env.open();
+    QVERIFY(!w->scriptBinding()->isRunning());
+    QCOMPARE(w->ListBox1->count(), 0);
+    QVERIFY(!w->callScriptProcedure(QStringLiteral("AfterLocate")));
+    QVERIFY(w->close());
+}
+
+void TestFormScriptBinding::failingScriptLeavesNoWindow_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("compile error") << QStringLiteral("begin\n  x := 1\nend.")
+                                   << QStringLiteral("2:3: Identificador não declarado: 'x'");
+    QTest::newRow("run-time error in the main block")
+        << QStringLiteral("var i: Integer;\nbegin\n  i := 0;\n  i := 5 div i\nend.") << QStringLiteral("4:10: Divisão por zero");
+    QTest::newRow("a property the control lacks")
+        << QStringLiteral("begin\n  EDT10_CLIENTE.Caption := 'x'\nend.")
+        << QStringLiteral("2:17: Propriedade desconhecida: TDBEdit.Caption");
+    // The column is missing: the dataset fails when it opens again.
+    QTest::newRow("CreateField of a missing column")
+        << QStringLiteral("begin\n  CreateField('PEDIDOS', 'NAO_EXISTE', ftString, 10, '')\nend.") << QString();
+}
+
+void TestFormScriptBinding::failingScriptLeavesNoWindow()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, message);
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.setScript(QStringLiteral("PEDIDOS"), script);
+    OpenRequest o;
+    o.currentObjectCode = QStringLiteral("PEDIDOS");
+    QString thrown;
+    try {
+        delete TFExecute::create(env.session, o);
+    } catch (const UserError &e) {
+        thrown = e.message();
+    }
+    QVERIFY(!thrown.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(thrown, message);
+    for (QWidget *w : QApplication::allWidgets())
+        QVERIFY(!qobject_cast<TFExecute *>(w));
+    QCOMPARE(env.openExecutions(), 0);
+}
+
+void TestFormScriptBinding::mainBlockReachesGeneratedNames()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.setScript(QStringLiteral("PEDIDOS"),
+                  QStringLiteral("begin\n"
+                                 "  FORM_PEDIDOS.Caption := 'Pedidos (' + TBPEDIDOS.Name + ')';\n"
+                                 "  EDT10_CLIENTE.Hint := 'Quem compra';\n"
+                                 "  EDT10_CLIENTE.Color := clInfoBk;\n"
+                                 "  LBL10_CLIENTE.Font.Style := [fsBold];\n"
+                                 "  LBL10_DATA.Caption := IntToStr(DBGrid20.Columns.Count) + ' colunas';\n"
+                                 "  DBGrid20.Columns[0].Title.Caption := 'Nº';\n"
+                                 "  DBGrid20.Columns[1].Visible := False;\n"
+                                 "  BTN10_CLIENTE.Visible := DSPEDIDOS.DataSet.Active;\n"
+                                 "  LBL10_TOTAL.Caption := FDPEDIDOS_TOTAL.DisplayLabel;\n"
+                                 "  if TBPEDIDOS.State = dsBrowse then BTN10_CLIENTE.Hint := 'navegando';\n"
+                                 "end."));
+    auto w = env.open();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Pedidos (TBPEDIDOS)"));
+    QCOMPARE(w->control(QStringLiteral("EDT10_CLIENTE"))->toolTip(), QStringLiteral("Quem compra"));
+    QCOMPARE(w->control(QStringLiteral("EDT10_CLIENTE"))->palette().color(QPalette::Base),
+             QApplication::palette().color(QPalette::ToolTipBase));
+    QVERIFY(w->control(QStringLiteral("LBL10_CLIENTE"))->font().bold());
+    QCOMPARE(labelText(*w, "LBL10_DATA"), QStringLiteral("5 colunas"));
+    DataGrid *items = w->grid(QStringLiteral("DBGrid20"));
+    QCOMPARE(items->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nº"));
+    QVERIFY(items->isColumnHidden(1));
+    QVERIFY(!w->control(QStringLiteral("BTN10_CLIENTE"))->isHidden());
+    QCOMPARE(labelText(*w, "LBL10_TOTAL"), QStringLiteral("Total"));
+    QCOMPARE(w->control(QStringLiteral("BTN10_CLIENTE"))->toolTip(), QStringLiteral("navegando"));
+    // The edit index is filled once the script has run.
+    QCOMPARE(w->scriptBinding()->editIndex(),
+             (QStringList{QStringLiteral("PEDIDOS.PEDIDO"), QStringLiteral("PEDIDOS.CLIENTE"), QStringLiteral("PEDIDOS.DATA"),
+                          QStringLiteral("PEDIDOS.TOTAL")}));
+    QCOMPARE(w->ListBox1->count(), 4);
+    QVERIFY(w->close());
+}
+
+void TestFormScriptBinding::handlersRunAfterTheMainBlock()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.setScript(QStringLiteral("PEDIDOS"),
+                  QStringLiteral("var cliques: Integer;\n"
+                                 "procedure Clicou(Sender: TObject);\n"
+                                 "begin\n"
+                                 "  cliques := cliques + 1;\n"
+                                 "  LBL10_CLIENTE.Caption := Sender.Name + ' ' + IntToStr(cliques);\n"
+                                 "  EditButton;\n"
+                                 "  EditFocus('PEDIDOS', 'TOTAL')\n"
+                                 "end;\n"
+                                 "procedure Rolou(DataSet: TObject);\n"
+                                 "begin LBL10_DATA.Caption := 'rolou ' + DataSet.Name end;\n"
+                                 "begin\n"
+                                 "  BTN10_CLIENTE.OnClick := Clicou;\n"
+                                 "  TBPEDIDOS.AfterScroll := Rolou;\n"
+                                 "  EditFocus('PEDIDOS', 'TOTAL');\n"
+                                 "  LBL10_CLIENTE.Caption := 'main'\n"
+                                 "end."));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QWidget *total = w->control(QStringLiteral("EDT10_TOTAL"));
+    // From the main block EditFocus finds nothing: the index is not there yet.
+    QVERIFY(!total->hasFocus());
+    QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("main"));
+
+    // EditButton presses the toolbar's edit button as a click would, or
+    // the window's edit command once the toolbar has given it one.
+    auto *speedButton8 = new QToolButton(w.get());
+    speedButton8->setObjectName(QStringLiteral("SpeedButton8"));
+    QSignalSpy pressed(speedButton8, &QToolButton::clicked);
+    auto *button = qobject_cast<QToolButton *>(w->control(QStringLiteral("BTN10_CLIENTE")));
+    button->click();
+    QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("BTN10_CLIENTE 1"));
+    QCOMPARE(pressed.count(), 1);
+    QVERIFY(total->hasFocus());
+    int edits = 0;
+    w->recordCommands().edit = [&edits] { ++edits; };
+    button->click();
+    QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("BTN10_CLIENTE 2"));
+    QCOMPARE(edits, 1);
+    QCOMPARE(pressed.count(), 1);
+
+    Dataset &orders = w->session().model().masterDataSet();
+    orders.close();
+    orders.open();
+    QCOMPARE(labelText(*w, "LBL10_DATA"), QStringLiteral("rolou TBPEDIDOS"));
+
+    // Once the window is closed its handlers are gone with its script.
+    QVERIFY(w->close());
+    QVERIFY(!w->scriptBinding());
+    QVERIFY(env.reported.isEmpty());
+}
+
+void TestFormScriptBinding::keyPressWritesTheKeyBack()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.setScript(QStringLiteral("CLIENTES"),
+                  QStringLiteral("procedure Tecla(Sender: TObject; var Key: Char);\n"
+                                 "begin if Key in ['a'..'z'] then Key := UpperCase(Key)[1] else if Key = '5' then Key := #0 end;\n"
+                                 "begin EDT10_NOME.OnKeyPress := Tecla end."));
+    auto w = env.open(QStringLiteral("CLIENTES"));
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *name = qobject_cast<QLineEdit *>(w->control(QStringLiteral("EDT10_NOME")));
+    name->setFocus();
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("a5b"));
+    QCOMPARE(name->text(), QStringLiteral("AB"));
+    QVERIFY(w->close());
+}
+
+void TestFormScriptBinding::createFieldOnTwoViews()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    // Two views of the orders, neither listing TOTAL.
+    FormDef twice;
+    twice.formulario = QStringLiteral("PEDIDOS_DUAS");
+    twice.descricao = QStringLiteral("Pedidos em duas visões");
+    twice.numid = 200100;
+    for (const FormDef &f : SampleBusiness::forms()) {
+        if (f.formulario != QLatin1String("PEDIDOS"))
+            continue;
+        ViewDef master = f.views[0];
+        master.tipo = 1;
+        master.fields.removeIf([](const ViewFieldDef &vf) { return vf.field.campo == QLatin1String("TOTAL"); });
+        ViewDef grid = master;
+        grid.ordem = 20;
+        twice.views << master << grid;
+    }
+    twice.pascal = QStringLiteral("begin\n"
+                                  "  CreateField('PEDIDOS', 'TOTAL', ftFloat, 0, '0');\n"
+                                  "  CreateField('PEDIDOS', 'OBS', ftBoolean, 0, '');\n"
+                                  "end.");
+    DictionaryRows::writeForm(*env.session.dicionario, twice);
+    auto w = env.open(QStringLiteral("PEDIDOS_DUAS"));
+    const FormModel &model = w->session().model();
+    QCOMPARE(model.dataSetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        Dataset &ds = model.dataSet(i);
+        QVERIFY(ds.isActive());
+        Field *total = ds.findField(QStringLiteral("TOTAL"));
+        QVERIFY(total);
+        QCOMPARE(total->kind(), FieldKind::Number);
+        QVERIFY(total->definition().componentName.isEmpty());
+        // Other field types add nothing.
+        QVERIFY(!ds.findField(QStringLiteral("OBS")));
+    }
+    // The new field reads the column.
+    Dataset &master = model.dataSet(0);
+    master.first();
+    QCOMPARE(master.fieldByName(QStringLiteral("TOTAL")).asInteger(), 10);
+    QVERIFY(w->close());
+}
+
+void TestFormScriptBinding::afterLocateByName()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.setScript(QStringLiteral("PEDIDOS"),
+                  QStringLiteral("procedure AfterLocate;\n"
+                                 "begin LBL10_CLIENTE.Caption := 'localizado em ' + FORM_PEDIDOS.Caption end;\n"
+                                 "begin end."));
+    auto w = env.open();
+    QVERIFY(w->callScriptProcedure(QStringLiteral("AfterLocate")));
+    QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("localizado em Pedidos de Venda"));
+    QVERIFY(!w->callScriptProcedure(QStringLiteral("BeforeLocate")));
+    QVERIFY(w->close());
+}
+
+QTEST_MAIN(TestFormScriptBinding)
+#include "tst_formscriptbinding.moc"
