@@ -667,16 +667,6 @@ void RecordOperations::filterMasterOnSavedKey(Dataset &header)
     const Field &key = *header.keyField();
     const Filter filter = Filter::equals(key.name(), key.value());
     FormModel &model = mForm.model();
-    if (&header == &model.masterDataSet()) {
-        // A detail row typed before its header had a key takes it now, so
-        // that following the new filter posts it under its header.
-        for (int i = 1; i < model.dataSetCount(); ++i) {
-            Dataset &detail = model.dataSet(i);
-            Field *link = detail.findField(key.name());
-            if (link && detail.isEditing() && link->isNull() && !link->isReadOnly())
-                link->setValue(key.value());
-        }
-    }
     if (header.filter() == filter)
         header.refresh();
     else
