@@ -68,11 +68,14 @@ struct Env : RecordsEnv
     }
 };
 
-// An order of client 2 with one item typed while its header had no key.
-void typeOrder(RecordsEnv::Window &w)
+// An order of client 2 with one item; adding the item posts the header
+// (inside the operation), so the item takes its number.
+void typeOrder(RecordsEnv::Window &w, bool withItem = true)
 {
     w.ops->insert();
     w.master().fieldByName(QStringLiteral("CLIENTE")).setValue(2);
+    if (!withItem)
+        return;
     w.items().append();
     w.items().fieldByName(QStringLiteral("PRODUTO")).setValue(QStringLiteral("P1"));
     w.items().fieldByName(QStringLiteral("QUANTIDADE")).setValue(2);
@@ -82,6 +85,15 @@ void typeOrder(RecordsEnv::Window &w)
 qint64 onWindow(RecordsEnv::Window &w, const QString &sql)
 {
     return wholeOf(w.form->connection().selectValue(sql));
+}
+
+// What the window's own connection holds of the orders: rows, items and
+// routine marks.
+QList<qint64> written(RecordsEnv::Window &w)
+{
+    return {onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")),
+            onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")),
+            onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE TOTAL = 99"))};
 }
 
 } // namespace
@@ -150,30 +162,39 @@ void TestSavePipeline::savesAnOrderInStepOrder()
 void TestSavePipeline::failureAtAStepLeavesNothing_data()
 {
     QTest::addColumn<int>("failing");
+    QTest::addColumn<bool>("withItem");
     QTest::addColumn<bool>("autoCommit");
-    for (int s = int(Step::ChartOfAccounts); s <= int(Step::CentralCopy); ++s)
-        QTest::addRow("step %d", s) << s << false;
-    QTest::newRow("step 6, auto-commit") << int(Step::Details) << true;
-    QTest::newRow("step 14, auto-commit") << int(Step::CentralCopy) << true;
+    for (int s = int(Step::ChartOfAccounts); s <= int(Step::CentralCopy); ++s) {
+        QTest::addRow("step %d", s) << s << true << false;
+        QTest::addRow("step %d, header alone", s) << s << false << false;
+    }
+    QTest::newRow("step 6, auto-commit") << int(Step::Details) << true << true;
+    QTest::newRow("step 14, auto-commit") << int(Step::CentralCopy) << true << true;
+    QTest::newRow("step 14, header alone, auto-commit") << int(Step::CentralCopy) << false << true;
 }
 
 void TestSavePipeline::failureAtAStepLeavesNothing()
 {
     QFETCH(int, failing);
+    QFETCH(bool, withItem);
     QFETCH(bool, autoCommit);
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     env.session.options.setCheckBox(10, autoCommit);
+    // Writes, so that its undoing shows.
+    env.routine(10, QStringLiteral("MARCA_TOTAL"), QStringLiteral("UPDATE PEDIDOS SET TOTAL = 99 WHERE PEDIDO = :PEDIDO"),
+                false);
     auto &w = env.open(QStringLiteral("PEDIDOS"));
-    typeOrder(w);
+    typeOrder(w, withItem);
+    const QList<qint64> before = written(w);
+    QCOMPARE(before, (QList<qint64>{withItem ? 3 : 2, 0, 0}));
     w.save->onStep = [&](Step s) {
         if (int(s) == failing)
             throw UserError(QStringLiteral("Falha no passo"));
     };
     QCOMPARE(messageOf([&] { w.save->run(); }), QStringLiteral("Falha no passo"));
     // Nothing of the attempt is there, even on the window's own connection.
-    QCOMPARE(onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), 2);
-    QCOMPARE(onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), 0);
+    QCOMPARE(written(w), before);
     QVERIFY(w.form->operationPending());
     QCOMPARE(w.form->mode(), QLatin1Char('I'));
     QCOMPARE(w.master().fieldByName(QStringLiteral("CLIENTE")).asInteger(), 2);
@@ -183,8 +204,9 @@ void TestSavePipeline::failureAtAStepLeavesNothing()
     w.save->run();
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), 3);
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE PEDIDO = 3 AND CLIENTE = 2")), 1);
-    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 3")), 1);
-    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), 1);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE TOTAL = 99")), 1);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 3")), withItem ? 1 : 0);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), withItem ? 1 : 0);
     QVERIFY(!w.form->operationPending());
     QVERIFY(!w.form->connection().inTransaction());
 }
@@ -228,10 +250,10 @@ void TestSavePipeline::dictionaryFailuresLeaveNothing()
     typeOrder(w);
     if (cause == QLatin1String("item"))
         w.items().fieldByName(QStringLiteral("PRODUTO")).clear();
+    const QList<qint64> before = written(w);
+    QCOMPARE(before, (QList<qint64>{3, 0, 0}));
     QCOMPARE(messageOf([&] { w.save->run(); }).section(QStringLiteral(" Log SQL:"), 0, 0), message);
-    QCOMPARE(onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), 2);
-    QCOMPARE(onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE TOTAL = 99")), 0);
-    QCOMPARE(onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), 0);
+    QCOMPARE(written(w), before);
     QVERIFY(w.form->operationPending());
 }
 

@@ -235,13 +235,6 @@ void Dataset::masterChanged(bool force)
     const QVariant link = mLink.masterValue();
     if (!force && Field::sameValue(link, mLink.applied()))
         return;
-    if (isEditing() && mLink.applied().isNull() && !link.isNull()) {
-        // A row typed while its new master had no key yet belongs to the key
-        // the master was just given; it is posted under it, not refused.
-        Field *f = findField(mLink.detailField());
-        if (f && !f->isCalculated() && f->isNull())
-            setActiveValue(*f, f->normalized(link));
-    }
     checkBrowseMode();
     mLink.apply(link);
     resetRows(mReader.readFirst(mBlockSize), 0);

@@ -27,8 +27,7 @@
 //   someone else) fails with a message.
 // - Filters are predicates with bound values; the master link adds
 //   "detail = :master value" and an empty master (no row, NULL key) gives an
-//   empty detail without asking the server. A detail row typed while its
-//   new master had no key takes the key the master gets when it is posted.
+//   empty detail without asking the server.
 //
 // A Dataset is used from one thread and must not outlive its connection.
 #pragma once

@@ -728,6 +728,19 @@ void RecordOperations::installMasterRules()
         if (previous)
             previous(ds);
     };
+    // A detail row belongs to its header's key: the first one added to a
+    // new header posts the header, so the rows take the number it gets.
+    FormModel &model = mForm.model();
+    for (int i = 1; i < model.dataSetCount(); ++i) {
+        Dataset &detail = model.dataSet(i);
+        DatasetEvents::Hook before = detail.events().beforeInsert;
+        detail.events().beforeInsert = [this, before](Dataset &ds) {
+            if (before)
+                before(ds);
+            if (mForm.operationPending() && !mForm.masterIsGrid() && master().state() == DatasetState::Insert)
+                commitMasterHeader(&master());
+        };
+    }
 }
 
 void RecordOperations::upsertGuide(Dataset &m)

@@ -119,8 +119,9 @@ public:
     // Posts a pending header (the master of a record view, or nullptr when
     // the container holds none) before its details; see the class head.
     void commitMasterHeader(Dataset *header);
-    // The master's before-post rule; installMasterRules() makes it the
-    // master's beforePost, ahead of any hook already there.
+    // The master's before-post rule. installMasterRules() makes it the
+    // master's beforePost, ahead of any hook already there, and has the
+    // first detail row added to a new header post the header first.
     void masterBeforePost(Dataset &master);
     void installMasterRules();
 

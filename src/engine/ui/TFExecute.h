@@ -14,10 +14,13 @@
 
 #include "engine/FormLayoutPlan.h"
 #include "engine/FormSession.h"
+#include "engine/records/RecordOperations.h"
+#include "engine/records/SavePipeline.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class DataGrid;
@@ -29,6 +32,8 @@ class QSplitter;
 class QTabWidget;
 class RecordBinder;
 class TFSubDetail;
+class QToolButton;
+class WindowPrompts;
 
 class TFExecute : public QWidget
 {
@@ -41,6 +46,23 @@ public:
     ~TFExecute() override;
 
     FormSession &session() const { return *mSession; }
+    // The record operations and the save the toolbar runs; other modules
+    // press them in code through the same objects (they throw), while the
+    // button handlers below report what they throw.
+    RecordOperations &records() const { return *mRecords; }
+    SavePipeline &savePipeline() const { return *mSave; }
+
+    // The toolbar's handlers: insert, edit, delete, cancel, save and
+    // first, prior, next, last.
+    void SpeedButton1Click();
+    void SpeedButton8Click();
+    void SpeedButton2Click();
+    void SpeedButton17Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
     const FormLayoutPlan &plan() const { return mPlan; }
 
     // "Ficha n" of the popup menu: the n-th tab, when there is one.
@@ -71,6 +93,9 @@ public:
     QList<QWidget *> Fichas;
     QList<QPointer<TFSubDetail>> SubDetailForms;
     QWidget *FirstEditableEdit = nullptr;
+    // The toolbar's buttons by their names (SpeedButton1, ...); the compact
+    // panel's save and delete are SpeedButton15 and SpeedButton27.
+    QToolButton *toolButton(const QString &name) const;
 
 Q_SIGNALS:
     // Function n / auxiliary query n was asked for (button, menu or key).
@@ -85,8 +110,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    TFExecute(std::unique_ptr<FormSession> session, bool upperCaseInput, QWidget *parent);
+    TFExecute(SessionState &session, std::unique_ptr<FormSession> formSession, bool upperCaseInput, QWidget *parent);
     void buildBars();
+    void buildToolbar();
+    void runOperation(const std::function<void()> &operation);
     void buildCommands();
     void buildViews();
     QWidget *buildView(const PlannedView &view, QWidget *container);
@@ -96,6 +123,10 @@ private:
     Dataset *datasetOf(int viewOrdem) const;
 
     std::unique_ptr<FormSession> mSession;
+    // After the session, so that they go before it.
+    std::unique_ptr<WindowPrompts> mPrompts;
+    std::unique_ptr<RecordOperations> mRecords;
+    std::unique_ptr<SavePipeline> mSave;
     FormLayoutPlan mPlan;
     QHash<QString, QWidget *> mControls;
     QList<RecordBinder *> mBinders;
