@@ -36,12 +36,18 @@ private Q_SLOTS:
     void commitHeaderWithEmptyKey();
     void centralKeyReservation();
     void cancelUndoesThePostedHeader();
+    void nestedWindowCancelsOnlyItsOwnWork();
     void masterBeforePostRules();
 };
 
 namespace {
 
 using Answer = UserPrompts::Answer;
+
+qint64 onParent(RecordsEnv::Window &w, const QString &sql)
+{
+    return wholeOf(w.form->connection().selectValue(sql));
+}
 
 AuthorizationResult authorizedBy(qint64 user)
 {
@@ -551,6 +557,32 @@ void TestRecordOperations::cancelUndoesThePostedHeader()
     QVERIFY(!w.form->connection().inTransaction());
     QCOMPARE(wholeOf(w.form->connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS"))), 2);
     QVERIFY(w.master().isEmpty());
+}
+
+void TestRecordOperations::nestedWindowCancelsOnlyItsOwnWork()
+{
+    TEST_INSTALLATION(inst);
+    RecordsEnv env(std::move(inst));
+    auto &parent = env.open(QStringLiteral("PEDIDOS"));
+    parent.ops->insert();
+    parent.master().fieldByName(QStringLiteral("CLIENTE")).setValue(1);
+    parent.ops->commitMasterHeader(&parent.master());
+
+    OpenRequest nested;
+    nested.cloneConnection = false;
+    nested.sharedConnection = &parent.form->connection();
+    auto &child = env.open(QStringLiteral("CLIENTES"), nested);
+    child.ops->insert();
+    child.master().fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Carla"));
+    child.ops->commitMasterHeader(&child.master());
+    QCOMPARE(onParent(parent, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
+    env.prompts.answers = {Answer::Yes};
+    child.ops->cancel();
+    // The child's client is gone; the parent's order and transaction stay.
+    QCOMPARE(onParent(parent, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 2);
+    QCOMPARE(onParent(parent, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), 3);
+    QVERIFY(parent.form->connection().inTransaction());
+    QVERIFY(parent.form->operationPending());
 }
 
 void TestRecordOperations::masterBeforePostRules()

@@ -91,6 +91,10 @@ RecordOperations::RecordOperations(SessionState &session, FormSession &form, Use
     context.debugActive = form.debugActive;
     context.log = mLog.get();
     mSql = std::make_unique<DictionarySql>(std::move(context));
+    // A window opened straight into an operation (a link) on its parent's
+    // connection takes its savepoint now, as an insert would.
+    if (mForm.operationPending())
+        beginOperationScope();
 }
 
 RecordOperations::~RecordOperations() = default;
@@ -181,15 +185,19 @@ void RecordOperations::authorize(bool formA)
 
 RowSet RecordOperations::integrations() const
 {
+    // Read once per window, as the window's other dictionary rows are.
+    if (mIntegrations)
+        return *mIntegrations;
     if (!mSession.dicionario)
         return {};
-    return mSession.dicionario->select(QStringLiteral("   SELECT A.ORDEM , A.ORIGEM , A.INTEGRACAO , A.SQL , C.SQL_INTEGRIDADE\n"
+    mIntegrations = mSession.dicionario->select(QStringLiteral("   SELECT A.ORDEM , A.ORIGEM , A.INTEGRACAO , A.SQL , C.SQL_INTEGRIDADE\n"
                                                       "     FROM INTEGRACOES       A \n"
                                                       "     JOIN TIPOS_INTEGRACOES B ON B.TIPO   = A.INTEGRACAO\n"
                                                       "LEFT JOIN TABELAS           C ON C.TABELA = B.TABELA\n"
                                                       "    WHERE A.TABELA = :TABELA\n"
                                                       " ORDER BY A.ORDEM"),
                                        {{QStringLiteral("TABELA"), masterTable()}});
+    return *mIntegrations;
 }
 
 void RecordOperations::integrityCheck(const QString &step)

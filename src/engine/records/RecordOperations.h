@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Connection;
 class Dataset;
@@ -132,7 +133,7 @@ public:
     // Whether the operation has a transaction or savepoint of its own.
     bool hasOperationScope() const;
     // The master table's integration rows (ORDEM, ORIGEM, INTEGRACAO, SQL,
-    // SQL_INTEGRIDADE), from the dictionary.
+    // SQL_INTEGRIDADE), read from the dictionary once per window.
     RowSet integrations() const;
 
     // --- pure pieces ---
@@ -185,4 +186,5 @@ private:
     QString mSavedKey;
     // The savepoint of an operation on a parent's connection; empty: none.
     QString mOperationSavepoint;
+    mutable std::optional<RowSet> mIntegrations;
 };
