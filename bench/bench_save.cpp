@@ -11,6 +11,7 @@
 #include "SampleBusinessTables.h"
 #include "common/session/SessionState.h"
 #include "engine/FormSession.h"
+#include "engine/UnattendedPrompts.h"
 #include "engine/records/RecordOperations.h"
 #include "engine/records/SavePipeline.h"
 
@@ -21,14 +22,6 @@ namespace {
 
 constexpr int kItems = 20;
 
-class NoQuestions final : public UserPrompts
-{
-public:
-    bool confirm(const QString &) override { return true; }
-    Answer ask(const QString &) override { return Answer::Yes; }
-    AuthorizationResult authorize(const QString &) override { return {}; }
-    void inform(const QString &) override {}
-};
 
 const char *const kRoutineA = "UPDATE PEDIDOS SET TOTAL = (SELECT COALESCE(SUM(QUANTIDADE * PRECO), 0) FROM "
                               "PEDIDOS_ITENS WHERE PEDIDO = :PEDIDO) WHERE PEDIDO = :PEDIDO";
@@ -78,7 +71,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
     OpenRequest opening;
     opening.currentObjectCode = QStringLiteral("PEDIDOS");
     auto form = FormSession::open(session, opening);
-    NoQuestions prompts;
+    UnattendedPrompts prompts;
     RecordOperations ops(session, *form, prompts);
     ops.installMasterRules();
     SavePipeline save(ops);

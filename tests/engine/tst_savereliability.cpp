@@ -9,6 +9,7 @@
 #include "RecordsFixture.h"
 
 #include "common/Errors.h"
+#include "engine/UnattendedPrompts.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -32,15 +33,6 @@ namespace {
 
 constexpr int kItems = 5;
 
-// Nothing is ever asked of the saver: it holds no restriction.
-class NoQuestions final : public UserPrompts
-{
-public:
-    bool confirm(const QString &) override { return true; }
-    Answer ask(const QString &) override { return Answer::Yes; }
-    AuthorizationResult authorize(const QString &) override { return {}; }
-    void inform(const QString &) override {}
-};
 
 int runSaver(const QString &root, const QString &server, int count)
 {
@@ -55,7 +47,7 @@ int runSaver(const QString &root, const QString &server, int count)
     OpenRequest opening;
     opening.currentObjectCode = QStringLiteral("PEDIDOS");
     auto form = FormSession::open(session, opening);
-    NoQuestions prompts;
+    UnattendedPrompts prompts;
     RecordOperations ops(session, *form, prompts);
     ops.installMasterRules();
     SavePipeline save(ops);
