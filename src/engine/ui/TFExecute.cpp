@@ -174,6 +174,9 @@ void TFExecute::buildToolbar()
     const auto closeLater = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
     actions.closeWindow = closeLater;
     mSave->services().closeWindow = closeLater;
+    mSave->services().recordSaved = [this](const QString &formCode, const QString &key) {
+        Q_EMIT recordSaved(formCode, key);
+    };
 
     const ToolbarButton full[] = {
         {"SpeedButton1", "Incluir", "Inclusão de um novo registro - Utilize também o atalho CONTROL-I",

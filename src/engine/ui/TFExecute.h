@@ -103,6 +103,10 @@ Q_SIGNALS:
     void auxiliaryRequested(int n);
     // A lookup or file button of a record view was pressed.
     void lookupButtonClicked(const QString &buttonName);
+    // A window called by another (CalledExternally 'S') saved its record:
+    // whoever shows lists of that form (the caller's dataset, the CRM) reads
+    // them again.
+    void recordSaved(const QString &formCode, const QString &key);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -142,8 +143,14 @@ void TestFormRecords::orderWithItemsSavedThroughTheWindow()
         items.fieldByName(QStringLiteral("PRECO")).setValue(QVariant::fromValue(*Decimal::parsePlain(QString::fromLatin1(r.price))));
     }
 
+    // Called by another window: the save tells it, and the window goes.
+    form.calledExternally = QStringLiteral("S");
+    QSignalSpy told(w.get(), &TFExecute::recordSaved);
     click(*w, "SpeedButton3");
     QCOMPARE(env.reported, QStringList());
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first(), (QVariantList{QStringLiteral("PEDIDOS"), QStringLiteral("3")}));
+    QTRY_VERIFY(!w->isVisible());
     QCOMPARE(form.mode(), QLatin1Char('N'));
     QVERIFY(!form.operationPending());
     QCOMPARE(client->text(), QStringLiteral("2"));
@@ -164,7 +171,6 @@ void TestFormRecords::orderWithItemsSavedThroughTheWindow()
                      Decimal::fromVariant(saved.value(i, 1))->rounded(0).toString() + QLatin1Char(' ') +
                      Decimal::fromVariant(saved.value(i, 2))->rounded(2).toString();
     QCOMPARE(lines, (QStringList{QStringLiteral("P1 2 5.50"), QStringLiteral("P2 1 3.25"), QStringLiteral("P1 4 5.50")}));
-    QVERIFY(w->close());
 }
 
 void TestFormRecords::refusalIsReported()
