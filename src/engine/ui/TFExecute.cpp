@@ -283,6 +283,13 @@ void TFExecute::buildCommands()
     CAuxiliares = PopupMenu1->addMenu(QStringLiteral("Consultas Auxiliares"));
     CAuxiliares->setObjectName(QStringLiteral("CAuxiliares"));
     PopupMenu1->addSeparator();
+    // The menu presses the toolbar's buttons.
+    for (const auto &[caption, handler] : {std::pair{"Incluir", &TFExecute::SpeedButton1Click},
+                                           std::pair{"Alterar", &TFExecute::SpeedButton8Click},
+                                           std::pair{"Excluir", &TFExecute::SpeedButton2Click},
+                                           std::pair{"Gravar", &TFExecute::SpeedButton3Click}})
+        connect(PopupMenu1->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, handler);
+    PopupMenu1->addSeparator();
     for (int t = 1; t <= FormLayoutPlan::kFichaMenuEntries; ++t) {
         QAction *ficha = PopupMenu1->addAction(QStringLiteral("Ficha %1").arg(t));
         ficha->setVisible(t <= mPlan.fichaMenuCaptions.size());

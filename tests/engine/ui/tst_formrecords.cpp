@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -107,6 +108,19 @@ void TestFormRecords::toolbarButtons()
     }
     for (const char *key : {"Ctrl+I", "Ctrl+A", "Ctrl+E", "Ctrl+G"})
         QVERIFY2(shortcuts.contains(QString::fromLatin1(key)), key);
+
+    // The popup menu's "Incluir" presses the insert button.
+    QAction *insert = nullptr;
+    for (QAction *a : w->PopupMenu1->actions()) {
+        if (a->text() == QLatin1String("Incluir"))
+            insert = a;
+    }
+    QVERIFY(insert);
+    insert->trigger();
+    QCOMPARE(w->session().mode(), QLatin1Char('I'));
+    QVERIFY(w->session().operationPending());
+    answerConfirmation(true);
+    click(*w, "SpeedButton17");
     QVERIFY(w->close());
 }
 
