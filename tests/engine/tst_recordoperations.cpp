@@ -25,6 +25,7 @@ private Q_SLOTS:
     void refusals();
     void cancelWithNothingPendingAsksNothing();
     void editRefusedLeavesModeA();
+    void editRestrictedOnTheCentralServer();
     void navigationMovesTheRecordView();
     void dependentsRefuseEdit();
     void deleteAsksFirstThenRemovesIntegrations_data();
@@ -280,6 +281,34 @@ void TestRecordOperations::editRefusedLeavesModeA()
     QVERIFY(w.form->operationPending());
     QCOMPARE(w.master().state(), DatasetState::Edit);
     QVERIFY(w.form->connection().inTransaction());
+}
+
+void TestRecordOperations::editRestrictedOnTheCentralServer()
+{
+    TEST_INSTALLATION(inst);
+    RecordsEnv env(std::move(inst));
+    env.tableSql(QStringLiteral("PEDIDOS"), QStringLiteral("SQL_RESTRITIVA"),
+                 QStringLiteral("--SERVIDOR_REMOTO\nSELECT CASE WHEN :PEDIDO = 2 THEN 'Bloqueado no Central...' END"));
+    std::unique_ptr<Connection> central = env.inst->openData();
+    auto &w = env.open(QStringLiteral("PEDIDOS"));
+    bool reachable = false;
+    w.ops->centralConnection = [&]() -> Connection * { return reachable ? central.get() : nullptr; };
+    w.ops->last();
+
+    // Out of reach and not retried: no edit, the window stays, the user is told.
+    env.prompts.answers = {Answer::No};
+    QCOMPARE(messageOf([&] { w.ops->edit(); }), DictionarySql::kTryLater);
+    QCOMPARE(env.prompts.asked, QStringList{QStringLiteral("confirm: ") + DictionarySql::kRetryQuestion});
+    QVERIFY(!w.form->operationPending());
+    QCOMPARE(w.form->mode(), QLatin1Char('A'));
+
+    // Reached, its answer refuses order 2 and lets order 1 through.
+    reachable = true;
+    QCOMPARE(messageOf([&] { w.ops->edit(); }).section(QStringLiteral(" Log SQL:"), 0, 0),
+             QStringLiteral("Bloqueado no Central..."));
+    w.ops->first();
+    w.ops->edit();
+    QVERIFY(w.form->operationPending());
 }
 
 void TestRecordOperations::navigationMovesTheRecordView()
