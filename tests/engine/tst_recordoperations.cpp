@@ -6,6 +6,8 @@
 #include "RecordsFixture.h"
 
 #include "common/Errors.h"
+#include "common/dictionary/DictionaryRows.h"
+#include "designer/ApplyTableDdl.h"
 
 #include <QTest>
 
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void cancelUndoesThePostedHeader();
     void nestedWindowCancelsOnlyItsOwnWork();
     void masterBeforePostRules();
+    void guideTableRowFollowsTheMaster();
 };
 
 namespace {
@@ -637,6 +640,64 @@ void TestRecordOperations::masterBeforePostRules()
     QCOMPARE(wholeOf(row.value(0, 1)), 100005);
     // The key did not exist before the insert made it.
     QVERIFY(row.value(0, 2).isNull());
+}
+
+void TestRecordOperations::guideTableRowFollowsTheMaster()
+{
+    TEST_INSTALLATION(inst);
+    RecordsEnv env(std::move(inst));
+    using DictionaryRows::field;
+    const TableDef guide = DictionaryRows::table(
+        QStringLiteral("GUIA_DOCS"), QStringLiteral("Guia"), 100200,
+        {field(QStringLiteral("DOC"), QStringLiteral("Documento"), QStringLiteral("+"), 10),
+         field(QStringLiteral("TABELA_ORIGEM"), QStringLiteral("Tabela"), QStringLiteral("A"), 50),
+         field(QStringLiteral("REGISTRO_ORIGEM"), QStringLiteral("Registro"), QStringLiteral("N"), 10, 0),
+         field(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), QStringLiteral("A"), 60)});
+    TableDef docs = DictionaryRows::table(
+        QStringLiteral("DOCS_A"), QStringLiteral("Documentos"), 100201,
+        {field(QStringLiteral("DOC"), QStringLiteral("Documento"), QStringLiteral("N"), 10, 0),
+         field(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), QStringLiteral("A"), 60)});
+    docs.tabelaGuia = QStringLiteral("GUIA_DOCS");
+    DictionaryRows::writeTable(*env.session.dicionario, guide);
+    DictionaryRows::writeTable(*env.session.dicionario, docs);
+    ApplyTableDdl(*env.session.dicionario, *env.session.dados).runTables({guide.tabela, docs.tabela});
+    FormDef form;
+    form.formulario = QStringLiteral("DOCS_A");
+    form.descricao = QStringLiteral("Documentos");
+    form.numid = 200300;
+    ViewDef v;
+    v.ordem = 10;
+    v.tipo = 2;
+    v.tabela = docs.tabela;
+    for (const FieldDef &f : docs.fields) {
+        ViewFieldDef vf;
+        vf.field = f;
+        vf.visivel = QStringLiteral("S");
+        v.fields << vf;
+    }
+    form.views << v;
+    DictionaryRows::writeForm(*env.session.dicionario, form);
+    env.grant(QStringLiteral("DOCS_A"), 1);
+
+    auto &w = env.open(QStringLiteral("DOCS_A"));
+    QVERIFY(w.form->model().guideQuery());
+    w.ops->insert();
+    w.master().fieldByName(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Nota"));
+    w.save->run();
+    // The guide row is written first and its new key becomes the master's.
+    QCOMPARE(w.ops->savedKey(), QStringLiteral("1"));
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM GUIA_DOCS WHERE DOC = 1 AND TABELA_ORIGEM = 'DOCS_A' "
+                                      "AND DESCRICAO = 'Nota'")),
+             1);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM DOCS_A WHERE DOC = 1 AND DESCRICAO = 'Nota'")), 1);
+
+    // An edit rewrites the same guide row.
+    w.ops->edit();
+    w.master().fieldByName(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Nota Revista"));
+    w.save->run();
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM GUIA_DOCS")), 1);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM GUIA_DOCS WHERE DESCRICAO = 'Nota Revista'")), 1);
+    QCOMPARE(w.form->model().guideQuery()->filterText(), QStringLiteral("1=2"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordOperations)
