@@ -8,6 +8,7 @@
 #include "SampleSession.h"
 #include "ScriptedPrompts.h"
 
+#include "common/dictionary/DictionaryRows.h"
 #include "common/session/SessionState.h"
 #include "engine/FormSession.h"
 #include "engine/records/RecordOperations.h"
@@ -77,6 +78,29 @@ struct RecordsEnv : SampleSession
     {
         session.dicionario->execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES (:N, :T)"),
                                     {{QStringLiteral("N"), name}, {QStringLiteral("T"), text}});
+    }
+
+    // A form `code` of one record view listing every field of `table`, with
+    // every right for user 1.
+    void recordForm(const QString &code, qint64 numid, const TableDef &table)
+    {
+        FormDef form;
+        form.formulario = code;
+        form.descricao = table.descricao;
+        form.numid = numid;
+        ViewDef v;
+        v.ordem = 10;
+        v.tipo = 2;
+        v.tabela = table.tabela;
+        for (const FieldDef &f : table.fields) {
+            ViewFieldDef vf;
+            vf.field = f;
+            vf.visivel = QStringLiteral("S");
+            v.fields << vf;
+        }
+        form.views << v;
+        DictionaryRows::writeForm(*session.dicionario, form);
+        grant(code, 1);
     }
 
     struct Window

@@ -6,7 +6,6 @@
 #include "RecordsFixture.h"
 
 #include "common/Errors.h"
-#include "common/dictionary/DictionaryRows.h"
 #include "designer/ApplyTableDdl.h"
 
 #include <QTest>
@@ -661,23 +660,7 @@ void TestRecordOperations::guideTableRowFollowsTheMaster()
     DictionaryRows::writeTable(*env.session.dicionario, guide);
     DictionaryRows::writeTable(*env.session.dicionario, docs);
     ApplyTableDdl(*env.session.dicionario, *env.session.dados).runTables({guide.tabela, docs.tabela});
-    FormDef form;
-    form.formulario = QStringLiteral("DOCS_A");
-    form.descricao = QStringLiteral("Documentos");
-    form.numid = 200300;
-    ViewDef v;
-    v.ordem = 10;
-    v.tipo = 2;
-    v.tabela = docs.tabela;
-    for (const FieldDef &f : docs.fields) {
-        ViewFieldDef vf;
-        vf.field = f;
-        vf.visivel = QStringLiteral("S");
-        v.fields << vf;
-    }
-    form.views << v;
-    DictionaryRows::writeForm(*env.session.dicionario, form);
-    env.grant(QStringLiteral("DOCS_A"), 1);
+    env.recordForm(QStringLiteral("DOCS_A"), 200300, docs);
 
     auto &w = env.open(QStringLiteral("DOCS_A"));
     QVERIFY(w.form->model().guideQuery());

@@ -6,7 +6,6 @@
 #include "RecordsFixture.h"
 
 #include "common/Errors.h"
-#include "common/dictionary/DictionaryRows.h"
 #include "engine/records/AccountCode.h"
 
 #include <QCryptographicHash>
@@ -358,23 +357,7 @@ void TestSavePipeline::firstPasswordOfANewUser()
          DictionaryRows::field(QStringLiteral("LOGIN"), QStringLiteral("Login"), QStringLiteral("A"), 50),
          DictionaryRows::field(QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("A"), 100)});
     DictionaryRows::writeTable(*env.session.dicionario, users);
-    FormDef form;
-    form.formulario = QStringLiteral("USUARIOS");
-    form.descricao = QStringLiteral("Usuários");
-    form.numid = 200100;
-    ViewDef v;
-    v.ordem = 10;
-    v.tipo = 2;
-    v.tabela = QStringLiteral("USUARIOS");
-    for (const FieldDef &f : users.fields) {
-        ViewFieldDef vf;
-        vf.field = f;
-        vf.visivel = QStringLiteral("S");
-        v.fields << vf;
-    }
-    form.views << v;
-    DictionaryRows::writeForm(*env.session.dicionario, form);
-    env.grant(QStringLiteral("USUARIOS"), 1);
+    env.recordForm(QStringLiteral("USUARIOS"), 200100, users);
     // Every table a form writes carries the origin columns.
     for (const char *origin : {"FORMULARIO_ORIGEM", "TAB_MASTER_ORIGEM", "REG_MASTER_ORIGEM"})
         env.session.dados->execute(QStringLiteral("ALTER TABLE USUARIOS ADD %1 NUMERIC(15)").arg(QLatin1String(origin)));
