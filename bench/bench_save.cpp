@@ -70,8 +70,8 @@ void run(const QString &label, const QString &root, const QString &server, int r
 
     OpenRequest opening;
     opening.currentObjectCode = QStringLiteral("PEDIDOS");
-    auto form = FormSession::open(session, opening);
     UnattendedPrompts prompts;
+    auto form = FormSession::open(session, opening, &prompts);
     RecordOperations ops(session, *form, prompts);
     ops.installMasterRules();
     SavePipeline save(ops);

@@ -5,6 +5,7 @@
 // window committed.
 #pragma once
 
+#include "SampleBusiness.h"
 #include "SampleSession.h"
 #include "ScriptedPrompts.h"
 
@@ -88,17 +89,7 @@ struct RecordsEnv : SampleSession
         form.formulario = code;
         form.descricao = table.descricao;
         form.numid = numid;
-        ViewDef v;
-        v.ordem = 10;
-        v.tipo = 2;
-        v.tabela = table.tabela;
-        for (const FieldDef &f : table.fields) {
-            ViewFieldDef vf;
-            vf.field = f;
-            vf.visivel = QStringLiteral("S");
-            v.fields << vf;
-        }
-        form.views << v;
+        form.views << SampleBusiness::view(10, 2, table, table.descricao);
         DictionaryRows::writeForm(*session.dicionario, form);
         grant(code, 1);
     }
@@ -117,7 +108,7 @@ struct RecordsEnv : SampleSession
     {
         opening.currentObjectCode = code;
         auto w = std::make_unique<Window>();
-        w->form = FormSession::open(session, opening);
+        w->form = FormSession::open(session, opening, &prompts);
         w->ops = std::make_unique<RecordOperations>(session, *w->form, prompts);
         w->ops->installMasterRules();
         w->save = std::make_unique<SavePipeline>(*w->ops);

@@ -86,13 +86,14 @@ qint64 onWindow(RecordsEnv::Window &w, const QString &sql)
     return wholeOf(w.form->connection().selectValue(sql));
 }
 
-// What the window's own connection holds of the orders: rows, items and
-// routine marks.
+// What the window's own connection holds of the orders: rows, items,
+// routine marks and change-log rows.
 QList<qint64> written(RecordsEnv::Window &w)
 {
     return {onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")),
             onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")),
-            onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE TOTAL = 99"))};
+            onWindow(w, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE TOTAL = 99")),
+            onWindow(w, QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.LOG_DADOS"))};
 }
 
 } // namespace
@@ -186,7 +187,7 @@ void TestSavePipeline::failureAtAStepLeavesNothing()
     auto &w = env.open(QStringLiteral("PEDIDOS"));
     typeOrder(w, withItem);
     const QList<qint64> before = written(w);
-    QCOMPARE(before, (QList<qint64>{withItem ? 3 : 2, 0, 0}));
+    QCOMPARE(before, (QList<qint64>{withItem ? 3 : 2, 0, 0, 0}));
     w.save->onStep = [&](Step s) {
         if (int(s) == failing)
             throw UserError(QStringLiteral("Falha no passo"));
@@ -206,6 +207,12 @@ void TestSavePipeline::failureAtAStepLeavesNothing()
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE TOTAL = 99")), 1);
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 3")), withItem ? 1 : 0);
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), withItem ? 1 : 0);
+    // The audit of what was saved commits with it, once.
+    QVERIFY(env.count(QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.LOG_DADOS WHERE TABELA = 'PEDIDOS'")) > 0);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM (SELECT TABELA, CAMPO, CHAVE, ANTERIOR, ATUAL, COUNT(*) AS N "
+                                      "FROM QMZ_LOG_DADOS.LOG_DADOS GROUP BY TABELA, CAMPO, CHAVE, ANTERIOR, ATUAL) T "
+                                      "WHERE N > 1")),
+             0);
     QVERIFY(!w.form->operationPending());
     QVERIFY(!w.form->connection().inTransaction());
 }
@@ -250,7 +257,7 @@ void TestSavePipeline::dictionaryFailuresLeaveNothing()
     if (cause == QLatin1String("item"))
         w.items().fieldByName(QStringLiteral("PRODUTO")).clear();
     const QList<qint64> before = written(w);
-    QCOMPARE(before, (QList<qint64>{3, 0, 0}));
+    QCOMPARE(before, (QList<qint64>{3, 0, 0, 0}));
     QCOMPARE(messageOf([&] { w.save->run(); }).section(QStringLiteral(" Log SQL:"), 0, 0), message);
     QCOMPARE(written(w), before);
     QVERIFY(w.form->operationPending());

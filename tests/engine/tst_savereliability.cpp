@@ -46,8 +46,8 @@ int runSaver(const QString &root, const QString &server, int count)
     session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
     OpenRequest opening;
     opening.currentObjectCode = QStringLiteral("PEDIDOS");
-    auto form = FormSession::open(session, opening);
     UnattendedPrompts prompts;
+    auto form = FormSession::open(session, opening, &prompts);
     RecordOperations ops(session, *form, prompts);
     ops.installMasterRules();
     SavePipeline save(ops);

@@ -8,7 +8,8 @@
 #include "common/session/SessionState.h"
 #include "engine/ExecutionLogSink.h"
 #include "engine/FormSession.h"
-#include "engine/records/DatasetRecord.h"
+#include "engine/events/FormEvents.h"
+#include "engine/events/DatasetRecord.h"
 
 const QString RecordOperations::kAccessDenied = QStringLiteral("Acesso Negado...");
 const QString RecordOperations::kOperationPending =
@@ -79,6 +80,9 @@ RecordOperations::RecordOperations(SessionState &session, FormSession &form, Use
     mLog = std::make_unique<ExecutionLogSink>(session.executionLog, form.executionKey(), QStringLiteral("F"),
                                               form.formCode());
     centralConnection = [this]() -> Connection * { return mSession.dadosRemoto.get(); };
+    logFieldChanges = [this](Dataset &m) {
+        mForm.events().LogFieldChanges(m, QString(), mForm.formCode(), masterTable());
+    };
     DictionarySql::Context context;
     context.connection = &form.connection();
     context.centralConnection = [this]() -> Connection * { return centralConnection ? centralConnection() : nullptr; };
@@ -468,8 +472,12 @@ void RecordOperations::remove()
         // Mode 'X': the dataset's own delete rule does not ask again.
         mForm.setOperation(QLatin1Char('X'), true);
         m.remove();
+        // The record's change-log rows commit or roll back with it.
+        mForm.events().changeLog().write(c);
         scope.commit();
+        mForm.events().changeLog().clear();
     } catch (...) {
+        mForm.events().changeLog().clear();
         mForm.setOperation(QLatin1Char('N'), false);
         try {
             m.refresh();
@@ -499,6 +507,7 @@ void RecordOperations::cancel()
     if (Dataset *guide = model.guideQuery())
         guide->cancel();
     forgetUndoneWrites();
+    mForm.events().changeLog().clear();
     // A rollback that fails has not cancelled: the operation stays open and
     // the user is told.
     rollbackOperationScope();

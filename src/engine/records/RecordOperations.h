@@ -92,8 +92,8 @@ public:
     // The dictionary SQL of this window, logged under its execution row.
     DictionarySql &sql() { return *mSql; }
 
-    // The field audit of the master (LogFieldChanges), called last by the
-    // master's before-post rule. Left empty, nothing is audited here.
+    // The field audit of the master, called last by the master's before-post
+    // rule: by default the window's change log (LogFieldChanges).
     std::function<void(Dataset &master)> logFieldChanges;
     // The central server's data connection, connected on demand; nullptr
     // when it cannot be reached. By default the session's Dados_Remoto.

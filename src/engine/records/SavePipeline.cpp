@@ -6,8 +6,9 @@
 #include "common/install/PasswordDigest.h"
 #include "common/session/SessionState.h"
 #include "engine/FormSession.h"
+#include "engine/events/FormEvents.h"
 #include "engine/records/AccountCode.h"
-#include "engine/records/DatasetRecord.h"
+#include "engine/events/DatasetRecord.h"
 #include "engine/records/RecordOperations.h"
 
 const QString SavePipeline::kNothingPending = QStringLiteral("Não Existe Operação Pendente para ser Confirmada...");
@@ -83,12 +84,14 @@ void SavePipeline::run()
         scope.commit();
     } catch (...) {
         journal(&Dataset::journalRolledBack);
+        form.events().changeLog().rolledBack();
         throw;
     }
     journal(&Dataset::stopPostJournal);
 
     enter(Step::Commit);
     mOps.commitOperation();
+    form.events().changeLog().clear();
     enter(Step::Idle);
     form.setOperation(QLatin1Char('N'), false);
     afterCommit(mRobotCommands);
@@ -130,6 +133,9 @@ void SavePipeline::attempt(const QString &userLogin)
             missingService(QStringLiteral("Servidor Central"));
         mServices.replicate();
     }
+    // The change log of everything the operation posted, inside the same
+    // savepoint, so that it commits or rolls back with the records.
+    form.events().changeLog().write(form.connection());
 }
 
 void SavePipeline::chartOfAccounts(Dataset &master)
@@ -160,7 +166,7 @@ void SavePipeline::postDetails()
             continue;
         // Only a row that Enter or Tab appended and nobody filled is dropped;
         // anything typed, pasted or picked is saved.
-        if (gridRowAppended && detail.state() == DatasetState::Insert && !detail.isModified())
+        if (gridRowAppended && mOps.form().events().isUntouchedAppend(detail))
             detail.cancel();
         else
             detail.post();

@@ -89,6 +89,7 @@ TFExecute::TFExecute(SessionState &session, std::unique_ptr<FormSession> formSes
     layout->setSpacing(0);
     buildBars();
     mPrompts = std::make_unique<WindowPrompts>(session, this);
+    mSession->setPrompts(mPrompts.get());
     mRecords = std::make_unique<RecordOperations>(session, *mSession, *mPrompts);
     mRecords->installMasterRules();
     mSave = std::make_unique<SavePipeline>(*mRecords);
