@@ -58,14 +58,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
     session.options.setEdit(1, QStringLiteral("ADMIN"));
     session.dados = BenchSupport::openData(server);
     session.configureExecutionLog();
-    {
-        const EnvironmentSpec env;
-        ConnectionParams p = NamedDatabases::dictionaryConnection(ServerAddress::parse(server), env.dataDatabase,
-                                                                  env.dictionaryDatabase);
-        p.user = QStringLiteral("KOLMARI");
-        p.clientLogin = QStringLiteral("BENCH");
-        session.dicionario = Connection::open(p);
-    }
+    session.dicionario = BenchSupport::openDictionary(server);
     prepareInstallation(session);
 
     OpenRequest opening;
