@@ -122,6 +122,8 @@ public:
     FormEndMode endMode() const { return mEndMode; }
     const QString &linkFieldName() const { return mLinkFieldName; }
     qint64 linkFieldValue() const { return mOpening.linkFieldValue; }
+    // The record the window was asked to position on (RecordKeyToEdit); 0: none.
+    qint64 recordKeyToEdit() const { return mOpening.recordKeyToEdit; }
     qint64 serverProcessId() const { return mSpid; }
     // The form script (FORMULARIOS.PASCAL).
     const QString &script() const { return mDef.pascal; }

@@ -88,10 +88,21 @@ std::unique_ptr<TestInstallation> TestInstallation::create(Backend backend)
     return t;
 }
 
+std::unique_ptr<TestInstallation> TestInstallation::openExisting(const QString &root, const QString &server)
+{
+    std::unique_ptr<TestInstallation> t(new TestInstallation);
+    t->mOwned = false;
+    t->mRoot = root;
+    t->mServerText = server;
+    t->mServer = ServerAddress::parse(server);
+    t->mSettings = InstallationSettings::load(root);
+    return t;
+}
+
 TestInstallation::~TestInstallation()
 {
     mData.reset();
-    if (mServer.backend() == Backend::Postgres && !mServerText.isEmpty())
+    if (mOwned && mServer.backend() == Backend::Postgres && !mServerText.isEmpty())
         dropPostgresDatabase(mServerText);
 }
 

@@ -26,12 +26,16 @@ public:
     static std::unique_ptr<TestInstallation> forCurrentBackend();
     static std::unique_ptr<TestInstallation> create(Backend backend);
     static bool postgresAvailable();
+    // The installation another process made at `root` on `server`, for a
+    // child process of a test; it is left in place when this object goes.
+    static std::unique_ptr<TestInstallation> openExisting(const QString &root, const QString &server);
 
     ~TestInstallation();
 
     Backend backend() const { return mServer.backend(); }
     const QString &root() const { return mRoot; }
     const ServerAddress &server() const { return mServer; }
+    const QString &serverText() const { return mServerText; }
     const InstallationSettings &settings() const { return mSettings; }
     EnvironmentSpec environment() const { return {}; }
 
@@ -60,6 +64,7 @@ private:
     ServerAddress mServer;
     InstallationSettings mSettings;
     std::unique_ptr<Connection> mData;
+    bool mOwned = true;
 };
 
 // Starts a database test: a fresh installation on the row's backend, or a

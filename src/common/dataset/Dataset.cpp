@@ -719,6 +719,17 @@ void Dataset::cancel()
     fire(mEvents.afterCancel);
 }
 
+void Dataset::setGeneratedKey(const QVariant &value)
+{
+    requireActive();
+    Field *key = keyField();
+    if (mState != DatasetState::Insert || !key)
+        throw UserError(QStringLiteral("%1: O Registro Não Está em Modo de Inclusão...").arg(mName));
+    setActiveValue(*key, key->normalized(value));
+    mModified = true;
+    forEachObserver([this](DatasetObserver *o) { o->rowChanged(mCurrent); });
+}
+
 void Dataset::remove()
 {
     requireActive();

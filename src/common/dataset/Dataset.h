@@ -210,6 +210,10 @@ public:
     void post();
     void cancel();
     void remove();
+    // Gives the record being inserted a key handed out elsewhere (the
+    // central server's generator, a guide table's new row), even when the
+    // table generates its keys: the insert then names it. Insert state only.
+    void setGeneratedKey(const QVariant &value);
     // Post when modified, cancel otherwise; nothing in Browse.
     void checkBrowseMode();
 
@@ -226,6 +230,9 @@ public:
     void journalRolledBack() { mWriter.journalRolledBack(); }
     bool hasUndoneWrites() const { return mWriter.hasUndoneWrites(); }
     void repostUndone() { mWriter.repostUndone(); }
+    // The caller rolled back past the savepoint too (a cancel): the undone
+    // writes are not to be made again.
+    void forgetUndoneWrites() { mWriter.forgetUndone(); }
 
     void addObserver(DatasetObserver *observer);
     void removeObserver(DatasetObserver *observer);

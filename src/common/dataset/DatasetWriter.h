@@ -38,6 +38,11 @@ public:
     void journalRolledBack();
     bool hasUndoneWrites() const { return !mUndone.isEmpty(); }
     void repostUndone();
+    void forgetUndone()
+    {
+        mUndone.clear();
+        mJournal.clear();
+    }
 
     qint64 statementCount() const { return mStatements; }
 

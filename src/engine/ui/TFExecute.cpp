@@ -12,6 +12,7 @@
 #include "engine/ui/RuntimeDesigner.h"
 #include "engine/ui/TFPropriedades.h"
 #include "engine/ui/TFSubDetail.h"
+#include "engine/ui/WindowPrompts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -68,9 +70,24 @@ TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, 
     // The session first: it is the part that can fail, and it cleans up
     // after itself when it does.
     std::unique_ptr<FormSession> formSession = FormSession::open(session, opening);
-    std::unique_ptr<TFExecute> window(new TFExecute(std::move(formSession), session.options.upperCaseInput(), parent));
+    std::unique_ptr<TFExecute> window(
+        new TFExecute(session, std::move(formSession), session.options.upperCaseInput(), parent));
     window->mDictionary = session.dicionario.get();
     window->ApplyStoredProperties();
+    // What the script's EditButton presses: the operations themselves, so a
+    // refusal reaches the script as its call's failure, not as a dialog.
+    RecordOperations &ops = *window->mRecords;
+    SavePipeline &save = *window->mSave;
+    RecordCommands &commands = window->mRecordCommands;
+    commands.insert = [&ops] { ops.insert(); };
+    commands.edit = [&ops] { ops.edit(); };
+    commands.remove = [&ops] { ops.remove(); };
+    commands.cancel = [&ops] { ops.cancel(); };
+    commands.save = [&save] { save.run(); };
+    commands.first = [&ops] { ops.first(); };
+    commands.prior = [&ops] { ops.prior(); };
+    commands.next = [&ops] { ops.next(); };
+    commands.last = [&ops] { ops.last(); };
     // A script that does not compile or fails in its main block leaves no
     // window: the unique pointer takes it down with its session.
     window->mScript = std::make_unique<FormScriptBinding>(*window, window->mRecordCommands);
@@ -78,8 +95,9 @@ TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, 
     return window.release();
 }
 
-TFExecute::TFExecute(std::unique_ptr<FormSession> session, bool upperCaseInput, QWidget *parent)
-    : QWidget(parent), mSession(std::move(session))
+TFExecute::TFExecute(SessionState &session, std::unique_ptr<FormSession> formSession, bool upperCaseInput,
+                     QWidget *parent)
+    : QWidget(parent), mSession(std::move(formSession))
 {
     setObjectName(mSession->windowName());
     setWindowTitle(mSession->windowTitle());
@@ -98,6 +116,12 @@ TFExecute::TFExecute(std::unique_ptr<FormSession> session, bool upperCaseInput, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildBars();
+    mPrompts = std::make_unique<WindowPrompts>(session, this);
+    mSession->setPrompts(mPrompts.get());
+    mRecords = std::make_unique<RecordOperations>(session, *mSession, *mPrompts);
+    mRecords->installMasterRules();
+    mSave = std::make_unique<SavePipeline>(*mRecords);
+    buildToolbar();
     buildCommands();
     buildViews();
     applyMode();
@@ -147,6 +171,139 @@ void TFExecute::buildBars()
     ListBox1->hide();
 }
 
+namespace {
+
+struct ToolbarButton
+{
+    const char *name;
+    const char *caption;
+    const char *hint;
+    QKeyCombination shortcut;
+    void (TFExecute::*handler)();
+};
+
+const QString kSaveHint =
+    QStringLiteral("Confirmação da inclusão ou alteração em andamento - Utilize também o atalho CONTROL-G");
+
+} // namespace
+
+void TFExecute::buildToolbar()
+{
+    RecordWindowActions &actions = mRecords->window();
+    actions.focusFirstEditable = [this] {
+        if (FirstEditableEdit && FirstEditableEdit->isVisible())
+            FirstEditableEdit->setFocus();
+    };
+    actions.focusField = [this](const QString &field) {
+        if (mPlan.views.isEmpty())
+            return;
+        if (QWidget *edit = mControls.value(QStringLiteral("EDT%1_%2").arg(mPlan.views.first().ordem).arg(field)))
+            edit->setFocus();
+    };
+    // Deferred: the operation that asks for the close finishes first.
+    const auto closeLater = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+    actions.closeWindow = closeLater;
+    mSave->services().closeWindow = closeLater;
+    mSave->services().recordSaved = [this](const QString &formCode, const QString &key) {
+        Q_EMIT recordSaved(formCode, key);
+    };
+
+    const ToolbarButton full[] = {
+        {"SpeedButton1", "Incluir", "Inclusão de um novo registro - Utilize também o atalho CONTROL-I",
+         QKeyCombination(Qt::ControlModifier, Qt::Key_I), &TFExecute::SpeedButton1Click},
+        {"SpeedButton8", "Alterar", "Alteração do registro selecionado - Utilize também o atalho CONTROL-A",
+         QKeyCombination(Qt::ControlModifier, Qt::Key_A), &TFExecute::SpeedButton8Click},
+        {"SpeedButton2", "Excluir", "Exclusão do registro selecionado - Utilize também o atalho CONTROL-E",
+         QKeyCombination(Qt::ControlModifier, Qt::Key_E), &TFExecute::SpeedButton2Click},
+        {"SpeedButton3", "Gravar", nullptr, QKeyCombination(Qt::ControlModifier, Qt::Key_G), &TFExecute::SpeedButton3Click},
+        {"SpeedButton17", "Cancelar", "Cancelamento da inclusão ou alteração em andamento", QKeyCombination(),
+         &TFExecute::SpeedButton17Click},
+        {"SpeedButton4", "Primeiro", "Primeiro registro", QKeyCombination(), &TFExecute::SpeedButton4Click},
+        {"SpeedButton5", "Anterior", "Registro anterior", QKeyCombination(), &TFExecute::SpeedButton5Click},
+        {"SpeedButton6", "Próximo", "Próximo registro", QKeyCombination(), &TFExecute::SpeedButton6Click},
+        {"SpeedButton7", "Último", "Último registro", QKeyCombination(), &TFExecute::SpeedButton7Click},
+    };
+    const ToolbarButton compact[] = {
+        {"SpeedButton15", "Gravar", nullptr, QKeyCombination(), &TFExecute::SpeedButton3Click},
+        {"SpeedButton27", "Excluir", "Exclusão do registro selecionado", QKeyCombination(), &TFExecute::SpeedButton2Click},
+    };
+    const auto add = [this](QWidget *bar, const ToolbarButton &b) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setText(QString::fromUtf8(b.caption));
+        button->setToolTip(b.hint ? QString::fromUtf8(b.hint) : kSaveHint);
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, b.handler);
+        bar->layout()->addWidget(button);
+        if (b.shortcut.key() != Qt::Key_unknown && b.shortcut.toCombined() != 0) {
+            auto *action = new QAction(button);
+            action->setShortcut(QKeySequence(b.shortcut));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action);
+            connect(action, &QAction::triggered, this, b.handler);
+        }
+    };
+    for (const ToolbarButton &b : full)
+        add(Panel3, b);
+    for (const ToolbarButton &b : compact)
+        add(Panel9, b);
+}
+
+QToolButton *TFExecute::toolButton(const QString &name) const
+{
+    return findChild<QToolButton *>(name);
+}
+
+void TFExecute::runOperation(const std::function<void()> &operation)
+{
+    ErrorReporter::guarded(operation);
+}
+
+void TFExecute::SpeedButton1Click()
+{
+    runOperation([this] { mRecords->insert(); });
+}
+
+void TFExecute::SpeedButton8Click()
+{
+    runOperation([this] { mRecords->edit(); });
+}
+
+void TFExecute::SpeedButton2Click()
+{
+    runOperation([this] { mRecords->remove(); });
+}
+
+void TFExecute::SpeedButton17Click()
+{
+    runOperation([this] { mRecords->cancel(); });
+}
+
+void TFExecute::SpeedButton3Click()
+{
+    runOperation([this] { mSave->run(); });
+}
+
+void TFExecute::SpeedButton4Click()
+{
+    runOperation([this] { mRecords->first(); });
+}
+
+void TFExecute::SpeedButton5Click()
+{
+    runOperation([this] { mRecords->prior(); });
+}
+
+void TFExecute::SpeedButton6Click()
+{
+    runOperation([this] { mRecords->next(); });
+}
+
+void TFExecute::SpeedButton7Click()
+{
+    runOperation([this] { mRecords->last(); });
+}
+
 void TFExecute::buildCommands()
 {
     PopupMenu1 = new QMenu(this);
@@ -155,6 +312,13 @@ void TFExecute::buildCommands()
     Funes1->setObjectName(QStringLiteral("Funes1"));
     CAuxiliares = PopupMenu1->addMenu(QStringLiteral("Consultas Auxiliares"));
     CAuxiliares->setObjectName(QStringLiteral("CAuxiliares"));
+    PopupMenu1->addSeparator();
+    // The menu presses the toolbar's buttons.
+    for (const auto &[caption, handler] : {std::pair{"Incluir", &TFExecute::SpeedButton1Click},
+                                           std::pair{"Alterar", &TFExecute::SpeedButton8Click},
+                                           std::pair{"Excluir", &TFExecute::SpeedButton2Click},
+                                           std::pair{"Gravar", &TFExecute::SpeedButton3Click}})
+        connect(PopupMenu1->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, handler);
     PopupMenu1->addSeparator();
     for (int t = 1; t <= FormLayoutPlan::kFichaMenuEntries; ++t) {
         QAction *ficha = PopupMenu1->addAction(QStringLiteral("Ficha %1").arg(t));

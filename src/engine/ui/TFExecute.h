@@ -15,10 +15,13 @@
 #include "engine/FormLayoutPlan.h"
 #include "engine/FormSession.h"
 #include "engine/RecordCommands.h"
+#include "engine/records/RecordOperations.h"
+#include "engine/records/SavePipeline.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class Connection;
@@ -33,6 +36,8 @@ class QTabWidget;
 class RecordBinder;
 class RuntimeDesigner;
 class TFSubDetail;
+class QToolButton;
+class WindowPrompts;
 
 class TFExecute : public QWidget
 {
@@ -45,6 +50,23 @@ public:
     ~TFExecute() override;
 
     FormSession &session() const { return *mSession; }
+    // The record operations and the save the toolbar runs; other modules
+    // press them in code through the same objects (they throw), while the
+    // button handlers below report what they throw.
+    RecordOperations &records() const { return *mRecords; }
+    SavePipeline &savePipeline() const { return *mSave; }
+
+    // The toolbar's handlers: insert, edit, delete, cancel, save and
+    // first, prior, next, last.
+    void SpeedButton1Click();
+    void SpeedButton8Click();
+    void SpeedButton2Click();
+    void SpeedButton17Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
     const FormLayoutPlan &plan() const { return mPlan; }
 
     // "Ficha n" of the popup menu: the n-th tab, when there is one.
@@ -92,6 +114,9 @@ public:
     // Design mode: the designer moves and sizes the controls and the
     // "Propriedades" tool window edits this window's controls.
     void setDesignMode(bool on);
+    // The toolbar's buttons by their names (SpeedButton1, ...); the compact
+    // panel's save and delete are SpeedButton15 and SpeedButton27.
+    QToolButton *toolButton(const QString &name) const;
 
 Q_SIGNALS:
     // Function n / auxiliary query n was asked for (button, menu or key).
@@ -99,6 +124,10 @@ Q_SIGNALS:
     void auxiliaryRequested(int n);
     // A lookup or file button of a record view was pressed.
     void lookupButtonClicked(const QString &buttonName);
+    // A window called by another (CalledExternally 'S') saved its record:
+    // whoever shows lists of that form (the caller's dataset, the CRM) reads
+    // them again.
+    void recordSaved(const QString &formCode, const QString &key);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,8 +135,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    TFExecute(std::unique_ptr<FormSession> session, bool upperCaseInput, QWidget *parent);
+    TFExecute(SessionState &session, std::unique_ptr<FormSession> formSession, bool upperCaseInput, QWidget *parent);
     void buildBars();
+    void buildToolbar();
+    void runOperation(const std::function<void()> &operation);
     void buildCommands();
     void buildViews();
     QWidget *buildView(const PlannedView &view, QWidget *container);
@@ -120,6 +151,10 @@ private:
     void GeneratedLabelClick(QWidget *control);
 
     std::unique_ptr<FormSession> mSession;
+    // After the session, so that they go before it.
+    std::unique_ptr<WindowPrompts> mPrompts;
+    std::unique_ptr<RecordOperations> mRecords;
+    std::unique_ptr<SavePipeline> mSave;
     FormLayoutPlan mPlan;
     QHash<QString, QWidget *> mControls;
     QList<RecordBinder *> mBinders;

@@ -2,10 +2,12 @@
 
 #include "app/ui/diagnostics/DiagnosticWindows.h"
 #include "app/ui/login/TFAlterar_Senha.h"
+#include "app/ui/login/TFAutorizacao.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "designer/ui/DesignerWindows.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/WindowPrompts.h"
 #include "runners/ui/RunnerWindows.h"
 #include "runners/report/ui/ReportWindows.h"
 
@@ -21,6 +23,10 @@ void registerProgramWindows(WindowFactory &factory)
     // Runners, CRM, projects, workflow inbox, the other designers and
     // reminders join here with their subsystems.
     registerDiagnosticWindows(factory);
+    // The form windows ask a second user's authorization with the login's dialog.
+    WindowPrompts::setAuthorizer([](SessionState &session, const QString &formCode) {
+        return TFAutorizacao::requestAuthorization(session, formCode);
+    });
     registerEngineWindows(factory);
     registerDesignerWindows(factory);
     registerRunnerWindows(factory);

@@ -1,0 +1,54 @@
+#include "engine/ui/WindowPrompts.h"
+
+#include "app/ui/dialogs/SharedDialogs.h"
+#include "app/ui/dialogs/TFConfirme.h"
+#include "app/ui/dialogs/TFMensagem.h"
+#include "common/Errors.h"
+
+#include <QMessageBox>
+
+namespace {
+
+WindowPrompts::Authorizer &authorizerSlot()
+{
+    static WindowPrompts::Authorizer authorizer;
+    return authorizer;
+}
+
+} // namespace
+
+void WindowPrompts::setAuthorizer(Authorizer authorizer)
+{
+    authorizerSlot() = std::move(authorizer);
+}
+
+bool WindowPrompts::confirm(const QString &text)
+{
+    return TFConfirme::ask(text) == QMessageBox::Yes;
+}
+
+UserPrompts::Answer WindowPrompts::ask(const QString &text)
+{
+    switch (QMessageBox::question(mWindow, QStringLiteral("TALVENOR"), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+AuthorizationResult WindowPrompts::authorize(const QString &formCode)
+{
+    const Authorizer &authorizer = authorizerSlot();
+    if (!authorizer)
+        throw UserError(QStringLiteral("A Autorização por Outro Usuário Não Está Disponível Nesta Instalação..."));
+    return authorizer(mSession, formCode);
+}
+
+void WindowPrompts::inform(const QString &text)
+{
+    SharedDialogs::get<TFMensagem>().showMessage(text);
+}

@@ -1,0 +1,32 @@
+// The form window's questions asked with the shared dialogs: TFConfirme for
+// Yes/No, a Yes/No/Cancel box, TFMensagem for a message, and the second
+// user's authorization through the dialog the program installs with
+// setAuthorizer() (the login dialogs live above the engine, which reaches
+// them only through this hook).
+#pragma once
+
+#include "engine/UserPrompts.h"
+
+#include <functional>
+
+class QWidget;
+class SessionState;
+
+class WindowPrompts final : public UserPrompts
+{
+public:
+    using Authorizer = std::function<AuthorizationResult(SessionState &session, const QString &formCode)>;
+    // Installed once by the program at start.
+    static void setAuthorizer(Authorizer authorizer);
+
+    WindowPrompts(SessionState &session, QWidget *window) : mSession(session), mWindow(window) {}
+
+    bool confirm(const QString &text) override;
+    Answer ask(const QString &text) override;
+    AuthorizationResult authorize(const QString &formCode) override;
+    void inform(const QString &text) override;
+
+private:
+    SessionState &mSession;
+    QWidget *mWindow;
+};

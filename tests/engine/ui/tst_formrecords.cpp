@@ -1,0 +1,226 @@
+// The form window's toolbar offscreen: an order typed into the real window
+// and its items, saved with the save button and read back on a connection
+// of its own; the hints and shortcuts of the buttons; a refusal reported
+// by the window; a delete answered in the shared confirmation dialog.
+
+#include "SampleSession.h"
+
+#include "app/ui/dialogs/ErrorReporter.h"
+#include "app/ui/dialogs/SharedDialogs.h"
+#include "app/ui/dialogs/TFConfirme.h"
+#include "common/Decimal.h"
+#include "common/session/SessionState.h"
+#include "engine/ui/TFExecute.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+class TestFormRecords : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+    void cleanup() { ErrorReporter::setHandler({}); }
+    void toolbarButtons();
+    void orderWithItemsSavedThroughTheWindow();
+    void refusalIsReported();
+    void deleteAnsweredInTheConfirmation();
+};
+
+namespace {
+
+struct Env : SampleSession
+{
+    QStringList reported;
+
+    explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
+    {
+        ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
+        session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+        session.dados->execute(QStringLiteral(
+            "INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO, ALTERACAO, EXCLUSAO, NAVEGACAO) "
+            "VALUES (1, 'PEDIDOS', 'S', 'S', 'S', 'S')"));
+        session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P1', 'Caneta')"));
+        session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P2', 'Lápis')"));
+    }
+    ~Env() { session.executionLog.flush(); }
+
+    std::unique_ptr<TFExecute> open()
+    {
+        OpenRequest o;
+        o.currentObjectCode = QStringLiteral("PEDIDOS");
+        std::unique_ptr<TFExecute> w(TFExecute::create(session, o));
+        w->resize(900, 700);
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("window not active");
+        return w;
+    }
+};
+
+void click(TFExecute &w, const char *button)
+{
+    QToolButton *b = w.toolButton(QString::fromLatin1(button));
+    QVERIFY2(b, button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Answers the next shared confirmation with `yes` once it shows.
+void answerConfirmation(bool yes)
+{
+    QTimer::singleShot(0, [yes] {
+        TFConfirme &dialog = SharedDialogs::get<TFConfirme>();
+        QTRY_VERIFY(dialog.isVisible());
+        QTest::mouseClick(yes ? dialog.btnSim : dialog.btnNao, Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+void TestFormRecords::toolbarButtons()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    for (const char *name : {"SpeedButton1", "SpeedButton8", "SpeedButton2", "SpeedButton3", "SpeedButton17",
+                             "SpeedButton4", "SpeedButton5", "SpeedButton6", "SpeedButton7"})
+        QVERIFY2(w->toolButton(QString::fromLatin1(name)) &&
+                     w->toolButton(QString::fromLatin1(name))->parent() == w->Panel3,
+                 name);
+    QCOMPARE(w->toolButton(QStringLiteral("SpeedButton3"))->toolTip(),
+             QStringLiteral("Confirmação da inclusão ou alteração em andamento - Utilize também o atalho CONTROL-G"));
+    QCOMPARE(w->toolButton(QStringLiteral("SpeedButton15"))->parent(), w->Panel9);
+    QCOMPARE(w->toolButton(QStringLiteral("SpeedButton27"))->parent(), w->Panel9);
+    QStringList shortcuts;
+    for (QAction *a : w->actions()) {
+        if (!a->shortcut().isEmpty())
+            shortcuts << a->shortcut().toString(QKeySequence::PortableText);
+    }
+    for (const char *key : {"Ctrl+I", "Ctrl+A", "Ctrl+E", "Ctrl+G"})
+        QVERIFY2(shortcuts.contains(QString::fromLatin1(key)), key);
+
+    // The popup menu's "Incluir" presses the insert button.
+    QAction *insert = nullptr;
+    for (QAction *a : w->PopupMenu1->actions()) {
+        if (a->text() == QLatin1String("Incluir"))
+            insert = a;
+    }
+    QVERIFY(insert);
+    insert->trigger();
+    QCOMPARE(w->session().mode(), QLatin1Char('I'));
+    QVERIFY(w->session().operationPending());
+    answerConfirmation(true);
+    click(*w, "SpeedButton17");
+    QVERIFY(w->close());
+}
+
+void TestFormRecords::orderWithItemsSavedThroughTheWindow()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    FormSession &form = w->session();
+
+    // Ctrl+I opens the insert; the client is typed into its editor.
+    QTest::keyClick(w.get(), Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(form.mode(), QLatin1Char('I'));
+    auto *client = qobject_cast<QLineEdit *>(w->control(QStringLiteral("EDT10_CLIENTE")));
+    QVERIFY(client);
+    client->setFocus();
+    QTest::keyClicks(client, QStringLiteral("2"));
+    QTest::keyClick(client, Qt::Key_Tab);
+    QCOMPARE(form.model().masterDataSet().fieldByName(QStringLiteral("CLIENTE")).asInteger(), 2);
+
+    // Three items, typed while the header has no number yet.
+    Dataset &items = form.model().dataSet(1);
+    const struct
+    {
+        const char *product;
+        int quantity;
+        const char *price;
+    } rows[] = {{"P1", 2, "5.50"}, {"P2", 1, "3.25"}, {"P1", 4, "5.50"}};
+    for (const auto &r : rows) {
+        items.append();
+        items.fieldByName(QStringLiteral("PRODUTO")).setValue(QString::fromLatin1(r.product));
+        items.fieldByName(QStringLiteral("QUANTIDADE")).setValue(r.quantity);
+        items.fieldByName(QStringLiteral("PRECO")).setValue(QVariant::fromValue(*Decimal::parsePlain(QString::fromLatin1(r.price))));
+    }
+
+    // Called by another window: the save tells it, and the window goes.
+    form.calledExternally = QStringLiteral("S");
+    QSignalSpy told(w.get(), &TFExecute::recordSaved);
+    click(*w, "SpeedButton3");
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first(), (QVariantList{QStringLiteral("PEDIDOS"), QStringLiteral("3")}));
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(form.mode(), QLatin1Char('N'));
+    QVERIFY(!form.operationPending());
+    QCOMPARE(client->text(), QStringLiteral("2"));
+    QCOMPARE(w->records().savedKey(), QStringLiteral("3"));
+
+    // Read back on a connection of its own.
+    std::unique_ptr<Connection> reader = env.inst->openData();
+    const RowSet order = reader->select(QStringLiteral("SELECT PEDIDO, CLIENTE, FORMULARIO_ORIGEM FROM PEDIDOS WHERE PEDIDO = 3"));
+    QCOMPARE(order.rowCount(), 1);
+    QCOMPARE(Decimal::fromVariant(order.value(0, 1))->toInt64(), 2);
+    QCOMPARE(Decimal::fromVariant(order.value(0, 2))->toInt64(), 200002);
+    const RowSet saved = reader->select(
+        QStringLiteral("SELECT PRODUTO, QUANTIDADE, PRECO FROM PEDIDOS_ITENS WHERE PEDIDO = 3 ORDER BY ITEM"));
+    QCOMPARE(saved.rowCount(), 3);
+    QStringList lines;
+    for (qsizetype i = 0; i < saved.rowCount(); ++i)
+        lines << saved.value(i, 0).toString() + QLatin1Char(' ') +
+                     Decimal::fromVariant(saved.value(i, 1))->rounded(0).toString() + QLatin1Char(' ') +
+                     Decimal::fromVariant(saved.value(i, 2))->rounded(2).toString();
+    QCOMPARE(lines, (QStringList{QStringLiteral("P1 2 5.50"), QStringLiteral("P2 1 3.25"), QStringLiteral("P1 4 5.50")}));
+}
+
+void TestFormRecords::refusalIsReported()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    click(*w, "SpeedButton1");
+    click(*w, "SpeedButton6");
+    QCOMPARE(env.reported, QStringList{QStringLiteral("Não é Permitido Mudar de Registro com Operação Pendente...")});
+    // The window refuses to close while the insert is open; the cancel,
+    // answered Yes in the shared dialog, ends it.
+    answerConfirmation(true);
+    click(*w, "SpeedButton17");
+    QVERIFY(!w->session().operationPending());
+    QVERIFY(w->close());
+}
+
+void TestFormRecords::deleteAnsweredInTheConfirmation()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    click(*w, "SpeedButton7");
+    QCOMPARE(w->session().model().masterDataSet().field(0).asInteger(), 2);
+    answerConfirmation(false);
+    click(*w, "SpeedButton2");
+    QCOMPARE(env.inst->openData()->selectValue(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")).toLongLong(), 2);
+    answerConfirmation(true);
+    click(*w, "SpeedButton2");
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(env.inst->openData()->selectValue(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")).toLongLong(), 1);
+    QVERIFY(w->close());
+}
+
+QTEST_MAIN(TestFormRecords)
+#include "tst_formrecords.moc"
