@@ -208,7 +208,9 @@ void FormSession::buildFieldRules()
 
 void FormSession::setFieldRuleHost(FieldRuleHost *host)
 {
-    mFieldRules->setHost(host);
+    // A closed session has no rules left to answer for.
+    if (mFieldRules)
+        mFieldRules->setHost(host);
 }
 
 void FormSession::buildCommands()

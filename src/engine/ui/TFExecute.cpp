@@ -4,6 +4,7 @@
 #include "common/dataset/DatasetModel.h"
 #include "common/session/SessionState.h"
 #include "engine/ui/DataGrid.h"
+#include "engine/ui/FormInputHandler.h"
 #include "engine/ui/RecordBinder.h"
 #include "engine/ui/TFSubDetail.h"
 
@@ -62,7 +63,9 @@ TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, 
     // The session first: it is the part that can fail, and it cleans up
     // after itself when it does.
     std::unique_ptr<FormSession> formSession = FormSession::open(session, opening);
-    return new TFExecute(std::move(formSession), session.options.upperCaseInput(), parent);
+    auto *window = new TFExecute(std::move(formSession), session.options.upperCaseInput(), parent);
+    window->mInput = new FormInputHandler(*window, session);
+    return window;
 }
 
 TFExecute::TFExecute(std::unique_ptr<FormSession> session, bool upperCaseInput, QWidget *parent)
@@ -92,6 +95,9 @@ TFExecute::TFExecute(std::unique_ptr<FormSession> session, bool upperCaseInput, 
 
 TFExecute::~TFExecute()
 {
+    // It answers the session's rules: it goes while the session is there.
+    delete mInput;
+    mInput = nullptr;
     for (const QPointer<TFSubDetail> &w : std::as_const(SubDetailForms))
         delete w.data();
     // Binders and grids observe the datasets: they go before the session.

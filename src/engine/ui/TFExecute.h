@@ -21,6 +21,7 @@
 #include <memory>
 
 class DataGrid;
+class FormInputHandler;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -53,6 +54,8 @@ public:
     // Every generated control by its name.
     QWidget *control(const QString &name) const { return mControls.value(name); }
     DataGrid *grid(const QString &name) const;
+    // The keys and clicks of the generated controls, and the field rules' host.
+    FormInputHandler *input() const { return mInput; }
 
     // Fixed components other parts of the window use by these names.
     QWidget *Panel3 = nullptr;  // full toolbar (browse)
@@ -100,5 +103,6 @@ private:
     QHash<QString, QWidget *> mControls;
     QList<RecordBinder *> mBinders;
     QList<QAction *> mFichaActions;
+    FormInputHandler *mInput = nullptr;
     bool mClosed = false;
 };
