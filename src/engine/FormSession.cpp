@@ -197,6 +197,7 @@ void FormSession::buildFieldRules()
     sql.connection = mConnection;
     sql.variables = {mFormCode, QStringLiteral(TALVENOR_VERSION), mSession.options.login(), mSession.localCompany};
     sql.passwordSalt = mSession.settings.passwordSalt;
+    sql.centralConnection = [this]() { return mSession.dadosRemoto.get(); };
     FieldRules::Options rules;
     rules.grants = mSession.dados.get();
     rules.userId = mSession.user.userId();

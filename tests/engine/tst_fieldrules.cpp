@@ -230,7 +230,8 @@ void TestFieldRules::validationAnswers()
          withValidation(number(QStringLiteral("VALOR")),
                         QStringLiteral("SELECT CASE WHEN :VALOR > 100 THEN 'Valor Acima do Limite...' "
                                        "WHEN :VALOR > 50 THEN 'alerta:Confira o Valor' END")),
-         withCalc(number(QStringLiteral("DOBRO")), QStringLiteral(":VALOR * 2"))});
+         withCalc(number(QStringLiteral("DOBRO")), QStringLiteral(":VALOR * 2")),
+         withValidation(number(QStringLiteral("REMOTO")), QStringLiteral("--SERVIDOR_REMOTO\nSELECT NULL"))});
     struct Case
     {
         int value;
@@ -252,6 +253,14 @@ void TestFieldRules::validationAnswers()
         QCOMPARE(valueText(ds, QStringLiteral("VALOR")), c.kept);
         QCOMPARE(valueText(ds, QStringLiteral("DOBRO")), c.doubled);
     }
+    // The central server cannot be reached and the user gives up.
+    f.host.asked.asked.clear();
+    f.host.asked.answers = {UserPrompts::Answer::No};
+    QCOMPARE(f.set(ds, QStringLiteral("REMOTO"), 1),
+             QStringLiteral("Tente Mais Tarde quando a Internet Estiver Funcionando..."));
+    QCOMPARE(f.host.asked.asked,
+             QStringList{QStringLiteral("confirm: Não Foi Possível Acessar o Servidor Central, Tentar Novamente ?")});
+    QVERIFY(ds.fieldByName(QStringLiteral("REMOTO")).isNull());
 }
 
 void TestFieldRules::routines()

@@ -84,8 +84,17 @@ private:
 } // namespace
 
 FieldRules::FieldRules(FormModel &model, DictionarySql::Context sql, Options options, FieldRuleHost *host)
-    : mModel(model), mSql(std::move(sql)), mOptions(std::move(options)), mHost(host)
+    : mModel(model), mSql(withRetryQuestion(std::move(sql), this)), mOptions(std::move(options)), mHost(host)
 {
+}
+
+DictionarySql::Context FieldRules::withRetryQuestion(DictionarySql::Context sql, FieldRules *rules)
+{
+    // While the central server cannot be reached the window's user decides
+    // whether to try again.
+    if (!sql.askRetry)
+        sql.askRetry = [rules](const QString &question) { return rules->mHost && rules->mHost->prompts().confirm(question); };
+    return sql;
 }
 
 FieldRules::~FieldRules() = default;
@@ -289,7 +298,7 @@ void FieldRules::validations(Field &field)
         request.trace = DictionarySql::Trace{table, name, QStringLiteral("VALIDACAO")};
         const DictionarySql::Result result = run(request);
         if (result.cancelled)
-            throw SilentAbort();
+            throw UserError(DictionarySql::kTryLater);
         if (const std::optional<QString> warning = DictionarySql::readMessage(result.rows))
             inform(*warning);
     }

@@ -84,6 +84,7 @@ public:
     static void validateFederalTaxId(const QString &text, FieldRuleHost *host);
 
 private:
+    static DictionarySql::Context withRetryQuestion(DictionarySql::Context sql, FieldRules *rules);
     void workflowLock(Field &field);
     void productSearch(Field &field);
     void readData(Field &field);
