@@ -8,6 +8,7 @@
 
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "common/dictionary/DictionaryRows.h"
+#include "common/dictionary/FormDictionary.h"
 #include "common/session/SessionState.h"
 #include "designer/ApplyTableDdl.h"
 #include "engine/ui/DataGrid.h"
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void typedValuesRunTheRules();
     void lookupButtonBindsTheMasterValue();
     void enterAppendsAndBarcodesCount();
+    void salesGridEntry();
     void finderWindow();
 };
 
@@ -242,6 +244,81 @@ void TestFormInput::enterAppendsAndBarcodesCount()
     ds.cancel();
     QTest::keyClick(notes, Qt::Key_Return);
     QVERIFY(!w->input()->GridRowAppended);
+}
+
+void TestFormInput::salesGridEntry()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    Connection &dictionary = *env.session.dicionario;
+    Connection &data = *env.session.dados;
+    const TableDef prices = DictionaryRows::table(
+        QStringLiteral("PRODUTOS_VENDA"), QStringLiteral("Preços"), 340004,
+        {field(QStringLiteral("PRODUTO"), QStringLiteral("Produto"), QStringLiteral("A"), 20),
+         number(QStringLiteral("PRECO_MAXIMO")), number(QStringLiteral("PRECO_VENDA")),
+         number(QStringLiteral("DESCONTO_PADRAO")), number(QStringLiteral("DESCONTO_MAXIMO"))});
+    const TableDef lines = DictionaryRows::table(
+        QStringLiteral("LINHAS_T"), QStringLiteral("Linhas"), 340005,
+        {field(QStringLiteral("LINHA"), QStringLiteral("Linha"), QStringLiteral("+"), 10),
+         field(QStringLiteral("VENDA"), QStringLiteral("Venda"), QStringLiteral("N"), 10, 0),
+         field(QStringLiteral("BUSCA_PRODUTO"), QStringLiteral("Busca"), QStringLiteral("A"), 40),
+         field(QStringLiteral("PRODUTO"), QStringLiteral("Produto"), QStringLiteral("A"), 20),
+         number(QStringLiteral("QUANTIDADE"), 3), number(QStringLiteral("VALOR_UNITARIO")),
+         number(QStringLiteral("TOTAL_DESCONTO"))});
+    for (const TableDef &t : {prices, lines}) {
+        DictionaryRows::writeTable(dictionary, t);
+        ApplyTableDdl(dictionary, data).run(t.tabela);
+    }
+    FormDef form = *FormDictionary(dictionary).form(QStringLiteral("VENDAS_T"));
+    form.formulario = QStringLiteral("LINHAS_T");
+    form.views.resize(1);
+    ViewDef view = viewOf(20, ViewKind::Grid, lines, QStringLiteral("Linhas"));
+    view.fields.move(2, 0); // the search column first, as sales grids have it
+    form.views << view;
+    DictionaryRows::writeForm(dictionary, form);
+    data.execute(QStringLiteral("INSERT INTO PRODUTOS_VENDA (PRODUTO, PRECO_MAXIMO, PRECO_VENDA, DESCONTO_PADRAO) "
+                                "VALUES ('A1', 10, 8.5, 0)"));
+    data.execute(QStringLiteral("INSERT INTO LINHAS_T (VENDA, BUSCA_PRODUTO, PRODUTO, QUANTIDADE, VALOR_UNITARIO, "
+                                "TOTAL_DESCONTO) VALUES (1, 'A1', 'A1', 1, 10, 1.5)"));
+    OpenRequest o;
+    o.currentObjectCode = QStringLiteral("LINHAS_T");
+    o.recordKeyToEdit = 1;
+    std::unique_ptr<TFExecute> w(TFExecute::create(env.session, o));
+    w->resize(900, 700);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
+    QVERIFY(grid);
+    QCOMPARE(grid->columns().first().field, QStringLiteral("BUSCA_PRODUTO"));
+    const auto columnOf = [&](const QString &name) {
+        for (int i = 0; i < grid->columns().size(); ++i) {
+            if (grid->columns()[i].field == name)
+                return i;
+        }
+        return -1;
+    };
+    QString asked;
+    w->input()->askValue = [&asked](const QString &title, const QString &label, const QString &value) {
+        asked = title + QLatin1Char('|') + label + QLatin1Char('|') + value;
+        return std::optional<QString>(QStringLiteral("3"));
+    };
+    // The quantity: the discount of the maximum price, for every unit.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, columnOf(QStringLiteral("QUANTIDADE"))));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(QLatin1Char('\n'))));
+    QCOMPARE(asked, QStringLiteral("Informa a Quantidade|Quantidade|1"));
+    const RowSet line = data.select(QStringLiteral("SELECT QUANTIDADE, TOTAL_DESCONTO FROM LINHAS_T"));
+    QCOMPARE(Decimal::fromVariant(line.value(0, 0)), std::optional<Decimal>(3));
+    QCOMPARE(Decimal::fromVariant(line.value(0, 1)), Decimal::parsePlain(QStringLiteral("4.5")));
+
+    // The unit price needs a second user's authorization, whose window is not here yet.
+    asked.clear();
+    grid->setCurrentIndex(grid->model()->index(0, columnOf(QStringLiteral("VALOR_UNITARIO"))));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(env.reported,
+             QStringList{QStringLiteral("A janela TFAutorizacao ainda não está disponível nesta versão do TALVENOR...")});
+    QVERIFY(asked.isEmpty());
 }
 
 void TestFormInput::finderWindow()
