@@ -1,12 +1,17 @@
 #include "engine/ui/FormInputHandler.h"
 
+#include "app/ui/dialogs/CurrencyEdit.h"
 #include "app/ui/dialogs/ErrorReporter.h"
+#include "app/ui/dialogs/SharedDialogs.h"
+#include "app/ui/dialogs/TFFamilias_Produtos_Encartes.h"
+#include "app/ui/dialogs/TFFamilias_Produtos_Progressivo.h"
 #include "common/dataset/DatasetModel.h"
 #include "common/session/SessionState.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "engine/rules/DadosError.h"
 #include "engine/rules/DatasetRecord.h"
+#include "engine/rules/PromotionReview.h"
 #include "engine/rules/SalePrices.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/TFConsulta.h"
@@ -19,6 +24,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -54,6 +61,17 @@ void guarded(const std::function<void()> &action)
             DadosError::raise(e);
         }
     });
+}
+
+// The dialogs name their first row after what is reviewed.
+void showAs(QWidget &dialog, const QString &label)
+{
+    static const QStringList kLabels = {QStringLiteral("Família"), QStringLiteral("Família de Produto"),
+                                        QStringLiteral("Código de Produto")};
+    for (QLabel *l : dialog.findChildren<QLabel *>()) {
+        if (kLabels.contains(l->text()))
+            l->setText(label);
+    }
 }
 
 } // namespace
@@ -152,8 +170,12 @@ bool FormInputHandler::GridKeyPress(DataGrid *grid, QChar key)
     Dataset *ds = grid ? grid->dataset() : nullptr;
     if (!ds || !ds->isActive())
         return false;
-    if (ds->findField(QStringLiteral("REG_MASTER_ORIGEM_DRILL")))
-        return false;
+    if (ds->findField(QStringLiteral("REG_MASTER_ORIGEM_DRILL"))) {
+        if (key != QChar(13) || ds->isEmpty())
+            return false;
+        reviewPromotion(*ds);
+        return true;
+    }
     const PlannedView *view = viewOfGrid(grid);
     if (view && view->barcodeGrid)
         return barcodeKey(grid, *ds, key);
@@ -251,6 +273,74 @@ bool FormInputHandler::salesGridEnter(DataGrid *grid, Dataset &ds)
         return true;
     }
     return false;
+}
+
+void FormInputHandler::reviewPromotion(Dataset &ds)
+{
+    const PromotionReview review(mWindow.session().connection(), ds.fieldByName(QStringLiteral("REG_MASTER_ORIGEM_DRILL")).value(),
+                                 ds.fieldByName(QStringLiteral("PRODUTO")).value());
+    const QString type = ds.fieldByName(QStringLiteral("TIPO_PROMOCAO")).asString().trimmed();
+    if (type == QLatin1String("2")) {
+        PromotionReview::Flyer flyer = review.flyer();
+        auto &dialog = SharedDialogs::get<TFFamilias_Produtos_Encartes>();
+        dialog.setWindowTitle(flyer.caption);
+        showAs(dialog, flyer.label);
+        dialog.Edit1->setText(flyer.code);
+        dialog.Edit2->setText(flyer.description);
+        dialog.CurrencyEdit1->setValue(flyer.maximum);
+        dialog.CurrencyEdit1->setReadOnly(flyer.maximumReadOnly);
+        QPalette palette = dialog.CurrencyEdit1->palette();
+        palette.setColor(QPalette::Base, flyer.maximumReadOnly ? QColor(0xE8, 0xE8, 0xE8) : QColor(Qt::white));
+        dialog.CurrencyEdit1->setPalette(palette);
+        dialog.CurrencyEdit2->setValue(flyer.price);
+        dialog.CurrencyEdit3->setValue(flyer.discount);
+        dialog.DateEdit1->setDate(flyer.validFrom);
+        dialog.DateEdit2->setDate(flyer.validTo);
+        dialog.FlyerConfirmed = false;
+        dialog.exec();
+        if (!dialog.FlyerConfirmed)
+            return;
+        const FlyerPrices prices = dialog.prices();
+        flyer.maximum = prices.de;
+        flyer.price = prices.por;
+        flyer.discount = prices.percent;
+        flyer.validFrom = dialog.DateEdit1->date();
+        flyer.validTo = dialog.DateEdit2->date();
+        review.confirmFlyer(flyer);
+        if (!ds.isEditing())
+            ds.edit();
+        ds.fieldByName(QStringLiteral("PROMO_PRECO_FINAL_NOVO")).setValue(QVariant::fromValue(flyer.price));
+        ds.fieldByName(QStringLiteral("PROMO_DESCONTO_PADRAO_NOVO")).setValue(QVariant::fromValue(flyer.discount));
+        ds.fieldByName(QStringLiteral("CONFERIDO")).setValue(QStringLiteral("S"));
+        ds.post();
+        return;
+    }
+    if (type != QLatin1String("4"))
+        return;
+    const PromotionReview::Origin origin = mSession.dicionario ? PromotionReview::Origin::fromDictionary(*mSession.dicionario)
+                                                               : PromotionReview::Origin{540271, 553819};
+    const std::optional<PromotionReview::Progressive> progressive = review.progressive(origin);
+    if (!progressive)
+        return;
+    auto &dialog = SharedDialogs::get<TFFamilias_Produtos_Progressivo>();
+    dialog.setWindowTitle(progressive->caption);
+    showAs(dialog, progressive->label);
+    dialog.Edit1->setText(progressive->code);
+    dialog.Edit2->setText(progressive->description);
+    dialog.Edit3->setText(progressive->tableDescription);
+    dialog.DateEdit1->setDate(progressive->validFrom);
+    dialog.DateEdit2->setDate(progressive->validTo);
+    dialog.clearRows();
+    for (const auto &[quantity, discount] : progressive->quantities)
+        dialog.appendRow(quantity, discount);
+    dialog.DiscountConfirmed = false;
+    dialog.exec();
+    if (!dialog.DiscountConfirmed)
+        return;
+    QList<std::pair<Decimal, Decimal>> rows;
+    for (const TFFamilias_Produtos_Progressivo::DiscountRow &row : dialog.rows())
+        rows.append({row.quantidade, row.desconto});
+    review.confirmProgressive(rows, origin);
 }
 
 void FormInputHandler::openSubDetails(DataGrid *grid, Dataset &ds)

@@ -2,8 +2,9 @@
 // data entry: the grids' keys (bar-code collection, a new row by Enter,
 // quantity, price and discount on sales grids, the advanced grid and the
 // sub-detail windows), the edits' keys (discount on the total, Enter as
-// Tab, automatic child forms) and the lookup buttons of edits and grids,
-// which open the record finder with the lookup's condition bound.
+// Tab, automatic child forms), the promotion review grids, and the lookup
+// buttons of edits and grids, which open the record finder with the
+// lookup's condition bound.
 //
 // Keys are handled as the characters the system speaks of: Enter 13,
 // Ctrl+Enter 10, Tab 9, Esc 27. Dialogs of parts not here yet are asked
@@ -73,6 +74,7 @@ private:
     bool barcodeKey(DataGrid *grid, Dataset &ds, QChar key);
     bool salesGridEnter(DataGrid *grid, Dataset &ds);
     void openSubDetails(DataGrid *grid, Dataset &ds);
+    void reviewPromotion(Dataset &ds);
     void openAutoForms(const EditBinding &binding);
     bool authorized();
     void editAsked(Dataset &ds, const QString &field, const QString &title, const QString &label);
