@@ -74,11 +74,13 @@ struct Env : SampleSession
              field(QStringLiteral("VENDA"), QStringLiteral("Venda"), QStringLiteral("N"), 10, 0),
              field(QStringLiteral("CODIGO"), QStringLiteral("Código"), QStringLiteral("A"), 20),
              number(QStringLiteral("QUANTIDADE"), 3)});
+        FieldDef noteClient = client;
+        noteClient.tipoLookup = 2; // a "..." in its grid column
         const TableDef notes = DictionaryRows::table(
             QStringLiteral("NOTAS_T"), QStringLiteral("Notas"), 340003,
             {field(QStringLiteral("ITEM"), QStringLiteral("Item"), QStringLiteral("+"), 10),
              field(QStringLiteral("VENDA"), QStringLiteral("Venda"), QStringLiteral("N"), 10, 0),
-             field(QStringLiteral("TEXTO"), QStringLiteral("Texto"), QStringLiteral("A"), 40)});
+             field(QStringLiteral("TEXTO"), QStringLiteral("Texto"), QStringLiteral("A"), 40), noteClient});
         for (const TableDef &t : {sales, readings, notes}) {
             DictionaryRows::writeTable(*session.dicionario, t);
             ApplyTableDdl(*session.dicionario, *session.dados).run(t.tabela);
@@ -134,6 +136,7 @@ private Q_SLOTS:
     void typedValuesRunTheRules();
     void lookupButtonBindsTheMasterValue();
     void enterAppendsAndBarcodesCount();
+    void gridLookupButton();
     void salesGridEntry();
     void finderWindow();
 };
@@ -244,6 +247,39 @@ void TestFormInput::enterAppendsAndBarcodesCount()
     ds.cancel();
     QTest::keyClick(notes, Qt::Key_Return);
     QVERIFY(!w->input()->GridRowAppended);
+}
+
+void TestFormInput::gridLookupButton()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto w = env.open();
+    QVERIFY(w);
+    Dataset &master = w->session().model().masterDataSet();
+    master.append();
+    master.fieldByName(QStringLiteral("NOTA")).setValue(QStringLiteral("it's"));
+    DataGrid *notes = w->grid(QStringLiteral("DBGrid30"));
+    notes->dataset()->append();
+    int column = -1;
+    for (int i = 0; i < notes->columns().size(); ++i) {
+        if (notes->columns()[i].ellipsis)
+            column = i;
+    }
+    QVERIFY(column > 0);
+    QCOMPARE(notes->columns()[column - 1].field, QStringLiteral("CLIENTE"));
+    LookupCondition condition;
+    w->input()->pickRecord = [&](const QString &, const LookupCondition &c) {
+        condition = c;
+        return QStringLiteral("2");
+    };
+    const QModelIndex cell = notes->model()->index(0, column);
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, notes->ellipsisRect(cell).center());
+    QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(QLatin1Char('\n'))));
+    QCOMPARE(condition.params.value(QStringLiteral("NOTA")), QVariant(QStringLiteral("it's")));
+    QCOMPARE(notes->dataset()->fieldByName(QStringLiteral("CLIENTE")).asInteger(), 2);
+    QCOMPARE(cell.data().toString(), QStringLiteral("Bruno"));
+    notes->dataset()->cancel();
+    master.cancel();
 }
 
 void TestFormInput::salesGridEntry()
