@@ -7,7 +7,7 @@
 #include "engine/FormModel.h"
 #include "engine/UserPrompts.h"
 #include "engine/rules/BankSlipLine.h"
-#include "engine/rules/DatasetRecord.h"
+#include "engine/events/DatasetRecord.h"
 #include "engine/rules/FederalTaxId.h"
 #include "engine/rules/FieldRuleHost.h"
 #include "engine/rules/ProductSearchText.h"

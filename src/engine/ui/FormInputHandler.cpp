@@ -10,7 +10,7 @@
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "engine/rules/DadosError.h"
-#include "engine/rules/DatasetRecord.h"
+#include "engine/events/DatasetRecord.h"
 #include "engine/rules/PromotionReview.h"
 #include "engine/rules/SalePrices.h"
 #include "engine/ui/DataGrid.h"
