@@ -49,6 +49,12 @@ ViewDef viewOf(int ordem, ViewKind kind, const TableDef &table, const QString &d
     return v;
 }
 
+// Data is entered inside an operation, as after the toolbar's insert.
+void startOperation(TFExecute &w)
+{
+    w.session().setOperation(QLatin1Char('I'), true);
+}
+
 struct Env : SampleSession
 {
     QStringList reported;
@@ -109,6 +115,8 @@ struct Env : SampleSession
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get()))
             w.reset();
+        else
+            startOperation(*w);
         return w;
     }
 };
@@ -323,6 +331,7 @@ void TestFormInput::salesGridEntry()
     w->resize(900, 700);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    startOperation(*w);
     DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
     QVERIFY(grid);
     QCOMPARE(grid->columns().first().field, QStringLiteral("BUSCA_PRODUTO"));
