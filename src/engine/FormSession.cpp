@@ -8,6 +8,7 @@
 #include "engine/DictionarySql.h"
 #include "engine/ExecutionLogSink.h"
 #include "engine/events/FormEvents.h"
+#include "engine/rules/FieldRules.h"
 
 #include <QDebug>
 
@@ -120,6 +121,10 @@ void FormSession::build()
     options.accounts = AccountSettings::read(*mConnection);
     options.readOnly = mEndMode == FormEndMode::View;
     options.switches = mSwitches;
+    options.onValidate = [this](Field &field) {
+        if (mFieldRules)
+            mFieldRules->validate(field);
+    };
     mModel = std::make_unique<FormModel>(mDef, options);
     DictionarySql::Context context;
     context.connection = mConnection;
@@ -132,6 +137,7 @@ void FormSession::build()
     mSql = std::make_unique<DictionarySql>(std::move(context));
     mEvents = std::make_unique<FormEvents>(*this, mSession);
     mEvents->attach();
+    buildFieldRules();
     if (mWindowTitle.isEmpty() && !mDef.views.isEmpty())
         mWindowTitle = mDef.views.first().descricao;
 
@@ -183,6 +189,29 @@ void FormSession::readDefinition()
             QStringLiteral("SELECT * FROM USUARIOS_FORMULARIOS WHERE FORMULARIO = :FORMULARIO AND USUARIO = :USUARIO"),
             {{QStringLiteral("FORMULARIO"), mFormCode}, {QStringLiteral("USUARIO"), mSession.user.userId()}});
     }
+}
+
+void FormSession::buildFieldRules()
+{
+    DictionarySql::Context sql;
+    sql.connection = mConnection;
+    sql.variables = {mFormCode, QStringLiteral(TALVENOR_VERSION), mSession.options.login(), mSession.localCompany};
+    sql.passwordSalt = mSession.settings.passwordSalt;
+    sql.centralConnection = [this]() { return mSession.dadosRemoto.get(); };
+    FieldRules::Options rules;
+    rules.grants = mSession.dados.get();
+    rules.userId = mSession.user.userId();
+    rules.crmAction = mCrmAction;
+    rules.crmEntity = mCrmEntity;
+    rules.switches = mSwitches;
+    mFieldRules = std::make_unique<FieldRules>(*mModel, std::move(sql), std::move(rules));
+}
+
+void FormSession::setFieldRuleHost(FieldRuleHost *host)
+{
+    // A closed session has no rules left to answer for.
+    if (mFieldRules)
+        mFieldRules->setHost(host);
 }
 
 void FormSession::buildCommands()
@@ -305,8 +334,9 @@ void FormSession::close(int splitterHeight)
 void FormSession::release() noexcept
 {
     mClosed = true;
-    // Datasets go before the connection they read, and the events and
-    // statements bound to them before the datasets.
+    // Datasets go before the connection they read, and the rules, events
+    // and statements bound to them before the datasets.
+    mFieldRules.reset();
     mEvents.reset();
     mModel.reset();
     mSql.reset();

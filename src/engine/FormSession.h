@@ -40,6 +40,8 @@ class Connection;
 class DictionarySql;
 class DictionarySqlLog;
 class FormEvents;
+class FieldRuleHost;
+class FieldRules;
 class SessionState;
 class UserPrompts;
 
@@ -150,6 +152,10 @@ public:
     FormEvents &events() { return *mEvents; }
     UserPrompts *prompts() const { return mPrompts; }
     void setPrompts(UserPrompts *prompts) { mPrompts = prompts; }
+    // FieldValidate of every field of the window; asks its user through
+    // the host the window sets (none: questions are answered No).
+    FieldRules &fieldRules() { return *mFieldRules; }
+    void setFieldRuleHost(FieldRuleHost *host);
 
     // --- operations ---
     void setOperation(QChar mode, bool pending)
@@ -175,6 +181,7 @@ private:
     void connect();
     void readDefinition();
     void buildCommands();
+    void buildFieldRules();
     void applyEndMode();
     void filterOnKey(qint64 key);
     void release() noexcept;
@@ -207,6 +214,7 @@ private:
     std::unique_ptr<DictionarySql> mSql;
     std::unique_ptr<FormEvents> mEvents;
     UserPrompts *mPrompts = nullptr;
+    std::unique_ptr<FieldRules> mFieldRules;
     FormEndMode mEndMode = FormEndMode::Browse;
     QString mLinkFieldName;
     bool mClosed = false;

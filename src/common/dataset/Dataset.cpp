@@ -692,10 +692,12 @@ void Dataset::post()
 void Dataset::discardEdits()
 {
     if (mState == DatasetState::Insert && mInsertedRow >= 0) {
-        const int row = mInsertedRow;
+        // Forgotten before the views hear of it: a grid that moves its
+        // cursor off the row being removed cancels again, and that nested
+        // cancel must find nothing left to remove.
+        const int row = std::exchange(mInsertedRow, -1);
         forEachObserver([row](DatasetObserver *o) { o->rowsAboutToBeRemoved(row, row); });
         rows().removeAt(row);
-        mInsertedRow = -1;
         forEachObserver([](DatasetObserver *o) { o->rowsRemoved(); });
         mCurrent = rows().isEmpty() ? -1 : qMin(row, static_cast<int>(rows().size()) - 1);
     }

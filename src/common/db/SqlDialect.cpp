@@ -123,6 +123,7 @@ public:
     QString lockedTablesQuery() const override { return {}; }
     QString terminateSessionQuery() const override { return {}; }
 
+    QString temporarySchema() const override { return QStringLiteral("temp"); }
     QString adaptDictionarySql(const QString &text) const override
     {
         if (!text.contains(QLatin1String("ISNULL"), Qt::CaseInsensitive))
@@ -300,6 +301,7 @@ public:
     }
 
     QString adaptDictionarySql(const QString &text) const override { return text; }
+    QString temporarySchema() const override { return QStringLiteral("pg_temp"); }
 };
 
 } // namespace

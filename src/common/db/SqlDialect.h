@@ -123,6 +123,10 @@ public:
     // backend are renamed here (ISNULL on SQLite); nothing else is touched.
     virtual QString adaptDictionarySql(const QString &text) const = 0;
 
+    // The schema of the connection's own temporary tables, so that a drop
+    // of one never reaches a real table of the same name.
+    virtual QString temporarySchema() const = 0;
+
 protected:
     SqlDialect() = default;
 

@@ -434,6 +434,29 @@ void createAnalysisDictionary(SchemaWriter &w)
     w.createTable(crm);
 }
 
+// The record finder's column choice, one per table name for every user
+// (USUARIO 0).
+void createFinderChoice(SchemaWriter &w)
+{
+    w.createTable(TableSpec(QStringLiteral("CONSULTA_CAMPOS"))
+                      .integer(QStringLiteral("USUARIO")).notNull()
+                      .text(QStringLiteral("CONSULTA"), 50).notNull()
+                      .text(QStringLiteral("TABELA"), 50).notNull()
+                      .text(QStringLiteral("CAMPO"), 50).notNull()
+                      .primaryKey({QStringLiteral("USUARIO"), QStringLiteral("CONSULTA"), QStringLiteral("TABELA"),
+                                   QStringLiteral("CAMPO")}));
+    w.createTable(TableSpec(QStringLiteral("CONSULTA_PARAMS"))
+                      .integer(QStringLiteral("USUARIO")).notNull()
+                      .text(QStringLiteral("CONSULTA"), 50).notNull()
+                      .text(QStringLiteral("TABELA_PADRAO"), 50)
+                      .text(QStringLiteral("CAMPO_PADRAO"), 50)
+                      .integer(QStringLiteral("POSICAO_X"))
+                      .integer(QStringLiteral("POSICAO_Y"))
+                      .integer(QStringLiteral("TAMANHO_X"))
+                      .integer(QStringLiteral("TAMANHO_Y"))
+                      .primaryKey({QStringLiteral("USUARIO"), QStringLiteral("CONSULTA")}));
+}
+
 } // namespace
 
 void addAuditColumns(TableSpec &table)
@@ -457,5 +480,6 @@ void addDictionarySchema(SchemaCatalogue &catalogue)
     catalogue.add({SchemaRole::Dictionary, 4, QStringLiteral("menus"), createMenus});
     catalogue.add({SchemaRole::Dictionary, 5, QStringLiteral("consultas, relatórios, cubos, painéis e CRM"),
                    createAnalysisDictionary});
+    catalogue.add({SchemaRole::Dictionary, 6, QStringLiteral("colunas do localizador de registros"), createFinderChoice});
     catalogue.add({SchemaRole::LocalDictionary, 2, QStringLiteral("rotinas SQL locais descritas"), extendRoutines});
 }

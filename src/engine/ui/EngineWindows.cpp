@@ -2,13 +2,29 @@
 
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
+#include "engine/ui/FormInputHandler.h"
+#include "engine/ui/TFConsulta.h"
 #include "engine/ui/TFExecute.h"
 
 void registerEngineWindows(WindowFactory &factory)
 {
     factory.add(QStringLiteral("TFExecute"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
         TFExecute *window = TFExecute::create(shell.session(), request);
+        window->input()->setShell(&shell);
         shell.addWindowEntry(window, window->windowTitle());
         return window;
+    });
+    // Handed back to the opener, which shows it modally and reads its
+    // SelectedKey: the table is the request's object, "S" in the first
+    // parameter picks several rows.
+    factory.add(QStringLiteral("TFConsulta"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
+        auto *finder = new TFConsulta(shell.session());
+        try {
+            finder->start(request.currentObjectCode, {}, request.paramValue(1) == QLatin1String("S"));
+        } catch (...) {
+            delete finder;
+            throw;
+        }
+        return finder;
     });
 }

@@ -20,9 +20,11 @@ void RecordBinder::bind(QLineEdit *edit, const QString &field)
 {
     mBindings.append({edit, field});
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
-        if (edit->isModified())
-            write(edit, field, edit->text());
+        if (!edit->isModified())
+            return;
+        // Left: a refused value gives way to the field's own.
         edit->setModified(false);
+        write(edit, field, edit->text());
     });
     show(mBindings.last());
 }

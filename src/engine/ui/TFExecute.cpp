@@ -8,6 +8,7 @@
 #include "engine/ui/ControlProperties.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/FormScriptBinding.h"
+#include "engine/ui/FormInputHandler.h"
 #include "engine/ui/RecordBinder.h"
 #include "engine/ui/RuntimeDesigner.h"
 #include "engine/ui/TFPropriedades.h"
@@ -73,6 +74,7 @@ TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, 
     std::unique_ptr<TFExecute> window(
         new TFExecute(session, std::move(formSession), session.options.upperCaseInput(), parent));
     window->mDictionary = session.dicionario.get();
+    window->mInput = new FormInputHandler(*window, session);
     window->ApplyStoredProperties();
     // What the script's EditButton presses: the operations themselves, so a
     // refusal reaches the script as its call's failure, not as a dialog.
@@ -130,6 +132,9 @@ TFExecute::TFExecute(SessionState &session, std::unique_ptr<FormSession> formSes
 TFExecute::~TFExecute()
 {
     mScript.reset();
+    // It answers the session's rules: it goes while the session is there.
+    delete mInput;
+    mInput = nullptr;
     for (const QPointer<TFSubDetail> &w : std::as_const(SubDetailForms))
         delete w.data();
     // Binders and grids observe the datasets: they go before the session.

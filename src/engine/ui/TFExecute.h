@@ -27,6 +27,7 @@
 class Connection;
 class DataGrid;
 class FormScriptBinding;
+class FormInputHandler;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -79,6 +80,8 @@ public:
     // Every generated control by its name.
     QWidget *control(const QString &name) const { return mControls.value(name); }
     DataGrid *grid(const QString &name) const;
+    // The keys and clicks of the generated controls, and the field rules' host.
+    FormInputHandler *input() const { return mInput; }
 
     // Fixed components other parts of the window use by these names.
     QWidget *Panel3 = nullptr;  // full toolbar (browse)
@@ -159,6 +162,7 @@ private:
     QHash<QString, QWidget *> mControls;
     QList<RecordBinder *> mBinders;
     QList<QAction *> mFichaActions;
+    FormInputHandler *mInput = nullptr;
     bool mClosed = false;
     Connection *mDictionary = nullptr;
     RecordCommands mRecordCommands;

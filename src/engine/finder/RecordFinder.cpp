@@ -1,0 +1,358 @@
+#include "engine/finder/RecordFinder.h"
+
+#include "common/Decimal.h"
+#include "common/Errors.h"
+#include "common/db/Connection.h"
+#include "common/db/SqlName.h"
+
+#include <QDate>
+#include <QSet>
+
+namespace {
+
+const QString kUserParameter = QStringLiteral("LOCALIZADOR_USUARIO");
+
+bool isSecret(const QString &field)
+{
+    return field.contains(QLatin1String("SENHA"), Qt::CaseInsensitive);
+}
+
+QString likePattern(const QString &typed)
+{
+    QString escaped = typed;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// One filter-bar term over `column`, its value bound as `parameter`.
+QString filterTerm(const FinderColumn &column, const QString &typed, const QString &parameter, SqlParams &params)
+{
+    const QString name = column.name();
+    const QString text = typed.trimmed();
+    switch (column.type.unicode()) {
+    case 'N':
+    case '+': {
+        const std::optional<Decimal> number = Decimal::parseBrazilian(text);
+        if (!number)
+            return QStringLiteral("1=2");
+        params.set(parameter, QVariant::fromValue(*number));
+        return name + QStringLiteral(" = :") + parameter;
+    }
+    case 'D':
+    case 'H': {
+        const QDate day = QDate::fromString(text.left(10), QStringLiteral("dd/MM/yyyy"));
+        if (!day.isValid())
+            return QStringLiteral("1=2");
+        params.set(parameter, QDateTime(day, QTime(0, 0)));
+        params.set(parameter + QStringLiteral("_FIM"), QDateTime(day.addDays(1), QTime(0, 0)));
+        return QStringLiteral("%1 >= :%2 AND %1 < :%2_FIM").arg(name, parameter);
+    }
+    default:
+        params.set(parameter, likePattern(text));
+        return QStringLiteral("UPPER(%1) LIKE UPPER(:%2) ESCAPE '\\'").arg(name, parameter);
+    }
+}
+
+} // namespace
+
+RecordFinder::RecordFinder(Options options) : mOptions(options)
+{
+    if (!mOptions.data || !mOptions.dictionary)
+        throw UserError(QStringLiteral("Conexão de dados não informada para a consulta..."));
+}
+
+void RecordFinder::readFields(const QString &table, QList<FinderColumn> &out, QString *description,
+                              QStringList *lookups) const
+{
+    const RowSet rows = mOptions.dictionary->select(
+        QStringLiteral("SELECT T.DESCRICAO, C.TABELA, C.TITULO, C.CAMPO, C.LOOKUP, C.FORMATACAO, C.TIPO, C.LARGURA, "
+                       "C.TAMANHO FROM CAMPOS C JOIN TABELAS T ON T.TABELA = C.TABELA "
+                       "WHERE UPPER(C.TABELA) = :TABELA ORDER BY C.ORDEM"),
+        {{QStringLiteral("TABELA"), table.toUpper()}});
+    const SqlDialect &dialect = mOptions.data->dialect();
+    for (const QVariantList &row : rows.rows()) {
+        FinderColumn c;
+        c.table = table.toUpper();
+        c.field = row.at(3).toString().trimmed().toUpper();
+        SqlName::require(c.field, dialect, SqlName::Form::Plain,
+                         QStringLiteral("Nome de Campo Inválido na Consulta: %1..."));
+        c.title = row.at(2).toString();
+        c.format = row.at(5).toString();
+        const QString type = row.at(6).toString().trimmed().toUpper();
+        c.type = type.isEmpty() ? QChar() : type.at(0);
+        c.width = row.at(7).toInt();
+        c.size = row.at(8).toInt();
+        *description = row.at(0).toString();
+        out << c;
+        if (lookups)
+            lookups->append(row.at(4).toString().trimmed().toUpper());
+    }
+}
+
+void RecordFinder::start(const QString &table, const LookupCondition &condition, bool multiSelect)
+{
+    mTable = table.trimmed().toUpper();
+    SqlName::require(mTable, mOptions.data->dialect(), SqlName::Form::Plain,
+                     QStringLiteral("Nome de Tabela Inválido na Consulta: %1..."));
+    mCondition = condition;
+    mMulti = multiSelect;
+    mCandidates.clear();
+    mDescriptions.clear();
+    mJoins.clear();
+    mJoinedTables.clear();
+    mFilter.clear();
+    mRowCount.reset();
+    selectedKey.clear();
+
+    QList<FinderColumn> own;
+    QString ownDescription;
+    QStringList lookups;
+    readFields(mTable, own, &ownDescription, &lookups);
+    for (int i = 0; i < own.size(); ++i) {
+        if (!isSecret(own[i].field)) {
+            mCandidates << own[i];
+            mDescriptions << ownDescription;
+        }
+        const QString &lookup = lookups.at(i);
+        if (lookup.isEmpty())
+            continue;
+        SqlName::require(lookup, mOptions.data->dialect(), SqlName::Form::Plain,
+                         QStringLiteral("Nome de Tabela Inválido na Consulta: %1..."));
+        QList<FinderColumn> theirs;
+        QString theirDescription;
+        readFields(lookup, theirs, &theirDescription, nullptr);
+        if (theirs.isEmpty())
+            continue;
+        if (lookup != mTable && !mJoinedTables.contains(lookup)) {
+            mJoinedTables << lookup;
+            mJoins += QStringLiteral("LEFT JOIN %1 ON %2.%3 = %1.%4\r\n").arg(lookup, mTable, own[i].field, theirs[0].field);
+        }
+        for (const FinderColumn &c : std::as_const(theirs)) {
+            if (!isSecret(c.field)) {
+                mCandidates << c;
+                mDescriptions << theirDescription;
+            }
+        }
+    }
+
+    mTicked = QList<bool>(mCandidates.size(), false);
+    if (!mTicked.isEmpty())
+        mTicked[0] = true;
+    const RowSet stored = mOptions.dictionary->select(
+        QStringLiteral("SELECT TABELA, CAMPO FROM CONSULTA_CAMPOS WHERE USUARIO = 0 AND CONSULTA = :CONSULTA"),
+        {{QStringLiteral("CONSULTA"), mTable}});
+    for (const QVariantList &row : stored.rows()) {
+        for (int i = 0; i < mCandidates.size(); ++i) {
+            if (mCandidates[i].table == row.at(0).toString().toUpper() &&
+                mCandidates[i].field == row.at(1).toString().toUpper())
+                mTicked[i] = true;
+        }
+    }
+    mHasChoice = !mOptions.dictionary
+                      ->selectValue(QStringLiteral("SELECT CONSULTA FROM CONSULTA_PARAMS WHERE USUARIO = 0 AND "
+                                                   "CONSULTA = :CONSULTA"),
+                                    {{QStringLiteral("CONSULTA"), mTable}})
+                      .isNull();
+    if (mMulti && mHasChoice)
+        createSelection();
+}
+
+QStringList RecordFinder::checkListLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < mCandidates.size(); ++i)
+        lines << QLatin1Char('[') + mDescriptions.at(i) + QStringLiteral("] ") + mCandidates[i].title;
+    return lines;
+}
+
+void RecordFinder::setTicked(int candidate, bool ticked)
+{
+    // The key stays: the list is read by it.
+    if (candidate > 0 && candidate < mTicked.size())
+        mTicked[candidate] = ticked;
+}
+
+QList<FinderColumn> RecordFinder::listColumns() const
+{
+    QList<FinderColumn> columns;
+    QSet<QString> taken;
+    for (int i = 0; i < mCandidates.size(); ++i) {
+        if (!mTicked.at(i) || taken.contains(mCandidates[i].name()))
+            continue;
+        taken.insert(mCandidates[i].name());
+        columns << mCandidates[i];
+    }
+    return columns;
+}
+
+QString RecordFinder::fromClause() const
+{
+    return QStringLiteral(" FROM ") + mTable + QLatin1Char(' ') + mJoins;
+}
+
+QString RecordFinder::columnList(bool forSelection) const
+{
+    QStringList parts;
+    for (const FinderColumn &c : listColumns()) {
+        // A numbered key copied by CREATE ... AS must not become a counter
+        // of the selection: it is a plain number there.
+        const QString value =
+            forSelection && c.type == QLatin1Char('+') ? QStringLiteral("CAST(%1 AS NUMERIC(15))").arg(c.name()) : c.name();
+        parts << value + QStringLiteral(" AS \"") + c.name() + QLatin1Char('"');
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+bool RecordFinder::reachesUsers() const
+{
+    return mTable == QLatin1String("USUARIOS") || mJoinedTables.contains(QStringLiteral("USUARIOS"));
+}
+
+RecordFinder::Query RecordFinder::condition(bool withFilter) const
+{
+    Query q;
+    QStringList parts;
+    if (!mCondition.text.trimmed().isEmpty()) {
+        parts << QStringLiteral("( ") + mCondition.text + QStringLiteral(" )");
+        q.params = mCondition.params;
+    }
+    if (withFilter) {
+        const QList<FinderColumn> columns = listColumns();
+        int n = 0;
+        for (auto it = mFilter.cbegin(); it != mFilter.cend(); ++it) {
+            if (it.value().trimmed().isEmpty() || it.key() < 0 || it.key() >= columns.size())
+                continue;
+            parts << QStringLiteral("( ") +
+                         filterTerm(columns.at(it.key()), it.value(), QStringLiteral("LOCALIZADOR_F%1").arg(++n), q.params) +
+                         QStringLiteral(" )");
+        }
+    }
+    q.sql = parts.join(QStringLiteral(" AND "));
+    return q;
+}
+
+void RecordFinder::addRestriction(Query &where) const
+{
+    if (!mOptions.restrictedUser || !reachesUsers())
+        return;
+    where.sql += (where.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) + QStringLiteral("( USUARIOS.USUARIO = :") +
+                 kUserParameter + QStringLiteral(" )");
+    where.params.set(kUserParameter, mOptions.userId);
+}
+
+qint64 RecordFinder::tableRowCount()
+{
+    if (!mRowCount)
+        mRowCount = mOptions.data->selectValue(QStringLiteral("SELECT COUNT(*) FROM ") + mTable).toLongLong();
+    return *mRowCount;
+}
+
+RecordFinder::Query RecordFinder::listQuery(int offset, int count)
+{
+    Query where = condition(true);
+    if (where.sql.isEmpty() && tableRowCount() > kSmallTable)
+        where.sql = QStringLiteral("1=2");
+    addRestriction(where);
+    Query q;
+    q.params = where.params;
+    q.sql = QStringLiteral("SELECT ") + columnList(false) + fromClause() +
+            (where.sql.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.sql) +
+            QStringLiteral(" ORDER BY 1 DESC LIMIT :LOCALIZADOR_LIMITE OFFSET :LOCALIZADOR_INICIO");
+    q.params.set(QStringLiteral("LOCALIZADOR_LIMITE"), count);
+    q.params.set(QStringLiteral("LOCALIZADOR_INICIO"), offset);
+    return q;
+}
+
+RowSet RecordFinder::rows(int offset, int count)
+{
+    if (listColumns().isEmpty())
+        return {};
+    const Query q = listQuery(offset, count);
+    return mOptions.data->select(q.sql, q.params);
+}
+
+// --- several rows picked ----------------------------------------------------
+
+QString RecordFinder::selectionTable() const
+{
+    return mOptions.data->dialect().temporarySchema() + QStringLiteral(".SELECAO_") + mTable;
+}
+
+void RecordFinder::createSelection()
+{
+    mOptions.data->execute(QStringLiteral("DROP TABLE IF EXISTS ") + selectionTable());
+    mOptions.data->execute(QStringLiteral("CREATE TEMP TABLE SELECAO_") + mTable + QStringLiteral(" AS SELECT ") +
+                           columnList(true) + fromClause() + QStringLiteral("WHERE 1=2"));
+}
+
+void RecordFinder::addToSelection(const QVariantList &row)
+{
+    const QList<FinderColumn> columns = listColumns();
+    if (row.isEmpty() || row.size() != columns.size())
+        return;
+    const QString key = QLatin1Char('"') + columns.first().name() + QLatin1Char('"');
+    const QVariant found = mOptions.data->selectValue(
+        QStringLiteral("SELECT 1 FROM ") + selectionTable() + QStringLiteral(" WHERE ") + key + QStringLiteral(" = :CHAVE"),
+        {{QStringLiteral("CHAVE"), row.first()}});
+    if (!found.isNull())
+        return;
+    QStringList names;
+    QStringList values;
+    SqlParams params;
+    for (int i = 0; i < columns.size(); ++i) {
+        names << QLatin1Char('"') + columns[i].name() + QLatin1Char('"');
+        values << QStringLiteral(":V%1").arg(i);
+        params.set(QStringLiteral("V%1").arg(i), row.at(i));
+    }
+    mOptions.data->execute(QStringLiteral("INSERT INTO ") + selectionTable() + QStringLiteral(" (") +
+                               names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                               values.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                           params);
+}
+
+void RecordFinder::selectAll()
+{
+    // Every row the caller and the restriction allow, whatever is typed in
+    // the filter bar.
+    Query where = condition(false);
+    addRestriction(where);
+    clearSelection();
+    mOptions.data->execute(QStringLiteral("INSERT INTO ") + selectionTable() + QStringLiteral(" SELECT ") +
+                               columnList(true) + fromClause() +
+                               (where.sql.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.sql),
+                           where.params);
+}
+
+void RecordFinder::clearSelection()
+{
+    mOptions.data->execute(QStringLiteral("DELETE FROM ") + selectionTable());
+}
+
+RowSet RecordFinder::selection()
+{
+    return mOptions.data->select(QStringLiteral("SELECT * FROM ") + selectionTable());
+}
+
+void RecordFinder::saveChoice()
+{
+    if (!mTicked.isEmpty())
+        mTicked[0] = true;
+    Connection &d = *mOptions.dictionary;
+    Transaction transaction(d);
+    const SqlParams consulta{{QStringLiteral("CONSULTA"), mTable}};
+    d.execute(QStringLiteral("DELETE FROM CONSULTA_CAMPOS WHERE USUARIO = 0 AND CONSULTA = :CONSULTA"), consulta);
+    for (const FinderColumn &c : listColumns()) {
+        d.execute(QStringLiteral("INSERT INTO CONSULTA_CAMPOS (USUARIO, CONSULTA, TABELA, CAMPO) "
+                                 "VALUES (0, :CONSULTA, :TABELA, :CAMPO)"),
+                  {{QStringLiteral("CONSULTA"), mTable}, {QStringLiteral("TABELA"), c.table}, {QStringLiteral("CAMPO"), c.field}});
+    }
+    d.execute(QStringLiteral("DELETE FROM CONSULTA_PARAMS WHERE USUARIO = 0 AND CONSULTA = :CONSULTA"), consulta);
+    d.execute(QStringLiteral("INSERT INTO CONSULTA_PARAMS (USUARIO, CONSULTA, TABELA_PADRAO, CAMPO_PADRAO) "
+                             "VALUES (0, :CONSULTA, :CONSULTA, :CAMPO)"),
+              {{QStringLiteral("CONSULTA"), mTable},
+               {QStringLiteral("CAMPO"), mCandidates.isEmpty() ? QString() : mCandidates.first().field}});
+    transaction.commit();
+    selectedKey.clear();
+}

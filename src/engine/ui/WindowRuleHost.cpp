@@ -1,0 +1,63 @@
+#include "engine/ui/WindowRuleHost.h"
+
+#include "app/ui/dialogs/TFConfirme.h"
+#include "common/Errors.h"
+#include "common/session/WindowFactory.h"
+#include "common/session/WindowShell.h"
+
+#include <QMessageBox>
+
+void WindowRuleHost::openFormForInsert(const QString &formCode)
+{
+    if (!mShell)
+        throw UserError(WindowFactory::missingMessage(QStringLiteral("TFExecute")));
+    QObject *window = mShell->open(OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), formCode));
+    // The form window starts its insert when it offers one.
+    if (window && window->metaObject()->indexOfMethod("BtnIncluirClick()") >= 0)
+        QMetaObject::invokeMethod(window, "BtnIncluirClick");
+}
+
+QVariant WindowRuleHost::searchProduct(const QString &text)
+{
+    const QString dialog = QStringLiteral("TFConsPro");
+    if (!mShell || !mShell->factory().has(dialog)) {
+        // The rule goes on without a product; the user learns why.
+        inform(WindowFactory::missingMessage(dialog));
+        return {};
+    }
+    OpenRequest request = OpenRequest::forWindow(dialog, {}, OpenRequest::Mode::Detached);
+    request.currentObjectCode = text;
+    std::unique_ptr<QObject> window(mShell->open(request));
+    if (!window)
+        return {};
+    QMetaObject::invokeMethod(window.get(), "exec");
+    return window->property("PRODUTO");
+}
+
+bool WindowRuleHost::confirm(const QString &text)
+{
+    return TFConfirme::ask(text) == QMessageBox::Yes;
+}
+
+UserPrompts::Answer WindowRuleHost::ask(const QString &text)
+{
+    switch (QMessageBox::warning(mWindow, QStringLiteral("Atenção"), text,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+AuthorizationResult WindowRuleHost::authorize(const QString &)
+{
+    throw UserError(WindowFactory::missingMessage(QStringLiteral("TFAutorizacao")));
+}
+
+void WindowRuleHost::inform(const QString &text)
+{
+    QMessageBox::information(mWindow, QStringLiteral("Atenção"), text);
+}
