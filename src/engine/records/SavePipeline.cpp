@@ -11,6 +11,8 @@
 #include "engine/events/DatasetRecord.h"
 #include "engine/records/RecordOperations.h"
 
+#include <exception>
+
 const QString SavePipeline::kNothingPending = QStringLiteral("Não Existe Operação Pendente para ser Confirmada...");
 
 namespace {
@@ -91,10 +93,49 @@ void SavePipeline::run()
 
     enter(Step::Commit);
     mOps.commitOperation();
+    std::exception_ptr logFailure;
+    if (changeLogAfterCommit(form)) {
+        try {
+            writeChangeLogAlone(form);
+        } catch (...) {
+            logFailure = std::current_exception();
+        }
+    }
     form.events().changeLog().clear();
     enter(Step::Idle);
     form.setOperation(QLatin1Char('N'), false);
+    // The records are saved: the window is idle whatever the log did, and
+    // a change log that could not be written is still reported.
+    if (logFailure)
+        std::rethrow_exception(logFailure);
     afterCommit(mRobotCommands);
+}
+
+bool SavePipeline::changeLogAfterCommit(const FormSession &form)
+{
+    // On SQLite the window's transaction reads the log file long before the
+    // save; once the log writer has committed to that file since, the
+    // snapshot can no longer be written to and the save would be refused.
+    // The log file commits apart from the data file there in any case, so
+    // the window's own connection writes it in a transaction of its own
+    // right after the commit.
+    return form.ownsConnection() && form.connection().backend() == Backend::Sqlite;
+}
+
+void SavePipeline::writeChangeLogAlone(FormSession &form)
+{
+    Connection &c = form.connection();
+    c.begin();
+    try {
+        form.events().changeLog().write(c);
+        c.commit();
+    } catch (...) {
+        try {
+            c.rollback();
+        } catch (const UserError &) {
+        }
+        throw;
+    }
 }
 
 void SavePipeline::attempt(const QString &userLogin)
@@ -135,7 +176,8 @@ void SavePipeline::attempt(const QString &userLogin)
     }
     // The change log of everything the operation posted, inside the same
     // savepoint, so that it commits or rolls back with the records.
-    form.events().changeLog().write(form.connection());
+    if (!changeLogAfterCommit(form))
+        form.events().changeLog().write(form.connection());
 }
 
 void SavePipeline::chartOfAccounts(Dataset &master)

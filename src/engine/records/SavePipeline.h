@@ -31,6 +31,8 @@
 
 #include <functional>
 
+class FormSession;
+
 class Dataset;
 class RecordOperations;
 
@@ -103,6 +105,8 @@ public:
     void run();
 
 private:
+    static bool changeLogAfterCommit(const FormSession &form);
+    static void writeChangeLogAlone(FormSession &form);
     void enter(Step step);
     void attempt(const QString &userLogin);
     void chartOfAccounts(Dataset &master);

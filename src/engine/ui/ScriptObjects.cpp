@@ -467,6 +467,12 @@ public:
         HandlerSlot &slot = mEvents->slot(name);
         slot.handler = std::move(handler);
         slot.sender = weak_from_this();
+        // A script's OnClick replaces the click the window gave the button
+        // (a lookup button's record finder, for one), as assigning the event
+        // always did: both running would open a finder the script replaced.
+        if (name == QLatin1String("ONCLICK"))
+            if (auto *button = qobject_cast<QAbstractButton *>(&w); button && button->window() != button)
+                QObject::disconnect(button, &QAbstractButton::clicked, button->window(), nullptr);
         return true;
     }
 

@@ -198,22 +198,19 @@ void TestFormScriptBinding::handlersRunAfterTheMainBlock()
     QVERIFY(!total->hasFocus());
     QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("main"));
 
-    // EditButton presses the toolbar's edit button as a click would, or
-    // the window's edit command once the toolbar has given it one.
-    auto *speedButton8 = new QToolButton(w.get());
-    speedButton8->setObjectName(QStringLiteral("SpeedButton8"));
-    QSignalSpy pressed(speedButton8, &QToolButton::clicked);
+    // EditButton runs the window's edit command, the one its toolbar's
+    // "Alterar" runs.
+    QVERIFY(w->recordCommands().edit);
+    int edits = 0;
+    w->recordCommands().edit = [&edits] { ++edits; };
     auto *button = qobject_cast<QToolButton *>(w->control(QStringLiteral("BTN10_CLIENTE")));
     button->click();
     QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("BTN10_CLIENTE 1"));
-    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(edits, 1);
     QVERIFY(total->hasFocus());
-    int edits = 0;
-    w->recordCommands().edit = [&edits] { ++edits; };
     button->click();
     QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("BTN10_CLIENTE 2"));
-    QCOMPARE(edits, 1);
-    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(edits, 2);
 
     Dataset &orders = w->session().model().masterDataSet();
     orders.close();
