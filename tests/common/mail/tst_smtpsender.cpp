@@ -262,7 +262,12 @@ void TestSmtpSender::unreachableServerWithinTheTimeOut()
         SmtpSender(SmtpSettings{}).send(a, message());
         QFAIL("the message was sent");
     } catch (const UserError &e) {
-        QCOMPARE(e.message(), QStringLiteral("Não foi possível conectar ao servidor de e-mail 10.255.255.1:25."));
+        // Some networks answer for any address and then drop the
+        // connection: the message then says the server did not take it.
+        const QString cut = QStringLiteral("O e-mail não foi enviado pelo servidor 10.255.255.1:25: ");
+        if (!e.message().startsWith(cut))
+            QCOMPARE(e.message(), QStringLiteral("Não foi possível conectar ao servidor de e-mail 10.255.255.1:25."));
+        QVERIFY(!e.message().contains(kPassword));
     }
     QVERIFY2(clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
 }
