@@ -272,9 +272,9 @@ Dataset &TableDesigner::add(std::unique_ptr<Dataset> &slot, const QString &table
                             const QStringList &key, const QHash<QString, QVariant> &defaults)
 {
     slot = std::make_unique<Dataset>(mDictionary, table, table);
-    for (const QString &spec : columns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString name = spec.section(QLatin1Char(':'), 0, 0);
-        const QString type = spec.section(QLatin1Char(':'), 1);
+    for (const QString &column : columns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString name = column.section(QLatin1Char(':'), 0, 0);
+        const QString type = column.section(QLatin1Char(':'), 1);
         FieldDefinition def{name, kindOf(type.at(0)), type.mid(1).toInt()};
         def.defaultValue = defaults.value(name);
         slot->addField(def);
