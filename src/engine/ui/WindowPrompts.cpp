@@ -29,8 +29,13 @@ bool WindowPrompts::confirm(const QString &text)
 
 UserPrompts::Answer WindowPrompts::ask(const QString &text)
 {
-    switch (QMessageBox::question(mWindow, QStringLiteral("TALVENOR"), text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    return answerOf(QMessageBox::question(mWindow, QStringLiteral("TALVENOR"), text,
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+}
+
+UserPrompts::Answer WindowPrompts::answerOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:

@@ -7,6 +7,8 @@
 
 #include "engine/UserPrompts.h"
 
+#include <QMessageBox>
+
 #include <functional>
 
 class QWidget;
@@ -15,6 +17,9 @@ class SessionState;
 class WindowPrompts final : public UserPrompts
 {
 public:
+    // A Yes/No/Cancel box's button as the engine's answer; a closed box cancels.
+    static Answer answerOf(QMessageBox::StandardButton button);
+
     using Authorizer = std::function<AuthorizationResult(SessionState &session, const QString &formCode)>;
     // Installed once by the program at start.
     static void setAuthorizer(Authorizer authorizer);

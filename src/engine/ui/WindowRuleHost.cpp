@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
+#include "engine/ui/WindowPrompts.h"
 
 #include <QMessageBox>
 
@@ -41,15 +42,9 @@ bool WindowRuleHost::confirm(const QString &text)
 
 UserPrompts::Answer WindowRuleHost::ask(const QString &text)
 {
-    switch (QMessageBox::warning(mWindow, QStringLiteral("Atenção"), text,
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No)) {
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        return Answer::Cancel;
-    }
+    return WindowPrompts::answerOf(QMessageBox::warning(mWindow, QStringLiteral("Atenção"), text,
+                                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                        QMessageBox::No));
 }
 
 AuthorizationResult WindowRuleHost::authorize(const QString &)
