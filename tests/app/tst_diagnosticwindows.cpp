@@ -5,24 +5,22 @@
 // the lock monitor refuses the embedded database and, on the server, shows
 // a blocking and ends it.
 
+#include "DemoMenuSession.h"
 #include "RowLockScenario.h"
 #include "TestInstallation.h"
 
 #include "app/diagnostics/LockMonitor.h"
 #include "app/diagnostics/LogRowsModel.h"
 #include "app/shell/GroupBarTable.h"
-#include "app/start/DemoContent.h"
 #include "app/ui/diagnostics/TFLocks.h"
 #include "app/ui/diagnostics/TFLog_View.h"
 #include "app/ui/diagnostics/TFVerLog.h"
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "app/ui/shell/GroupBar.h"
 #include "app/ui/shell/TFMenu.h"
-#include "app/ui/shell/WindowCatalogue.h"
 #include "engine/ui/TFExecute.h"
 
 #include <QDateTimeEdit>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -58,30 +56,14 @@ struct Session
 
     explicit Session(std::unique_ptr<TestInstallation> installation) : inst(std::move(installation))
     {
-        QFile file(QStringLiteral(TALVENOR_SOURCE_DIR "/data/demo/demo.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("demo.json");
-        auto dictionary = inst->openDictionary();
-        if (!DemoContent::install(*dictionary, inst->data(), file.readAll()))
+        if (!DemoMenuSession::installDemo(*inst))
             qFatal("demo");
         inst->data().execute(
             QStringLiteral("INSERT INTO USUARIOS (USUARIO, LOGIN, BANCO_DADOS) VALUES (7, 'MARIA', 'S')"));
         inst->data().execute(
             QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO) VALUES (7, 'PEDIDOS')"));
         ErrorReporter::setHandler([this](const UserError &e) { errors << e.message(); });
-        registerProgramWindows(menu.factory());
-        SessionState &session = menu.session();
-        session.settings = inst->settings();
-        session.serverName = inst->server().text();
-        session.dataDatabase = inst->environment().dataDatabase;
-        session.dictionaryDatabase = inst->environment().dictionaryDatabase;
-        session.dados = inst->openData(QStringLiteral("MARIA"));
-        session.dicionario = inst->openDictionary();
-        session.options.setEdit(1, QStringLiteral("MARIA"));
-        session.configureExecutionLog();
-        menu.openUserRow();
-        menu.resize(1200, 800);
-        menu.show();
+        DemoMenuSession::logIn(menu, *inst, QStringLiteral("MARIA"));
     }
 
     void clickTool(const QString &hint)

@@ -3,19 +3,17 @@
 // second one only brings it back. The program's own windows and
 // registrations, the demonstration shop, on both backends.
 
+#include "DemoMenuSession.h"
 #include "TestInstallation.h"
 
 #include "app/shell/GroupBarTable.h"
-#include "app/start/DemoContent.h"
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "app/ui/shell/GroupBar.h"
 #include "app/ui/shell/TFMenu.h"
-#include "app/ui/shell/WindowCatalogue.h"
 #include "designer/ui/TFFuncoes.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/TFExecute.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -50,12 +48,7 @@ QListWidgetItem *entryNamed(GroupBar *bar, int group, const QString &caption)
 void TestFormFromMenu::openAFormFromTheMenu()
 {
     TEST_INSTALLATION(inst);
-    {
-        QFile file(QStringLiteral(TALVENOR_SOURCE_DIR "/data/demo/demo.json"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        auto dictionary = inst->openDictionary();
-        QVERIFY(DemoContent::install(*dictionary, inst->data(), file.readAll()));
-    }
+    QVERIFY(DemoMenuSession::installDemo(*inst));
     // MARIA may use the ERP menu and holds one grant: the orders.
     inst->data().execute(QStringLiteral("INSERT INTO USUARIOS (USUARIO, LOGIN, ERP) VALUES (7, 'MARIA', 'S')"));
     inst->data().execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO) VALUES (7, 'PEDIDOS')"));
@@ -63,18 +56,7 @@ void TestFormFromMenu::openAFormFromTheMenu()
     QStringList errors;
     ErrorReporter::setHandler([&](const UserError &e) { errors << e.message(); });
     TFMenu menu;
-    registerProgramWindows(menu.factory());
-    SessionState &session = menu.session();
-    session.settings = inst->settings();
-    session.dataDatabase = inst->environment().dataDatabase;
-    session.dictionaryDatabase = inst->environment().dictionaryDatabase;
-    session.dados = inst->openData(QStringLiteral("MARIA"));
-    session.dicionario = inst->openDictionary();
-    session.options.setEdit(1, QStringLiteral("MARIA"));
-    session.configureExecutionLog();
-    menu.openUserRow();
-    menu.resize(1200, 800);
-    menu.show();
+    DemoMenuSession::logIn(menu, *inst, QStringLiteral("MARIA"));
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
 
     // The group bar's "Formulários" opens the form tree.
