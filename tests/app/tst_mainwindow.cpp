@@ -4,6 +4,7 @@
 #include "TestInstallation.h"
 
 #include "app/shell/GroupBarTable.h"
+#include "app/ui/dialogs/ChildActivation.h"
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/login/TFAlterar_Senha.h"
@@ -113,6 +114,21 @@ struct Session
     }
 };
 
+// A child window counting the activations it takes as its own.
+class ActivationCounter : public QWidget
+{
+public:
+    int activations = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::WindowActivate && ChildActivation::isOwn(this))
+            ++activations;
+        return QWidget::event(e);
+    }
+};
+
 int indexOfEntry(const QString &className)
 {
     const QList<GroupBarEntry> &all = GroupBarTable::entries();
@@ -148,6 +164,7 @@ private Q_SLOTS:
     void favourites();
     void activationOncePerLogin();
     void windowList();
+    void childActivation();
 };
 
 void TestMainWindow::groupBarRights_data()
@@ -372,6 +389,42 @@ void TestMainWindow::windowList()
     QCOMPARE(s.menu.mdiArea()->activeSubWindow()->widget(), form);
     delete form->parentWidget();
     QCOMPARE(list->count(), 0);
+}
+
+void TestMainWindow::childActivation()
+{
+    TEST_INSTALLATION(inst);
+    Session s(std::move(inst), {});
+    s.menu.factory().add(QStringLiteral("TFContador"), [](const OpenRequest &r, WindowShell &) {
+        auto *w = new ActivationCounter;
+        w->setObjectName(r.windowName);
+        return w;
+    });
+    const auto open = [&](const char *name) {
+        return static_cast<ActivationCounter *>(s.menu.open(OpenRequest::forWindow(
+            QStringLiteral("TFContador"), QString::fromLatin1(name), OpenRequest::Mode::Child)));
+    };
+    ActivationCounter *first = open("PRIMEIRA");
+    ActivationCounter *second = open("SEGUNDA");
+    QVERIFY(first && second);
+    const auto frame = [](QWidget *w) { return qobject_cast<QMdiSubWindow *>(w->parentWidget()); };
+
+    // Switching children activates the one brought forward, and only it.
+    first->activations = second->activations = 0;
+    s.menu.mdiArea()->setActiveSubWindow(frame(first));
+    QCOMPARE(first->activations, 1);
+    QCOMPARE(second->activations, 0);
+    s.menu.mdiArea()->setActiveSubWindow(frame(second));
+    QCOMPARE(first->activations, 1);
+    QCOMPARE(second->activations, 1);
+
+    // The main window coming back to the front (after a message box)
+    // reaches every child: only the active one acts, and stays in front.
+    QEvent back(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&s.menu, &back);
+    QCOMPARE(first->activations, 1);
+    QCOMPARE(second->activations, 2);
+    QCOMPARE(s.menu.mdiArea()->activeSubWindow(), frame(second));
 }
 
 QTEST_MAIN(TestMainWindow)

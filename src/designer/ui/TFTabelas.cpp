@@ -1,5 +1,6 @@
 #include "designer/ui/TFTabelas.h"
 
+#include "app/ui/dialogs/ChildActivation.h"
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "app/ui/dialogs/TFConfirme.h"
 #include "common/dataset/DatasetModel.h"
@@ -674,7 +675,7 @@ void TFTabelas::listUserTables()
 
 bool TFTabelas::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate && ChildActivation::isOwn(this))
         placeAndRefresh();
     return QWidget::event(e);
 }

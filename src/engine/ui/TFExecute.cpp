@@ -1,5 +1,6 @@
 #include "engine/ui/TFExecute.h"
 
+#include "app/ui/dialogs/ChildActivation.h"
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "common/dataset/DatasetModel.h"
 #include "common/session/SessionState.h"
@@ -638,7 +639,7 @@ void TFExecute::closeEvent(QCloseEvent *event)
 
 bool TFExecute::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && !mClosed)
+    if (event->type() == QEvent::WindowActivate && !mClosed && ChildActivation::isOwn(this))
         ErrorReporter::guarded([this] { mSession->activate(); });
     return QWidget::event(event);
 }

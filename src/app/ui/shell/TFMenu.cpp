@@ -340,6 +340,10 @@ void TFMenu::tabChanged(int index)
 
 void TFMenu::subWindowActivated(QMdiSubWindow *window)
 {
+    if (window && window->widget()) {
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(window->widget(), &activation);
+    }
     const QSignalBlocker block(AdvMDITabSet1);
     for (int i = 0; i < AdvMDITabSet1->count(); ++i) {
         if (AdvMDITabSet1->tabData(i).value<quintptr>() == quintptr(window))
