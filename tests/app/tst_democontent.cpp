@@ -53,6 +53,7 @@ void TestDemoContent::installsOnce()
     QCOMPARE(orders->descricao, QStringLiteral("Pedidos de Venda"));
     QCOMPARE(orders->views.size(), 2);
     QCOMPARE(orders->views[1].fields.size(), 5);
+    QCOMPARE(orders->formSplitter, 130);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 1")), 2);
     QCOMPARE(data->selectValue(QStringLiteral("SELECT PRECO FROM PRODUTOS WHERE PRODUTO = '7891000200200'")).value<Decimal>(),
@@ -91,6 +92,15 @@ void TestDemoContent::installsOnce()
     QCOMPARE(runner.run(sqlOf("VENDAS_CLIENTE"), one).rowCount(),
              count(*data, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE CLIENTE = 1")));
     QVERIFY(runner.run(sqlOf("PRODUTOS_VENDIDOS")).rowCount() > 0);
+
+    // The administrator works in every demonstration form and query at once.
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_FORMULARIOS F JOIN USUARIOS U ON "
+                                         "U.USUARIO = F.USUARIO WHERE U.LOGIN = 'ADMIN' AND F.INCLUSAO = 'S' AND "
+                                         "F.ALTERACAO = 'S' AND F.EXCLUSAO = 'S' AND F.IMPRESSAO = 'S' AND F.EDI_EXPORT = 'S'")),
+             3);
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_CONSULTAS C JOIN USUARIOS U ON "
+                                         "U.USUARIO = C.USUARIO WHERE U.LOGIN = 'ADMIN'")),
+             2);
 
     // A second start finds it there and adds nothing.
     QVERIFY(!DemoContent::install(*dictionary, *data, shippedDocument()));

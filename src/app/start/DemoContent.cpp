@@ -6,6 +6,7 @@
 #include "common/db/NamedDatabases.h"
 #include "common/db/SqlInsert.h"
 #include "common/db/SqlName.h"
+#include "common/session/CurrentUser.h"
 #include "common/install/Installation.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "designer/ApplyTableDdl.h"
@@ -71,6 +72,8 @@ FormDef readForm(const QJsonObject &o)
     f.formulario = identifier(o.value(QLatin1String("formulario")), QStringLiteral("formulário"));
     f.descricao = o.value(QLatin1String("descricao")).toString();
     f.numid = o.value(QLatin1String("numid")).toInteger();
+    // The header's height above the detail tabs; absent leaves the default.
+    f.formSplitter = o.value(QLatin1String("splitter")).toInt();
     for (const QJsonValue &vv : o.value(QLatin1String("views")).toArray()) {
         const QJsonObject v = vv.toObject();
         ViewDef view;
@@ -194,6 +197,26 @@ void insertRow(Connection &data, const QString &table, const PreparedRow &row)
     data.execute(SqlInsert::named(table, row.columns), row.values);
 }
 
+// The installation's administrator works in the demonstration's windows at
+// once: without grants its forms would refuse every insert and its queries
+// every drill-down. Other users are granted as usual.
+void grantAdministrator(Connection &data, const QList<FormDef> &forms, const QList<DemoQuery> &queries)
+{
+    const QVariant admin = data.selectValue(QStringLiteral("SELECT USUARIO FROM USUARIOS WHERE LOGIN = 'ADMIN'"));
+    if (admin.isNull())
+        return;
+    for (const FormDef &f : forms) {
+        SqlParams grant = {{QStringLiteral("USUARIO"), admin}, {QStringLiteral("FORMULARIO"), f.formulario}};
+        for (const QString &right : CurrentUser::formRightColumns())
+            grant.set(right, QStringLiteral("S"));
+        data.execute(SqlInsert::named(QStringLiteral("USUARIOS_FORMULARIOS"), grant), grant);
+    }
+    for (const DemoQuery &q : queries) {
+        const SqlParams grant = {{QStringLiteral("USUARIO"), admin}, {QStringLiteral("CONSULTA"), q.code}};
+        data.execute(SqlInsert::named(QStringLiteral("USUARIOS_CONSULTAS"), grant), grant);
+    }
+}
+
 } // namespace
 
 QByteArray DemoContent::document()
@@ -272,6 +295,7 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
         for (const PreparedRow &row : prepared)
             insertRow(data, table, row);
     }
+    grantAdministrator(data, forms, queries);
     transaction.commit();
     return true;
 }

@@ -7,13 +7,6 @@
 
 namespace {
 
-const QStringList kFormRights = {
-    QStringLiteral("INCLUSAO"),    QStringLiteral("ALTERACAO"),   QStringLiteral("EXCLUSAO"),
-    QStringLiteral("CANCELAMENTO"), QStringLiteral("CONSULTA"),   QStringLiteral("NAVEGACAO"),
-    QStringLiteral("VISUALIZACAO"), QStringLiteral("IMPRESSAO"),  QStringLiteral("ENVIO_EMAIL"),
-    QStringLiteral("GED"),         QStringLiteral("EDI_IMPORT"),  QStringLiteral("EDI_EXPORT"),
-};
-
 TableSpec grantTable(const QString &table, const QString &column)
 {
     return TableSpec(table)
@@ -54,7 +47,7 @@ void addSessionSchema(SchemaCatalogue &catalogue)
                        w.createTable(users);
 
                        TableSpec forms = grantTable(QStringLiteral("USUARIOS_FORMULARIOS"), QStringLiteral("FORMULARIO"));
-                       for (const QString &right : kFormRights)
+                       for (const QString &right : CurrentUser::formRightColumns())
                            forms.flag(right).defaultValue(QStringLiteral("'N'"));
                        w.createTable(forms);
                        w.createTable(grantTable(QStringLiteral("USUARIOS_CONSULTAS"), QStringLiteral("CONSULTA")));

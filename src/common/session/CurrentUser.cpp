@@ -1,5 +1,16 @@
 #include "common/session/CurrentUser.h"
 
+const QStringList &CurrentUser::formRightColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("INCLUSAO"),     QStringLiteral("ALTERACAO"),  QStringLiteral("EXCLUSAO"),
+        QStringLiteral("CANCELAMENTO"), QStringLiteral("CONSULTA"),   QStringLiteral("NAVEGACAO"),
+        QStringLiteral("VISUALIZACAO"), QStringLiteral("IMPRESSAO"),  QStringLiteral("ENVIO_EMAIL"),
+        QStringLiteral("GED"),          QStringLiteral("EDI_IMPORT"), QStringLiteral("EDI_EXPORT"),
+    };
+    return columns;
+}
+
 const QStringList &CurrentUser::rightColumns()
 {
     static const QStringList columns = {

@@ -14,6 +14,8 @@ class CurrentUser
 public:
     // The 'S'/'N' right columns of USUARIOS.
     static const QStringList &rightColumns();
+    // The 'S'/'N' right columns of a grant in USUARIOS_FORMULARIOS.
+    static const QStringList &formRightColumns();
 
     // Takes the first row of `row`; an empty set leaves no user.
     void load(const RowSet &row);
