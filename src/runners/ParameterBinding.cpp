@@ -5,11 +5,17 @@
 #include "common/session/OpenRequest.h"
 #include "runners/ParameterPage.h"
 
+#include <algorithm>
+
 namespace {
 
 std::optional<QDate> readDate(const QString &text)
 {
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("d/M/yyyy"));
+    const QString typed = text.trimmed();
+    // Eight digits are a date typed without its slashes, as the shops'
+    // masked date editors taught their users to type it.
+    const bool compact = typed.size() == 8 && std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isDigit(); });
+    const QDate d = QDate::fromString(typed, compact ? QStringLiteral("ddMMyyyy") : QStringLiteral("d/M/yyyy"));
     if (!d.isValid())
         return std::nullopt;
     return d;

@@ -24,6 +24,8 @@ private Q_SLOTS:
 
     void editors_data();
     void editors();
+    void typedDates_data();
+    void typedDates();
     void badDateIsRefusedNamingIt();
     void slotBinding_data();
     void slotBinding();
@@ -191,6 +193,31 @@ void TestParameterPage::editors()
     const SqlParams empty = ParameterBinding::fromEditors(
         {QStringLiteral("DATA_INI")}, rows, [](const QString &) -> std::optional<QString> { return QString(); }, {});
     QCOMPARE(empty.value(QStringLiteral("DATA_INI")), QVariant(QDate(1899, 12, 30)));
+}
+
+void TestParameterPage::typedDates_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("expected"); // invalid: refused
+    QTest::newRow("with slashes") << QStringLiteral("05/01/2024") << QDate(2024, 1, 5);
+    QTest::newRow("short day and month") << QStringLiteral("5/1/2024") << QDate(2024, 1, 5);
+    QTest::newRow("digits only") << QStringLiteral("05012024") << QDate(2024, 1, 5);
+    QTest::newRow("digits, spaces around") << QStringLiteral(" 31122030 ") << QDate(2030, 12, 31);
+    QTest::newRow("digits, no such day") << QStringLiteral("31022024") << QDate();
+    QTest::newRow("seven digits") << QStringLiteral("0501202") << QDate();
+    QTest::newRow("digits with a letter") << QStringLiteral("0501202a") << QDate();
+}
+
+void TestParameterPage::typedDates()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, expected);
+    try {
+        QCOMPARE(ParameterBinding::dateValue(typed, QStringLiteral("De")), expected);
+        QVERIFY(expected.isValid());
+    } catch (const UserError &) {
+        QVERIFY(!expected.isValid());
+    }
 }
 
 void TestParameterPage::badDateIsRefusedNamingIt()
