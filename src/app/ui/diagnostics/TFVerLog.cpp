@@ -29,6 +29,8 @@ QDateTimeEdit *periodEdit(const QDateTime &value, QWidget *parent)
     auto *edit = new QDateTimeEdit(value, parent);
     edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     edit->setCalendarPopup(true);
+    // A narrow window squeezes the edit below its text and hides the year.
+    edit->setMinimumWidth(edit->sizeHint().width());
     return edit;
 }
 
@@ -94,17 +96,20 @@ void TFVerLog::buildPage(const LogPageDef &def)
     bar->addWidget(p.from, 0, 1);
     bar->addWidget(new QLabel(QStringLiteral("Até"), p.widget), 0, 2);
     bar->addWidget(p.to, 0, 3);
-    int column = 4;
+    p.search = new QPushButton(QStringLiteral("Pesquisar"), p.widget);
+    bar->addWidget(p.search, 0, 4);
+    // The filters on a row of their own, wide enough to read what was typed.
+    auto *filters = new QHBoxLayout;
     for (const LogFilter &f : def.filters) {
-        bar->addWidget(new QLabel(f.label, p.widget), 0, column++);
+        filters->addWidget(new QLabel(f.label, p.widget));
         auto *edit = new QLineEdit(p.widget);
         edit->setObjectName(f.label);
-        bar->addWidget(edit, 0, column++);
+        edit->setMinimumWidth(90);
+        filters->addWidget(edit, 1);
         p.filters << edit;
     }
-    p.search = new QPushButton(QStringLiteral("Pesquisar"), p.widget);
-    bar->addWidget(p.search, 0, column++);
-    bar->setColumnStretch(column, 1);
+    bar->addLayout(filters, 1, 0, 1, 6);
+    bar->setColumnStretch(5, 1);
     layout->addLayout(bar);
 
     p.model = new LogRowsModel(def.columns, this);
