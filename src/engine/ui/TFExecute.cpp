@@ -379,6 +379,11 @@ void TFExecute::buildViews()
         PageControl = new QTabWidget(MasterSplitter);
         PageControl->setObjectName(QStringLiteral("PageControl"));
         MasterSplitter->addWidget(PageControl);
+        // The header keeps its stored height as the window grows or
+        // shrinks; without the stretch factors the splitter would share
+        // the window out in the proportion of these two numbers.
+        MasterSplitter->setStretchFactor(0, 0);
+        MasterSplitter->setStretchFactor(1, 1);
         MasterSplitter->setSizes({mPlan.masterHeight, 10000});
         layout()->addWidget(MasterSplitter);
         for (const PlannedSheet &sheet : mPlan.sheets) {

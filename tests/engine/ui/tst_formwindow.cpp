@@ -185,6 +185,14 @@ void TestFormWindow::splitterHeightIsKept()
                  ->selectValue(QStringLiteral("SELECT FORM_SPLITTER FROM FORMULARIOS WHERE FORMULARIO = 'PEDIDOS'"))
                  .toInt(),
              height);
+
+    // The next opening shows the header at that height, whatever the
+    // window's own height: the detail tabs take the rest.
+    w.reset();
+    auto again = env.open(orders());
+    again->resize(900, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+    QCOMPARE(again->ScrollMaster->height(), height);
 }
 
 QTEST_MAIN(TestFormWindow)
