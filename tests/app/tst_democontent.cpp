@@ -9,6 +9,7 @@
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/dictionary/FormDictionary.h"
+#include "runners/report/ReportTemplate.h"
 
 #include <QFile>
 #include <QTest>
@@ -93,7 +94,30 @@ void TestDemoContent::installsOnce()
              count(*data, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE CLIENTE = 1")));
     QVERIFY(runner.run(sqlOf("PRODUTOS_VENDIDOS")).rowCount() > 0);
 
-    // The administrator works in every demonstration form and query at once.
+    // One report of orders by client with their items, its layout in the
+    // report engine's form, in the reports menu.
+    const QByteArray layout =
+        dictionary->selectValue(QStringLiteral("SELECT PARAMETROS FROM RELATORIOS WHERE RELATORIO = 'PEDIDOS_CLIENTE'"))
+            .toByteArray();
+    const ReportTemplate report = ReportTemplate::read(layout, QStringLiteral("PEDIDOS_CLIENTE"));
+    QCOMPARE(report.master.bands.size(), 7);
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM RELATORIOS_PARAMS WHERE RELATORIO = 'PEDIDOS_CLIENTE' "
+                                               "AND LOOKUP = 'DATA'")),
+             2);
+    const QString reportMenu = data->schemaOf(inst->environment().dictionaryDatabase) + QStringLiteral(".MENU_RELAT");
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EXECUCAO = 'PEDIDOS_CLIENTE'").arg(reportMenu)), 1);
+    const auto reportSql = [&](const char *column) {
+        return dictionary->selectValue(QStringLiteral("SELECT %1 FROM RELATORIOS WHERE RELATORIO = 'PEDIDOS_CLIENTE'")
+                                           .arg(QString::fromLatin1(column)))
+            .toString();
+    };
+    QCOMPARE(runner.run(reportSql("SQL"), {{QStringLiteral("DATA_INI"), QDate(2000, 1, 1)},
+                                           {QStringLiteral("DATA_FIM"), QDate(2100, 1, 1)}})
+                 .rowCount(),
+             orderRows);
+    QCOMPARE(runner.run(reportSql("SQL_SUB01"), {{QStringLiteral("PEDIDO"), 1}}).rowCount(), 2);
+
+    // The administrator works in every demonstration form, query and report at once.
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_FORMULARIOS F JOIN USUARIOS U ON "
                                          "U.USUARIO = F.USUARIO WHERE U.LOGIN = 'ADMIN' AND F.INCLUSAO = 'S' AND "
                                          "F.ALTERACAO = 'S' AND F.EXCLUSAO = 'S' AND F.IMPRESSAO = 'S' AND F.EDI_EXPORT = 'S'")),
@@ -101,6 +125,9 @@ void TestDemoContent::installsOnce()
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_CONSULTAS C JOIN USUARIOS U ON "
                                          "U.USUARIO = C.USUARIO WHERE U.LOGIN = 'ADMIN'")),
              2);
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_RELATORIOS R JOIN USUARIOS U ON "
+                                         "U.USUARIO = R.USUARIO WHERE U.LOGIN = 'ADMIN' AND R.RELATORIO = 'PEDIDOS_CLIENTE'")),
+             1);
 
     // A second start finds it there and adds nothing.
     QVERIFY(!DemoContent::install(*dictionary, *data, shippedDocument()));

@@ -93,6 +93,7 @@ FormDef readForm(const QJsonObject &o)
 }
 
 // A query with its column and parameter rows, as dictionary rows to write.
+// A query or a report: its code and the dictionary rows that define it.
 struct DemoQuery
 {
     QString code;
@@ -135,7 +136,39 @@ DemoQuery readQuery(const QJsonObject &o)
     return q;
 }
 
-// A menu of groups and items ("menu", "queryMenu") into its tree.
+// A report: its master and sub-report queries, its parameters and its
+// layout, stored in the report engine's own form.
+DemoQuery readReport(const QJsonObject &o)
+{
+    DemoQuery r;
+    r.code = identifier(o.value(QLatin1String("relatorio")), QStringLiteral("relatório"));
+    SqlParams report{{QStringLiteral("RELATORIO"), r.code},
+                     {QStringLiteral("DESCRICAO"), o.value(QLatin1String("descricao")).toString()},
+                     {QStringLiteral("SQL"), o.value(QLatin1String("sql")).toString()},
+                     {QStringLiteral("PARAMETROS"),
+                      QJsonDocument(o.value(QLatin1String("layout")).toObject()).toJson(QJsonDocument::Compact)},
+                     {QStringLiteral("CUSTOMIZADO"), QStringLiteral("N")}};
+    const QJsonArray subs = o.value(QLatin1String("subs")).toArray();
+    if (subs.size() > 10)
+        throw badDocument(QStringLiteral("sub-relatórios demais em %1").arg(r.code));
+    for (qsizetype i = 0; i < subs.size(); ++i)
+        report.set(QStringLiteral("SQL_SUB%1").arg(i + 1, 2, 10, QLatin1Char('0')), subs.at(i).toString());
+    r.rows.append({QStringLiteral("RELATORIOS"), report});
+    int ordem = 0;
+    for (const QJsonValue &v : o.value(QLatin1String("params")).toArray()) {
+        const QJsonObject p = v.toObject();
+        r.rows.append({QStringLiteral("RELATORIOS_PARAMS"),
+                       {{QStringLiteral("RELATORIO"), r.code},
+                        {QStringLiteral("ORDEM"), ordem += 10},
+                        {QStringLiteral("PARAMETRO"), identifier(p.value(QLatin1String("parametro")), QStringLiteral("parâmetro"))},
+                        {QStringLiteral("DESCRICAO"), p.value(QLatin1String("titulo")).toString()},
+                        {QStringLiteral("TAMANHO"), p.value(QLatin1String("tamanho")).toInt()},
+                        {QStringLiteral("LOOKUP"), p.value(QLatin1String("lookup")).toString()}}});
+    }
+    return r;
+}
+
+// A menu of groups and items ("menu", "queryMenu", "reportMenu") into its tree.
 void addMenu(MenuTree &tree, const QJsonArray &groups, const QString &what)
 {
     for (const QJsonValue &g : groups) {
@@ -200,7 +233,8 @@ void insertRow(Connection &data, const QString &table, const PreparedRow &row)
 // The installation's administrator works in the demonstration's windows at
 // once: without grants its forms would refuse every insert and its queries
 // every drill-down. Other users are granted as usual.
-void grantAdministrator(Connection &data, const QList<FormDef> &forms, const QList<DemoQuery> &queries)
+void grantAdministrator(Connection &data, const QList<FormDef> &forms, const QList<DemoQuery> &queries,
+                        const QList<DemoQuery> &reports)
 {
     const QVariant admin = data.selectValue(QStringLiteral("SELECT USUARIO FROM USUARIOS WHERE LOGIN = 'ADMIN'"));
     if (admin.isNull())
@@ -211,10 +245,14 @@ void grantAdministrator(Connection &data, const QList<FormDef> &forms, const QLi
             grant.set(right, QStringLiteral("S"));
         data.execute(SqlInsert::named(QStringLiteral("USUARIOS_FORMULARIOS"), grant), grant);
     }
-    for (const DemoQuery &q : queries) {
-        const SqlParams grant = {{QStringLiteral("USUARIO"), admin}, {QStringLiteral("CONSULTA"), q.code}};
-        data.execute(SqlInsert::named(QStringLiteral("USUARIOS_CONSULTAS"), grant), grant);
-    }
+    const auto grantEach = [&](const QList<DemoQuery> &objects, const QString &table, const QString &column) {
+        for (const DemoQuery &o : objects) {
+            const SqlParams grant = {{QStringLiteral("USUARIO"), admin}, {column, o.code}};
+            data.execute(SqlInsert::named(table, grant), grant);
+        }
+    };
+    grantEach(queries, QStringLiteral("USUARIOS_CONSULTAS"), QStringLiteral("CONSULTA"));
+    grantEach(reports, QStringLiteral("USUARIOS_RELATORIOS"), QStringLiteral("RELATORIO"));
 }
 
 } // namespace
@@ -244,6 +282,9 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
     QList<DemoQuery> queries;
     for (const QJsonValue &q : doc.value(QLatin1String("queries")).toArray())
         queries << readQuery(q.toObject());
+    QList<DemoQuery> reports;
+    for (const QJsonValue &r : doc.value(QLatin1String("reports")).toArray())
+        reports << readReport(r.toObject());
     // Rows go in the order listed, masters before their details, since the
     // tables' foreign keys check every row as it arrives.
     QList<std::pair<QString, QList<PreparedRow>>> rows;
@@ -271,7 +312,7 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
             DictionaryRows::writeTable(dictionary, t);
         for (const FormDef &f : forms)
             DictionaryRows::writeForm(dictionary, f);
-        for (const DemoQuery &q : queries) {
+        for (const DemoQuery &q : queries + reports) {
             for (const auto &[table, values] : q.rows)
                 dictionary.execute(SqlInsert::named(table, values), values);
         }
@@ -289,13 +330,15 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
     addMenu(menu, doc.value(QLatin1String("menu")).toArray(), QStringLiteral("formulário"));
     MenuTree queryMenu(data, dictionarySchema, MenuKind::Queries, 0, true);
     addMenu(queryMenu, doc.value(QLatin1String("queryMenu")).toArray(), QStringLiteral("consulta"));
+    MenuTree reportMenu(data, dictionarySchema, MenuKind::Reports, 0, true);
+    addMenu(reportMenu, doc.value(QLatin1String("reportMenu")).toArray(), QStringLiteral("relatório"));
 
     Transaction transaction(data);
     for (const auto &[table, prepared] : rows) {
         for (const PreparedRow &row : prepared)
             insertRow(data, table, row);
     }
-    grantAdministrator(data, forms, queries);
+    grantAdministrator(data, forms, queries, reports);
     transaction.commit();
     return true;
 }
