@@ -37,6 +37,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A grid column whose editor offers a list of names (and still takes any
@@ -151,7 +153,8 @@ TFTabelas::TFTabelas(std::unique_ptr<TableDesigner> designer, Connection &data, 
     GroupBar->addItems({QStringLiteral("Tabelas"), QStringLiteral("Rotinas"),
                         QStringLiteral("Instruções SQL (Com Retorno)"), QStringLiteral("Instruções SQL (Sem Retorno)"),
                         QStringLiteral("Mensagens")});
-    GroupBar->setMaximumWidth(200);
+    // Wide enough for its longest entry, which the splitter would otherwise cut.
+    GroupBar->setFixedWidth(std::min(220, GroupBar->sizeHintForColumn(0) + 2 * GroupBar->frameWidth() + 8));
     connect(GroupBar, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int page = GroupBar->row(item);
         if (page < 4)
@@ -266,13 +269,24 @@ QWidget *TFTabelas::buildTablesPage()
     connect(SpeedButton18, &QToolButton::clicked, this,
             [this] { guarded([this] { tool(QStringLiteral("TFSQLAux"), QStringLiteral("Assistente SQL")); }); });
     SpeedButton10 = button(QStringLiteral("SpeedButton10"), QStringLiteral("Fechar"), &TFTabelas::closeWindow);
-    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton17,
-                           SpeedButton26, SpeedButton18, SpeedButton10})
+    // Two rows: the dictionary's own buttons, then those that touch the
+    // physical database beside their progress. On one row the captions
+    // were cut short in any window narrower than the screen.
+    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton26, SpeedButton18, SpeedButton10}) {
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         toolbar->addWidget(b);
+    }
+    toolbar->addStretch(1);
+    auto *databaseBar = new QHBoxLayout;
+    for (QToolButton *b : {SpeedButton4, SpeedButton5, SpeedButton17}) {
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        databaseBar->addWidget(b);
+    }
     ProgressBar1 = new QProgressBar(page);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    toolbar->addWidget(ProgressBar1, 1);
+    databaseBar->addWidget(ProgressBar1, 1);
     layout->addLayout(toolbar);
+    layout->addLayout(databaseBar);
 
     auto *splitter = new QSplitter(page);
     auto *left = new QWidget(splitter);
