@@ -337,8 +337,13 @@ void SavePipeline::afterCommit(bool robotCommands)
         mServices.closeWindow();
 
     enter(Step::Refresh);
-    // A window on its way out is not read again.
-    if (!closing) {
+    // A window on its way out is not read again. A record view whose user
+    // asked for it to start empty after each save shows no record (its
+    // details follow) instead of the one just saved.
+    if (!closing && !form.masterIsGrid() && session.options.clearAfterSave()) {
+        master.setFilter(Filter::nothing());
+        model.syncDetailFilters();
+    } else if (!closing) {
         for (int i = 0; i < model.dataSetCount(); ++i) {
             Dataset &ds = model.dataSet(i);
             if (ds.isActive() && !ds.isEditing())

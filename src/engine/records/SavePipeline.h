@@ -3,7 +3,8 @@
 // routines, final validation and final save, posts workflow events and
 // integrations, gives a new user his first password, replicates to the
 // central server, commits, and then calls the robot, prints, and closes or
-// refreshes the window.
+// refreshes the window (or empties a record view, when the user's option
+// to start each record afresh after a save is on).
 //
 // Promises:
 // - The steps run in this order, each at most once per attempt; the first

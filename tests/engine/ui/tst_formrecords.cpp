@@ -1,6 +1,7 @@
 // The form window's toolbar offscreen: an order typed into the real window
 // and its items, saved with the save button and read back on a connection
-// of its own; the hints and shortcuts of the buttons; a refusal reported
+// of its own; the window emptied after the save when the user's option
+// asks for it; the hints and shortcuts of the buttons; a refusal reported
 // by the window; a delete answered in the shared confirmation dialog.
 
 #include "SampleSession.h"
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void cleanup() { ErrorReporter::setHandler({}); }
     void toolbarButtons();
     void orderWithItemsSavedThroughTheWindow();
+    void clearAfterSave_data();
+    void clearAfterSave();
     void refusalIsReported();
     void deleteAnsweredInTheConfirmation();
 };
@@ -185,6 +188,70 @@ void TestFormRecords::orderWithItemsSavedThroughTheWindow()
                      Decimal::fromVariant(saved.value(i, 1))->rounded(0).toString() + QLatin1Char(' ') +
                      Decimal::fromVariant(saved.value(i, 2))->rounded(2).toString();
     QCOMPARE(lines, (QStringList{QStringLiteral("P1 2 5.50"), QStringLiteral("P2 1 3.25"), QStringLiteral("P1 4 5.50")}));
+}
+
+void TestFormRecords::clearAfterSave_data()
+{
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<QString>("clientShown");
+    QTest::addColumn<int>("itemsShown");
+    QTest::addColumn<QString>("masterFilter");
+    QTest::newRow("option on: the window starts empty") << true << QString() << 0 << QStringLiteral("1=2");
+    QTest::newRow("option off: the saved order stays") << false << QStringLiteral("2") << 2
+                                                       << QStringLiteral("PEDIDO = 3");
+}
+
+void TestFormRecords::clearAfterSave()
+{
+    QFETCH(bool, option);
+    QFETCH(QString, clientShown);
+    QFETCH(int, itemsShown);
+    QFETCH(QString, masterFilter);
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.session.options.setCheckBox(3, option);
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    FormSession &form = w->session();
+
+    click(*w, "SpeedButton1");
+    auto *client = qobject_cast<QLineEdit *>(w->control(QStringLiteral("EDT10_CLIENTE")));
+    QVERIFY(client);
+    client->setFocus();
+    QTest::keyClicks(client, QStringLiteral("2"));
+    QTest::keyClick(client, Qt::Key_Tab);
+    Dataset &items = form.model().dataSet(1);
+    for (const char *product : {"P1", "P2"}) {
+        items.append();
+        items.fieldByName(QStringLiteral("PRODUTO")).setValue(QString::fromLatin1(product));
+        items.fieldByName(QStringLiteral("QUANTIDADE")).setValue(1);
+    }
+    click(*w, "SpeedButton3");
+    QCOMPARE(env.reported, QStringList());
+    QVERIFY(!form.operationPending());
+    QCOMPARE(form.mode(), QLatin1Char('N'));
+
+    // What the window shows after the save.
+    Dataset &master = form.model().masterDataSet();
+    QCOMPARE(master.filterText(), masterFilter);
+    QCOMPARE(client->text(), clientShown);
+    QCOMPARE(master.isEmpty(), clientShown.isEmpty());
+    QCOMPARE(items.rowCount(), itemsShown);
+
+    // Saved either way, read on a connection of its own.
+    std::unique_ptr<Connection> reader = env.inst->openData();
+    const auto whole = [&](const char *sql) {
+        return Decimal::fromVariant(reader->selectValue(QString::fromLatin1(sql))).value_or(Decimal()).toInt64();
+    };
+    QCOMPARE(whole("SELECT CLIENTE FROM PEDIDOS WHERE PEDIDO = 3"), 2);
+    QCOMPARE(whole("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 3"), 2);
+
+    // The emptied window goes on: the next insert starts a new order.
+    click(*w, "SpeedButton1");
+    QCOMPARE(form.mode(), QLatin1Char('I'));
+    answerConfirmation(true);
+    click(*w, "SpeedButton17");
+    QVERIFY(w->close());
 }
 
 void TestFormRecords::refusalIsReported()
