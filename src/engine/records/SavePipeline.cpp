@@ -310,6 +310,16 @@ void SavePipeline::firstPassword(const QString &login)
          {QStringLiteral("LOGIN"), login}});
 }
 
+OpenRequest SavePipeline::printRequest(const QString &reportCode, const QString &keyField, const QString &key)
+{
+    OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFExecute_Relat"));
+    request.currentObjectCode = reportCode;
+    request.setParamValue(1, key);
+    request.setParamName(1, keyField);
+    request.reportShowPreview = QLatin1Char('N');
+    return request;
+}
+
 void SavePipeline::afterCommit(bool robotCommands)
 {
     FormSession &form = mOps.form();
@@ -322,13 +332,20 @@ void SavePipeline::afterCommit(bool robotCommands)
         mServices.callRobot();
 
     enter(Step::Print);
+    // The record is saved whatever the print does: a print that fails is
+    // reported once the window has finished its own steps.
+    std::exception_ptr printFailure;
     const QString report = form.printForms().value(0).trimmed();
     if ((session.options.autoPrint() || form.printOnSave() == QLatin1Char('S')) && !report.isEmpty()) {
-        if (!mServices.printAfterSave)
-            throw UserError(QStringLiteral("Registro Gravado, mas a Impressão Após a Gravação Não Está Disponível "
-                                           "Nesta Instalação..."));
-        const Field &key = master.field(0);
-        mServices.printAfterSave(report, key.name().left(50), key.asString().left(50));
+        try {
+            if (!mServices.printAfterSave)
+                throw UserError(QStringLiteral("Registro Gravado, mas a Impressão Após a Gravação Não Está Disponível "
+                                               "Nesta Instalação..."));
+            const Field &key = master.field(0);
+            mServices.printAfterSave(report, key.name().left(50), key.asString().left(50));
+        } catch (...) {
+            printFailure = std::current_exception();
+        }
     }
 
     enter(Step::CloseSingleOperation);
@@ -362,4 +379,6 @@ void SavePipeline::afterCommit(bool robotCommands)
     enter(Step::CloseWaitWindow);
     if (mServices.closeWaitWindow)
         mServices.closeWaitWindow();
+    if (printFailure)
+        std::rethrow_exception(printFailure);
 }

@@ -27,6 +27,8 @@
 //   is bound, never written into a statement or a log.
 #pragma once
 
+#include "common/session/OpenRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -104,6 +106,12 @@ public:
 
     // Runs the save; throws on the first failing step.
     void run();
+
+    // The report window that prints `reportCode` for the saved record
+    // without showing it: the key in the first slot, named after its field.
+    // A new window each time, so that a preview the user keeps open is not
+    // taken for the print.
+    static OpenRequest printRequest(const QString &reportCode, const QString &keyField, const QString &key);
 
 private:
     static bool changeLogAfterCommit(const FormSession &form);

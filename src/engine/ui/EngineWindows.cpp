@@ -11,6 +11,12 @@ void registerEngineWindows(WindowFactory &factory)
     factory.add(QStringLiteral("TFExecute"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
         TFExecute *window = TFExecute::create(shell.session(), request);
         window->input()->setShell(&shell);
+        // The report printed after a save opens by its class name, so the
+        // engine needs nothing of the report runner but its registration.
+        window->savePipeline().services().printAfterSave =
+            [&shell](const QString &reportCode, const QString &keyField, const QString &key) {
+                shell.open(SavePipeline::printRequest(reportCode, keyField, key));
+            };
         shell.addWindowEntry(window, window->windowTitle());
         return window;
     });

@@ -3,6 +3,8 @@
 // and a chained sub-report, the refusals (a box that is not a number, a
 // failing sub-report, a foreign layout), the plain layout of a report
 // without one, the unattended outputs and binding, and the e-mail.
+#include "ChildWindowShell.h"
+#include "ReportTexts.h"
 #include "SampleSession.h"
 
 #include "app/ui/dialogs/ErrorReporter.h"
@@ -22,40 +24,10 @@
 
 namespace {
 
-class Shell : public WindowShell
+// The report windows' shell.
+struct Shell : ChildWindowShell
 {
-public:
-    explicit Shell(SessionState &s) : mSession(s) { registerReportWindows(mFactory); }
-    ~Shell() override
-    {
-        // Windows that closed themselves are gone already.
-        for (const QPointer<QObject> &c : std::as_const(children))
-            delete c.data();
-    }
-    SessionState &session() override { return mSession; }
-    WindowFactory &factory() override { return mFactory; }
-    bool ShowChildByName(const QString &name) override { return FindChildByName(name) != nullptr; }
-    QObject *FindChildByName(const QString &name) override
-    {
-        for (const auto &c : children)
-            if (c && c->objectName().toUpper() == name.toUpper())
-                return c.data();
-        return nullptr;
-    }
-    void FreeChildByName(const QString &) override {}
-    void addChild(QObject *window, bool) override
-    {
-        children.append(window);
-        static_cast<QWidget *>(window)->show();
-    }
-    QString statusText(int) const override { return {}; }
-    void setStatusText(int, const QString &) override {}
-
-    QList<QPointer<QObject>> children;
-
-private:
-    SessionState &mSession;
-    WindowFactory mFactory;
+    explicit Shell(SessionState &s) : ChildWindowShell(s, registerReportWindows) {}
 };
 
 ReportElement field(const QString &name, double x)
@@ -151,14 +123,6 @@ struct Env : SampleSession
     }
 };
 
-QStringList texts(const ReportDocument &doc)
-{
-    QStringList out;
-    for (const ReportPage &p : doc.pages)
-        for (const ReportPrimitive &i : p.items)
-            out << i.text;
-    return out;
-}
 
 } // namespace
 
@@ -196,7 +160,7 @@ void TestReportWindow::runsWithPageNumbersAndChainedSubReports()
     w->SpeedButton7->trigger();
     QCOMPARE(env.reported, QStringList());
     QCOMPARE(w->PageControl->currentWidget(), w->TabRelatorio);
-    QCOMPARE(texts(w->document()), (QStringList{"1", "Ana", "CAFE", "Café Torrado", "LEITE", "Leite Integral", "2",
+    QCOMPARE(reportTexts(w->document()), (QStringList{"1", "Ana", "CAFE", "Café Torrado", "LEITE", "Leite Integral", "2",
                                                 "Bruno", "LEITE", "Leite Integral", "Página 5 de 1"}));
     QCOMPARE(w->Preview->pageCount(), 1);
     // The master and each sub-report logged under its own place.
@@ -213,9 +177,9 @@ void TestReportWindow::runsWithPageNumbersAndChainedSubReports()
     QPointer<TFExecute_Relat> other = env.open(QStringLiteral("VENDAS_REL"));
     other->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("2"));
     other->SpeedButton7->trigger();
-    QCOMPARE(texts(other->document()).last(), QStringLiteral("Página 1 de 1"));
+    QCOMPARE(reportTexts(other->document()).last(), QStringLiteral("Página 1 de 1"));
     w->SpeedButton7->trigger();
-    QCOMPARE(texts(w->document()).last(), QStringLiteral("Página 5 de 1"));
+    QCOMPARE(reportTexts(w->document()).last(), QStringLiteral("Página 5 de 1"));
 }
 
 void TestReportWindow::refusalsLeaveNoOutput()
@@ -256,7 +220,7 @@ void TestReportWindow::reportWithoutLayoutIsATable()
     w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
     w->SpeedButton7->trigger();
     QCOMPARE(env.reported, QStringList());
-    const QStringList got = texts(w->document());
+    const QStringList got = reportTexts(w->document());
     QCOMPARE(got.mid(0, 4), (QStringList{"PEDIDO", "NOME", "TOTAL", "Relatório de Vendas"}));
     QVERIFY(got.contains(QStringLiteral("Bruno")));
 }
@@ -322,7 +286,7 @@ void TestReportWindow::unattendedBindingByNameThenPosition()
             r.setParamValue(1, QStringLiteral("2"));
         });
         QVERIFY(w);
-        QCOMPARE(texts(w->document()).mid(0, 2), (QStringList{"2", "Bruno"}));
+        QCOMPARE(reportTexts(w->document()).mid(0, 2), (QStringList{"2", "Bruno"}));
         w->close();
     }
 }
