@@ -1,9 +1,11 @@
 // The events of a form window's datasets: silent aborts outside an
 // operation, the delete question, detail rights, the stamps of new and
 // edited rows, the table hooks and their markers, the integration check,
-// the detail's required fields, totals and the change log.
+// the detail's required fields, totals (apportionments applying nothing),
+// the call centre's client row and the change log.
 
 #include "SampleBusiness.h"
+#include "SampleBusinessTables.h"
 #include "SampleSession.h"
 #include "ScriptedPrompts.h"
 
@@ -29,6 +31,10 @@ private Q_SLOTS:
     void detailRights();
     void stamps_data();
     void stamps();
+    void linkFieldStamp_data();
+    void linkFieldStamp();
+    void telesalesClientRow_data();
+    void telesalesClientRow();
     void companyThatIsNoNumber();
     void authorizationOnEveryTransaction_data();
     void authorizationOnEveryTransaction();
@@ -115,6 +121,32 @@ struct Env : SampleSession
         form.descricao = QStringLiteral("Visitas");
         form.numid = 200030;
         form.views << SampleBusiness::view(10, 2, visits, QStringLiteral("Visita"));
+        DictionaryRows::writeForm(*session.dicionario, form);
+    }
+
+    // A call-centre record with its list of clients, in a record view over
+    // a grid.
+    void writeTelesales()
+    {
+        const QString n = QStringLiteral("N");
+        TableDef calls = DictionaryRows::table(
+            QStringLiteral("TELEVENDAS"), QStringLiteral("Televendas"), 100031,
+            {field(QStringLiteral("TELEVENDA"), QStringLiteral("Televenda"), QStringLiteral("+"), 10),
+             field(QStringLiteral("ENTIDADE"), QStringLiteral("Entidade"), n, 10, 0),
+             field(QStringLiteral("OBSERVACAO"), QStringLiteral("Observação"), QStringLiteral("A"), 100)});
+        calls.details.append({10, QStringLiteral("TELEVENDAS_CLIENTES")});
+        TableDef clients = DictionaryRows::table(
+            QStringLiteral("TELEVENDAS_CLIENTES"), QStringLiteral("Clientes da Televenda"), 100032,
+            {field(QStringLiteral("ITEM"), QStringLiteral("Item"), QStringLiteral("+"), 10),
+             field(QStringLiteral("TELEVENDA"), QStringLiteral("Televenda"), n, 10, 0),
+             field(QStringLiteral("ENTIDADE"), QStringLiteral("Entidade"), n, 10, 0)});
+        SampleBusinessTables::add(*session.dicionario, *session.dados, {clients, calls});
+        FormDef form;
+        form.formulario = QStringLiteral("TELEVENDAS");
+        form.descricao = QStringLiteral("Televendas");
+        form.numid = 200031;
+        form.views << SampleBusiness::view(10, 2, calls, QStringLiteral("Televenda"))
+                   << SampleBusiness::view(20, 1, clients, QStringLiteral("Clientes"));
         DictionaryRows::writeForm(*session.dicionario, form);
     }
 
@@ -374,6 +406,98 @@ void TestFormEvents::stamps()
     QVERIFY(prompts.asked.isEmpty());
 }
 
+void TestFormEvents::linkFieldStamp_data()
+{
+    QTest::addColumn<qint64>("linkValue");
+    QTest::addColumn<QString>("client");
+    QTest::newRow("linked to client 2") << qint64(2) << QStringLiteral("2");
+    QTest::newRow("not linked") << qint64(0) << QString();
+}
+
+void TestFormEvents::linkFieldStamp()
+{
+    QFETCH(qint64, linkValue);
+    QFETCH(QString, client);
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    ScriptedPrompts prompts;
+    OpenRequest o;
+    o.currentObjectCode = kOrders;
+    o.linkFieldName = QStringLiteral("CLIENTE");
+    o.linkFieldValue = linkValue;
+    auto form = FormSession::open(env.session, o, &prompts);
+    form->setOperation(QLatin1Char('I'), true);
+    Dataset &orders = form->model().masterDataSet();
+    Dataset &items = form->model().dataSet(1);
+    // A linked window opens on the caller's order, in edit: leave it as it was.
+    if (orders.isEditing())
+        orders.cancel();
+
+    // A new order of a linked window belongs to the caller's client.
+    orders.append();
+    QCOMPARE(orders.fieldByName(QStringLiteral("CLIENTE")).editText(), client);
+    if (client.isEmpty())
+        orders.fieldByName(QStringLiteral("CLIENTE")).setValue(1); // required
+    orders.post();
+    const qint64 order = orders.field(0).asInteger();
+    QCOMPARE(env.count(form->connection(),
+                       QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE PEDIDO = %1 AND CLIENTE = 2").arg(order)),
+             linkValue > 0 ? 1 : 0);
+    // Its items, which have no such field, are only tied to their order.
+    items.append();
+    QCOMPARE(items.fieldByName(QStringLiteral("PEDIDO")).asInteger(), order);
+    items.cancel();
+    QVERIFY(prompts.asked.isEmpty());
+}
+
+void TestFormEvents::telesalesClientRow_data()
+{
+    QTest::addColumn<qint64>("entity");
+    QTest::addColumn<int>("clientRows");
+    QTest::newRow("entity handed over") << qint64(8) << 1;
+    QTest::newRow("no entity") << qint64(0) << 0;
+}
+
+void TestFormEvents::telesalesClientRow()
+{
+    QFETCH(qint64, entity);
+    QFETCH(int, clientRows);
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.writeTelesales();
+    ScriptedPrompts prompts;
+    OpenRequest o;
+    o.currentObjectCode = QStringLiteral("TELEVENDAS");
+    o.crmEntity = entity;
+    auto form = FormSession::open(env.session, o, &prompts);
+    form->setOperation(QLatin1Char('I'), true);
+    Dataset &calls = form->model().masterDataSet();
+    Dataset &clients = form->model().dataSet(1);
+
+    // Posting the call adds the handed-over entity to its client list,
+    // saved with the call's key.
+    calls.append();
+    calls.fieldByName(QStringLiteral("OBSERVACAO")).setValue(QStringLiteral("Retornar amanhã"));
+    calls.post();
+    QCOMPARE(clients.rowCount(), clientRows);
+    const qint64 call = calls.field(0).asInteger();
+    QCOMPARE(env.count(form->connection(),
+                       QStringLiteral("SELECT COUNT(*) FROM TELEVENDAS_CLIENTES WHERE TELEVENDA = %1 AND ENTIDADE = 8")
+                           .arg(call)),
+             clientRows);
+    if (clientRows == 0)
+        return;
+    QCOMPARE(clients.fieldByName(QStringLiteral("ENTIDADE")).editText(), QStringLiteral("8"));
+
+    // Posted again, the call finds its client already listed.
+    calls.edit();
+    calls.fieldByName(QStringLiteral("OBSERVACAO")).setValue(QStringLiteral("Retornado"));
+    calls.post();
+    QCOMPARE(clients.rowCount(), 1);
+    QCOMPARE(clients.state(), DatasetState::Browse);
+    QVERIFY(prompts.asked.isEmpty());
+}
+
 void TestFormEvents::companyThatIsNoNumber()
 {
     TEST_INSTALLATION(inst);
@@ -615,6 +739,12 @@ void TestFormEvents::totalsFollowDetails()
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     env.writeTotals();
+    // An apportionment of the items' quantities into the same total is
+    // kept in the dictionary and applies nothing.
+    Connection &dic = *env.session.dicionario;
+    dic.execute(QStringLiteral("INSERT INTO RATEIOS (TABELA, ORDEM, CAMPO) VALUES ('PEDIDOS', 10, 'TOTAL')"));
+    dic.execute(QStringLiteral("INSERT INTO RATEIOS_ORIGEM (TABELA, ORDEM_RATEIO, ORDEM, TABELA_ORIGEM, CAMPO) "
+                               "VALUES ('PEDIDOS', 10, 10, 'PEDIDOS_ITENS', 'QUANTIDADE')"));
     ScriptedPrompts prompts;
     prompts.answers << UserPrompts::Answer::Yes;
     auto form = env.open(kOrders, 2, &prompts);

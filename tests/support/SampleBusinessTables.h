@@ -4,9 +4,13 @@
 #pragma once
 
 #include "common/db/Connection.h"
+#include "common/dictionary/TableDef.h"
 
 namespace SampleBusinessTables {
 
 void create(Connection &dictionary, Connection &data);
+// A test's own tables beside them: written into the dictionary and made,
+// in this order.
+void add(Connection &dictionary, Connection &data, const QList<TableDef> &tables);
 
 } // namespace SampleBusinessTables

@@ -242,6 +242,14 @@ void FormEvents::DataSetAfterPost(Dataset &dataset)
                 continue;
             if (field->isNull() || field->asInteger() == 0) {
                 clients.append();
+                // A list that follows the call moves onto the call's new key
+                // as soon as this event ends, saving what it holds: the row
+                // takes that key now, or it would be saved apart from the call.
+                if (clients.master() == &dataset) {
+                    const Field &key = dataset.field(0);
+                    if (Field *link = clients.findField(key.name()); link && !link->isReadOnly())
+                        link->setValue(key.value());
+                }
                 clients.fieldByName(QStringLiteral("ENTIDADE")).setValue(entity);
             }
         }
