@@ -8,12 +8,8 @@
 
 #include "BenchSupport.h"
 
+#include "OrderEntry.h"
 #include "SampleBusinessTables.h"
-#include "common/session/SessionState.h"
-#include "engine/FormSession.h"
-#include "engine/UnattendedPrompts.h"
-#include "engine/records/RecordOperations.h"
-#include "engine/records/SavePipeline.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -47,7 +43,6 @@ void prepareInstallation(SessionState &session)
                       {QStringLiteral("R"), QString::fromLatin1(retorno)}});
         ordem += 10;
     }
-    session.user.load(data.select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
 }
 
 void run(const QString &label, const QString &root, const QString &server, int rounds)
@@ -55,32 +50,24 @@ void run(const QString &label, const QString &root, const QString &server, int r
     SessionState session;
     session.installRoot = root;
     session.settings = InstallationSettings::load(root);
-    session.options.setEdit(1, QStringLiteral("ADMIN"));
     session.dados = BenchSupport::openData(server);
-    session.configureExecutionLog();
     session.dicionario = BenchSupport::openDictionary(server);
     prepareInstallation(session);
-
-    OpenRequest opening;
-    opening.currentObjectCode = QStringLiteral("PEDIDOS");
-    UnattendedPrompts prompts;
-    auto form = FormSession::open(session, opening, &prompts);
-    RecordOperations ops(session, *form, prompts);
-    ops.installMasterRules();
-    SavePipeline save(ops);
-    Dataset &master = form->model().masterDataSet();
-    Dataset &items = form->model().dataSet(1);
+    OrderEntry::logInAsAdmin(session);
+    OrderEntry entry(session);
 
     // Inputs, before any clock.
     std::vector<Decimal> prices, quantities;
     std::vector<QByteArray> priceTexts, quantityTexts;
+    std::vector<OrderEntry::Item> lines;
     for (int i = 0; i < kItems; ++i) {
         prices.push_back(Decimal::fromMantissa(150 + i * 7, 2));
         quantities.push_back(Decimal::fromMantissa(i + 1, 0));
         priceTexts.push_back(prices.back().toString().toLatin1());
         quantityTexts.push_back(quantities.back().toString().toLatin1());
+        lines.push_back({QStringLiteral("P1"), QVariant::fromValue(quantities.back()), QVariant::fromValue(prices.back())});
     }
-    const QVariant product(QStringLiteral("P1"));
+    const QVariantMap header{{QStringLiteral("CLIENTE"), 1}};
 
     const bool postgres = label == QLatin1String("PostgreSQL");
     QSqlDatabase raw = BenchSupport::rawDatabase(server);
@@ -88,17 +75,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
     PGconn *pg = postgres ? BenchSupport::rawPg(server) : nullptr;
 
     std::vector<BenchSupport::Contender> contenders;
-    contenders.push_back({QStringLiteral("engine save"), {}, [&] {
-                              ops.insert();
-                              master.fieldByName(QStringLiteral("CLIENTE")).setValue(1);
-                              for (int i = 0; i < kItems; ++i) {
-                                  items.append();
-                                  items.fieldByName(QStringLiteral("PRODUTO")).setValue(product);
-                                  items.fieldByName(QStringLiteral("QUANTIDADE")).setValue(QVariant::fromValue(quantities[i]));
-                                  items.fieldByName(QStringLiteral("PRECO")).setValue(QVariant::fromValue(prices[i]));
-                              }
-                              save.run();
-                          }});
+    contenders.push_back({QStringLiteral("engine save"), {}, [&] { entry.saveOrder(header, lines); }});
 
     const QString insertOrder = QStringLiteral(
         "INSERT INTO PEDIDOS (CLIENTE, DATA, TOTAL, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM) VALUES (1, %1, 0, 200002, "

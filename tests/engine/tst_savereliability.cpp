@@ -6,10 +6,10 @@
 // The same program is the child: started with "--saver ROOT SERVER COUNT"
 // it saves COUNT orders through the form engine, printing each saved key.
 
+#include "OrderEntry.h"
 #include "RecordsFixture.h"
 
 #include "common/Errors.h"
-#include "engine/UnattendedPrompts.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -39,32 +39,16 @@ int runSaver(const QString &root, const QString &server, int count)
     auto inst = TestInstallation::openExisting(root, server);
     SessionState session;
     session.settings = inst->settings();
-    session.options.setEdit(1, QStringLiteral("ADMIN"));
     session.dados = inst->openData();
-    session.configureExecutionLog();
     session.dicionario = inst->openDictionary();
-    session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
-    OpenRequest opening;
-    opening.currentObjectCode = QStringLiteral("PEDIDOS");
-    UnattendedPrompts prompts;
-    auto form = FormSession::open(session, opening, &prompts);
-    RecordOperations ops(session, *form, prompts);
-    ops.installMasterRules();
-    SavePipeline save(ops);
-    Dataset &master = form->model().masterDataSet();
-    Dataset &items = form->model().dataSet(1);
+    OrderEntry::logInAsAdmin(session);
+    OrderEntry entry(session);
+    const QVariantMap header{{QStringLiteral("CLIENTE"), 2}, {QStringLiteral("TOTAL"), kItems}};
+    std::vector<OrderEntry::Item> lines;
+    for (int j = 1; j <= kItems; ++j)
+        lines.push_back({QStringLiteral("P1"), j, 1});
     for (int i = 0; i < count; ++i) {
-        ops.insert();
-        master.fieldByName(QStringLiteral("CLIENTE")).setValue(2);
-        master.fieldByName(QStringLiteral("TOTAL")).setValue(kItems);
-        for (int j = 1; j <= kItems; ++j) {
-            items.append();
-            items.fieldByName(QStringLiteral("PRODUTO")).setValue(QStringLiteral("P1"));
-            items.fieldByName(QStringLiteral("QUANTIDADE")).setValue(j);
-            items.fieldByName(QStringLiteral("PRECO")).setValue(1);
-        }
-        save.run();
-        std::printf("%s\n", qPrintable(ops.savedKey()));
+        std::printf("%s\n", qPrintable(entry.saveOrder(header, lines)));
         std::fflush(stdout);
     }
     return 0;
