@@ -20,8 +20,6 @@ constexpr auto kGather = std::chrono::microseconds(2000);
 constexpr std::size_t kFullBatch = 500;
 
 // How often the server's clock is read again, to follow its changes.
-constexpr auto kClockRefresh = std::chrono::seconds(10);
-
 // The columns of a statement's row: every row has them all, so that any
 // rows can be written by one statement.
 const QStringList kStartColumns{QStringLiteral("CHAVE"), QStringLiteral("SPID"),   QStringLiteral("TIPO"),
@@ -311,13 +309,7 @@ void ExecutionLogWriter::writeAll(Connection &c, const std::vector<Queued> &batc
 
 QString ExecutionLogWriter::serverTimeOf(Connection &c, Clock::time_point moment)
 {
-    const Clock::time_point now = Clock::now();
-    if (mClockReadAt == Clock::time_point() || now - mClockReadAt > kClockRefresh) {
-        mServerClockMs = c.selectValue(QStringLiteral("SELECT ") + c.dialect().localClockMilliseconds()).toLongLong();
-        mClockReadAt = Clock::now();
-    }
-    const auto sinceReading = std::chrono::duration_cast<std::chrono::milliseconds>(moment - mClockReadAt);
-    return wallClockText(mServerClockMs + sinceReading.count());
+    return wallClockText(mServerClock.millisecondsAt(c, moment));
 }
 
 const QString &ExecutionLogWriter::statement(int key, const std::function<QString()> &make)

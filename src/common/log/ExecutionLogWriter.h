@@ -25,6 +25,7 @@
 #pragma once
 
 #include "common/db/Connection.h"
+#include "common/db/ServerClock.h"
 #include "common/log/ExecutionLogRow.h"
 #include "common/log/ExecutionLogTiming.h"
 
@@ -108,8 +109,7 @@ private:
     std::unique_ptr<Connection> mConnection;
     // Generated texts by kind (starts: by rows per statement).
     std::map<int, QString> mStatements;
-    qint64 mServerClockMs = 0;
-    Clock::time_point mClockReadAt;
+    ServerClock mServerClock;
 
     mutable std::mutex mMutex;
     std::condition_variable mWake;

@@ -341,10 +341,10 @@ void FormEvents::checkIntegrity()
 
 // --- stamps ---
 
-QVariant FormEvents::serverTime() const
+QVariant FormEvents::serverTime()
 {
-    Connection &c = mForm.connection();
-    return c.selectValue(QStringLiteral("SELECT ") + c.dialect().currentTimestamp());
+    // Every stamped row and change-log row would otherwise ask the server.
+    return mServerClock.now(mForm.connection());
 }
 
 QVariant FormEvents::loggedUser(Dataset &dataset)

@@ -24,6 +24,7 @@
 //   that raised the event unwinds as Dataset promises.
 #pragma once
 
+#include "common/db/ServerClock.h"
 #include "engine/events/ChangeLog.h"
 #include "engine/events/FormTotals.h"
 
@@ -105,7 +106,7 @@ private:
     void checkIntegrity();
     void stamp(Dataset &dataset, bool inserting);
     QVariant loggedUser(Dataset &dataset);
-    QVariant serverTime() const;
+    QVariant serverTime();
     QVariantList snapshot(const Dataset &dataset) const;
 
     FormSession &mForm;
@@ -114,6 +115,7 @@ private:
     // SQL_INTEGRIDADE of the integrations of the master's table, in order.
     QStringList mIntegritySql;
     ChangeLog mChangeLog;
+    ServerClock mServerClock;
     qint64 mAuthUser = 0;
     // What each dataset's appended row held when its insert ended.
     QHash<const Dataset *, QVariantList> mFreshRows;
