@@ -224,7 +224,8 @@ public:
     // calls journalRolledBack(): the rows keep showing what was typed, and
     // repostUndone() writes them again, in the same order and with the same
     // keys, so details keep pointing at their master. On success the caller
-    // ends the journal with stopPostJournal().
+    // ends the journal with stopPostJournal(). Meanwhile a failed write is
+    // left to that rollback: it is not undone alone.
     void startPostJournal() { mWriter.startJournal(); }
     void stopPostJournal() { mWriter.stopJournal(); }
     void journalRolledBack() { mWriter.journalRolledBack(); }

@@ -24,9 +24,13 @@ qint64 DatasetWriter::guardedWrite(const QString &sql, const SqlParams &params, 
                                    const QStringList &returning)
 {
     ++mStatements;
+    // While the journal is on, the caller rolls back everything since it
+    // began when a write fails and makes the journaled writes again: a
+    // guard of each write would only cost a round trip or two.
     if (returning.isEmpty())
-        return mConnection.executeGuarded(sql, params);
-    const RowSet rows = mConnection.insertReturningGuarded(mTable, sql, params, returning);
+        return mJournaling ? mConnection.execute(sql, params) : mConnection.executeGuarded(sql, params);
+    const RowSet rows = mJournaling ? mConnection.insertReturning(mTable, sql, params, returning)
+                                    : mConnection.insertReturningGuarded(mTable, sql, params, returning);
     if (rows.isEmpty())
         return 0;
     *returned = rows.rows().first();

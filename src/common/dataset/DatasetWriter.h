@@ -7,7 +7,9 @@
 //   identity columns read back by RETURNING, UPDATE of the changed columns
 //   and DELETE, both keyed on the old value of every key column.
 // - Each write is a guarded statement of the connection: a failure undoes
-//   that write alone and the transaction stays usable.
+//   that write alone and the transaction stays usable. While the journal
+//   is on the writes are not guarded: its owner rolls back to its own
+//   savepoint on any failure, which undoes them together.
 // - An UPDATE or DELETE that finds no row (deleted or re-keyed by someone
 //   else) fails with a message.
 // - While the journal is on, every write is kept (an insert with the key the

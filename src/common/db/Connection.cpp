@@ -151,19 +151,25 @@ RowSet Connection::selectGuarded(const QString &sql, const SqlParams &params)
 RowSet Connection::insertReturningGuarded(const QString &table, const QString &insert, const SqlParams &params,
                                          const QStringList &columns)
 {
+    // Both statements of SQLite's form are guarded together, so a failed
+    // insert leaves the transaction as it was.
+    RowSet rows;
+    runGuarded([&] { rows = insertReturning(table, insert, params, columns); });
+    return rows;
+}
+
+RowSet Connection::insertReturning(const QString &table, const QString &insert, const SqlParams &params,
+                                   const QStringList &columns)
+{
     const QString list = columns.join(QStringLiteral(", "));
     if (backend() != Backend::Sqlite)
-        return selectGuarded(insert + dialect().returning(list), params);
+        return select(insert + dialect().returning(list), params);
     // SQLite gathers RETURNING rows in a temporary table it makes for every
     // run of the statement, which costs more than the insert itself; the
-    // row just written is read back by its rowid instead. Both statements
-    // are guarded together, so a failed insert leaves the transaction as it was.
-    RowSet rows;
-    runGuarded([&] {
-        if (execute(insert, params) > 0)
-            rows = select(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = last_insert_rowid()").arg(list, table));
-    });
-    return rows;
+    // row just written is read back by its rowid instead.
+    if (execute(insert, params) == 0)
+        return {};
+    return select(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = last_insert_rowid()").arg(list, table));
 }
 
 void Connection::savepoint(const QString &name)

@@ -124,6 +124,11 @@ public:
     // values); no row when the insert wrote none.
     RowSet insertReturningGuarded(const QString &table, const QString &insert, const SqlParams &params,
                                   const QStringList &columns);
+    // The same without the guard, for a caller that undoes all it wrote
+    // when one of its statements fails: a failure may leave the
+    // transaction unusable until that rollback.
+    RowSet insertReturning(const QString &table, const QString &insert, const SqlParams &params,
+                           const QStringList &columns);
     // Named savepoints, for callers that roll back to a point they chose
     // themselves; work that must merely survive its own failure uses the
     // guarded statements or a Savepoint.
