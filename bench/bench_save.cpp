@@ -1,22 +1,44 @@
 // The save of an order of one header and 20 items through the form engine
-// (insert, the items typed, the save with two table routines, the commit),
-// beside the same writes run raw in one transaction through QtSql (the Qt
+// (insert, the items typed, the save with two table routines, the change
+// log, the commit), beside the statements that save runs (reads, stamps,
+// change-log rows and read-backs included) run raw through QtSql (the Qt
 // peer) and through sqlite3 or libpq (the limit). Inputs are built before
 // the clock; contenders take turns in each round; figures are medians.
+// --statements lists what the engine ran in its first save.
 //
-//   bench_save [--rounds N] [--pg URL] [--pg-only]
+//   bench_save [--rounds N] [--pg URL] [--pg-only] [--statements]
 
 #include "BenchSupport.h"
 
 #include "OrderEntry.h"
 #include "SampleBusinessTables.h"
+#include "common/db/NamedDatabases.h"
+#include "common/db/ServerAddress.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <map>
+#include <memory>
 
 namespace {
 
 constexpr int kItems = 20;
+bool gListStatements = false;
+
+// One statement of the raw side: its text with "?" placeholders and its
+// values as text; kKey stands for the order's key, which the statement
+// marked returnsKey gives.
+const QByteArray kKey = QByteArrayLiteral("key");
+struct RawStep
+{
+    QByteArray sql;
+    std::vector<QByteArray> values;
+    bool returnsKey = false;
+    // BEGIN or COMMIT, run as the contender runs those.
+    bool control = false;
+};
 
 
 const char *const kRoutineA = "UPDATE PEDIDOS SET TOTAL = (SELECT COALESCE(SUM(QUANTIDADE * PRECO), 0) FROM "
@@ -54,6 +76,13 @@ void run(const QString &label, const QString &root, const QString &server, int r
     session.dicionario = BenchSupport::openDictionary(server);
     prepareInstallation(session);
     OrderEntry::logInAsAdmin(session);
+    // With --statements, the statements of the first save are listed: the
+    // raw contenders below run the same ones.
+    auto listing = std::make_shared<bool>(gListStatements);
+    session.dados->setStatementObserver([listing](const QString &sql, const SqlParams &) {
+        if (*listing)
+            QTextStream(stdout) << "  | " << QString(sql).simplified().left(160) << Qt::endl;
+    });
     OrderEntry entry(session);
 
     // Inputs, before any clock.
@@ -77,107 +106,180 @@ void run(const QString &label, const QString &root, const QString &server, int r
     std::vector<BenchSupport::Contender> contenders;
     contenders.push_back({QStringLiteral("engine save"), {}, [&] { entry.saveOrder(header, lines); }});
 
-    const QString insertOrder = QStringLiteral(
-        "INSERT INTO PEDIDOS (CLIENTE, DATA, TOTAL, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM) VALUES (1, %1, 0, 200002, "
-        "100005) RETURNING PEDIDO").arg(postgres ? QStringLiteral("now()") : QStringLiteral("datetime('now')"));
-    const QString insertItem = QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO) VALUES (?, 'P1', ?, ?)");
-    QString routineA = QString::fromLatin1(kRoutineA), routineB = QString::fromLatin1(kRoutineB);
-    routineA.replace(QStringLiteral(":PEDIDO"), QStringLiteral("?"));
-    routineB.replace(QStringLiteral(":PEDIDO"), QStringLiteral("?"));
+    // The raw side runs the statements the engine's save runs, in its order
+    // and with the same values: the client's and the product's lookups, the
+    // header with its stamps, the header and its items read again once the
+    // header has its key, the items with their origin columns, the header's
+    // own origin, the header read again, the two routines, the change log's
+    // rows as the engine writes them (32, 8 and 1 rows a statement), the
+    // commit, and the header and items read again. Each distinct text is
+    // prepared once, before the clock, as the engine keeps its own.
+    const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    const QString logTable = session.dados->schemaOf(NamedDatabases::kLogData) + QStringLiteral(".LOG_DADOS");
+    const QByteArray headerColumns = "PEDIDO, CLIENTE, DATA, TOTAL, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM";
+    const QByteArray itemColumns =
+        "ITEM, PEDIDO, PRODUTO, QUANTIDADE, PRECO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM";
+    std::vector<RawStep> steps;
+    const auto control = [&](const char *sql) { steps.push_back({sql, {}, false, true}); };
+    control(postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+    const auto readBack = [&] {
+        steps.push_back({"SELECT " + headerColumns + " FROM PEDIDOS WHERE PEDIDO = ?", {kKey}});
+        steps.push_back({"SELECT " + itemColumns + " FROM PEDIDOS_ITENS WHERE PEDIDO = ? ORDER BY ITEM", {kKey}});
+    };
+    steps.push_back({"SELECT NOME FROM CLIENTES WHERE CLIENTE = ?", {"1"}});
+    steps.push_back({"INSERT INTO PEDIDOS (CLIENTE, DATA, TOTAL, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM) "
+                     "VALUES (?, ?, ?, ?, ?) RETURNING PEDIDO",
+                     {"1", now, "0", "200002", "100005"}, true});
+    readBack();
+    steps.push_back({"SELECT DESCRICAO FROM PRODUTOS WHERE PRODUTO = ?", {"P1"}});
+    for (int i = 0; i < kItems; ++i)
+        steps.push_back({"INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO, FORMULARIO_ORIGEM, "
+                         "TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ITEM",
+                         {kKey, "P1", quantityTexts[i], priceTexts[i], "200002", "100005", kKey}});
+    steps.push_back({"UPDATE PEDIDOS SET REG_MASTER_ORIGEM = ? WHERE PEDIDO = ?", {kKey, kKey}});
+    steps.push_back({"SELECT " + headerColumns + " FROM PEDIDOS WHERE PEDIDO = ?", {kKey}});
+    steps.push_back({QByteArray(kRoutineA).replace(":PEDIDO", "?"), {kKey, kKey}});
+    steps.push_back({QByteArray(kRoutineB).replace(":PEDIDO", "?"), {kKey}});
+    // On SQLite the window commits its records and then writes their change
+    // log in a transaction of its own; on PostgreSQL the log commits with them.
+    if (!postgres) {
+        control("COMMIT");
+        control("BEGIN");
+    }
+    {
+        // The rows the engine logs: the header's five typed and stamped
+        // fields and its own origin, and seven fields of each item.
+        std::vector<std::vector<QByteArray>> rows;
+        const auto logRow = [&](const char *table, const char *field, const QByteArray &value) {
+            rows.push_back({now, "ADMIN", "TALVENOR", "PEDIDOS", table, field, kKey, "", value});
+        };
+        for (const char *f : {"CLIENTE", "DATA", "TOTAL", "FORMULARIO_ORIGEM", "TAB_MASTER_ORIGEM"})
+            logRow("PEDIDOS", f, "1");
+        for (int i = 0; i < kItems; ++i)
+            for (const char *f : {"PEDIDO", "PRODUTO", "QUANTIDADE", "PRECO", "FORMULARIO_ORIGEM", "TAB_MASTER_ORIGEM",
+                                  "REG_MASTER_ORIGEM"})
+                logRow("PEDIDOS_ITENS", f, priceTexts[i]);
+        logRow("PEDIDOS", "REG_MASTER_ORIGEM", kKey);
+        std::size_t done = 0;
+        for (const std::size_t size : {std::size_t(32), std::size_t(8), std::size_t(1)}) {
+            for (; rows.size() - done >= size; done += size) {
+                QByteArray sql = "INSERT INTO " + logTable.toLatin1() +
+                                 " (DATA, USUARIO, BANCO_DE_DADOS, FORMULARIO, TABELA, CAMPO, CHAVE, ANTERIOR, ATUAL) VALUES ";
+                std::vector<QByteArray> values;
+                for (std::size_t r = done; r < done + size; ++r) {
+                    sql += r == done ? "(?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+                    values.insert(values.end(), rows[r].begin(), rows[r].end());
+                }
+                steps.push_back({sql, values});
+            }
+        }
+    }
+    control("COMMIT");
+    readBack();
+
+    // The raw SQLite sessions write the log file the engine attaches.
+    const QByteArray attachLog =
+        postgres ? QByteArray()
+                 : QStringLiteral("ATTACH DATABASE '%1' AS %2")
+                       .arg(ServerAddress::parse(server).databaseFile(NamedDatabases::kLogData), NamedDatabases::kLogData)
+                       .toUtf8();
+    if (!postgres)
+        QSqlQuery(raw).exec(QString::fromUtf8(attachLog));
+    std::map<QByteArray, QSqlQuery> qtPrepared;
+    for (const RawStep &st : steps) {
+        if (st.control || qtPrepared.count(st.sql))
+            continue;
+        QSqlQuery q(raw);
+        if (!q.prepare(QString::fromLatin1(st.sql)))
+            qFatal("QtSql prepare: %s", qPrintable(q.lastError().text()));
+        qtPrepared.emplace(st.sql, q);
+    }
     contenders.push_back({QStringLiteral("QtSql raw"), {}, [&] {
-                              raw.transaction();
-                              {
-                              QSqlQuery q(raw);
-                              q.exec(insertOrder);
-                              q.next();
-                              const QVariant key = q.value(0);
-                              QSqlQuery item(raw);
-                              item.prepare(insertItem);
-                              for (int i = 0; i < kItems; ++i) {
-                                  item.addBindValue(key);
-                                  item.addBindValue(quantities[i].toDouble());
-                                  item.addBindValue(prices[i].toDouble());
-                                  item.exec();
+                              QByteArray key;
+                              for (const RawStep &st : steps) {
+                                  if (st.control) {
+                                      if (!(st.sql == "COMMIT" ? raw.commit() : raw.transaction()))
+                                          qFatal("QtSql %s: %s", st.sql.constData(), qPrintable(raw.lastError().text()));
+                                      continue;
+                                  }
+                                  QSqlQuery &q = qtPrepared.at(st.sql);
+                                  for (std::size_t v = 0; v < st.values.size(); ++v)
+                                      q.bindValue(int(v), QString::fromLatin1(st.values[v] == kKey ? key : st.values[v]));
+                                  if (!q.exec())
+                                      qFatal("QtSql: %s", qPrintable(q.lastError().text()));
+                                  while (q.next())
+                                      if (st.returnsKey)
+                                          key = q.value(0).toString().toLatin1();
                               }
-                              QSqlQuery a(raw);
-                              a.prepare(routineA);
-                              a.addBindValue(key);
-                              a.addBindValue(key);
-                              a.exec();
-                              QSqlQuery b(raw);
-                              b.prepare(routineB);
-                              b.addBindValue(key);
-                              b.exec();
-                              b.next();
-                              }
-                              if (!raw.commit())
-                                  qFatal("QtSql commit: %s", qPrintable(raw.lastError().text()));
                           }});
     if (lite) {
-        const QByteArray order = insertOrder.toLatin1(), itemSql = insertItem.toLatin1(), a = routineA.toLatin1(),
-                         b = routineB.toLatin1();
-        // Prepared once, before the clock, as the engine keeps its own.
-        sqlite3_stmt *o = BenchSupport::sqlitePrepare(lite, order.constData());
-        sqlite3_stmt *it = BenchSupport::sqlitePrepare(lite, itemSql.constData());
-        sqlite3_stmt *sa = BenchSupport::sqlitePrepare(lite, a.constData());
-        sqlite3_stmt *sb = BenchSupport::sqlitePrepare(lite, b.constData());
-        contenders.push_back({QStringLiteral("sqlite3"), {}, [&, o, it, sa, sb] {
-                                  BenchSupport::sqliteExec(lite, "BEGIN IMMEDIATE");
-                                  sqlite3_step(o);
-                                  const sqlite3_int64 key = sqlite3_column_int64(o, 0);
-                                  sqlite3_reset(o);
-                                  for (int i = 0; i < kItems; ++i) {
-                                      sqlite3_bind_int64(it, 1, key);
-                                      sqlite3_bind_text(it, 2, quantityTexts[i].constData(), -1, SQLITE_STATIC);
-                                      sqlite3_bind_text(it, 3, priceTexts[i].constData(), -1, SQLITE_STATIC);
-                                      sqlite3_step(it);
-                                      sqlite3_reset(it);
+        BenchSupport::sqliteExec(lite, attachLog.constData());
+        std::map<QByteArray, sqlite3_stmt *> prepared;
+        for (const RawStep &st : steps)
+            if (!st.control && !prepared.count(st.sql))
+                prepared.emplace(st.sql, BenchSupport::sqlitePrepare(lite, st.sql.constData()));
+        contenders.push_back({QStringLiteral("sqlite3"), {}, [&, prepared] {
+                                  QByteArray key;
+                                  for (const RawStep &st : steps) {
+                                      if (st.control) {
+                                          BenchSupport::sqliteExec(lite, st.sql.constData());
+                                          continue;
+                                      }
+                                      sqlite3_stmt *s = prepared.at(st.sql);
+                                      for (std::size_t v = 0; v < st.values.size(); ++v) {
+                                          const QByteArray &value = st.values[v] == kKey ? key : st.values[v];
+                                          sqlite3_bind_text(s, int(v) + 1, value.constData(), int(value.size()), SQLITE_STATIC);
+                                      }
+                                      int rc;
+                                      while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+                                          if (st.returnsKey)
+                                              key = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+                                      if (rc != SQLITE_DONE)
+                                          qFatal("sqlite3: %s", sqlite3_errmsg(lite));
+                                      sqlite3_reset(s);
                                   }
-                                  sqlite3_bind_int64(sa, 1, key);
-                                  sqlite3_bind_int64(sa, 2, key);
-                                  sqlite3_step(sa);
-                                  sqlite3_reset(sa);
-                                  sqlite3_bind_int64(sb, 1, key);
-                                  sqlite3_step(sb);
-                                  sqlite3_reset(sb);
-                                  BenchSupport::sqliteExec(lite, "COMMIT");
                               }});
     }
     if (pg) {
-        QString pgItem = insertItem, pgA = routineA, pgB = routineB;
-        int n = 0;
-        const auto numbered = [&n](QString text) {
-            n = 0;
-            QString out;
-            for (const QChar c : text)
-                out += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
-            return out.toLatin1();
-        };
-        const QByteArray order = insertOrder.toLatin1(), itemSql = numbered(pgItem), a = numbered(pgA).replace("$2", "$1"),
-                         b = numbered(pgB);
-        BenchSupport::pgPrepare(pg, "item", itemSql.constData(), 3);
-        BenchSupport::pgPrepare(pg, "ra", a.constData(), 1);
-        BenchSupport::pgPrepare(pg, "rb", b.constData(), 1);
-        contenders.push_back({QStringLiteral("libpq"), {}, [&, order] {
-                                  BenchSupport::pgExec(pg, "BEGIN");
-                                  PGresult *r = PQexec(pg, order.constData());
-                                  const QByteArray key(PQgetvalue(r, 0, 0));
-                                  PQclear(r);
-                                  for (int i = 0; i < kItems; ++i) {
-                                      const char *values[] = {key.constData(), quantityTexts[i].constData(),
-                                                              priceTexts[i].constData()};
-                                      PQclear(PQexecPrepared(pg, "item", 3, values, nullptr, nullptr, 0));
+        std::map<QByteArray, QByteArray> names;
+        for (const RawStep &st : steps) {
+            if (st.control || names.count(st.sql))
+                continue;
+            QByteArray numbered;
+            int n = 0;
+            for (const char c : st.sql)
+                numbered += c == '?' ? "$" + QByteArray::number(++n) : QByteArray(1, c);
+            const QByteArray name = "s" + QByteArray::number(int(names.size()));
+            BenchSupport::pgPrepare(pg, name.constData(), numbered.constData(), n);
+            names.emplace(st.sql, name);
+        }
+        contenders.push_back({QStringLiteral("libpq"), {}, [&, names] {
+                                  QByteArray key;
+                                  std::vector<const char *> values;
+                                  for (const RawStep &st : steps) {
+                                      if (st.control) {
+                                          BenchSupport::pgExec(pg, st.sql.constData());
+                                          continue;
+                                      }
+                                      values.clear();
+                                      for (const QByteArray &v : st.values)
+                                          values.push_back(v == kKey ? key.constData() : v.constData());
+                                      PGresult *r = PQexecPrepared(pg, names.at(st.sql).constData(), int(values.size()),
+                                                                   values.data(), nullptr, nullptr, 0);
+                                      if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+                                          qFatal("libpq: %s", PQerrorMessage(pg));
+                                      if (st.returnsKey)
+                                          key = QByteArray(PQgetvalue(r, 0, 0));
+                                      PQclear(r);
                                   }
-                                  const char *k[] = {key.constData()};
-                                  PQclear(PQexecPrepared(pg, "ra", 1, k, nullptr, nullptr, 0));
-                                  PQclear(PQexecPrepared(pg, "rb", 1, k, nullptr, nullptr, 0));
-                                  BenchSupport::pgExec(pg, "COMMIT");
                               }});
     }
 
     // One of each before the clock: statements prepared, caches warm.
-    for (const auto &c : contenders)
+    for (const auto &c : contenders) {
         c.work();
+        *listing = false;
+    }
     const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
     QTextStream out(stdout);
     out << label << ": save of 1 order + " << kItems << " items with two routines (medians of " << rounds
@@ -188,6 +290,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
         sqlite3_close_v2(lite);
     if (pg)
         PQfinish(pg);
+    qtPrepared.clear();
     raw.close();
     session.executionLog.flush();
 }
@@ -197,5 +300,6 @@ void run(const QString &label, const QString &root, const QString &server, int r
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    gListStatements = app.arguments().contains(QStringLiteral("--statements"));
     return BenchSupport::onEachBackend(app.arguments(), QStringLiteral("--rounds"), 31, run);
 }
