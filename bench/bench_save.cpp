@@ -107,8 +107,9 @@ void run(const QString &label, const QString &root, const QString &server, int r
     contenders.push_back({QStringLiteral("engine save"), {}, [&] { entry.saveOrder(header, lines); }});
 
     // The raw side runs the statements the engine's save runs, in its order
-    // and with the same values: the client's and the product's lookups, the
-    // header with its stamps, the header and its items read again once the
+    // and with the same values (the lookups' descriptions, which the engine
+    // keeps from the first save, aside): the server's clock, the header with
+    // its stamps, the header and its items read again once the
     // header has its key, the items with their origin columns, the header's
     // own origin, the header read again, the two routines, the change log's
     // rows as the engine writes them (32, 8 and 1 rows a statement), the
@@ -126,12 +127,12 @@ void run(const QString &label, const QString &root, const QString &server, int r
         steps.push_back({"SELECT " + headerColumns + " FROM PEDIDOS WHERE PEDIDO = ?", {kKey}});
         steps.push_back({"SELECT " + itemColumns + " FROM PEDIDOS_ITENS WHERE PEDIDO = ? ORDER BY ITEM", {kKey}});
     };
-    steps.push_back({"SELECT NOME FROM CLIENTES WHERE CLIENTE = ?", {"1"}});
+    // The new header's date, from the server's clock.
+    steps.push_back({"SELECT " + session.dados->dialect().currentTimestamp().toLatin1(), {}});
     steps.push_back({"INSERT INTO PEDIDOS (CLIENTE, DATA, TOTAL, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM) "
                      "VALUES (?, ?, ?, ?, ?) RETURNING PEDIDO",
                      {"1", now, "0", "200002", "100005"}, true});
     readBack();
-    steps.push_back({"SELECT DESCRICAO FROM PRODUTOS WHERE PRODUTO = ?", {"P1"}});
     for (int i = 0; i < kItems; ++i)
         steps.push_back({"INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO, FORMULARIO_ORIGEM, "
                          "TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ITEM",
