@@ -18,6 +18,86 @@ struct Refused
     QString message;
 };
 
+template<typename Io>
+void transferProperties(Io &io, QList<StreamProperty> &props, int depth);
+
+// Every typed value is described once, here, and run both ways: by the
+// Reader, which fills the value from the bytes and refuses what does not
+// fit, and by the Writer, which puts the value's bytes out. Reading and
+// writing can therefore never disagree on a layout.
+template<typename Io>
+void transferValue(Io &io, StreamValue &v, int depth)
+{
+    io.enter(depth);
+    io.type(v.type);
+    using T = StreamValue::Type;
+    switch (v.type) {
+    case T::None:
+    case T::False:
+    case T::True:
+    case T::Nil:
+        break;
+    case T::List:
+        io.run(v.list, [&](StreamValue &item) { transferValue(io, item, depth + 1); });
+        break;
+    case T::Int8:
+        io.template little<qint8>(v.integer);
+        break;
+    case T::Int16:
+        io.template little<qint16>(v.integer);
+        break;
+    case T::Int32:
+        io.template little<qint32>(v.integer);
+        break;
+    case T::Int64:
+    case T::Currency:
+        io.template little<qint64>(v.integer);
+        break;
+    case T::Extended:
+        io.fixed(v.bytes, 10);
+        break;
+    case T::Single:
+        io.fixed(v.bytes, 4);
+        break;
+    case T::Date:
+        io.fixed(v.bytes, 8);
+        break;
+    case T::String:
+    case T::Ident:
+        io.shortText(v.bytes);
+        break;
+    case T::Binary:
+    case T::LongString:
+    case T::Utf8String:
+        io.longText(v.bytes);
+        break;
+    case T::WideString:
+        io.wideText(v.bytes);
+        break;
+    case T::Set:
+        // Short strings ended by an empty one: its zero length byte ends
+        // the run like any other.
+        io.run(v.setItems, [&](QByteArray &item) { io.shortText(item); });
+        break;
+    case T::Collection:
+        io.run(v.items, [&](StreamCollectionItem &item) {
+            io.collectionIndex(item.index, depth + 1);
+            io.listMarker();
+            transferProperties(io, item.properties, depth + 1);
+        });
+        break;
+    }
+}
+
+template<typename Io>
+void transferProperties(Io &io, QList<StreamProperty> &props, int depth)
+{
+    io.run(props, [&](StreamProperty &p) {
+        io.shortText(p.name);
+        transferValue(io, p.value, depth + 1);
+    });
+}
+
 class Reader
 {
 public:
@@ -32,6 +112,61 @@ public:
         if (mPos != mData.size())
             refuse(QStringLiteral("bytes após o fim do componente"));
         return c;
+    }
+
+    // The codec's side (see transferValue).
+    void enter(int depth) const
+    {
+        if (depth > ComponentStream::kMaxDepth)
+            refuse(QStringLiteral("aninhamento profundo demais"));
+    }
+    void type(StreamValue::Type &t)
+    {
+        const quint8 b = byte();
+        if (b > quint8(StreamValue::Type::Utf8String))
+            refuse(QStringLiteral("tipo de valor desconhecido %1").arg(b));
+        t = StreamValue::Type(b);
+    }
+    template<typename I>
+    void little(qint64 &v)
+    {
+        v = qFromLittleEndian<I>(take(sizeof(I)).constData());
+    }
+    void fixed(QByteArray &b, int size) { b = take(size); }
+    void shortText(QByteArray &b) { b = take(byte()); }
+    void longText(QByteArray &b) { b = take(length32()); }
+    void wideText(QByteArray &b)
+    {
+        const qint64 count = length32();
+        if (count > (mData.size() - mPos) / 2)
+            refuse(QStringLiteral("dados truncados"));
+        b = take(count * 2);
+    }
+    // Items up to the zero byte that ends them.
+    template<typename Item, typename F>
+    void run(QList<Item> &items, F each)
+    {
+        while (peek() != 0) {
+            Item item{};
+            each(item);
+            items.append(std::move(item));
+        }
+        ++mPos;
+    }
+    void collectionIndex(std::optional<StreamValue> &index, int depth)
+    {
+        const quint8 next = peek();
+        using T = StreamValue::Type;
+        if (next == quint8(T::Int8) || next == quint8(T::Int16) || next == quint8(T::Int32)) {
+            StreamValue v;
+            transferValue(*this, v, depth);
+            index = std::move(v);
+        }
+    }
+    void listMarker()
+    {
+        if (byte() != quint8(StreamValue::Type::List))
+            refuse(QStringLiteral("item de coleção sem lista"));
     }
 
 private:
@@ -75,14 +210,6 @@ private:
         return n;
     }
 
-    QByteArray shortString() { return take(byte()); }
-
-    void enter(int depth) const
-    {
-        if (depth > ComponentStream::kMaxDepth)
-            refuse(QStringLiteral("aninhamento profundo demais"));
-    }
-
     StreamComponent readComponent(int depth)
     {
         enter(depth);
@@ -91,232 +218,103 @@ private:
             c.filerFlags = byte();
             // The child-position flag carries an integer after the flags.
             if (*c.filerFlags & 0x02) {
-                StreamValue pos = readValue(depth + 1);
+                StreamValue pos;
+                transferValue(*this, pos, depth + 1);
                 if (!pos.isInteger())
                     refuse(QStringLiteral("posição de filho inválida"));
                 c.childPosition = pos;
             }
         }
-        c.className = shortString();
+        shortText(c.className);
         if (c.className.isEmpty())
             refuse(QStringLiteral("classe sem nome"));
-        c.name = shortString();
-        c.properties = readProperties(depth);
+        shortText(c.name);
+        transferProperties(*this, c.properties, depth);
         while (peek() != 0)
             c.children.append(readComponent(depth + 1));
         ++mPos;
         return c;
     }
 
-    QList<StreamProperty> readProperties(int depth)
-    {
-        QList<StreamProperty> props;
-        while (peek() != 0) {
-            StreamProperty p;
-            p.name = shortString();
-            p.value = readValue(depth + 1);
-            props.append(std::move(p));
-        }
-        ++mPos;
-        return props;
-    }
-
-    StreamValue readValue(int depth)
-    {
-        enter(depth);
-        StreamValue v;
-        const quint8 t = byte();
-        if (t > quint8(StreamValue::Type::Utf8String))
-            refuse(QStringLiteral("tipo de valor desconhecido %1").arg(t));
-        v.type = StreamValue::Type(t);
-        using T = StreamValue::Type;
-        switch (v.type) {
-        case T::None:
-        case T::False:
-        case T::True:
-        case T::Nil:
-            break;
-        case T::List:
-            while (peek() != 0)
-                v.list.append(readValue(depth + 1));
-            ++mPos;
-            break;
-        case T::Int8:
-            v.integer = qint8(byte());
-            break;
-        case T::Int16:
-            v.integer = qFromLittleEndian<qint16>(take(2).constData());
-            break;
-        case T::Int32:
-            v.integer = qFromLittleEndian<qint32>(take(4).constData());
-            break;
-        case T::Int64:
-        case T::Currency:
-            v.integer = qFromLittleEndian<qint64>(take(8).constData());
-            break;
-        case T::Extended:
-            v.bytes = take(10);
-            break;
-        case T::Single:
-            v.bytes = take(4);
-            break;
-        case T::Date:
-            v.bytes = take(8);
-            break;
-        case T::String:
-        case T::Ident:
-            v.bytes = shortString();
-            break;
-        case T::Binary:
-        case T::LongString:
-        case T::Utf8String:
-            v.bytes = take(length32());
-            break;
-        case T::WideString: {
-            const qint64 count = length32();
-            if (count > (mData.size() - mPos) / 2)
-                refuse(QStringLiteral("dados truncados"));
-            v.bytes = take(count * 2);
-            break;
-        }
-        case T::Set:
-            for (;;) {
-                QByteArray item = shortString();
-                if (item.isEmpty())
-                    break;
-                v.setItems.append(std::move(item));
-            }
-            break;
-        case T::Collection:
-            while (peek() != 0) {
-                StreamCollectionItem item;
-                const quint8 next = peek();
-                if (next == quint8(T::Int8) || next == quint8(T::Int16) || next == quint8(T::Int32))
-                    item.index = readValue(depth + 1);
-                if (byte() != quint8(T::List))
-                    refuse(QStringLiteral("item de coleção sem lista"));
-                item.properties = readProperties(depth + 1);
-                v.items.append(std::move(item));
-            }
-            ++mPos;
-            break;
-        }
-        return v;
-    }
-
     const QByteArray &mData;
     qint64 mPos = 0;
 };
 
-void putShort(QByteArray &out, const QByteArray &s)
+class Writer
 {
-    // Values built by callers are cut to what a short string holds; stored
-    // values are never longer, as the reader read them through one length byte.
-    const QByteArray cut = s.left(255);
-    out.append(char(cut.size()));
-    out.append(cut);
-}
+public:
+    explicit Writer(QByteArray &out) : mOut(out) {}
 
-template<typename I>
-void putLittle(QByteArray &out, I v)
-{
-    char b[sizeof(I)];
-    qToLittleEndian<I>(v, b);
-    out.append(b, sizeof(I));
-}
-
-void writeValue(QByteArray &out, const StreamValue &v);
-
-void writeProperties(QByteArray &out, const QList<StreamProperty> &props)
-{
-    for (const StreamProperty &p : props) {
-        putShort(out, p.name);
-        writeValue(out, p.value);
-    }
-    out.append('\0');
-}
-
-void writeValue(QByteArray &out, const StreamValue &v)
-{
-    using T = StreamValue::Type;
-    out.append(char(v.type));
-    switch (v.type) {
-    case T::None:
-    case T::False:
-    case T::True:
-    case T::Nil:
-        break;
-    case T::List:
-        for (const StreamValue &item : v.list)
-            writeValue(out, item);
-        out.append('\0');
-        break;
-    case T::Int8:
-        out.append(char(qint8(v.integer)));
-        break;
-    case T::Int16:
-        putLittle<qint16>(out, qint16(v.integer));
-        break;
-    case T::Int32:
-        putLittle<qint32>(out, qint32(v.integer));
-        break;
-    case T::Int64:
-    case T::Currency:
-        putLittle<qint64>(out, v.integer);
-        break;
-    case T::Extended:
-    case T::Single:
-    case T::Date: {
-        const int size = v.type == T::Extended ? 10 : v.type == T::Single ? 4 : 8;
-        out.append(v.bytes.left(size));
-        out.append(QByteArray(size - qMin<qsizetype>(size, v.bytes.size()), '\0'));
-        break;
-    }
-    case T::String:
-    case T::Ident:
-        putShort(out, v.bytes);
-        break;
-    case T::Binary:
-    case T::LongString:
-    case T::Utf8String:
-        putLittle<qint32>(out, qint32(v.bytes.size()));
-        out.append(v.bytes);
-        break;
-    case T::WideString:
-        putLittle<qint32>(out, qint32(v.bytes.size() / 2));
-        out.append(v.bytes.left(v.bytes.size() / 2 * 2));
-        break;
-    case T::Set:
-        for (const QByteArray &item : v.setItems)
-            putShort(out, item);
-        out.append('\0');
-        break;
-    case T::Collection:
-        for (const StreamCollectionItem &item : v.items) {
-            if (item.index)
-                writeValue(out, *item.index);
-            out.append(char(T::List));
-            writeProperties(out, item.properties);
+    // Takes copies: the codec's descriptions are written for values it may
+    // fill, and writing leaves the caller's component as it was.
+    void component(StreamComponent c)
+    {
+        if (c.filerFlags) {
+            mOut.append(char(*c.filerFlags));
+            if (c.childPosition)
+                transferValue(*this, *c.childPosition, 0);
         }
-        out.append('\0');
-        break;
+        shortText(c.className);
+        shortText(c.name);
+        transferProperties(*this, c.properties, 0);
+        for (const StreamComponent &child : std::as_const(c.children))
+            component(child);
+        mOut.append('\0');
     }
-}
 
-void writeComponent(QByteArray &out, const StreamComponent &c)
-{
-    if (c.filerFlags) {
-        out.append(char(*c.filerFlags));
-        if (c.childPosition)
-            writeValue(out, *c.childPosition);
+    // The codec's side (see transferValue). Depth is the reader's concern.
+    void enter(int) const {}
+    void type(StreamValue::Type &t) { mOut.append(char(t)); }
+    template<typename I>
+    void little(qint64 &v)
+    {
+        char b[sizeof(I)];
+        qToLittleEndian<I>(I(v), b);
+        mOut.append(b, sizeof(I));
     }
-    putShort(out, c.className);
-    putShort(out, c.name);
-    writeProperties(out, c.properties);
-    for (const StreamComponent &child : c.children)
-        writeComponent(out, child);
-    out.append('\0');
-}
+    void fixed(QByteArray &b, int size)
+    {
+        mOut.append(b.left(size));
+        mOut.append(QByteArray(size - qMin<qsizetype>(size, b.size()), '\0'));
+    }
+    void shortText(QByteArray &s)
+    {
+        // Values built by callers are cut to what a short string holds;
+        // stored values are never longer, as the reader read them through
+        // one length byte.
+        const QByteArray cut = s.left(255);
+        mOut.append(char(cut.size()));
+        mOut.append(cut);
+    }
+    void longText(QByteArray &b)
+    {
+        qint64 size = b.size();
+        little<qint32>(size);
+        mOut.append(b);
+    }
+    void wideText(QByteArray &b)
+    {
+        qint64 count = b.size() / 2;
+        little<qint32>(count);
+        mOut.append(b.left(count * 2));
+    }
+    template<typename Item, typename F>
+    void run(QList<Item> &items, F each)
+    {
+        for (Item &item : items)
+            each(item);
+        mOut.append('\0');
+    }
+    void collectionIndex(std::optional<StreamValue> &index, int depth)
+    {
+        if (index)
+            transferValue(*this, *index, depth);
+    }
+    void listMarker() { mOut.append(char(StreamValue::Type::List)); }
+
+private:
+    QByteArray &mOut;
+};
 
 // The 80-bit x87 format: sign and 15-bit exponent over a 64-bit mantissa
 // with an explicit integer bit.
@@ -504,6 +502,6 @@ ComponentStream::Result ComponentStream::read(const QByteArray &blob)
 QByteArray ComponentStream::write(const StreamComponent &component)
 {
     QByteArray out = kSignature;
-    writeComponent(out, component);
+    Writer(out).component(component);
     return out;
 }
