@@ -21,6 +21,7 @@ private Q_SLOTS:
     void freshInstallationHasEverything();
     void installingAgainKeepsData();
     void newerSchemaIsRefused();
+    void storedPropertiesTextBecomesBytes();
     void catalogueVersionsIncrease();
 };
 
@@ -95,6 +96,41 @@ void TestInstallationSetUp::newerSchemaIsRefused()
     } catch (const UserError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("Versão Mais Nova")), qPrintable(e.message()));
     }
+}
+
+void TestInstallationSetUp::storedPropertiesTextBecomesBytes()
+{
+    TEST_INSTALLATION(inst);
+    Connection &data = inst->data();
+    const QString dic = data.schemaOf(QStringLiteral("TALVENOR_DIC"));
+    // A dictionary made while OBJETOS.PROPRIEDADES was text, one step back.
+    data.execute(QStringLiteral("DROP TABLE %1.OBJETOS").arg(dic));
+    data.execute(QStringLiteral("CREATE TABLE %1.OBJETOS (FORMULARIO VARCHAR(50) NOT NULL, OBJETO VARCHAR(100) NOT NULL, "
+                                "PROPRIEDADES TEXT, PRIMARY KEY (FORMULARIO, OBJETO))")
+                     .arg(dic));
+    const QString insert = QStringLiteral("INSERT INTO %1.OBJETOS (FORMULARIO, OBJETO, PROPRIEDADES) VALUES ('PEDIDOS', :O, :P)").arg(dic);
+    data.execute(insert, {{QStringLiteral("O"), QStringLiteral("LATIN1")}, {QStringLiteral("P"), QStringLiteral("TPF0\u00e9\u00ff")}});
+    data.execute(insert, {{QStringLiteral("O"), QStringLiteral("OUTRO")}, {QStringLiteral("P"), QStringLiteral("seta \u2192 ok")}});
+    data.execute(insert, {{QStringLiteral("O"), QStringLiteral("VAZIO")}, {QStringLiteral("P"), QVariant()}});
+    const QString version = QStringLiteral("SELECT VERSAO FROM %1.VERSAO_ESQUEMA").arg(dic);
+    const int latest = data.selectValue(version).toInt();
+    data.execute(QStringLiteral("UPDATE %1.VERSAO_ESQUEMA SET VERSAO = VERSAO - 1").arg(dic));
+
+    Installation::install(inst->root(), inst->server().text());
+    QCOMPARE(data.selectValue(version).toInt(), latest);
+    const QString read = QStringLiteral("SELECT PROPRIEDADES FROM %1.OBJETOS WHERE OBJETO = :O").arg(dic);
+    const QVariant latin1 = data.selectValue(read, {{QStringLiteral("O"), QStringLiteral("LATIN1")}});
+    QCOMPARE(latin1.typeId(), QMetaType::QByteArray);
+    QCOMPARE(latin1.toByteArray(), QByteArray("TPF0\xe9\xff"));
+    QCOMPARE(data.selectValue(read, {{QStringLiteral("O"), QStringLiteral("OUTRO")}}).toByteArray(),
+             QByteArray("seta \xe2\x86\x92 ok"));
+    QVERIFY(data.selectValue(read, {{QStringLiteral("O"), QStringLiteral("VAZIO")}}).isNull());
+    // The column takes bytes no text can hold, and the keys are as they were.
+    data.execute(QStringLiteral("UPDATE %1.OBJETOS SET PROPRIEDADES = :P WHERE OBJETO = 'VAZIO'").arg(dic),
+                 {{QStringLiteral("P"), QByteArray("TPF0\x00\x01", 6)}});
+    QCOMPARE(data.selectValue(read, {{QStringLiteral("O"), QStringLiteral("VAZIO")}}).toByteArray(), QByteArray("TPF0\x00\x01", 6));
+    QVERIFY_THROWS_EXCEPTION(std::exception, data.execute(insert, {{QStringLiteral("O"), QStringLiteral("LATIN1")},
+                                                                   {QStringLiteral("P"), QByteArray("x")}}));
 }
 
 void TestInstallationSetUp::catalogueVersionsIncrease()

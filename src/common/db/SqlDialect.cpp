@@ -72,6 +72,11 @@ public:
         return QStringLiteral("SELECT name AS NAME, type AS TYPE, NULL AS SIZE FROM pragma_table_info(:T)");
     }
 
+    QString columnTypeQuery() const override
+    {
+        return QStringLiteral("SELECT type AS TYPE FROM pragma_table_info(:T, :S) WHERE upper(name) = upper(:C)");
+    }
+
     QString tableCountQuery(const QString &schema) const override
     {
         return QStringLiteral("SELECT COUNT(*) FROM %1.sqlite_master WHERE type = 'table'").arg(schema);
@@ -185,6 +190,12 @@ public:
                               "COALESCE(character_maximum_length, numeric_precision) AS SIZE "
                               "FROM information_schema.columns WHERE table_schema = current_schema() "
                               "AND table_name = lower(:T) ORDER BY ordinal_position");
+    }
+
+    QString columnTypeQuery() const override
+    {
+        return QStringLiteral("SELECT data_type AS TYPE FROM information_schema.columns WHERE table_schema = lower(:S) "
+                              "AND table_name = lower(:T) AND column_name = lower(:C)");
     }
 
     QString tableCountQuery(const QString &schema) const override

@@ -80,6 +80,9 @@ public:
     // length of a text column or the precision of a number when the
     // catalogue keeps it apart from TYPE, else NULL).
     virtual QString tableColumnsQuery() const = 0;
+    // The declared type (TYPE) of column :C of table :T in the named
+    // database reached as the schema bound as :S; no row when there is none.
+    virtual QString columnTypeQuery() const = 0;
     // How many tables the named database reached as `schema` holds; the
     // schema is also bound as :S.
     virtual QString tableCountQuery(const QString &schema) const = 0;

@@ -9,6 +9,8 @@
 
 #include "common/schema/SchemaCatalogue.h"
 
+#include <algorithm>
+
 namespace {
 
 TableSpec &detailKey(TableSpec &t, const QString &parent, int parentSize = 50)
@@ -457,6 +459,48 @@ void createFinderChoice(SchemaWriter &w)
                       .primaryKey({QStringLiteral("USUARIO"), QStringLiteral("CONSULTA")}));
 }
 
+// OBJETOS.PROPRIEDADES holds component streams, which are bytes. A
+// dictionary made while the column was text keeps its rows: a text whose
+// characters are all single bytes becomes those bytes (as the stream reader
+// always took them), any other text its UTF-8 bytes; values already kept as
+// bytes stay as they are.
+void storePropertiesAsBytes(SchemaWriter &w)
+{
+    Connection &c = w.connection();
+    const QString table = QStringLiteral("OBJETOS");
+    const QString column = QStringLiteral("PROPRIEDADES");
+    const QString bytesType = w.dialect().columnType(ColumnType::Blob);
+    const QString declared = c.selectValue(w.dialect().columnTypeQuery(), {{QStringLiteral("T"), table},
+                                                                           {QStringLiteral("S"), w.schema()},
+                                                                           {QStringLiteral("C"), column}})
+                                 .toString();
+    if (declared.compare(bytesType, Qt::CaseInsensitive) == 0)
+        return;
+    const QString kept = QStringLiteral("PROPRIEDADES_BYTES");
+    w.addColumn(table, {kept, ColumnType::Blob});
+    const RowSet rows = c.select(QStringLiteral("SELECT FORMULARIO, OBJETO, PROPRIEDADES FROM %1.OBJETOS "
+                                                "WHERE PROPRIEDADES IS NOT NULL")
+                                     .arg(w.schema()));
+    const QString update = QStringLiteral("UPDATE %1.OBJETOS SET %2 = :B WHERE FORMULARIO = :F AND OBJETO = :O")
+                               .arg(w.schema(), kept);
+    for (qsizetype r = 0; r < rows.rowCount(); ++r) {
+        const QVariant value = rows.value(r, 2);
+        QByteArray bytes;
+        if (value.typeId() == QMetaType::QByteArray) {
+            bytes = value.toByteArray();
+        } else {
+            const QString text = value.toString();
+            const bool singleBytes = std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() <= 0xFF; });
+            bytes = singleBytes ? text.toLatin1() : text.toUtf8();
+        }
+        c.execute(update, {{QStringLiteral("B"), bytes},
+                           {QStringLiteral("F"), rows.value(r, 0)},
+                           {QStringLiteral("O"), rows.value(r, 1)}});
+    }
+    w.execute(QStringLiteral("ALTER TABLE %1.%2 DROP COLUMN %3").arg(w.schema(), table, column));
+    w.execute(QStringLiteral("ALTER TABLE %1.%2 RENAME COLUMN %3 TO %4").arg(w.schema(), table, kept, column));
+}
+
 } // namespace
 
 void addAuditColumns(TableSpec &table)
@@ -481,5 +525,6 @@ void addDictionarySchema(SchemaCatalogue &catalogue)
     catalogue.add({SchemaRole::Dictionary, 5, QStringLiteral("consultas, relatórios, cubos, painéis e CRM"),
                    createAnalysisDictionary});
     catalogue.add({SchemaRole::Dictionary, 6, QStringLiteral("colunas do localizador de registros"), createFinderChoice});
+    catalogue.add({SchemaRole::Dictionary, 7, QStringLiteral("propriedades dos controles em bytes"), storePropertiesAsBytes});
     catalogue.add({SchemaRole::LocalDictionary, 2, QStringLiteral("rotinas SQL locais descritas"), extendRoutines});
 }
