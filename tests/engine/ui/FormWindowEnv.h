@@ -5,7 +5,10 @@
 #include "SampleSession.h"
 
 #include "app/ui/dialogs/ErrorReporter.h"
+#include "engine/ui/ControlProperties.h"
 #include "engine/ui/TFExecute.h"
+
+#include <QTest>
 
 #include <memory>
 
@@ -28,3 +31,18 @@ struct FormWindowEnv : SampleSession
         return w;
     }
 };
+
+// The value a control shows under a facade name ("Hint", "Font.Style",
+// "Columns[0].Width"), compared with the value written in a test's table.
+inline void compareFacadeValue(const QWidget *control, const QString &property, const QVariant &expected)
+{
+    QVERIFY2(control, qPrintable(property));
+    const std::optional<QVariant> actual = ControlProperties::get(control, property);
+    QVERIFY2(actual, qPrintable(property));
+    if (expected.typeId() == QMetaType::QStringList)
+        QCOMPARE(actual->toStringList(), expected.toStringList());
+    else if (expected.typeId() == QMetaType::Int)
+        QCOMPARE(actual->toLongLong(), expected.toLongLong());
+    else
+        QCOMPARE(*actual, expected);
+}

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void shortScriptIsNotRun();
     void failingScriptLeavesNoWindow_data();
     void failingScriptLeavesNoWindow();
+    void mainBlockReachesGeneratedNames_data();
     void mainBlockReachesGeneratedNames();
     void handlersRunAfterTheMainBlock();
     void keyPressWritesTheKeyBack();
@@ -130,36 +131,56 @@ void TestFormScriptBinding::failingScriptLeavesNoWindow()
     QCOMPARE(env.openExecutions(), 0);
 }
 
+void TestFormScriptBinding::mainBlockReachesGeneratedNames_data()
+{
+    // One statement of the main block, and what it leaves on a control
+    // (read through the property facade; the form's caption is its title).
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("expected");
+    const auto row = [](const char *tag, const char *statement, const char *control, const char *property,
+                        const QVariant &expected) {
+        QTest::newRow(tag) << QString::fromUtf8(statement) << QString::fromLatin1(control)
+                           << QString::fromLatin1(property) << expected;
+    };
+    row("form and dataset", "FORM_PEDIDOS.Caption := 'Pedidos (' + TBPEDIDOS.Name + ')'", "FORM_PEDIDOS", "Caption",
+        QStringLiteral("Pedidos (TBPEDIDOS)"));
+    row("hint", "EDT10_CLIENTE.Hint := 'Quem compra'", "EDT10_CLIENTE", "Hint", QStringLiteral("Quem compra"));
+    row("system colour", "EDT10_CLIENTE.Color := clInfoBk", "EDT10_CLIENTE", "Color", qint32(0xFF000018));
+    row("font style", "LBL10_CLIENTE.Font.Style := [fsBold]", "LBL10_CLIENTE", "Font.Style",
+        QStringList{QStringLiteral("fsBold")});
+    row("grid column count", "LBL10_DATA.Caption := IntToStr(DBGrid20.Columns.Count) + ' colunas'", "LBL10_DATA",
+        "Caption", QStringLiteral("5 colunas"));
+    row("grid column title", "DBGrid20.Columns[0].Title.Caption := 'Nº'", "DBGrid20", "Columns[0].Title.Caption",
+        QStringLiteral("Nº"));
+    row("grid column hidden", "DBGrid20.Columns[1].Visible := False", "DBGrid20", "Columns[1].Visible", false);
+    row("data source's dataset", "BTN10_CLIENTE.Visible := not DSPEDIDOS.DataSet.Active", "BTN10_CLIENTE", "Visible",
+        false);
+    row("field", "LBL10_TOTAL.Caption := FDPEDIDOS_TOTAL.DisplayLabel", "LBL10_TOTAL", "Caption", QStringLiteral("Total"));
+    row("dataset state", "if TBPEDIDOS.State = dsBrowse then BTN10_CLIENTE.Hint := 'navegando'", "BTN10_CLIENTE",
+        "Hint", QStringLiteral("navegando"));
+}
+
 void TestFormScriptBinding::mainBlockReachesGeneratedNames()
 {
+    QFETCH(QString, statement);
+    QFETCH(QString, control);
+    QFETCH(QString, property);
+    QFETCH(QVariant, expected);
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     env.setScript(QStringLiteral("PEDIDOS"),
-                  QStringLiteral("begin\n"
-                                 "  FORM_PEDIDOS.Caption := 'Pedidos (' + TBPEDIDOS.Name + ')';\n"
-                                 "  EDT10_CLIENTE.Hint := 'Quem compra';\n"
-                                 "  EDT10_CLIENTE.Color := clInfoBk;\n"
-                                 "  LBL10_CLIENTE.Font.Style := [fsBold];\n"
-                                 "  LBL10_DATA.Caption := IntToStr(DBGrid20.Columns.Count) + ' colunas';\n"
-                                 "  DBGrid20.Columns[0].Title.Caption := 'Nº';\n"
-                                 "  DBGrid20.Columns[1].Visible := False;\n"
-                                 "  BTN10_CLIENTE.Visible := DSPEDIDOS.DataSet.Active;\n"
-                                 "  LBL10_TOTAL.Caption := FDPEDIDOS_TOTAL.DisplayLabel;\n"
-                                 "  if TBPEDIDOS.State = dsBrowse then BTN10_CLIENTE.Hint := 'navegando';\n"
-                                 "end."));
+                  QStringLiteral("begin\n  %1\nend.").arg(statement));
     auto w = env.open();
-    QCOMPARE(w->windowTitle(), QStringLiteral("Pedidos (TBPEDIDOS)"));
-    QCOMPARE(w->control(QStringLiteral("EDT10_CLIENTE"))->toolTip(), QStringLiteral("Quem compra"));
-    QCOMPARE(w->control(QStringLiteral("EDT10_CLIENTE"))->palette().color(QPalette::Base),
-             QApplication::palette().color(QPalette::ToolTipBase));
-    QVERIFY(w->control(QStringLiteral("LBL10_CLIENTE"))->font().bold());
-    QCOMPARE(labelText(*w, "LBL10_DATA"), QStringLiteral("5 colunas"));
-    DataGrid *items = w->grid(QStringLiteral("DBGrid20"));
-    QCOMPARE(items->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nº"));
-    QVERIFY(items->isColumnHidden(1));
-    QVERIFY(!w->control(QStringLiteral("BTN10_CLIENTE"))->isHidden());
-    QCOMPARE(labelText(*w, "LBL10_TOTAL"), QStringLiteral("Total"));
-    QCOMPARE(w->control(QStringLiteral("BTN10_CLIENTE"))->toolTip(), QStringLiteral("navegando"));
+    QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(QLatin1Char('\n'))));
+    if (control == QLatin1String("FORM_PEDIDOS")) {
+        QCOMPARE(w->windowTitle(), expected.toString());
+    } else {
+        compareFacadeValue(w->control(control), property, expected);
+        if (QTest::currentTestFailed())
+            return;
+    }
     // The edit index is filled once the script has run.
     QCOMPARE(w->scriptBinding()->editIndex(),
              (QStringList{QStringLiteral("PEDIDOS.PEDIDO"), QStringLiteral("PEDIDOS.CLIENTE"), QStringLiteral("PEDIDOS.DATA"),

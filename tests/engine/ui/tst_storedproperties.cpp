@@ -159,15 +159,9 @@ void TestStoredProperties::storedStreamIsApplied()
     env.store(QStringLiteral("PEDIDOS"), object, blob);
     auto w = env.open();
     QWidget *control = w->control(object);
-    QVERIFY(control);
-    const std::optional<QVariant> actual = ControlProperties::get(control, property);
-    QVERIFY(actual);
-    if (expected.typeId() == QMetaType::QStringList)
-        QCOMPARE(actual->toStringList(), expected.toStringList());
-    else if (expected.typeId() == QMetaType::Int)
-        QCOMPARE(actual->toLongLong(), expected.toLongLong());
-    else
-        QCOMPARE(*actual, expected);
+    compareFacadeValue(control, property, expected);
+    if (QTest::currentTestFailed())
+        return;
     if (property == QLatin1String("Color") && expected.toInt() == qint32(0xFF000018))
         QCOMPARE(control->palette().color(QPalette::Base), QApplication::palette(control).color(QPalette::ToolTipBase));
     if (property == QLatin1String("Color") && expected.toInt() == 0x0000FF)
