@@ -13,7 +13,6 @@
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QScopeGuard>
 
 namespace {
 
@@ -112,13 +111,7 @@ void FormScriptBinding::run(const QString &text)
     mScript->setHostCallback([this](const QString &name, QList<ScriptValue> &args) { return runCommand(name, args); });
     mScript->setMessageHook([this](const ScriptMessage &message) {
         // A modal dialog holds the run-time designer, as the window's own do.
-        const QPointer<RuntimeDesigner> designer = mWindow.dxfDesigner1;
-        if (designer)
-            designer->hold();
-        const auto release = qScopeGuard([designer] {
-            if (designer)
-                designer->release();
-        });
+        const RuntimeDesignerHold hold(mWindow.dxfDesigner1);
         return showMessage(message);
     });
     try {

@@ -39,6 +39,17 @@ QStringList RuntimeDesigner::controlNames() const
     return names;
 }
 
+void RuntimeDesigner::hold()
+{
+    ++mHolds;
+    mDragged.clear();
+}
+
+RuntimeDesigner *RuntimeDesigner::of(const QWidget *window)
+{
+    return window ? window->findChild<RuntimeDesigner *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 void RuntimeDesigner::setActive(bool active)
 {
     mActive = active;
@@ -56,6 +67,8 @@ bool RuntimeDesigner::eventFilter(QObject *watched, QEvent *event)
     QWidget *control = controlOf(watched);
     if (!control)
         return false;
+    if (event->type() == QEvent::FocusOut && watched == control)
+        Q_EMIT controlLeft(control);
     if (!isActive()) {
         if ((event->type() == QEvent::FocusIn && watched == control)
             || (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel *>(control)))

@@ -36,15 +36,21 @@ public:
     // Active and not held.
     bool isActive() const { return mActive && mHolds == 0; }
     // A modal dialog of the window holds the designer inactive until it
-    // releases it; holds nest.
-    void hold() { ++mHolds; }
+    // releases it; holds nest. A drag under way when the hold starts ends
+    // there: the release after the dialog must not move the control.
+    void hold();
     void release() { mHolds = qMax(0, mHolds - 1); }
+    // The designer of a form window, when it has one.
+    static RuntimeDesigner *of(const QWidget *window);
 
 Q_SIGNALS:
     // Design mode: a control was pressed.
     void controlSelected(QWidget *control);
     // Outside design mode: a control got the focus, or a label was clicked.
     void controlEntered(QWidget *control);
+    // A control lost the focus (in design mode too, so that what its entry
+    // changed is undone).
+    void controlLeft(QWidget *control);
     // A move or a resize ended.
     void controlChanged(QWidget *control);
 
@@ -64,4 +70,26 @@ private:
     QPoint mPressed;
     QRect mStart;
     bool mResizing = false;
+};
+
+// Holds a window's designer for as long as it lives: the scope of one
+// modal dialog the engine shows.
+class RuntimeDesignerHold
+{
+public:
+    explicit RuntimeDesignerHold(RuntimeDesigner *designer) : mDesigner(designer)
+    {
+        if (mDesigner)
+            mDesigner->hold();
+    }
+    ~RuntimeDesignerHold()
+    {
+        if (mDesigner)
+            mDesigner->release();
+    }
+    RuntimeDesignerHold(const RuntimeDesignerHold &) = delete;
+    RuntimeDesignerHold &operator=(const RuntimeDesignerHold &) = delete;
+
+private:
+    QPointer<RuntimeDesigner> mDesigner;
 };

@@ -4,6 +4,7 @@
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "common/dataset/DatasetModel.h"
 #include "common/session/SessionState.h"
+#include "engine/properties/ColorNames.h"
 #include "engine/properties/ComponentStream.h"
 #include "engine/properties/StoredProperties.h"
 #include "engine/ui/ControlProperties.h"
@@ -100,7 +101,7 @@ TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, 
 
 TFExecute::TFExecute(SessionState &session, std::unique_ptr<FormSession> formSession, bool upperCaseInput,
                      QWidget *parent)
-    : QWidget(parent), mSession(std::move(formSession))
+    : QWidget(parent), mSession(std::move(formSession)), mSessionState(&session)
 {
     setObjectName(mSession->windowName());
     setWindowTitle(mSession->windowTitle());
@@ -132,6 +133,10 @@ TFExecute::TFExecute(SessionState &session, std::unique_ptr<FormSession> formSes
 
 TFExecute::~TFExecute()
 {
+    // Children lose the focus as they go, after this class is gone: the
+    // designer's signals must no longer reach it.
+    if (dxfDesigner1)
+        dxfDesigner1->disconnect(this);
     mScript.reset();
     // It answers the session's rules: it goes while the session is there.
     delete mInput;
@@ -335,6 +340,13 @@ void TFExecute::buildCommands()
         mFichaActions << ficha;
     }
     PopupMenu1->addSeparator();
+    Desenvolvimento1 = PopupMenu1->addMenu(QStringLiteral("Desenvolvimento"));
+    Desenvolvimento1->setObjectName(QStringLiteral("Desenvolvimento1"));
+    QMenu *design = Desenvolvimento1->addMenu(QStringLiteral("Desenvolvimento"));
+    design->setObjectName(QStringLiteral("Desenvolvimento2"));
+    connect(design->addAction(QStringLiteral("Ativar")), &QAction::triggered, this, &TFExecute::Sim1Click);
+    connect(design->addAction(QStringLiteral("Desativar")), &QAction::triggered, this, &TFExecute::No1Click);
+    PopupMenu1->addSeparator();
     connect(PopupMenu1->addAction(QStringLiteral("Sair")), &QAction::triggered, this, &QWidget::close);
 
     auto *bar = static_cast<QHBoxLayout *>(Panel22->layout());
@@ -407,6 +419,9 @@ void TFExecute::buildViews()
     auto *status = panel(this, QStringLiteral("Panel24"));
     Panel24 = status;
     status->layout()->addWidget(new QLabel(QStringLiteral("SPID:") + QString::number(mSession->serverProcessId()), status));
+    Label_Hint = new QLabel(status);
+    Label_Hint->setObjectName(QStringLiteral("Label_Hint"));
+    status->layout()->addWidget(Label_Hint);
     static_cast<QHBoxLayout *>(status->layout())->addStretch();
     layout()->addWidget(status);
 
@@ -659,6 +674,7 @@ void TFExecute::ApplyStoredProperties()
     dxfDesigner1 = new RuntimeDesigner(this);
     connect(dxfDesigner1, &RuntimeDesigner::controlSelected, this, &TFExecute::GeneratedLabelClick);
     connect(dxfDesigner1, &RuntimeDesigner::controlEntered, this, &TFExecute::GeneratedLabelClick);
+    connect(dxfDesigner1, &RuntimeDesigner::controlLeft, this, &TFExecute::GeneratedControlExit);
     connect(dxfDesigner1, &RuntimeDesigner::controlChanged, this, [](QWidget *) {
         if (TFPropriedades *tool = TFPropriedades::instance(false))
             tool->refreshValues();
@@ -693,10 +709,47 @@ void TFExecute::GeneratedLabelClick(QWidget *control)
     TFPropriedades::instance()->inspect(control);
     if (!isActiveWindow())
         activateWindow();
+    Label_Hint->setText(control->toolTip());
+    // The edit being typed in stands out; not in design mode, where the
+    // inspector must see and store the control's own colour.
+    const bool isEdit = qobject_cast<QLineEdit *>(control) || qobject_cast<QPlainTextEdit *>(control);
+    if (!isEdit || dxfDesigner1->isActive() || !control->hasFocus() || mEntered == control)
+        return;
+    GeneratedControlExit(mEntered);
+    mEntered = control;
+    mEnteredPalette = control->palette();
+    QPalette entered = mEnteredPalette;
+    entered.setColor(QPalette::Base, ControlProperties::colour(ColorNames::value(QStringLiteral("clInfoBk")).value_or(0), control));
+    control->setPalette(entered);
+}
+
+void TFExecute::GeneratedControlExit(QWidget *control)
+{
+    // Back to the colour it had, the stored one included.
+    if (!control || control != mEntered)
+        return;
+    control->setPalette(mEnteredPalette);
+    mEntered.clear();
+}
+
+void TFExecute::Sim1Click()
+{
+    runOperation([this] {
+        if (!mSessionState->user.hasRight(QStringLiteral("FERRAMENTAS")))
+            throw UserError(QStringLiteral("Acesso Restrito..."));
+        setDesignMode(true);
+    });
+}
+
+void TFExecute::No1Click()
+{
+    setDesignMode(false);
 }
 
 void TFExecute::setDesignMode(bool on)
 {
+    if (on)
+        GeneratedControlExit(mEntered);
     dxfDesigner1->setActive(on);
     TFPropriedades *tool = TFPropriedades::instance(on);
     if (!tool)

@@ -18,6 +18,7 @@
 #include "engine/records/RecordOperations.h"
 #include "engine/records/SavePipeline.h"
 
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +29,7 @@ class Connection;
 class DataGrid;
 class FormScriptBinding;
 class FormInputHandler;
+class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -117,6 +119,14 @@ public:
     // Design mode: the designer moves and sizes the controls and the
     // "Propriedades" tool window edits this window's controls.
     void setDesignMode(bool on);
+    // Desenvolvimento > "Desenvolvimento" > "Ativar" (FERRAMENTAS, else
+    // "Acesso Restrito...") and "Desativar".
+    void Sim1Click();
+    void No1Click();
+    // The tools menu's "Desenvolvimento" entry.
+    QMenu *Desenvolvimento1 = nullptr;
+    // Shows the hint of the control entered last.
+    QLabel *Label_Hint = nullptr;
     // The toolbar's buttons by their names (SpeedButton1, ...); the compact
     // panel's save and delete are SpeedButton15 and SpeedButton27.
     QToolButton *toolButton(const QString &name) const;
@@ -152,6 +162,7 @@ private:
     // Stored properties of every generated control, read in one statement.
     void ApplyStoredProperties();
     void GeneratedLabelClick(QWidget *control);
+    void GeneratedControlExit(QWidget *control);
 
     std::unique_ptr<FormSession> mSession;
     // After the session, so that they go before it.
@@ -167,4 +178,8 @@ private:
     Connection *mDictionary = nullptr;
     RecordCommands mRecordCommands;
     std::unique_ptr<FormScriptBinding> mScript;
+    SessionState *mSessionState = nullptr;
+    // The edit coloured on entry and the palette it had before.
+    QPointer<QWidget> mEntered;
+    QPalette mEnteredPalette;
 };

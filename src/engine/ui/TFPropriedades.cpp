@@ -7,10 +7,15 @@
 #include "engine/ui/ControlProperties.h"
 #include "engine/ui/TFExecute.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFontComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -71,6 +76,65 @@ QVariant parse(const QString &name, const QVariant &current, const QString &text
     return text;
 }
 
+// The editor each kind of property is changed with: a yes/no choice, a
+// number, a colour by name (or typed as a number), a font family, or text.
+// What an editor gives back is the text the inspector parses, as if typed.
+class PropertyEditors final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString name = index.siblingAtColumn(0).data().toString();
+        const QVariant value = index.data(Qt::UserRole);
+        if (value.typeId() == QMetaType::Bool) {
+            auto *choice = new QComboBox(parent);
+            choice->addItems({QStringLiteral("True"), QStringLiteral("False")});
+            return choice;
+        }
+        if (isColour(name)) {
+            auto *colours = new QComboBox(parent);
+            colours->setEditable(true);
+            ColorNames::forEach([colours](const QString &colourName, qint32) { colours->addItem(colourName); });
+            return colours;
+        }
+        if (name.compare(QLatin1String("Font.Name"), Qt::CaseInsensitive) == 0)
+            return new QFontComboBox(parent);
+        if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
+            auto *number = new QSpinBox(parent);
+            number->setRange(-32768, 32767);
+            return number;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto *fonts = qobject_cast<QFontComboBox *>(editor))
+            fonts->setCurrentFont(QFont(text));
+        else if (auto *choice = qobject_cast<QComboBox *>(editor))
+            choice->setCurrentText(text);
+        else if (auto *number = qobject_cast<QSpinBox *>(editor))
+            number->setValue(index.data(Qt::UserRole).toInt());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *fonts = qobject_cast<QFontComboBox *>(editor))
+            model->setData(index, fonts->currentFont().family());
+        else if (auto *choice = qobject_cast<QComboBox *>(editor))
+            model->setData(index, choice->currentText());
+        else if (auto *number = qobject_cast<QSpinBox *>(editor))
+            model->setData(index, QString::number(number->value()));
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
 } // namespace
 
 TFPropriedades *TFPropriedades::instance(bool create)
@@ -94,6 +158,7 @@ TFPropriedades::TFPropriedades() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOn
     dxRTTIInspector1->setHorizontalHeaderLabels({QStringLiteral("Propriedade"), QStringLiteral("Valor")});
     dxRTTIInspector1->horizontalHeader()->setStretchLastSection(true);
     dxRTTIInspector1->verticalHeader()->hide();
+    dxRTTIInspector1->setItemDelegateForColumn(1, new PropertyEditors(dxRTTIInspector1));
     layout->addWidget(dxRTTIInspector1, 1);
     auto *buttons = new QHBoxLayout;
     ButtonSalvar = new QPushButton(QStringLiteral("Salvar"), this);

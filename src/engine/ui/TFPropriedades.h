@@ -1,6 +1,7 @@
 // "Propriedades": the tool window of design mode. It inspects one control
 // of the form window being designed, lets its visual properties be changed
-// in place, and stores them ("Salvar") in the dictionary or deletes the
+// in place (each kind with its editor: a yes/no choice, a number, a colour
+// by name, a font family, text), and stores them ("Salvar") in the dictionary or deletes the
 // stored row ("Deletar"), keyed by the form's code and the control's name.
 //
 // Promises:

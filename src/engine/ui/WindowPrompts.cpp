@@ -4,6 +4,7 @@
 #include "app/ui/dialogs/TFConfirme.h"
 #include "app/ui/dialogs/TFMensagem.h"
 #include "common/Errors.h"
+#include "engine/ui/RuntimeDesigner.h"
 
 #include <QMessageBox>
 
@@ -22,13 +23,18 @@ void WindowPrompts::setAuthorizer(Authorizer authorizer)
     authorizerSlot() = std::move(authorizer);
 }
 
+// Every question is a modal dialog: while one is up the window's designer
+// lets every event through to it.
+
 bool WindowPrompts::confirm(const QString &text)
 {
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
     return TFConfirme::ask(text) == QMessageBox::Yes;
 }
 
 UserPrompts::Answer WindowPrompts::ask(const QString &text)
 {
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
     return answerOf(QMessageBox::question(mWindow, QStringLiteral("TALVENOR"), text,
                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
 }
@@ -50,10 +56,12 @@ AuthorizationResult WindowPrompts::authorize(const QString &formCode)
     const Authorizer &authorizer = authorizerSlot();
     if (!authorizer)
         throw UserError(QStringLiteral("A Autorização por Outro Usuário Não Está Disponível Nesta Instalação..."));
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
     return authorizer(mSession, formCode);
 }
 
 void WindowPrompts::inform(const QString &text)
 {
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
     SharedDialogs::get<TFMensagem>().showMessage(text);
 }

@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
+#include "engine/ui/RuntimeDesigner.h"
 #include "engine/ui/WindowPrompts.h"
 
 #include <QMessageBox>
@@ -31,17 +32,23 @@ QVariant WindowRuleHost::searchProduct(const QString &text)
     std::unique_ptr<QObject> window(mShell->open(request));
     if (!window)
         return {};
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
     QMetaObject::invokeMethod(window.get(), "exec");
     return window->property("PRODUTO");
 }
 
+// The rules' dialogs are modal: while one is up the window's designer
+// lets every event through to it.
+
 bool WindowRuleHost::confirm(const QString &text)
 {
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
     return TFConfirme::ask(text) == QMessageBox::Yes;
 }
 
 UserPrompts::Answer WindowRuleHost::ask(const QString &text)
 {
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
     return WindowPrompts::answerOf(QMessageBox::warning(mWindow, QStringLiteral("Atenção"), text,
                                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                                         QMessageBox::No));
@@ -54,5 +61,6 @@ AuthorizationResult WindowRuleHost::authorize(const QString &)
 
 void WindowRuleHost::inform(const QString &text)
 {
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
     QMessageBox::information(mWindow, QStringLiteral("Atenção"), text);
 }

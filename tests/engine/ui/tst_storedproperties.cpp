@@ -6,6 +6,8 @@
 #include "FormWindowEnv.h"
 
 #include "app/ui/dialogs/ErrorReporter.h"
+#include "app/ui/dialogs/SharedDialogs.h"
+#include "app/ui/dialogs/TFConfirme.h"
 #include "common/dataset/DatasetModel.h"
 #include "engine/properties/ComponentStream.h"
 #include "engine/properties/StoredProperties.h"
@@ -16,12 +18,18 @@
 #include "engine/ui/TFPropriedades.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 Q_DECLARE_METATYPE(StreamComponent)
@@ -38,6 +46,12 @@ private Q_SLOTS:
     void oneReadPerFormKeyedByForm();
     void designerMovesSaveReopenDelete();
     void inspectorFollowsTheControlEntered();
+    void designModeFromTheToolsMenu_data();
+    void designModeFromTheToolsMenu();
+    void engineDialogsHoldTheDesigner();
+    void enteredEditStandsOutAndShowsItsHint();
+    void inspectorEditsEachKindWithItsEditor_data();
+    void inspectorEditsEachKindWithItsEditor();
 };
 
 namespace {
@@ -51,6 +65,22 @@ struct Env : FormWindowEnv
         StoredProperties::save(*session.dicionario, form, object, blob);
     }
 };
+
+// The action of a menu entry by its path of captions.
+QAction *menuEntry(QMenu *menu, const QStringList &path)
+{
+    for (qsizetype i = 0; menu && i < path.size(); ++i) {
+        QAction *found = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (a->text() == path[i])
+                found = a;
+        }
+        if (!found || i == path.size() - 1)
+            return found;
+        menu = found->menu();
+    }
+    return nullptr;
+}
 
 StreamProperty prop(const char *name, StreamValue v)
 {
@@ -322,6 +352,163 @@ void TestStoredProperties::inspectorFollowsTheControlEntered()
     orders->setDesignMode(false);
     QVERIFY(clients->close());
     QVERIFY(orders->close());
+}
+
+void TestStoredProperties::designModeFromTheToolsMenu_data()
+{
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<bool>("switchedOn");
+    QTest::addColumn<QStringList>("reported");
+    QTest::newRow("with FERRAMENTAS") << QStringLiteral("S") << true << QStringList();
+    QTest::newRow("without") << QStringLiteral("N") << false << QStringList{QStringLiteral("Acesso Restrito...")};
+}
+
+void TestStoredProperties::designModeFromTheToolsMenu()
+{
+    QFETCH(QString, right);
+    QFETCH(bool, switchedOn);
+    QFETCH(QStringList, reported);
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.session.user.load(env.session.dados->select(
+        QStringLiteral("SELECT 7 AS USUARIO, CAST(:F AS VARCHAR(1)) AS FERRAMENTAS"), {{QStringLiteral("F"), right}}));
+    auto w = env.open();
+    const QStringList root{QStringLiteral("Desenvolvimento"), QStringLiteral("Desenvolvimento")};
+    QAction *on = menuEntry(w->PopupMenu1, root + QStringList{QStringLiteral("Ativar")});
+    QAction *off = menuEntry(w->PopupMenu1, root + QStringList{QStringLiteral("Desativar")});
+    QVERIFY(on && off);
+    on->trigger();
+    QCOMPARE(env.reported, reported);
+    QCOMPARE(w->dxfDesigner1->isActive(), switchedOn);
+    TFPropriedades *tool = TFPropriedades::instance(false);
+    QCOMPARE(tool && tool->isVisible(), switchedOn);
+    if (switchedOn)
+        QCOMPARE(tool->EditedWindow.data(), w.get());
+    // Switching off needs no right.
+    off->trigger();
+    QVERIFY(!w->dxfDesigner1->isActive());
+    QCOMPARE(env.reported, reported);
+    QVERIFY(w->close());
+}
+
+void TestStoredProperties::engineDialogsHoldTheDesigner()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto w = env.open();
+    w->setDesignMode(true);
+    // The window's own question (a delete's, a rule's): while it is up the
+    // designer lets it be answered; afterwards it designs again.
+    bool activeDuringDialog = true;
+    QTimer::singleShot(0, [&] {
+        TFConfirme &dialog = SharedDialogs::get<TFConfirme>();
+        QTRY_VERIFY(dialog.isVisible());
+        activeDuringDialog = w->dxfDesigner1->isActive();
+        QTest::mouseClick(dialog.btnNao, Qt::LeftButton);
+    });
+    QVERIFY(!w->records().prompts().confirm(QStringLiteral("Confirma?")));
+    QVERIFY(!activeDuringDialog);
+    QVERIFY(w->dxfDesigner1->isActive());
+    w->setDesignMode(false);
+    QVERIFY(w->close());
+}
+
+void TestStoredProperties::enteredEditStandsOutAndShowsItsHint()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    // A stored colour is what the edit goes back to when it is left.
+    env.store(QStringLiteral("PEDIDOS"), QStringLiteral("EDT10_CLIENTE"),
+              ComponentStream::write(component("TDBEdit", "EDT10_CLIENTE",
+                                               {prop("Color", StreamValue::fromInt(0x00FFFF)),
+                                                prop("Hint", StreamValue::fromText(QStringLiteral("Quem compra")))})));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QWidget *client = w->control(QStringLiteral("EDT10_CLIENTE"));
+    QWidget *date = w->control(QStringLiteral("EDT10_DATA"));
+    const QColor infoBk = QApplication::palette(client).color(QPalette::ToolTipBase);
+    const QColor dateColour = date->palette().color(QPalette::Base);
+
+    client->setFocus();
+    QCOMPARE(client->palette().color(QPalette::Base), infoBk);
+    QCOMPARE(w->Label_Hint->text(), QStringLiteral("Quem compra"));
+    date->setFocus();
+    QCOMPARE(client->palette().color(QPalette::Base), QColor(255, 255, 0));
+    QCOMPARE(date->palette().color(QPalette::Base), infoBk);
+    QCOMPARE(w->Label_Hint->text(), date->toolTip());
+
+    // Design mode gives the edit its own colour back, so that what the
+    // inspector stores is not the entry colour.
+    w->setDesignMode(true);
+    QCOMPARE(date->palette().color(QPalette::Base), dateColour);
+    w->setDesignMode(false);
+    QVERIFY(w->close());
+}
+
+void TestStoredProperties::inspectorEditsEachKindWithItsEditor_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QByteArray>("editorClass");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("integer") << QStringLiteral("Width") << QByteArray("QSpinBox") << QStringLiteral("123") << QVariant(123);
+    QTest::newRow("font size") << QStringLiteral("Font.Size") << QByteArray("QSpinBox") << QStringLiteral("14") << QVariant(14);
+    QTest::newRow("boolean") << QStringLiteral("ReadOnly") << QByteArray("QComboBox") << QStringLiteral("True")
+                             << QVariant(true);
+    QTest::newRow("colour by name") << QStringLiteral("Color") << QByteArray("QComboBox") << QStringLiteral("clRed")
+                                    << QVariant(0x0000FF);
+    QTest::newRow("colour typed as a number") << QStringLiteral("Font.Color") << QByteArray("QComboBox")
+                                              << QStringLiteral("65280") << QVariant(0x00FF00);
+    QTest::newRow("text") << QStringLiteral("Hint") << QByteArray("QLineEdit") << QStringLiteral("Dica") << QVariant(QStringLiteral("Dica"));
+    QTest::newRow("font style") << QStringLiteral("Font.Style") << QByteArray("QLineEdit") << QStringLiteral("[fsBold, fsItalic]")
+                                << QVariant(QStringList{QStringLiteral("fsBold"), QStringLiteral("fsItalic")});
+    // Whatever family this machine has.
+    const QString family = QFontDatabase::families().value(0);
+    QTest::newRow("font name") << QStringLiteral("Font.Name") << QByteArray("QFontComboBox") << family << QVariant(family);
+}
+
+void TestStoredProperties::inspectorEditsEachKindWithItsEditor()
+{
+    QFETCH(QString, property);
+    QFETCH(QByteArray, editorClass);
+    QFETCH(QString, entered);
+    QFETCH(QVariant, expected);
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->setDesignMode(true);
+    TFPropriedades *tool = TFPropriedades::instance();
+    QWidget *edit = w->control(QStringLiteral("EDT10_CLIENTE"));
+    tool->inspect(edit);
+    QTableWidget *inspector = tool->dxRTTIInspector1;
+    QTableWidgetItem *value = nullptr;
+    for (int row = 0; row < inspector->rowCount(); ++row) {
+        if (inspector->item(row, 0)->text() == property)
+            value = inspector->item(row, 1);
+    }
+    QVERIFY2(value, qPrintable(property));
+    inspector->editItem(value);
+    QWidget *editor = inspector->indexWidget(inspector->indexFromItem(value));
+    QVERIFY(editor);
+    QVERIFY2(editor->inherits(editorClass.constData()), editor->metaObject()->className());
+    if (auto *fonts = qobject_cast<QFontComboBox *>(editor))
+        fonts->setCurrentFont(QFont(entered));
+    else if (auto *choice = qobject_cast<QComboBox *>(editor))
+        choice->setCurrentText(entered);
+    else if (auto *number = qobject_cast<QSpinBox *>(editor))
+        number->setValue(entered.toInt());
+    else
+        qobject_cast<QLineEdit *>(editor)->setText(entered);
+    Q_EMIT inspector->itemDelegateForColumn(1)->commitData(editor);
+    QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(QLatin1Char('\n'))));
+    compareFacadeValue(edit, property, expected);
+    if (QTest::currentTestFailed())
+        return;
+    w->setDesignMode(false);
+    QVERIFY(w->close());
 }
 
 QTEST_MAIN(TestStoredProperties)
