@@ -190,6 +190,12 @@ private Q_SLOTS:
         QTest::newRow("comments and case-insensitive names")
             << "{ cabeçalho }\n// linha\nVAR X: integer; (* outro *)\nBEGIN x := 2; LOG(inttostr(X)) END."
             << QStringList{"2"};
+        QTest::newRow("string lists") << "var L: TStringList; i: Integer;\nbegin L := TStringList.Create;\n"
+                                         "L.Text := 'b' + #13#10 + 'a'; L.Add('c'); L.Insert(0, 'z'); L[1] := 'B'; L.Delete(2);\n"
+                                         "for i := 0 to L.Count - 1 do Log(L.Strings[i]);\n"
+                                         "Log(IntToStr(L.IndexOf('b')) + ' ' + IntToStr(L.IndexOf('x'))); Log(L.Text); L.Clear;\n"
+                                         "Log(IntToStr(L.Count)); L.Free end."
+                                      << QStringList{"z", "B", "c", "1 -1", "z\r\nB\r\nc\r\n", "0"};
         QTest::newRow("text after the end is ignored") << "begin Log('a') end.\nlixo qualquer ;;" << QStringList{"a"};
         QTest::newRow("no main block") << "procedure P; begin Log('x') end;" << QStringList{};
     }
@@ -257,6 +263,10 @@ private Q_SLOTS:
         QTest::newRow("index out of range") << "var s: String;\nbegin s := 'ab'; Log(s[3]) end." << "2:23: Índice fora dos limites: 3";
         QTest::newRow("nil object") << "var o: TObject;\nbegin o.Visible := True end." << "2:7: Objeto nulo: o";
         QTest::newRow("bad integer text") << "begin Log(IntToStr(StrToInt('12a'))) end." << "1:20: '12a' não é um valor inteiro válido";
+        QTest::newRow("list index out of range") << "var L: TStringList;\nbegin L := TStringList.Create; L.Add('a'); Log(L[1]) end."
+                                                 << "2:49: Índice de lista fora dos limites (1)";
+        QTest::newRow("list delete out of range") << "var L: TStringList;\nbegin L := TStringList.Create; L.Delete(0) end."
+                                                  << "2:34: Índice de lista fora dos limites (0)";
         QTest::newRow("integer overflow") << "var i: Integer;\nbegin i := 9223372036854775807; i := i + 1 end." << "2:40: Estouro de inteiro";
         QTest::newRow("condition must be Boolean") << "begin if 1 then Log('x') end." << "1:10: Tipos incompatíveis: Integer e Boolean";
     }

@@ -3,8 +3,13 @@
 #include "engine/script/ScriptCompiler.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptRuntime.h"
+#include "engine/script/ScriptStrings.h"
 
-FormScript::FormScript() : mHostProcedures(std::make_shared<std::vector<std::unique_ptr<ScriptAst::Procedure>>>()) {}
+FormScript::FormScript() : mHostProcedures(std::make_shared<std::vector<std::unique_ptr<ScriptAst::Procedure>>>())
+{
+    // The general classes every script may create.
+    addObject(QStringLiteral("TStringList"), ScriptStrings::listClass());
+}
 
 FormScript::~FormScript() = default;
 

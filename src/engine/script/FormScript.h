@@ -65,7 +65,8 @@ public:
 
     void setBudget(const Budget &budget) { mBudget = budget; }
     // An object visible to the script under its name (a control, a dataset,
-    // the form as "FORM_" + code). Added before compile().
+    // the form as "FORM_" + code, a class such as "TStringList", which every
+    // script has). Added before compile().
     void addObject(const QString &name, std::shared_ptr<ScriptObject> object);
     // Registers a procedure or function by its header text, e.g.
     // "procedure EditFocus(TableName : String; FieldName : String)".

@@ -151,6 +151,7 @@ std::shared_ptr<ScriptObject> FormScriptBinding::objectFor(QWidget *widget)
 void FormScriptBinding::registerObjects()
 {
     mScript->addObject(mWindow.objectName(), mRegistry->form(&mWindow));
+    mScript->addObject(QStringLiteral("TMenuItem"), mRegistry->menuItemClass(&mWindow));
     const QList<QWidget *> widgets = mWindow.findChildren<QWidget *>();
     for (QWidget *w : widgets) {
         const QString name = w->objectName();
@@ -256,7 +257,8 @@ void FormScriptBinding::indexEditControls()
                 continue;
             const QString text = view.table + QLatin1Char('.') + c.field;
             mEditIndex.append({text, edit});
-            mWindow.ListBox1->addItem(text);
+            auto *item = new QListWidgetItem(text, mWindow.ListBox1);
+            item->setData(Qt::UserRole, c.name);
         }
     }
 }

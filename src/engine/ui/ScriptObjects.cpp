@@ -4,7 +4,9 @@
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
 #include "engine/FormModel.h"
+#include "engine/script/ScriptClass.h"
 #include "engine/script/ScriptConstants.h"
+#include "engine/script/ScriptStrings.h"
 #include "engine/ui/ControlProperties.h"
 #include "engine/ui/DataGrid.h"
 
@@ -16,8 +18,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -39,6 +44,17 @@ std::shared_ptr<Registry> requireAlive(const Alive &alive)
     if (!registry)
         throw UserError(goneMessage());
     return registry;
+}
+
+// What a script object plays (a widget, a menu entry), checked on every
+// use: the binding and the thing itself must both be there.
+template<typename T>
+T &living(const QPointer<T> &thing, const Alive &alive)
+{
+    requireAlive(alive);
+    if (!thing)
+        throw UserError(QStringLiteral("O controle deste script já foi destruído..."));
+    return *thing;
 }
 
 const std::array<QString, 4> kFontStyleNames = {QStringLiteral("fsBold"), QStringLiteral("fsItalic"),
@@ -265,13 +281,7 @@ public:
     WidgetPart(QPointer<QWidget> widget, Alive alive) : mWidget(std::move(widget)), mAlive(std::move(alive)) {}
 
 protected:
-    QWidget &widget() const
-    {
-        requireAlive(mAlive);
-        if (!mWidget)
-            throw UserError(QStringLiteral("O controle deste script já foi destruído..."));
-        return *mWidget;
-    }
+    QWidget &widget() const { return living(mWidget, mAlive); }
     bool getFacade(const QString &name, ScriptValue &value) const
     {
         const std::optional<QVariant> v = ControlProperties::get(&widget(), name);
@@ -362,6 +372,226 @@ public:
     }
 };
 
+// "Items" of a list box: its lines as TStrings; Objects[i] is the control
+// a line was indexed with (the edit index of the window), when it has one.
+class ListItemsObject final : public ScriptStrings
+{
+public:
+    ListItemsObject(QPointer<QListWidget> list, Alive alive) : mList(std::move(list)), mAlive(std::move(alive)) {}
+
+    bool getIndexed(const QString &name, const QList<ScriptValue> &index, ScriptValue &value) override
+    {
+        if (name != QLatin1String("OBJECTS"))
+            return ScriptStrings::getIndexed(name, index, value);
+        QListWidget &l = list();
+        const qint64 i = index.value(0).toInt();
+        if (index.size() != 1 || index[0].type() != ScriptValue::Type::Integer || i < 0 || i >= l.count())
+            throw UserError(QStringLiteral("Índice de lista fora dos limites (%1)").arg(index.value(0).toString()));
+        const QString control = l.item(int(i))->data(Qt::UserRole).toString();
+        QWidget *w = control.isEmpty() ? nullptr : l.window()->findChild<QWidget *>(control);
+        value = w ? ScriptValue::fromObject(requireAlive(mAlive)->control(w)) : ScriptValue::nil();
+        return true;
+    }
+
+protected:
+    int count() const override { return list().count(); }
+    QString at(int i) const override { return list().item(i)->text(); }
+    void replace(int i, const QString &text) override { list().item(i)->setText(text); }
+    void insert(int i, const QString &text) override { list().insertItem(i, text); }
+    void removeAt(int i) override { delete list().takeItem(i); }
+    void clear() override { list().clear(); }
+
+private:
+    QListWidget &list() const { return living(mList, mAlive); }
+
+    QPointer<QListWidget> mList;
+    Alive mAlive;
+};
+
+// A menu entry (TMenuItem) over its action: caption, visibility, the entries
+// under it (Items[i], Count, Add, Insert, Delete, Clear, Find) and OnClick.
+// A popup menu's Items is the entry of the menu itself.
+class MenuItemObject final : public ScriptObject, public std::enable_shared_from_this<MenuItemObject>
+{
+public:
+    MenuItemObject(QPointer<QAction> action, Alive alive) : mAction(std::move(action)), mAlive(std::move(alive)) {}
+
+    QAction *actionOf() const { return mAction; }
+    QString className() const override { return QStringLiteral("TMenuItem"); }
+
+    bool getProperty(const QString &name, ScriptValue &value) override
+    {
+        QAction &a = action();
+        if (name == QLatin1String("CAPTION"))
+            value = ScriptValue::fromString(a.isSeparator() ? QStringLiteral("-") : a.text());
+        else if (name == QLatin1String("NAME"))
+            value = ScriptValue::fromString(a.menu() ? a.menu()->objectName() : a.objectName());
+        else if (name == QLatin1String("VISIBLE"))
+            value = ScriptValue::fromBool(a.isVisible());
+        else if (name == QLatin1String("ENABLED"))
+            value = ScriptValue::fromBool(a.isEnabled());
+        else if (name == QLatin1String("CHECKED"))
+            value = ScriptValue::fromBool(a.isChecked());
+        else if (name == QLatin1String("COUNT"))
+            value = ScriptValue::fromInt(a.menu() ? a.menu()->actions().size() : 0);
+        else if (name == QLatin1String("ITEMS"))
+            value = ScriptValue::fromObject(shared_from_this());
+        else
+            return false;
+        return true;
+    }
+
+    bool setProperty(const QString &name, const ScriptValue &value) override
+    {
+        QAction &a = action();
+        if (name == QLatin1String("CAPTION")) {
+            a.setSeparator(value.toString() == QLatin1String("-"));
+            a.setText(value.toString());
+        } else if (name == QLatin1String("VISIBLE")) {
+            a.setVisible(value.toBool());
+        } else if (name == QLatin1String("ENABLED")) {
+            a.setEnabled(value.toBool());
+        } else if (name == QLatin1String("CHECKED")) {
+            a.setCheckable(true);
+            a.setChecked(value.toBool());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool getIndexed(const QString &name, const QList<ScriptValue> &index, ScriptValue &value) override
+    {
+        if (!name.isEmpty() && name != QLatin1String("ITEMS"))
+            return false;
+        value = ScriptValue::fromObject(item(children().at(checkedIndex(index.value(0), false))));
+        return true;
+    }
+
+    bool callMethod(const QString &name, QList<ScriptValue> &args, ScriptValue &result) override
+    {
+        QAction &a = action();
+        if (name == QLatin1String("ADD") || name == QLatin1String("INSERT")) {
+            const bool insert = name == QLatin1String("INSERT");
+            const int at = insert ? checkedIndex(args.value(0), true) : int(children().size());
+            QAction *added = actionArgument(args.value(insert ? 1 : 0));
+            QMenu &menu = submenu();
+            if (reaches(added, &a))
+                throw UserError(QStringLiteral("Um item de menu não pode ficar dentro de si mesmo..."));
+            const QList<QAction *> present = menu.actions();
+            if (at < present.size())
+                menu.insertAction(present.at(at), added);
+            else
+                menu.addAction(added);
+        } else if (name == QLatin1String("DELETE")) {
+            QAction *gone = children().at(checkedIndex(args.value(0), false));
+            submenu().removeAction(gone);
+        } else if (name == QLatin1String("CLEAR")) {
+            if (a.menu())
+                a.menu()->clear();
+        } else if (name == QLatin1String("FIND")) {
+            result = ScriptValue::nil();
+            const QString caption = args.value(0).toString();
+            for (QAction *c : children()) {
+                if (QString(c->text()).remove(QLatin1Char('&')).compare(QString(caption).remove(QLatin1Char('&')), Qt::CaseInsensitive) == 0) {
+                    result = ScriptValue::fromObject(item(c));
+                    break;
+                }
+            }
+        } else if (name == QLatin1String("INDEXOF")) {
+            result = ScriptValue::fromInt(children().indexOf(actionArgument(args.value(0))));
+        } else if (name == QLatin1String("CLICK")) {
+            a.trigger();
+        } else if (name != QLatin1String("FREE")) {
+            return false;
+        }
+        return true;
+    }
+
+    bool attachEvent(const QString &name, std::shared_ptr<ScriptEventHandler> handler) override
+    {
+        if (name != QLatin1String("ONCLICK"))
+            return false;
+        QAction &a = action();
+        // Assigning OnClick replaces what the entry did, as for a button.
+        QObject::disconnect(&a, &QAction::triggered, nullptr, nullptr);
+        if (!handler)
+            return true;
+        auto slot = std::make_shared<HandlerSlot>();
+        slot->handler = std::move(handler);
+        slot->sender = weak_from_this();
+        Guard guard = requireAlive(mAlive)->guard();
+        // The connection keeps the entry's object, so that Sender is it
+        // however the script reached the entry.
+        QObject::connect(&a, &QAction::triggered, &a, [slot, guard, self = shared_from_this()] {
+            guard([&slot] { slot->invokeWithSender(); });
+        });
+        return true;
+    }
+
+private:
+    QAction &action() const { return living(mAction, mAlive); }
+    QList<QAction *> children() const
+    {
+        QAction &a = action();
+        return a.menu() ? a.menu()->actions() : QList<QAction *>();
+    }
+    int checkedIndex(const ScriptValue &index, bool forInsert) const
+    {
+        const qsizetype n = children().size();
+        const qint64 i = index.toInt();
+        if (index.type() != ScriptValue::Type::Integer || i < 0 || i > (forInsert ? n : n - 1))
+            throw UserError(QStringLiteral("Índice de menu fora dos limites (%1)").arg(index.toString()));
+        return int(i);
+    }
+    // The entries under this one; a plain entry gets a submenu on its
+    // first Add.
+    QMenu &submenu()
+    {
+        QAction &a = action();
+        if (!a.menu()) {
+            auto *menu = new QMenu(qobject_cast<QWidget *>(a.parent()));
+            menu->setTitle(a.text());
+            QObject::connect(&a, &QObject::destroyed, menu, &QObject::deleteLater);
+            a.setMenu(menu);
+        }
+        return *a.menu();
+    }
+    // Whether `target` is `from` or an entry somewhere under it: adding
+    // such an entry under `target` would make the menus a cycle.
+    static bool reaches(QAction *from, const QAction *target)
+    {
+        QList<QAction *> pending{from};
+        QSet<QAction *> seen;
+        while (!pending.isEmpty()) {
+            QAction *next = pending.takeLast();
+            if (next == target)
+                return true;
+            if (seen.contains(next))
+                continue;
+            seen.insert(next);
+            if (next->menu())
+                pending += next->menu()->actions();
+        }
+        return false;
+    }
+    std::shared_ptr<ScriptObject> item(QAction *child) const
+    {
+        return std::make_shared<MenuItemObject>(child, mAlive);
+    }
+    static QAction *actionArgument(const ScriptValue &v)
+    {
+        const auto *item = dynamic_cast<const MenuItemObject *>(v.toObject().get());
+        QAction *a = item ? item->actionOf() : nullptr;
+        if (!a)
+            throw UserError(QStringLiteral("Item de menu esperado"));
+        return a;
+    }
+
+    QPointer<QAction> mAction;
+    Alive mAlive;
+};
+
 class ControlObject : public WidgetPart, public std::enable_shared_from_this<ControlObject>
 {
 public:
@@ -377,6 +607,18 @@ public:
     bool getProperty(const QString &name, ScriptValue &value) override
     {
         QWidget &w = widget();
+        if (auto *menu = qobject_cast<QMenu *>(&w))
+            return menuItem(*menu)->getProperty(name, value);
+        if (auto *list = qobject_cast<QListWidget *>(&w)) {
+            if (name == QLatin1String("ITEMS")) {
+                value = ScriptValue::fromObject(std::make_shared<ListItemsObject>(list, mAlive));
+                return true;
+            }
+            if (name == QLatin1String("ITEMINDEX")) {
+                value = ScriptValue::fromInt(list->currentRow());
+                return true;
+            }
+        }
         if (name == QLatin1String("NAME")) {
             value = ScriptValue::fromString(w.objectName());
             return true;
@@ -406,6 +648,12 @@ public:
     bool setProperty(const QString &name, const ScriptValue &value) override
     {
         QWidget &w = widget();
+        if (auto *menu = qobject_cast<QMenu *>(&w))
+            return menuItem(*menu)->setProperty(name, value);
+        if (auto *list = qobject_cast<QListWidget *>(&w); list && name == QLatin1String("ITEMINDEX")) {
+            list->setCurrentRow(int(value.toInt()));
+            return true;
+        }
         if (name == QLatin1String("CHECKED")) {
             auto *check = qobject_cast<QAbstractButton *>(&w);
             if (!check || !check->isCheckable())
@@ -422,16 +670,28 @@ public:
 
     bool getIndexed(const QString &name, const QList<ScriptValue> &index, ScriptValue &value) override
     {
+        if (auto *menu = qobject_cast<QMenu *>(&widget()))
+            return menuItem(*menu)->getIndexed(name, index, value);
+        if (auto *list = qobject_cast<QListWidget *>(&widget()); list && name == QLatin1String("ITEMS"))
+            return ListItemsObject(list, mAlive).getIndexed(QString(), index, value);
         if (name != QLatin1String("COLUMNS") || !qobject_cast<DataGrid *>(&widget()))
             return false;
         value = ScriptValue::fromObject(columnOf(mWidget, mAlive, index.value(0)));
         return true;
     }
 
+    bool setIndexed(const QString &name, const QList<ScriptValue> &index, const ScriptValue &value) override
+    {
+        if (auto *list = qobject_cast<QListWidget *>(&widget()); list && name == QLatin1String("ITEMS"))
+            return ListItemsObject(list, mAlive).setIndexed(QString(), index, value);
+        return false;
+    }
+
     bool callMethod(const QString &name, QList<ScriptValue> &args, ScriptValue &result) override
     {
-        Q_UNUSED(args) Q_UNUSED(result)
         QWidget &w = widget();
+        if (auto *menu = qobject_cast<QMenu *>(&w); menu && name != QLatin1String("POPUP"))
+            return menuItem(*menu)->callMethod(name, args, result);
         if (name == QLatin1String("SETFOCUS"))
             w.setFocus(Qt::OtherFocusReason);
         else if (name == QLatin1String("SHOW"))
@@ -452,6 +712,8 @@ public:
             result = ScriptValue::fromBool(w.hasFocus());
         else if (mIsForm && name == QLatin1String("CLOSE"))
             w.close();
+        else if (name == QLatin1String("POPUP") && qobject_cast<QMenu *>(&w))
+            qobject_cast<QMenu *>(&w)->popup(QPoint(int(args.value(0).toInt()), int(args.value(1).toInt())));
         else
             return false;
         return true;
@@ -460,6 +722,8 @@ public:
     bool attachEvent(const QString &name, std::shared_ptr<ScriptEventHandler> handler) override
     {
         QWidget &w = widget();
+        if (auto *menu = qobject_cast<QMenu *>(&w))
+            return menuItem(*menu)->attachEvent(name, std::move(handler));
         if (!ControlEvents::knows(name))
             return false;
         if (!mEvents)
@@ -477,8 +741,17 @@ public:
     }
 
 private:
+    // A menu (the tools menu, "Funções") is played by its own entry.
+    std::shared_ptr<MenuItemObject> menuItem(QMenu &menu)
+    {
+        if (!mMenuItem || mMenuItem->actionOf() != menu.menuAction())
+            mMenuItem = std::make_shared<MenuItemObject>(menu.menuAction(), mAlive);
+        return mMenuItem;
+    }
+
     bool mIsForm;
     QPointer<ControlEvents> mEvents;
+    std::shared_ptr<MenuItemObject> mMenuItem;
 };
 
 // ---------------------------------------------------------------- data
@@ -783,6 +1056,17 @@ std::shared_ptr<ScriptObject> Registry::form(QWidget *window)
     if (!existing || !existing->isFor(window))
         slot = std::make_shared<ControlObject>(window, weak_from_this(), true);
     return slot;
+}
+
+std::shared_ptr<ScriptObject> Registry::menuItemClass(QWidget *window)
+{
+    // Create(Owner) makes an entry that the window owns, to be added to a
+    // menu with Add or Insert.
+    return std::make_shared<ScriptClass>(QStringLiteral("TMenuItem"),
+                                         [window = QPointer<QWidget>(window), alive = Alive(weak_from_this())](QList<ScriptValue> &) {
+                                             QWidget &owner = living(window, alive);
+                                             return std::make_shared<MenuItemObject>(new QAction(&owner), alive);
+                                         });
 }
 
 std::shared_ptr<ScriptObject> Registry::dataset(Dataset *dataset)

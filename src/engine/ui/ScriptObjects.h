@@ -1,5 +1,6 @@
 // The objects a form script reaches a window through: controls (over the
-// property facade), the form itself, datasets, data sources and fields.
+// property facade), the form itself, datasets, data sources and fields, a
+// list box's Items, menus and their entries, and the TMenuItem class.
 // Made by FormScriptBinding; internal to the form window.
 //
 // Every object holds a token of its binding and refuses with a message once
@@ -41,6 +42,8 @@ public:
     std::shared_ptr<ScriptObject> dataset(Dataset *dataset);
     std::shared_ptr<ScriptObject> field(Dataset *dataset, const QString &fieldName);
     std::shared_ptr<ScriptObject> dataSource(DataSource *source, Dataset *dataset);
+    // "TMenuItem", whose Create makes an entry owned by `window`.
+    std::shared_ptr<ScriptObject> menuItemClass(QWidget *window);
     const Guard &guard() const { return mGuard; }
 
 private:

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void failingScriptLeavesNoWindow();
     void mainBlockReachesGeneratedNames_data();
     void mainBlockReachesGeneratedNames();
+    void menusAndTheEditIndexFromHandlers();
     void handlersRunAfterTheMainBlock();
     void keyPressWritesTheKeyBack();
     void createFieldOnTwoViews();
@@ -103,6 +105,16 @@ void TestFormScriptBinding::failingScriptLeavesNoWindow_data()
     QTest::newRow("a property the control lacks")
         << QStringLiteral("begin\n  EDT10_CLIENTE.Caption := 'x'\nend.")
         << QStringLiteral("2:17: Propriedade desconhecida: TDBEdit.Caption");
+    QTest::newRow("a list index out of range")
+        << QStringLiteral("var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L[0] := 'x'\nend.")
+        << QStringLiteral("4:4: Índice de lista fora dos limites (0)");
+    QTest::newRow("a menu entry inside itself")
+        << QStringLiteral("begin\n  Funes1.Add(Funes1.Items);\nend.")
+        << QStringLiteral("2:10: Um item de menu não pode ficar dentro de si mesmo...");
+    QTest::newRow("menus in a cycle")
+        << QStringLiteral("var A, B: TMenuItem;\nbegin\n  A := TMenuItem.Create(FORM_PEDIDOS); B := TMenuItem.Create(FORM_PEDIDOS);\n"
+                          "  A.Add(B);\n  B.Add(A)\nend.")
+        << QStringLiteral("5:5: Um item de menu não pode ficar dentro de si mesmo...");
     // The column is missing: the dataset fails when it opens again.
     QTest::newRow("CreateField of a missing column")
         << QStringLiteral("begin\n  CreateField('PEDIDOS', 'NAO_EXISTE', ftString, 10, '')\nend.") << QString();
@@ -160,6 +172,17 @@ void TestFormScriptBinding::mainBlockReachesGeneratedNames_data()
     row("field", "LBL10_TOTAL.Caption := FDPEDIDOS_TOTAL.DisplayLabel", "LBL10_TOTAL", "Caption", QStringLiteral("Total"));
     row("dataset state", "if TBPEDIDOS.State = dsBrowse then BTN10_CLIENTE.Hint := 'navegando'", "BTN10_CLIENTE",
         "Hint", QStringLiteral("navegando"));
+    row("list box items",
+        "ListBox1.Items.Add('um'); ListBox1.Items.Insert(0, 'zero'); ListBox1.Items[1] := 'UM';\n"
+        "  LBL10_DATA.Caption := IntToStr(ListBox1.Items.Count) + ListBox1.Items[0] + ListBox1.Items.Strings[1]\n"
+        "    + IntToStr(ListBox1.Items.IndexOf('um')) + IntToStr(ListBox1.ItemIndex)",
+        "LBL10_DATA", "Caption", QStringLiteral("2zeroUM1-1"));
+    row("string list",
+        "L := TStringList.Create; L.Add('b'); L.Add('a'); L.Delete(0); L.Text := L.Text + 'c';\n"
+        "  LBL10_DATA.Caption := IntToStr(L.Count) + L[0] + L.Strings[1] + IntToStr(L.IndexOf('C')); L.Free",
+        "LBL10_DATA", "Caption", QStringLiteral("2ac1"));
+    row("menu entries", "LBL10_DATA.Caption := PopupMenu1.Items[0].Caption + '/' + Funes1.Name + '/' + PopupMenu1.Items.Find('Sair').Caption",
+        "LBL10_DATA", "Caption", QStringLiteral("Funções/Funes1/Sair"));
 }
 
 void TestFormScriptBinding::mainBlockReachesGeneratedNames()
@@ -171,7 +194,7 @@ void TestFormScriptBinding::mainBlockReachesGeneratedNames()
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     env.setScript(QStringLiteral("PEDIDOS"),
-                  QStringLiteral("begin\n  %1\nend.").arg(statement));
+                  QStringLiteral("var L: TStringList;\nbegin\n  %1\nend.").arg(statement));
     auto w = env.open();
     QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(QLatin1Char('\n'))));
     if (control == QLatin1String("FORM_PEDIDOS")) {
@@ -181,12 +204,56 @@ void TestFormScriptBinding::mainBlockReachesGeneratedNames()
         if (QTest::currentTestFailed())
             return;
     }
-    // The edit index is filled once the script has run.
+    // The edit index is filled once the script has run, whatever the
+    // script did to the list box; each line carries its edit.
     QCOMPARE(w->scriptBinding()->editIndex(),
              (QStringList{QStringLiteral("PEDIDOS.PEDIDO"), QStringLiteral("PEDIDOS.CLIENTE"), QStringLiteral("PEDIDOS.DATA"),
                           QStringLiteral("PEDIDOS.TOTAL")}));
     QCOMPARE(w->ListBox1->count(), 4);
+    QCOMPARE(w->ListBox1->item(1)->data(Qt::UserRole).toString(), QStringLiteral("EDT10_CLIENTE"));
     QVERIFY(w->close());
+}
+
+void TestFormScriptBinding::menusAndTheEditIndexFromHandlers()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.setScript(QStringLiteral("PEDIDOS"),
+                  QStringLiteral("var Novo: TMenuItem;\n"
+                                 "procedure Escolheu(Sender: TObject);\n"
+                                 "begin\n"
+                                 "  LBL10_CLIENTE.Caption := Sender.Caption + ' ' + IntToStr(ListBox1.Items.Count)\n"
+                                 "    + ' ' + ListBox1.Items.Objects[1].Name;\n"
+                                 "  ListBox1.Items.Objects[3].SetFocus\n"
+                                 "end;\n"
+                                 "begin\n"
+                                 "  Novo := TMenuItem.Create(FORM_PEDIDOS);\n"
+                                 "  Novo.Caption := 'Recalcular';\n"
+                                 "  Novo.OnClick := Escolheu;\n"
+                                 "  PopupMenu1.Items.Insert(0, Novo);\n"
+                                 "  PopupMenu1.Items.Find('Sair').Visible := False;\n"
+                                 "  Funes1.Enabled := False\n"
+                                 "end."));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QAction *added = w->PopupMenu1->actions().value(0);
+    QVERIFY(added);
+    QCOMPARE(added->text(), QStringLiteral("Recalcular"));
+    QVERIFY(!w->Funes1->menuAction()->isEnabled());
+    for (QAction *a : w->PopupMenu1->actions()) {
+        if (a->text() == QLatin1String("Sair"))
+            QVERIFY(!a->isVisible());
+    }
+    added->trigger();
+    QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(QLatin1Char('\n'))));
+    QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("Recalcular 4 EDT10_CLIENTE"));
+    QVERIFY(w->control(QStringLiteral("EDT10_TOTAL"))->hasFocus());
+    QVERIFY(w->close());
+    // Closed: the entry's handler is gone with the script.
+    added->trigger();
+    QCOMPARE(labelText(*w, "LBL10_CLIENTE"), QStringLiteral("Recalcular 4 EDT10_CLIENTE"));
 }
 
 void TestFormScriptBinding::handlersRunAfterTheMainBlock()
