@@ -142,9 +142,9 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
     void cleanup() { ErrorReporter::setHandler({}); }
     void typedValuesRunTheRules();
-    void lookupButtonBindsTheMasterValue();
+    void lookupButtonsBindTheMasterValue_data();
+    void lookupButtonsBindTheMasterValue();
     void enterAppendsAndBarcodesCount();
-    void gridLookupButton();
     void salesGridEntry();
     void finderWindow();
 };
@@ -170,32 +170,6 @@ void TestFormInput::typedValuesRunTheRules()
     QCOMPARE(master.fieldByName(QStringLiteral("Y")).asDecimal(), *Decimal::parsePlain(QStringLiteral("5")));
     QCOMPARE(qobject_cast<QLineEdit *>(w->control(QStringLiteral("EDT10_Y")))->text(), QStringLiteral("5"));
     QCOMPARE(env.reported.size(), 1);
-    master.cancel();
-}
-
-void TestFormInput::lookupButtonBindsTheMasterValue()
-{
-    TEST_INSTALLATION(inst);
-    Env env(std::move(inst));
-    auto w = env.open();
-    QVERIFY(w);
-    Dataset &master = w->session().model().masterDataSet();
-    master.append();
-    master.fieldByName(QStringLiteral("NOTA")).setValue(QStringLiteral("d'Ana"));
-    QString table;
-    LookupCondition condition;
-    w->input()->pickRecord = [&](const QString &t, const LookupCondition &c) {
-        table = t;
-        condition = c;
-        return QStringLiteral("2");
-    };
-    QTest::mouseClick(w->control(QStringLiteral("BTN10_CLIENTE")), Qt::LeftButton);
-    QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(QLatin1Char('\n'))));
-    QCOMPARE(table, QStringLiteral("CLIENTES"));
-    QCOMPARE(condition.text, QStringLiteral("CLIENTES.NOME <> :NOTA"));
-    QCOMPARE(condition.params.value(QStringLiteral("NOTA")), QVariant(QStringLiteral("d'Ana")));
-    QCOMPARE(master.fieldByName(QStringLiteral("CLIENTE")).asInteger(), 2);
-    QCOMPARE(qobject_cast<QLineEdit *>(w->control(QStringLiteral("LKP10_CLIENTE")))->text(), QStringLiteral("Bruno"));
     master.cancel();
 }
 
@@ -257,36 +231,60 @@ void TestFormInput::enterAppendsAndBarcodesCount()
     QVERIFY(!w->input()->GridRowAppended);
 }
 
-void TestFormInput::gridLookupButton()
+void TestFormInput::lookupButtonsBindTheMasterValue_data()
 {
+    QTest::addColumn<bool>("inGrid");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("edit") << false << QStringLiteral("d'Ana");
+    QTest::newRow("grid") << true << QStringLiteral("it's");
+}
+
+void TestFormInput::lookupButtonsBindTheMasterValue()
+{
+    QFETCH(bool, inGrid);
+    QFETCH(QString, note);
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     auto w = env.open();
     QVERIFY(w);
     Dataset &master = w->session().model().masterDataSet();
     master.append();
-    master.fieldByName(QStringLiteral("NOTA")).setValue(QStringLiteral("it's"));
-    DataGrid *notes = w->grid(QStringLiteral("DBGrid30"));
-    notes->dataset()->append();
-    int column = -1;
-    for (int i = 0; i < notes->columns().size(); ++i) {
-        if (notes->columns()[i].ellipsis)
-            column = i;
-    }
-    QVERIFY(column > 0);
-    QCOMPARE(notes->columns()[column - 1].field, QStringLiteral("CLIENTE"));
+    master.fieldByName(QStringLiteral("NOTA")).setValue(note);
+    QString table;
     LookupCondition condition;
-    w->input()->pickRecord = [&](const QString &, const LookupCondition &c) {
+    w->input()->pickRecord = [&](const QString &t, const LookupCondition &c) {
+        table = t;
         condition = c;
         return QStringLiteral("2");
     };
-    const QModelIndex cell = notes->model()->index(0, column);
-    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, notes->ellipsisRect(cell).center());
+    DataGrid *notes = w->grid(QStringLiteral("DBGrid30"));
+    Dataset &target = inGrid ? *notes->dataset() : master;
+    QModelIndex cell;
+    if (inGrid) {
+        target.append();
+        int column = -1;
+        for (int i = 0; i < notes->columns().size(); ++i) {
+            if (notes->columns()[i].ellipsis)
+                column = i;
+        }
+        QVERIFY(column > 0);
+        QCOMPARE(notes->columns()[column - 1].field, QStringLiteral("CLIENTE"));
+        cell = notes->model()->index(0, column);
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, notes->ellipsisRect(cell).center());
+    } else {
+        QTest::mouseClick(w->control(QStringLiteral("BTN10_CLIENTE")), Qt::LeftButton);
+    }
     QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(QLatin1Char('\n'))));
-    QCOMPARE(condition.params.value(QStringLiteral("NOTA")), QVariant(QStringLiteral("it's")));
-    QCOMPARE(notes->dataset()->fieldByName(QStringLiteral("CLIENTE")).asInteger(), 2);
-    QCOMPARE(cell.data().toString(), QStringLiteral("Bruno"));
-    notes->dataset()->cancel();
+    QCOMPARE(table, QStringLiteral("CLIENTES"));
+    QCOMPARE(condition.text, QStringLiteral("CLIENTES.NOME <> :NOTA"));
+    QCOMPARE(condition.params.value(QStringLiteral("NOTA")), QVariant(note));
+    QCOMPARE(target.fieldByName(QStringLiteral("CLIENTE")).asInteger(), 2);
+    // The looked-up description shows beside the key.
+    const QString shown = inGrid ? cell.data().toString()
+                                 : qobject_cast<QLineEdit *>(w->control(QStringLiteral("LKP10_CLIENTE")))->text();
+    QCOMPARE(shown, QStringLiteral("Bruno"));
+    if (inGrid)
+        target.cancel();
     master.cancel();
 }
 
