@@ -4,7 +4,7 @@
 // master's value bound, Enter appending a row in a detail grid, the
 // bar-code collection grid, Ctrl+Enter to the sub-detail windows, the
 // promotion review dialogs, the windows of other parts named when they are
-// missing, and the record finder's own window.
+// missing, and the record finder's own window with a formatted column.
 
 #include "PromotionTables.h"
 #include "SampleSession.h"
@@ -643,6 +643,10 @@ void TestFormInput::finderWindow()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
+    // The credit limit shows in the format the dictionary gives it.
+    env.session.dicionario->execute(
+        QStringLiteral("UPDATE CAMPOS SET FORMATACAO = ',0.00' WHERE TABELA = 'CLIENTES' AND CAMPO = 'LIMITE'"));
+    env.session.dados->execute(QStringLiteral("UPDATE CLIENTES SET LIMITE = 1234.5 WHERE CLIENTE = 2"));
     TFConsulta finder(env.session);
     finder.start(QStringLiteral("CLIENTES"), {}, false);
     finder.show();
@@ -653,6 +657,8 @@ void TestFormInput::finderWindow()
     QCOMPARE(finder.CheckListBox1->item(0)->checkState(), Qt::Checked);
     QCOMPARE(finder.CheckListBox1->item(1)->checkState(), Qt::Unchecked);
     finder.CheckListBox1->item(1)->setCheckState(Qt::Checked);
+    QCOMPARE(finder.CheckListBox1->item(4)->text(), QStringLiteral("[Clientes] Limite de Crédito"));
+    finder.CheckListBox1->item(4)->setCheckState(Qt::Checked);
     QTest::mouseClick(finder.btnSalvar, Qt::LeftButton);
     QCOMPARE(finder.result(), int(QDialog::Accepted));
     QVERIFY(finder.selectedKey().isEmpty());
@@ -662,7 +668,8 @@ void TestFormInput::finderWindow()
     QCOMPARE(finder.PageControl->currentWidget(), finder.TabConsulta);
     QCOMPARE(finder.DBGrid1->model()->rowCount(), 2);
     QCOMPARE(finder.DBGrid1->model()->index(0, 1).data().toString(), QStringLiteral("Bruno"));
-    QCOMPARE(finder.FilterBar.size(), 2);
+    QCOMPARE(finder.DBGrid1->model()->index(0, 2).data().toString(), QStringLiteral("1.234,50"));
+    QCOMPARE(finder.FilterBar.size(), 3);
     QTest::keyClicks(finder.FilterBar[1], QStringLiteral("an"));
     QCOMPARE(finder.DBGrid1->model()->rowCount(), 1);
     finder.DBGrid1->setCurrentIndex(finder.DBGrid1->model()->index(0, 0));
