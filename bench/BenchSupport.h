@@ -7,6 +7,7 @@
 #include "common/Decimal.h"
 #include "common/install/Installation.h"
 #include "common/db/NamedDatabases.h"
+#include "common/session/SessionState.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -50,6 +51,18 @@ inline std::unique_ptr<Connection> openData(const QString &server)
 inline std::unique_ptr<Connection> openDictionary(const QString &server)
 {
     return openSession(server, true);
+}
+
+// A logged-in session of `login` on the installation at `root`, with its
+// data and dictionary connections, as the windows under a bench need it.
+inline void startSession(SessionState &session, const QString &root, const QString &server,
+                         const QString &login = QStringLiteral("BENCH"))
+{
+    session.installRoot = root;
+    session.settings = InstallationSettings::load(root);
+    session.options.setEdit(1, login);
+    session.dados = openData(server);
+    session.dicionario = openDictionary(server);
 }
 
 inline QSqlDatabase rawDatabase(const QString &server)

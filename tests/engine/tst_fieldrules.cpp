@@ -2,6 +2,7 @@
 // the order of the rules, the calculation chain and its guard, validation
 // and warning answers, routines (no row, a row, a form to open, a failure),
 // the federal tax id question, the product search with read-data copies,
+// the package chooser asked only for a bar code sold in several packages,
 // the bank-slip line, the workflow lock and the window's RulesActive.
 
 #include "TestInstallation.h"
@@ -28,6 +29,7 @@ public:
     QStringList searches;
     QVariant searchAnswer;
     std::optional<PackagingChoice> package;
+    QStringList packagesAsked;
 
     UserPrompts &prompts() override { return asked; }
     void openFormForInsert(const QString &formCode) override { openedForms << formCode; }
@@ -36,7 +38,11 @@ public:
         searches << text;
         return searchAnswer;
     }
-    std::optional<PackagingChoice> choosePackaging(const QVariant &) override { return package; }
+    std::optional<PackagingChoice> choosePackaging(const QVariant &barcode) override
+    {
+        packagesAsked << barcode.toString();
+        return package;
+    }
 };
 
 FieldDef number(const QString &name, int decimals = 2)
@@ -180,6 +186,7 @@ private Q_SLOTS:
     void routines();
     void federalTaxId();
     void productSearchAndCopies();
+    void packagesOfABarcode();
     void bankSlip();
     void workflowLock();
     void rulesSwitchedOff();
@@ -407,6 +414,46 @@ void TestFieldRules::productSearchAndCopies()
         QCOMPARE(valueText(ds, QStringLiteral("VALOR_UNITARIO")), c.unitPrice);
         QCOMPARE(valueText(ds, QStringLiteral("TOTAL_DESCONTO")), c.discount);
         QCOMPARE(f.host.searches, c.dialog);
+    }
+}
+
+void TestFieldRules::packagesOfABarcode()
+{
+    TEST_INSTALLATION(inst);
+    Fixture f(*inst);
+    f.addTable(QStringLiteral("PRODUTOS_EAN"), 320005, {text(QStringLiteral("EAN"), 20), text(QStringLiteral("PRODUTO"), 20)});
+    f.data->execute(QStringLiteral("CREATE TABLE PRODUTOS_EMBALAGENS (PRODUTO VARCHAR(20), "
+                                   "QUANTIDADE_EMBALAGEM NUMERIC(15,3), UNIDADE_MEDIDA VARCHAR(6))"));
+    for (const char *sql : {"INSERT INTO PRODUTOS_EAN (EAN, PRODUTO) VALUES ('111', 'A1')",
+                            "INSERT INTO PRODUTOS_EAN (EAN, PRODUTO) VALUES ('222', 'A2')",
+                            "INSERT INTO PRODUTOS_EMBALAGENS VALUES ('A2', 12, 'CX')"})
+        f.data->execute(QString::fromUtf8(sql));
+    Dataset &ds = f.open(QStringLiteral("ITENS_EAN"),
+                         {field(QStringLiteral("ITEM"), QStringLiteral("Item"), QStringLiteral("+"), 10),
+                          text(QStringLiteral("EAN"), 20), text(QStringLiteral("PRODUTO"), 20),
+                          number(QStringLiteral("QUANTIDADE_EMBALAGEM"), 3), text(QStringLiteral("UNIDADE_MEDIDA"), 6),
+                          number(QStringLiteral("VALOR_UNITARIO"))});
+    f.host.package = PackagingChoice{12, QStringLiteral("CX"), QVariant::fromValue(*Decimal::parsePlain(QStringLiteral("30.5")))};
+    struct Case
+    {
+        QString typed;
+        QString product;
+        QString unit;
+        QString price;
+        QStringList asked; // bar codes the chooser was opened for
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("111"), QStringLiteral("A1"), QString(), QStringLiteral("NULL"), {}},
+        {QStringLiteral("222"), QStringLiteral("A2"), QStringLiteral("CX"), QStringLiteral("30.5"), {QStringLiteral("222")}},
+        {QStringLiteral("333"), QStringLiteral("A2"), QStringLiteral("CX"), QStringLiteral("30.5"), {}},
+    };
+    for (const Case &c : cases) {
+        f.host.packagesAsked.clear();
+        QCOMPARE(f.set(ds, QStringLiteral("EAN"), c.typed), QString());
+        QCOMPARE(ds.fieldByName(QStringLiteral("PRODUTO")).asString(), c.product);
+        QCOMPARE(ds.fieldByName(QStringLiteral("UNIDADE_MEDIDA")).asString(), c.unit);
+        QCOMPARE(valueText(ds, QStringLiteral("VALOR_UNITARIO")), c.price);
+        QCOMPARE(f.host.packagesAsked, c.asked);
     }
 }
 

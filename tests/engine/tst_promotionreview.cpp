@@ -4,6 +4,7 @@
 // progressive discount whose quantities are replaced whole, for its own
 // table only.
 
+#include "PromotionTables.h"
 #include "TestInstallation.h"
 
 #include "engine/rules/PromotionReview.h"
@@ -12,28 +13,13 @@
 
 namespace {
 
-void makeTables(Connection &c, Backend backend)
+void makeTables(Connection &c)
 {
-    const QString date = backend == Backend::Sqlite ? QStringLiteral("TEXT") : QStringLiteral("TIMESTAMP(3)");
+    c.execute(QStringLiteral("CREATE TABLE PRODUTOS (PRODUTO VARCHAR(20) PRIMARY KEY, DESCRICAO VARCHAR(60), "
+                             "FAMILIA_PRODUTO NUMERIC(10), TIPO_PRECO VARCHAR(1))"));
+    PromotionTables::create(c);
     for (const QString &sql :
-         {QStringLiteral("CREATE TABLE PRODUTOS (PRODUTO VARCHAR(20) PRIMARY KEY, DESCRICAO VARCHAR(60), "
-                         "FAMILIA_PRODUTO NUMERIC(10), TIPO_PRECO VARCHAR(1))"),
-          QStringLiteral("CREATE TABLE FAMILIAS_PRODUTOS (FAMILIA_PRODUTO NUMERIC(10) PRIMARY KEY, DESCRICAO VARCHAR(60))"),
-          QStringLiteral("CREATE TABLE TABELAS_ENCARTES (TABELA_ENCARTE NUMERIC(10) PRIMARY KEY, VALIDADE_DE %1, "
-                         "VALIDADE_ATE %1)").arg(date),
-          QStringLiteral("CREATE TABLE TABELAS_ENCARTES_FAMILIAS (TABELA_ENCARTE NUMERIC(10), FAMILIA_PRODUTO NUMERIC(10), "
-                         "PRECO_MAXIMO NUMERIC(15,2), PRECO_PADRAO NUMERIC(15,2), DESCONTO_PADRAO NUMERIC(15,2))"),
-          QStringLiteral("CREATE TABLE TABELAS_ENCARTES_PRODUTOS (TABELA_ENCARTE NUMERIC(10), PRODUTO VARCHAR(20), "
-                         "FAMILIA_PRODUTO NUMERIC(10), PRECO_MAXIMO NUMERIC(15,2), PRECO_VENDA NUMERIC(15,2), "
-                         "DESCONTO_PADRAO NUMERIC(15,2))"),
-          QStringLiteral("CREATE TABLE DESCONTOS_PROGRESSIVOS_FAMILIAS (DESCONTO_PROGRESSIVO_FAMILIA NUMERIC(10), "
-                         "FAMILIA_PRODUTO NUMERIC(10), DESCRICAO VARCHAR(60), VALIDADE_INI %1, VALIDADE_FIM %1)")
-              .arg(date),
-          QStringLiteral("CREATE TABLE DESCONTOS_PROGRESSIVOS_FAMILIAS_QUANTIDADES (FORMULARIO_ORIGEM NUMERIC(15), "
-                         "TAB_MASTER_ORIGEM NUMERIC(15), REG_MASTER_ORIGEM NUMERIC(15), QUANTIDADE NUMERIC(15,3), "
-                         "DESCONTO NUMERIC(15,2))"),
-          QStringLiteral("INSERT INTO FAMILIAS_PRODUTOS VALUES (1, 'Laticínios')"),
-          QStringLiteral("INSERT INTO PRODUTOS VALUES ('LEITE', 'Leite', 1, '2')"),
+         {QStringLiteral("INSERT INTO PRODUTOS VALUES ('LEITE', 'Leite', 1, '2')"),
           QStringLiteral("INSERT INTO PRODUTOS VALUES ('QUEIJO', 'Queijo', 1, '1')"),
           QStringLiteral("INSERT INTO PRODUTOS VALUES ('SAL', 'Sal', NULL, '1')"),
           QStringLiteral("INSERT INTO TABELAS_ENCARTES_FAMILIAS VALUES (7, 1, 10, 9, 10)"),
@@ -73,7 +59,7 @@ void TestPromotionReview::flyerByFamilyOrProduct()
 {
     TEST_INSTALLATION(inst);
     Connection &c = inst->data();
-    makeTables(c, inst->backend());
+    makeTables(c);
 
     // Milk's family has a flyer row: the family is reviewed, and milk's
     // price type locks the maximum price.
@@ -129,7 +115,7 @@ void TestPromotionReview::progressiveReplacedWhole()
 {
     TEST_INSTALLATION(inst);
     Connection &c = inst->data();
-    makeTables(c, inst->backend());
+    makeTables(c);
     // Without the discounts' form in the dictionary, the system's own numbers.
     const PromotionReview::Origin standard = PromotionReview::Origin::fromDictionary(*inst->openDictionary());
     QCOMPARE(standard.form, 540271);

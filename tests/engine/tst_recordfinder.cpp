@@ -1,8 +1,8 @@
 // The record finder's logic on both backends: the columns offered (lookup
 // tables joined once, offered once per referring field, secrets never), the
 // stored choice, the small-table rule, the caller's condition with bound
-// values, the filter bar, the user's row restriction on every path, and
-// the selection of several rows.
+// values, the filter bar, the user's row restriction on every path, the
+// selection of several rows, and cells shown in their columns' formats.
 
 #include "TestInstallation.h"
 
@@ -121,6 +121,8 @@ private Q_SLOTS:
     void conditionsFilterAndRestriction_data();
     void conditionsFilterAndRestriction();
     void severalRows();
+    void cellsShowTheDictionaryFormat_data();
+    void cellsShowTheDictionaryFormat();
 };
 
 void TestRecordFinder::candidatesAndStoredChoice()
@@ -257,6 +259,42 @@ void TestRecordFinder::severalRows()
     next->start(QStringLiteral("TAREFAS"), {}, true);
     QVERIFY(next->selection().isEmpty());
     QCOMPARE(fx.data->selectValue(QStringLiteral("SELECT COUNT(*) FROM %1.SELECAO_TAREFAS").arg(own)).toInt(), 1);
+}
+
+void TestRecordFinder::cellsShowTheDictionaryFormat_data()
+{
+    QTest::addColumn<QString>("format"); // CAMPOS.FORMATACAO of TAREFAS.VALOR
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("sem formato") << QString() << QStringLiteral("1234,56");
+    QTest::newRow("milhares") << QStringLiteral(",0.00") << QStringLiteral("1.234,56");
+    QTest::newRow("inteiro") << QStringLiteral("0") << QStringLiteral("1235");
+    QTest::newRow("com texto") << QStringLiteral("'R$ '#,##0.0") << QStringLiteral("R$ 1.234,6");
+}
+
+void TestRecordFinder::cellsShowTheDictionaryFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, value);
+    TEST_INSTALLATION(inst);
+    Fixture fx(*inst);
+    fx.dictionary->execute(QStringLiteral("UPDATE CAMPOS SET FORMATACAO = :F WHERE TABELA = 'TAREFAS' AND CAMPO = 'VALOR'"),
+                           {{QStringLiteral("F"), format}});
+    fx.data->execute(QStringLiteral("INSERT INTO TAREFAS (TAREFA, VALOR, PRAZO) VALUES (3, 1234.56, :P)"),
+                     {{QStringLiteral("P"), QDateTime(QDate(2026, 1, 4), QTime(0, 0))}});
+    auto f = fx.finder();
+    f->start(QStringLiteral("TAREFAS"));
+    f->setTicked(8, true);
+    f->setTicked(9, true);
+    const QList<FinderColumn> columns = f->listColumns();
+    QCOMPARE(names(columns), (QStringList{"TAREFAS.TAREFA", "TAREFAS.VALOR", "TAREFAS.PRAZO"}));
+    const RowSet rows = f->rows(0, 10);
+    QCOMPARE(rows.rowCount(), 1);
+    QCOMPARE(columns[0].cellText(rows.value(0, 0)), QStringLiteral("3"));
+    QCOMPARE(columns[1].cellText(rows.value(0, 1)), value);
+    // Dates keep their own form whatever the column's format.
+    QCOMPARE(columns[2].cellText(rows.value(0, 2)), QStringLiteral("04/01/2026"));
+    QCOMPARE(columns[1].cellText(QVariant()), QString());
 }
 
 QTEST_GUILESS_MAIN(TestRecordFinder)

@@ -1,6 +1,7 @@
 #include "engine/finder/RecordFinder.h"
 
 #include "common/Decimal.h"
+#include "common/DisplayFormat.h"
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
@@ -56,6 +57,24 @@ QString filterTerm(const FinderColumn &column, const QString &typed, const QStri
 }
 
 } // namespace
+
+QString FinderColumn::cellText(const QVariant &value) const
+{
+    if (value.isNull())
+        return {};
+    if (type == QLatin1Char('N') || type == QLatin1Char('+')) {
+        // Without a format a number shows its own decimals, as the list's
+        // floating fields always did.
+        if (const std::optional<Decimal> number = Decimal::fromVariant(value))
+            return DisplayFormat::number(*number, format.trimmed());
+    } else if (type == QLatin1Char('D') || type == QLatin1Char('H')) {
+        const QDateTime when = value.toDateTime();
+        if (when.isValid())
+            return when.toString(type == QLatin1Char('H') ? QStringLiteral("dd/MM/yyyy HH:mm:ss")
+                                                          : QStringLiteral("dd/MM/yyyy"));
+    }
+    return value.toString();
+}
 
 RecordFinder::RecordFinder(Options options) : mOptions(options)
 {

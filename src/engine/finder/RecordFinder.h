@@ -47,6 +47,11 @@ struct FinderColumn
 
     // "TABLE.FIELD": the list's column name.
     QString name() const { return table + QLatin1Char('.') + field; }
+    // A cell of this column as the list and the selection show it: the
+    // numbers of a floating column ("N", "+") through its display format
+    // (without one, their own decimals), dates as dd/MM/yyyy (with the time
+    // for "H"), NULL as nothing, anything else as its text.
+    QString cellText(const QVariant &value) const;
 };
 
 class RecordFinder

@@ -59,4 +59,13 @@ void raise(const DatabaseError &error, const QString &logPath, const QDateTime &
     throw UserError(message);
 }
 
+void translating(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const DatabaseError &e) {
+        raise(e);
+    }
+}
+
 } // namespace DadosError

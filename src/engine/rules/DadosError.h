@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class DatabaseError;
 
 namespace DadosError {
@@ -34,5 +36,9 @@ bool writeLastErrorLog(const QString &path, const QDateTime &when, const QString
 // sentence, or `error` itself.
 [[noreturn]] void raise(const DatabaseError &error, const QString &logPath = lastErrorLogPath(),
                         const QDateTime &when = QDateTime::currentDateTime());
+
+// Runs `action` as a window runs what its user asked for: a database error
+// it raises is logged and raised as raise() says; anything else passes.
+void translating(const std::function<void()> &action);
 
 } // namespace DadosError

@@ -30,8 +30,10 @@ public:
     // The product search dialog opened on `text`: the product of its list's
     // current row when it closes, NULL when the list is empty.
     virtual QVariant searchProduct(const QString &text) = 0;
-    // The package chooser for the product of `barcode`: the chosen package,
-    // or nothing when the product is sold in fewer than two packages.
+    // The package chooser for the product of `barcode`, asked only when it
+    // is sold in two packages or more: the chosen package, or nothing when
+    // the user chose none. A chooser that cannot be shown raises, and the
+    // value is refused.
     virtual std::optional<PackagingChoice> choosePackaging(const QVariant &barcode) = 0;
     // The main window's telephony number (CTI_TELEFONE).
     virtual QString crmPhone() const { return {}; }

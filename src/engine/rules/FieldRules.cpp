@@ -10,6 +10,7 @@
 #include "engine/events/DatasetRecord.h"
 #include "engine/rules/FederalTaxId.h"
 #include "engine/rules/FieldRuleHost.h"
+#include "engine/rules/PackagingList.h"
 #include "engine/rules/ProductSearchText.h"
 #include "engine/rules/SalePrices.h"
 
@@ -242,12 +243,17 @@ void FieldRules::productSearch(Field &field)
     }
     if (product.isNull())
         return;
+    // Asked before anything changes, so that a package not chosen refuses
+    // the whole value.
+    const std::optional<PackagingChoice> package = packagingChoice(product);
     ds.fieldByName(QStringLiteral("PRODUTO")).setValue(product);
     if (byCode)
         ds.fieldByName(QStringLiteral("QUANTIDADE")).setValue(decimalValue(typed.quantity));
 
-    if (copyPackaging(ds, product))
+    if (package) {
+        copyPackaging(ds, *package);
         return;
+    }
     const SalePrices prices = SalePrices::read(c, product);
     ds.fieldByName(QStringLiteral("QUANTIDADE")).setValue(decimalValue(typed.quantity));
     setIfPresent(ds, QStringLiteral("VALOR_UNITARIO"), decimalValue(prices.unitPrice()));
@@ -453,15 +459,18 @@ void FieldRules::bankSlip(Field &field)
 
 // --- 9. EAN -----------------------------------------------------------------
 
-bool FieldRules::copyPackaging(Dataset &ds, const QVariant &barcode)
+std::optional<PackagingChoice> FieldRules::packagingChoice(const QVariant &barcode)
 {
-    const std::optional<PackagingChoice> package = mHost ? mHost->choosePackaging(barcode) : std::nullopt;
-    if (!package)
-        return false;
-    setIfPresent(ds, QStringLiteral("QUANTIDADE_EMBALAGEM"), package->quantity);
-    setIfPresent(ds, QStringLiteral("UNIDADE_MEDIDA"), package->unit);
-    setIfPresent(ds, QStringLiteral("VALOR_UNITARIO"), package->unitPrice);
-    return true;
+    if (!mHost || PackagingList::count(*mSql.context().connection, barcode) < 2)
+        return std::nullopt;
+    return mHost->choosePackaging(barcode);
+}
+
+void FieldRules::copyPackaging(Dataset &ds, const PackagingChoice &package)
+{
+    setIfPresent(ds, QStringLiteral("QUANTIDADE_EMBALAGEM"), package.quantity);
+    setIfPresent(ds, QStringLiteral("UNIDADE_MEDIDA"), package.unit);
+    setIfPresent(ds, QStringLiteral("VALOR_UNITARIO"), package.unitPrice);
 }
 
 void FieldRules::ean(Field &field)
@@ -475,6 +484,8 @@ void FieldRules::ean(Field &field)
         QStringLiteral("SELECT PRODUTO FROM PRODUTOS_EAN WHERE EAN = :EAN"), {{QStringLiteral("EAN"), barcode}});
     if (rows.isEmpty())
         return;
+    const std::optional<PackagingChoice> package = packagingChoice(barcode);
     setIfPresent(ds, QStringLiteral("PRODUTO"), rows.firstValue());
-    copyPackaging(ds, barcode);
+    if (package)
+        copyPackaging(ds, *package);
 }

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "engine/DictionarySql.h"
+#include "engine/rules/FieldRuleHost.h"
 
 #include <QDate>
 #include <QList>
@@ -32,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Connection;
 class Dataset;
@@ -93,8 +95,10 @@ private:
     void routines(Field &field);
     void bankSlip(Field &field);
     void ean(Field &field);
-    // Copies the chosen package into the line; false when none was chosen.
-    bool copyPackaging(Dataset &ds, const QVariant &barcode);
+    // The package the user chose for `barcode` when it is sold in two or
+    // more; nothing otherwise.
+    std::optional<PackagingChoice> packagingChoice(const QVariant &barcode);
+    static void copyPackaging(Dataset &ds, const PackagingChoice &package);
     void openForm(const QString &formCode);
     bool workflowTableExists();
     DictionarySql::Result run(const DictionarySql::Request &request);

@@ -54,13 +54,7 @@ QString upper(const QString &s)
 // the user as the window translates it, and is logged.
 void guarded(const std::function<void()> &action)
 {
-    ErrorReporter::guarded([&] {
-        try {
-            action();
-        } catch (const DatabaseError &e) {
-            DadosError::raise(e);
-        }
-    });
+    ErrorReporter::guarded([&] { DadosError::translating(action); });
 }
 
 // The dialogs name their first row after what is reviewed.
@@ -184,7 +178,7 @@ bool FormInputHandler::GridKeyPress(DataGrid *grid, QChar key)
     const bool enterAsTab = mSession.options.swapTabAndEnter();
     if (key == QChar(10)) {
         if (mWindow.SubDetailForms.isEmpty())
-            openDetached(QStringLiteral("TFGrade_Avancada"));
+            mHost->runDialog(QStringLiteral("TFGrade_Avancada"), mWindow.session().formCode());
         else if (mWindow.session().operationPending())
             openSubDetails(grid, *ds);
         return true;
@@ -362,16 +356,6 @@ void FormInputHandler::openSubDetails(DataGrid *grid, Dataset &ds)
     }
 }
 
-void FormInputHandler::openDetached(const QString &className)
-{
-    WindowShell *shell = mHost->shell();
-    if (!shell)
-        throw UserError(WindowFactory::missingMessage(className));
-    std::unique_ptr<QObject> window(shell->open(OpenRequest::forWindow(className, {}, OpenRequest::Mode::Detached)));
-    if (window)
-        QMetaObject::invokeMethod(window.get(), "exec");
-}
-
 // --- edits ------------------------------------------------------------------
 
 bool FormInputHandler::EditKeyPress(QLineEdit *edit, QChar key)
@@ -466,9 +450,12 @@ void FormInputHandler::LookupButtonClick(const QString &buttonName)
     if (hint == QLatin1String("SYSTEM-FILE")) {
         answer = chooseFile(field.asString());
     } else if (hint == QLatin1String("CEP")) {
-        openDetached(keyword.contains(QLatin1String("REGISTRO_CEP")) ? QStringLiteral("TFCEP_Novo")
-                                                                     : QStringLiteral("TFCEP"));
-        return;
+        // The newer search hands back the row's key, the older the code itself.
+        const bool byRecord = keyword.contains(QLatin1String("REGISTRO_CEP"));
+        const std::unique_ptr<QObject> dialog =
+            mHost->runDialog(byRecord ? QStringLiteral("TFCEP_Novo") : QStringLiteral("TFCEP"));
+        if (dialog)
+            answer = dialog->property(byRecord ? "CepRecordResult" : "CepResult").toString();
     } else {
         const TLookup *lookup = mWindow.session().model().lookupOfField(field);
         if (!lookup)

@@ -78,7 +78,6 @@ private:
     void openAutoForms(const EditBinding &binding);
     bool authorized();
     void editAsked(Dataset &ds, const QString &field, const QString &title, const QString &label);
-    void openDetached(const QString &className);
 
     TFExecute &mWindow;
     SessionState &mSession;

@@ -21,19 +21,6 @@ namespace {
 
 constexpr int kBlock = 200;
 
-QString cellText(const QVariant &value, QChar type)
-{
-    if (value.isNull())
-        return {};
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return value.value<Decimal>().toBrazilian();
-    if (value.metaType() == QMetaType::fromType<QDateTime>()) {
-        return value.toDateTime().toString(type == QLatin1Char('H') ? QStringLiteral("dd/MM/yyyy HH:mm:ss")
-                                                                    : QStringLiteral("dd/MM/yyyy"));
-    }
-    return value.toString();
-}
-
 } // namespace
 
 // Rows read a block at a time from `fetch(offset, count)`.
@@ -67,7 +54,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return cellText(mRows.at(index.row()).value(index.column()), mColumns.at(index.column()).type);
+        return mColumns.at(index.column()).cellText(mRows.at(index.row()).value(index.column()));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {

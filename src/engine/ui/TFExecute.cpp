@@ -7,6 +7,7 @@
 #include "engine/properties/ColorNames.h"
 #include "engine/properties/ComponentStream.h"
 #include "engine/properties/StoredProperties.h"
+#include "engine/rules/DadosError.h"
 #include "engine/ui/ControlProperties.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/FormScriptBinding.h"
@@ -92,6 +93,11 @@ TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, 
     commands.prior = [&ops] { ops.prior(); };
     commands.next = [&ops] { ops.next(); };
     commands.last = [&ops] { ops.last(); };
+    // The database refusing a command reads as the window says it.
+    for (RecordCommands::Command *command : {&commands.insert, &commands.edit, &commands.remove, &commands.cancel,
+                                             &commands.save, &commands.first, &commands.prior, &commands.next,
+                                             &commands.last})
+        *command = [inner = *command] { DadosError::translating(inner); };
     // A script that does not compile or fails in its main block leaves no
     // window: the unique pointer takes it down with its session.
     window->mScript = std::make_unique<FormScriptBinding>(*window, window->mRecordCommands);
@@ -267,7 +273,7 @@ QToolButton *TFExecute::toolButton(const QString &name) const
 
 void TFExecute::runOperation(const std::function<void()> &operation)
 {
-    ErrorReporter::guarded(operation);
+    ErrorReporter::guarded([&] { DadosError::translating(operation); });
 }
 
 void TFExecute::SpeedButton1Click()

@@ -19,22 +19,48 @@ void WindowRuleHost::openFormForInsert(const QString &formCode)
         QMetaObject::invokeMethod(window, "BtnIncluirClick");
 }
 
+bool WindowRuleHost::hasWindow(const QString &className) const
+{
+    return mShell && mShell->factory().has(className);
+}
+
+std::unique_ptr<QObject> WindowRuleHost::runDialog(const QString &className, const QString &objectCode)
+{
+    if (!hasWindow(className))
+        throw UserError(WindowFactory::missingMessage(className));
+    OpenRequest request = OpenRequest::forWindow(className, {}, OpenRequest::Mode::Detached);
+    request.currentObjectCode = objectCode;
+    std::unique_ptr<QObject> window(mShell->open(request));
+    if (window) {
+        const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
+        QMetaObject::invokeMethod(window.get(), "exec");
+    }
+    return window;
+}
+
 QVariant WindowRuleHost::searchProduct(const QString &text)
 {
     const QString dialog = QStringLiteral("TFConsPro");
-    if (!mShell || !mShell->factory().has(dialog)) {
+    if (!hasWindow(dialog)) {
         // The rule goes on without a product; the user learns why.
         inform(WindowFactory::missingMessage(dialog));
         return {};
     }
-    OpenRequest request = OpenRequest::forWindow(dialog, {}, OpenRequest::Mode::Detached);
-    request.currentObjectCode = text;
-    std::unique_ptr<QObject> window(mShell->open(request));
+    const std::unique_ptr<QObject> window = runDialog(dialog, text);
+    return window ? window->property("PRODUTO") : QVariant();
+}
+
+std::optional<PackagingChoice> WindowRuleHost::choosePackaging(const QVariant &barcode)
+{
+    // The chooser's current row when it closes is the choice.
+    const std::unique_ptr<QObject> window = runDialog(QStringLiteral("TFEmbalagem"), barcode.toString());
     if (!window)
-        return {};
-    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
-    QMetaObject::invokeMethod(window.get(), "exec");
-    return window->property("PRODUTO");
+        return std::nullopt;
+    PackagingChoice choice{window->property("QUANTIDADE_EMBALAGEM"), window->property("UNIDADE_MEDIDA"),
+                           window->property("COM_DESCONTO")};
+    if (!choice.quantity.isValid() && !choice.unit.isValid() && !choice.unitPrice.isValid())
+        return std::nullopt;
+    return choice;
 }
 
 // The rules' dialogs are modal: while one is up the window's designer

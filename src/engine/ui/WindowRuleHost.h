@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class WindowShell;
 
 class WindowRuleHost final : public FieldRuleHost, public UserPrompts
@@ -24,8 +26,15 @@ public:
     UserPrompts &prompts() override { return *this; }
     void openFormForInsert(const QString &formCode) override;
     QVariant searchProduct(const QString &text) override;
-    // The package chooser is not here yet: the product's own prices apply.
-    std::optional<PackagingChoice> choosePackaging(const QVariant &) override { return std::nullopt; }
+    std::optional<PackagingChoice> choosePackaging(const QVariant &barcode) override;
+
+    // Opens the dialog `className` through the window factory with
+    // `objectCode` as its request's object, shows it modally and hands it
+    // back closed, or nullptr when its creator showed it itself. Raises
+    // "A janela ... ainda não está disponível..." when no such window is
+    // registered.
+    std::unique_ptr<QObject> runDialog(const QString &className, const QString &objectCode = {});
+    bool hasWindow(const QString &className) const;
 
     // --- UserPrompts ---
     bool confirm(const QString &text) override;
