@@ -193,6 +193,10 @@ TableDesigner::TableDesigner(Connection &dictionary, QString login) : mDictionar
             throw UserError(QStringLiteral("Informe o Nome do Campo (Coluna \"Campo\") Antes de Gravar..."));
         requireName(campo, QStringLiteral("Nome de Campo"));
         requireOptionalName(ds, QStringLiteral("LOOKUP"), QStringLiteral("Nome de Tabela do Lookup"));
+        // A name the row already had was checked when it was written.
+        const Field &name = ds.fieldByName(kCampo);
+        if (ds.state() == DatasetState::Edit && Field::sameValue(name.value(), name.oldValue()))
+            return;
         QString sql = QStringLiteral("SELECT count(*) FROM CAMPOS WHERE TABELA = :T AND UPPER(CAMPO) = UPPER(:C)");
         SqlParams params{{QStringLiteral("T"), ds.fieldByName(kTabela).value()}, {QStringLiteral("C"), campo}};
         const QVariant oldOrder = ds.fieldByName(kOrdem).oldValue();
@@ -375,11 +379,13 @@ const TableDesigner::Wiring &TableDesigner::wiringOf(const Dataset &ds) const
     throw UserError(QStringLiteral("%1: Tabela Sem Regras de Gravação...").arg(ds.name()));
 }
 
+// The write's own transaction is rolled back whole at its first failure, so
+// its statements need no savepoints of their own.
 void TableDesigner::beginOwned(Dataset &ds)
 {
     if (mDictionary.inTransaction())
         return;
-    mDictionary.begin();
+    mDictionary.beginWhole();
     mOwning.append(&ds);
 }
 
@@ -454,7 +460,16 @@ void TableDesigner::logRow(const Wiring &w, bool deleting)
         change.fields.append({f->name(), deleting ? f->value() : f->oldValue(), f->value()});
     }
     change.objectKey = w.key([&ds](const QString &c) { return ds.fieldByName(c).editText(); }, deleting);
-    DictionaryAudit::LogDictionaryChanges(mDictionary, mLogin, change);
+    if (!mOwning.contains(&ds)) {
+        DictionaryAudit::LogDictionaryChanges(mDictionary, mLogin, change);
+        return;
+    }
+    // The write's own transaction holds only what it read so far: an audit
+    // that fails starts it again instead of costing a savepoint every time.
+    DictionaryAudit::LogDictionaryChanges(mDictionary, mLogin, change, [this] {
+        mDictionary.rollback();
+        mDictionary.beginWhole();
+    });
 }
 
 void TableDesigner::inheritAttributes(Field &campo)

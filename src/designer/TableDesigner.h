@@ -8,7 +8,8 @@
 //   its audit rows (LogDictionaryChanges) are one transaction: a write the
 //   server refuses leaves neither audit rows nor stamps, and the record
 //   stays in Insert/Edit with what was typed. Inside a transaction the
-//   caller opened, they join it.
+//   caller opened, they join it. Logging never stops a write: an audit the
+//   server refuses leaves the write to go ahead unlogged.
 // - A new field or satellite row gets ORDEM = MAX + 10 of its table (and
 //   parent), read inside the transaction of its insert, so two new rows
 //   never get the same number. A number typed by the user is kept.

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void valueText();
     void commitsAndRollsBackWithTheChange();
     void failedAuditKeepsTheChange();
+    void ownersTransactionBegunAgainOnFailure();
+    void longChangeKeepsOneTimeAndOrder();
     void dictionaryFilesCommitTogether();
 };
 
@@ -210,6 +212,60 @@ void TestDictionaryAudit::failedAuditKeepsTheChange()
                  changeOf(Op::Delete, {{QStringLiteral("SQL"), QStringLiteral("ROTINA_B"), QVariant()}})),
              0);
     QVERIFY(!dictionary->inTransaction());
+}
+
+// A caller that owns its transaction and has written nothing in it yet
+// takes no savepoint: the rows join the transaction, and an audit that fails
+// has the caller begin it again, so the change still goes ahead.
+void TestDictionaryAudit::ownersTransactionBegunAgainOnFailure()
+{
+    TEST_INSTALLATION(inst);
+    auto dictionary = inst->openDictionary();
+    int restarts = 0;
+    auto restart = [&] {
+        ++restarts;
+        dictionary->rollback();
+        dictionary->beginWhole();
+    };
+    const DictionaryChange change =
+        changeOf(Op::Insert, {{QStringLiteral("SQL"), QVariant(), QStringLiteral("ROTINA_A")},
+                              {QStringLiteral("INSTRUCOES"), QVariant(), QStringLiteral("SELECT 1")}});
+    dictionary->beginWhole();
+    QCOMPARE(DictionaryAudit::LogDictionaryChanges(*dictionary, QStringLiteral("MARIA"), change, restart), 2);
+    QCOMPARE(restarts, 0);
+    dictionary->rollback();
+    QCOMPARE(auditRows(*dictionary).size(), 0);
+
+    inst->data().execute(QStringLiteral("DROP TABLE QMZ_LOG_DICIONARIO.LOG_DICIONARIO"));
+    dictionary->beginWhole();
+    QCOMPARE(DictionaryAudit::LogDictionaryChanges(*dictionary, QStringLiteral("MARIA"), change, restart), 0);
+    QCOMPARE(restarts, 1);
+    QVERIFY(dictionary->inTransaction());
+    dictionary->execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES ('ROTINA_A', 'SELECT 1')"));
+    dictionary->commit();
+    QCOMPARE(routineCount(*inst->openDictionary()), 1);
+}
+
+// More fields than one statement takes: every row still has the one time,
+// in the order of the fields.
+void TestDictionaryAudit::longChangeKeepsOneTimeAndOrder()
+{
+    TEST_INSTALLATION(inst);
+    auto dictionary = inst->openDictionary();
+    QList<FieldChange> fields;
+    for (int i = 1; i <= 250; ++i)
+        fields << FieldChange{QStringLiteral("CAMPO%1").arg(i), QVariant(), QStringLiteral("V%1").arg(i)};
+    QCOMPARE(DictionaryAudit::LogDictionaryChanges(*dictionary, QStringLiteral("MARIA"), changeOf(Op::Insert, fields)),
+             250);
+    const RowSet rows = dictionary->select(
+        QStringLiteral("SELECT DATA, CAMPO, ATUAL FROM QMZ_LOG_DICIONARIO.LOG_DICIONARIO ORDER BY REGISTRO"));
+    QCOMPARE(rows.rowCount(), 250);
+    const QDateTime when = rows.value(0, QStringLiteral("DATA")).toDateTime();
+    for (int i = 0; i < 250; ++i) {
+        QCOMPARE(rows.value(i, QStringLiteral("DATA")).toDateTime(), when);
+        QCOMPARE(rows.value(i, QStringLiteral("CAMPO")).toString(), QStringLiteral("CAMPO%1").arg(i + 1));
+        QCOMPARE(rows.value(i, QStringLiteral("ATUAL")).toString(), QStringLiteral("V%1").arg(i + 1));
+    }
 }
 
 void TestDictionaryAudit::dictionaryFilesCommitTogether()

@@ -114,7 +114,9 @@ void TestInstallationSetUp::storedPropertiesTextBecomesBytes()
     data.execute(insert, {{QStringLiteral("O"), QStringLiteral("VAZIO")}, {QStringLiteral("P"), QVariant()}});
     const QString version = QStringLiteral("SELECT VERSAO FROM %1.VERSAO_ESQUEMA").arg(dic);
     const int latest = data.selectValue(version).toInt();
-    data.execute(QStringLiteral("UPDATE %1.VERSAO_ESQUEMA SET VERSAO = VERSAO - 1").arg(dic));
+    // Back to the version before that step (6); the later steps run again
+    // too, and leave what they find.
+    data.execute(QStringLiteral("UPDATE %1.VERSAO_ESQUEMA SET VERSAO = 6").arg(dic));
 
     Installation::install(inst->root(), inst->server().text());
     QCOMPARE(data.selectValue(version).toInt(), latest);

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void auditKeys_data();
     void auditKeys();
     void failedPostLeavesNoAudit();
+    void failedAuditKeepsTheWrite();
     void savesStampOnlyWhatChanged();
     void search_data();
     void search();
@@ -501,6 +502,39 @@ void TestTableDesigner::failedPostLeavesNoAudit()
     details.post();
     QCOMPARE(details.fieldByName(QStringLiteral("ORDEM")).value(), QVariant(40LL));
     QVERIFY(!dictionary->inTransaction());
+}
+
+// Logging never stops the work it logs: without its log table, every kind
+// of write still goes through, whole.
+void TestTableDesigner::failedAuditKeepsTheWrite()
+{
+    TEST_INSTALLATION(inst);
+    auto dictionary = inst->openDictionary();
+    writeTable(*dictionary, QStringLiteral("CORES"), {field(QStringLiteral("COR"), 10), field(QStringLiteral("NOME"), 20)});
+    auto d = designerOn(*dictionary, QStringLiteral("CORES"));
+    inst->data().execute(QStringLiteral("DROP TABLE QMZ_LOG_DICIONARIO.LOG_DICIONARIO"));
+
+    Dataset &f = d->fields();
+    f.first();
+    f.edit();
+    f.fieldByName(QStringLiteral("TITULO")).setValue(QStringLiteral("Cor"));
+    f.post();
+    appendField(*d, QStringLiteral("TOM"));
+    d->details().append();
+    d->details().fieldByName(QStringLiteral("DETAIL")).setValue(QStringLiteral("CORES_ITENS"));
+    d->details().post();
+    d->save();
+    QVERIFY(!dictionary->inTransaction());
+    QCOMPARE(campos(*dictionary, QStringLiteral("CORES")), QStringLiteral("10=COR 20=NOME 30=TOM"));
+    QCOMPARE(dictionary->selectValue(QStringLiteral("SELECT TITULO FROM CAMPOS WHERE TABELA = 'CORES' AND ORDEM = 10"))
+                 .toString(),
+             QStringLiteral("Cor"));
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT count(*) FROM TABELAS_DETAIL WHERE TABELA = 'CORES'")), 1);
+    QCOMPARE(dictionary->selectValue(QStringLiteral("SELECT LOGIN_ALTERACAO FROM TABELAS WHERE TABELA = 'CORES'"))
+                 .toString(),
+             QStringLiteral("ANA"));
+    d->deleteTable();
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT count(*) FROM CAMPOS WHERE TABELA = 'CORES'")), 0);
 }
 
 void TestTableDesigner::savesStampOnlyWhatChanged()

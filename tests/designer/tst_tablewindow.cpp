@@ -2,7 +2,9 @@
 // as the group bar opens it: the right it asks for, one window at most, its
 // pages and captions, and a table typed into it, given fields in its grid
 // (one inheriting another table's field), saved and created on the data
-// database by its DDL button.
+// database by its DDL button. Then the field grid's Backspace clears and the
+// pick lists of its grids, the windows of other subsystems it asks the
+// factory for, and the field list printed by the report window.
 
 #include "TestInstallation.h"
 
@@ -20,8 +22,11 @@
 #include "designer/ui/TFTabelas.h"
 #include "app/ui/dialogs/SharedDialogs.h"
 #include "engine/ui/DataGrid.h"
+#include "runners/report/ui/ReportWindows.h"
+#include "runners/report/ui/TFExecute_Relat.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -63,7 +69,16 @@ public:
     {
         std::erase_if(children, [&](const auto &c) { return c->objectName().toUpper() == name.toUpper(); });
     }
-    void addChild(QObject *window, bool) override { children.emplace_back(window); }
+    // The report window adds itself before its run, and the shell's open()
+    // adds it again, as the main window allows.
+    void addChild(QObject *window, bool) override
+    {
+        for (const auto &c : children) {
+            if (c.get() == window)
+                return;
+        }
+        children.emplace_back(window);
+    }
     QString statusText(int) const override { return {}; }
     void setStatusText(int, const QString &) override {}
     void addWindowEntry(QObject *, const QString &caption) override { entries << caption; }
@@ -76,17 +91,132 @@ private:
     WindowFactory mFactory;
 };
 
-std::unique_ptr<Shell> shellOn(TestInstallation &inst, const QString &right)
+std::unique_ptr<Shell> shellOn(TestInstallation &inst, const QString &right, bool withReports = false)
 {
     auto shell = std::make_unique<Shell>();
     SessionState &s = shell->session();
+    s.settings = inst.settings();
+    s.installRoot = inst.root();
+    s.options.setEdit(1, QStringLiteral("ADMIN"));
     s.dados = inst.openData();
+    s.configureExecutionLog();
     s.dicionario = inst.openDictionary();
     s.dados->execute(QStringLiteral("UPDATE USUARIOS SET BANCO_DADOS = :R WHERE LOGIN = 'ADMIN'"),
                      {{QStringLiteral("R"), right}});
     s.user.load(s.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE LOGIN = 'ADMIN'")));
     registerDesignerWindows(shell->factory());
+    if (withReports)
+        registerReportWindows(shell->factory());
     return shell;
+}
+
+TFTabelas *openWindow(Shell &shell)
+{
+    auto *w = qobject_cast<TFTabelas *>(
+        shell.open(OpenRequest::forWindow(QStringLiteral("TFTabelas"), QStringLiteral("FTABELAS"))));
+    if (!w)
+        return nullptr;
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w))
+        return nullptr;
+    return w;
+}
+
+// Leaving "Tabela" with a name opens that table.
+void typeTable(TFTabelas *w, const QString &name)
+{
+    w->EdtTabela->setFocus();
+    w->EdtTabela->clear();
+    QTest::keyClicks(w->EdtTabela, name);
+    QTest::keyClick(w->EdtTabela, Qt::Key_Return);
+}
+
+// CLIENTES (CLIENTE, NOME, CIDADE) and PEDIDOS (PEDIDO, CLIENTE read from
+// CLIENTES through a lookup, TOTAL), a total of PEDIDOS summed from
+// CLIENTES and an apportionment whose origin names no table yet.
+void writeSampleTables(Connection &dictionary)
+{
+    DictionaryRows::writeTable(
+        dictionary, DictionaryRows::table(QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), 0,
+                                          {DictionaryRows::field(QStringLiteral("CLIENTE"), QStringLiteral("Cliente"), QStringLiteral("+"), 10),
+                                           DictionaryRows::field(QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("A"), 60),
+                                           DictionaryRows::field(QStringLiteral("CIDADE"), QStringLiteral("Cidade"), QStringLiteral("A"), 40)}));
+    FieldDef cliente = DictionaryRows::field(QStringLiteral("CLIENTE"), QStringLiteral("Cliente"), QStringLiteral("N"), 10, 0);
+    cliente.lookup = QStringLiteral("CLIENTES");
+    cliente.tipoLookup = 2;
+    cliente.dadosTabela = QStringLiteral("CLIENTES");
+    cliente.dadosCampo = QStringLiteral("CLIENTE");
+    DictionaryRows::writeTable(
+        dictionary, DictionaryRows::table(QStringLiteral("PEDIDOS"), QStringLiteral("Pedidos"), 0,
+                                          {DictionaryRows::field(QStringLiteral("PEDIDO"), QStringLiteral("Pedido"), QStringLiteral("+"), 10),
+                                           cliente,
+                                           DictionaryRows::field(QStringLiteral("TOTAL"), QStringLiteral("Total"), QStringLiteral("N"), 15, 2)}));
+    for (const char *sql : {"INSERT INTO TOTALIZACAO (TABELA, ORDEM, CAMPO) VALUES ('PEDIDOS', 10, 'TOTAL')",
+                            "INSERT INTO TOTALIZACAO_ORIGEM (TABELA, ORDEM_TOTALIZACAO, ORDEM, TABELA_ORIGEM) "
+                            "VALUES ('PEDIDOS', 10, 10, 'CLIENTES')",
+                            "INSERT INTO RATEIOS (TABELA, ORDEM, CAMPO) VALUES ('PEDIDOS', 10, 'TOTAL')",
+                            "INSERT INTO RATEIOS_ORIGEM (TABELA, ORDEM_RATEIO, ORDEM) VALUES ('PEDIDOS', 10, 10)"})
+        dictionary.execute(QString::fromLatin1(sql));
+}
+
+// Shows the tab of PageControl2 that holds `widget`.
+void showTabOf(TFTabelas *w, QWidget *widget)
+{
+    for (int i = 0; i < w->PageControl2->count(); ++i) {
+        QWidget *tab = w->PageControl2->widget(i);
+        if (tab == widget || tab->isAncestorOf(widget))
+            w->PageControl2->setCurrentIndex(i);
+    }
+}
+
+QAction *actionNamed(const QMenu *menu, const QString &caption)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == caption)
+            return a;
+        if (a->menu()) {
+            if (QAction *inner = actionNamed(a->menu(), caption))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+// The window opened on PEDIDOS of the sample tables, its messages gathered.
+struct OnSampleTable
+{
+    explicit OnSampleTable(TestInstallation &inst, bool withReports = false)
+        : shell(shellOn(inst, QStringLiteral("S"), withReports))
+    {
+        writeSampleTables(*shell->session().dicionario);
+        ErrorReporter::setHandler([this](const UserError &e) { messages << e.message(); });
+        w = openWindow(*shell);
+        if (w)
+            typeTable(w, QStringLiteral("PEDIDOS"));
+    }
+    ~OnSampleTable()
+    {
+        shell->children.clear();
+        shell->session().executionLog.flush();
+    }
+
+    std::unique_ptr<Shell> shell;
+    QStringList messages;
+    TFTabelas *w = nullptr;
+};
+
+// The texts drawn, but for the time of printing.
+QStringList texts(const ReportDocument &document)
+{
+    static const QRegularExpression printedAt(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+    QStringList out;
+    for (const ReportPage &page : document.pages) {
+        for (const ReportPrimitive &item : page.items) {
+            if (!item.text.isEmpty() && !printedAt.match(item.text).hasMatch())
+                out << item.text;
+        }
+    }
+    return out;
 }
 
 QStringList tabTexts(const QTabWidget *tabs)
@@ -147,6 +277,13 @@ private Q_SLOTS:
     void refusedWithoutTheRight();
     void showsItsPagesAndCaptions();
     void createsATableThroughTheWindow();
+    void backspaceClearsItsColumn_data();
+    void backspaceClearsItsColumn();
+    void pickListsOfferFieldNames_data();
+    void pickListsOfferFieldNames();
+    void otherSubsystemsOpenThroughTheFactory_data();
+    void otherSubsystemsOpenThroughTheFactory();
+    void printsTheFieldListOfTheTableShown();
 };
 
 void TestTableWindow::refusedWithoutTheRight_data()
@@ -340,6 +477,177 @@ void TestTableWindow::createsATableThroughTheWindow()
     w->TableSearch->clear();
     QTest::keyClick(w->TableSearch, Qt::Key_Return);
     QVERIFY(w->designer().listedTables().isEmpty());
+}
+
+void TestTableWindow::backspaceClearsItsColumn_data()
+{
+    QTest::addColumn<int>("column");
+    // LOOKUP, TIPO_LOOKUP, DADOS_TABELA and TITULO of PEDIDOS.CLIENTE after the key.
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("Lookup") << 10 << QStringList{"", "2", "CLIENTES", "Cliente"};
+    QTest::newRow("Tipo do Lookup") << 11 << QStringList{"CLIENTES", "", "CLIENTES", "Cliente"};
+    QTest::newRow("Ler Dados (Tabela)") << 16 << QStringList{"CLIENTES", "2", "", "Cliente"};
+    QTest::newRow("another column") << 2 << QStringList{"CLIENTES", "2", "CLIENTES", "Cliente"};
+}
+
+void TestTableWindow::backspaceClearsItsColumn()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, stored);
+    TEST_INSTALLATION(inst);
+    OnSampleTable env(*inst);
+    TFTabelas *w = env.w;
+    QVERIFY(w);
+    Connection &dictionary = *env.shell->session().dicionario;
+    QCOMPARE(w->designer().fields().rowCount(), 3);
+
+    w->FieldGrid->setFocus();
+    w->FieldGrid->setCurrentIndex(w->FieldGrid->model()->index(1, column));
+    QCOMPARE(w->designer().fields().fieldByName(QStringLiteral("CAMPO")).asString(), QStringLiteral("CLIENTE"));
+    QTest::keyClick(w->FieldGrid, Qt::Key_Backspace);
+    QCOMPARE(env.messages, QStringList());
+    QCOMPARE(w->designer().fields().state(), DatasetState::Browse);
+
+    const RowSet row = dictionary.select(QStringLiteral("SELECT LOOKUP, TIPO_LOOKUP, DADOS_TABELA, TITULO FROM CAMPOS "
+                                                        "WHERE TABELA = 'PEDIDOS' AND CAMPO = 'CLIENTE'"));
+    QStringList got;
+    for (int c = 0; c < 4; ++c)
+        got << row.value(0, c).toString();
+    QCOMPARE(got, stored);
+    // The grid shows what was stored.
+    const int shownRow = static_cast<int>(w->designer().fields().currentRow());
+    QCOMPARE(w->designer().fields().fieldByName(QStringLiteral("CAMPO")).asString(), QStringLiteral("CLIENTE"));
+    if (column != 2)
+        QCOMPARE(w->FieldGrid->model()->index(shownRow, column).data().toString(), QString());
+}
+
+void TestTableWindow::pickListsOfferFieldNames_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("items");
+    // "Ler Dados (Campo)" of PEDIDOS.CLIENTE, which reads from CLIENTES.
+    QTest::newRow("Ler Dados (Campo)") << "CAMPOS" << 1 << 17 << QStringList{"CIDADE", "CLIENTE", "NOME"};
+    // No table to read from: nothing to offer.
+    QTest::newRow("Ler Dados (Campo) without a table") << "CAMPOS" << 0 << 17 << QStringList();
+    QTest::newRow("Campo of a total") << "TOTALIZACAO" << 0 << 1 << QStringList{"CLIENTE", "PEDIDO", "TOTAL"};
+    QTest::newRow("Campo Origem of a total") << "TOTALIZACAO_ORIGEM" << 0 << 2 << QStringList{"CIDADE", "CLIENTE", "NOME"};
+    QTest::newRow("Campo of an apportionment") << "RATEIOS" << 0 << 1 << QStringList{"CLIENTE", "PEDIDO", "TOTAL"};
+    QTest::newRow("Campo Origem without an origin table") << "RATEIOS_ORIGEM" << 0 << 2 << QStringList();
+}
+
+void TestTableWindow::pickListsOfferFieldNames()
+{
+    QFETCH(QString, grid);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QStringList, items);
+    TEST_INSTALLATION(inst);
+    OnSampleTable env(*inst);
+    TFTabelas *w = env.w;
+    QVERIFY(w);
+
+    DataGrid *g = w->grids.value(grid);
+    QVERIFY(g);
+    showTabOf(w, g);
+    QVERIFY(g->isVisible());
+    QVERIFY(g->model()->rowCount() > row);
+    g->setFocus();
+    const QModelIndex index = g->model()->index(row, column);
+    g->setCurrentIndex(index);
+    g->edit(index);
+    auto *editor = qobject_cast<QComboBox *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QStringList offered;
+    for (int i = 0; i < editor->count(); ++i)
+        offered << editor->itemText(i);
+    QCOMPARE(offered, items);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(env.messages, QStringList());
+}
+
+void TestTableWindow::otherSubsystemsOpenThroughTheFactory_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("windowClass");
+    QTest::newRow("data") << "Acessar Dados da Tabela" << "TFDados";
+    QTest::newRow("truncate") << "Via Truncate" << "TFDados";
+    QTest::newRow("delete") << "Via Delete" << "TFDados";
+    QTest::newRow("save in a package") << "Salvar Tabela no Pacote" << "TFTRP";
+    QTest::newRow("restore a package") << "Restaurar Pacote" << "TFRTRP";
+    QTest::newRow("new package") << "Criar um Novo Pacote" << "TFTRP";
+    QTest::newRow("download selected") << "Objeto Selecionado" << "TFObjetos";
+    QTest::newRow("download new") << "Novos Objetos" << "TFObjetos";
+    QTest::newRow("download changed") << "Novos Objetos e Objetos Alterados" << "TFObjetos";
+    QTest::newRow("download all but customised") << "Exceto Customizados" << "TFObjetos";
+    QTest::newRow("download all") << "Sem Excessão" << "TFObjetos";
+    QTest::newRow("SQL assistant") << "SpeedButton18" << "TFSQLAux";
+    QTest::newRow("SQL assistant of the named texts") << "SpeedButton18_1" << "TFSQLAux";
+    QTest::newRow("SQL assistant of the free SQL") << "SpeedButton18_2" << "TFSQLAux";
+    QTest::newRow("SQL assistant of the statements") << "SpeedButton18_3" << "TFSQLAux";
+}
+
+// None of these windows is built yet: the user reads which one is missing,
+// and nothing else happens.
+void TestTableWindow::otherSubsystemsOpenThroughTheFactory()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, windowClass);
+    TEST_INSTALLATION(inst);
+    OnSampleTable env(*inst);
+    TFTabelas *w = env.w;
+    QVERIFY(w);
+    QVERIFY(!env.shell->factory().has(windowClass));
+    if (auto *b = w->findChild<QToolButton *>(entry)) {
+        w->showPage(entry.size() > 13 ? entry.right(1).toInt() : 0);
+        QTest::mouseClick(b, Qt::LeftButton);
+    } else {
+        QAction *action = actionNamed(w->PopupMenu1, entry);
+        QVERIFY(action);
+        action->trigger();
+    }
+    QCOMPARE(env.messages, QStringList{QStringLiteral("A janela %1 ainda não está disponível nesta versão do TALVENOR...")
+                                       .arg(windowClass)});
+    QCOMPARE(env.shell->children.size(), size_t(1));
+}
+
+void TestTableWindow::printsTheFieldListOfTheTableShown()
+{
+    TEST_INSTALLATION(inst);
+    OnSampleTable env(*inst, true);
+    TFTabelas *w = env.w;
+    QVERIFY(w);
+    QStringList &messages = env.messages;
+    Shell *shell = env.shell.get();
+
+    QTest::mouseClick(w->SpeedButton26, Qt::LeftButton);
+    QCOMPARE(messages, QStringList());
+    auto *report = qobject_cast<TFExecute_Relat *>(shell->FindChildByName(QStringLiteral("RELAT_CAMPOS_TABELAS")));
+    QVERIFY(report);
+    // The table is the report's only parameter, handed over in the first slot.
+    // The header is drawn first on the page; empty values print nothing
+    // (PEDIDO has no decimals, lookup or default).
+    QCOMPARE(texts(report->document()),
+             (QStringList{"Ordem", "Campo", "Título", "Tipo", "Tamanho", "Decimal", "Requerido", "Lookup", "Valor Padrão",
+                          "Campos da Tabela", "PEDIDOS",
+                          "10", "PEDIDO", "Pedido", "+", "10", "N",
+                          "20", "CLIENTE", "Cliente", "N", "10", "0", "N", "CLIENTES",
+                          "30", "TOTAL", "Total", "N", "15", "2", "N",
+                          "Campos:", "3", "Página 1 de 1"}));
+
+    // Another table shown: the button prints that one, in the one report window.
+    typeTable(w, QStringLiteral("CLIENTES"));
+    QTest::mouseClick(w->SpeedButton26, Qt::LeftButton);
+    QCOMPARE(messages, QStringList());
+    report = qobject_cast<TFExecute_Relat *>(shell->FindChildByName(QStringLiteral("RELAT_CAMPOS_TABELAS")));
+    QVERIFY(report);
+    QCOMPARE(shell->children.size(), size_t(2));
+    const QStringList got = texts(report->document());
+    QCOMPARE(got.mid(9, 2), (QStringList{"Campos da Tabela", "CLIENTES"}));
+    QCOMPARE(got.mid(11, 3), (QStringList{"10", "CLIENTE", "Cliente"}));
+    QVERIFY(got.contains(QStringLiteral("CIDADE")));
+    QVERIFY(!got.contains(QStringLiteral("PEDIDO")));
 }
 
 QTEST_MAIN(TestTableWindow)

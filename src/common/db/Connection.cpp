@@ -106,16 +106,25 @@ QVariant Connection::selectValue(const QString &sql, const SqlParams &params)
 
 void Connection::begin()
 {
+    mWhole = false;
     backendBegin();
+}
+
+void Connection::beginWhole()
+{
+    begin();
+    mWhole = true;
 }
 
 void Connection::commit()
 {
+    mWhole = false;
     runControl(QStringLiteral("COMMIT"));
 }
 
 void Connection::rollback()
 {
+    mWhole = false;
     if (inTransaction())
         runControl(QStringLiteral("ROLLBACK"));
 }
@@ -127,8 +136,9 @@ bool Connection::inTransaction() const
 
 void Connection::runGuarded(const std::function<void()> &statement)
 {
-    // Outside a transaction a failed statement takes nothing with it.
-    if (inTransaction())
+    // Outside a transaction a failed statement takes nothing with it; in a
+    // whole one, it takes the transaction anyway.
+    if (inTransaction() && !mWhole)
         backendRunGuarded(statement);
     else
         statement();

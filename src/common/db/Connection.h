@@ -111,12 +111,19 @@ public:
     std::unique_ptr<Cursor> queryPositional(const QString &sql, const QVariantList &values);
 
     void begin();
+    // A transaction its owner rolls back whole at its first failed
+    // statement: guarded statements in it skip the savepoint that would let
+    // the transaction outlive their failure (a round trip each way on a
+    // server). Savepoints taken explicitly are still taken. It ends with the
+    // transaction.
+    void beginWhole();
     void commit();
     void rollback();
     bool inTransaction() const;
     // A statement that may fail without costing the open transaction: when
-    // it throws, the transaction holds what it held before and stays usable.
-    // Outside a transaction they are execute() and select().
+    // it throws, the transaction holds what it held before and stays usable
+    // (unless it is a whole transaction, see beginWhole()). Outside a
+    // transaction they are execute() and select().
     qint64 executeGuarded(const QString &sql, const SqlParams &params = {});
     RowSet selectGuarded(const QString &sql, const SqlParams &params = {});
     // Runs `insert`, an INSERT of one row into `table`, guarded as above,
@@ -196,6 +203,8 @@ private:
     StatementObserver mObserver;
     // Savepoints open through Savepoint, for their names.
     int mSavepointDepth = 0;
+    // The open transaction was begun by beginWhole().
+    bool mWhole = false;
 };
 
 // Rolls back on scope exit unless commit() was called.

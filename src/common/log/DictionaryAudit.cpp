@@ -107,6 +107,53 @@ bool DictionaryAudit::hasChanged(const QVariant &oldValue, const QVariant &newVa
     return oldText.toString() != newText.toString();
 }
 
+namespace {
+
+// Rows per statement: far below either server's limit on parameters.
+constexpr qsizetype kRowsPerStatement = 100;
+
+// Every row of the change in one statement that reads the server's time
+// once for all of them: one round trip per change. A change too long for
+// one statement reads the time first and binds it into each.
+void writeRows(Connection &connection, const QString &login, const DictionaryChange &change,
+               const QList<AuditRow> &rows)
+{
+    QString time = QStringLiteral("WITH N AS (SELECT %1 AS DATA) ").arg(connection.dialect().currentTimestamp());
+    SqlParams params{{QStringLiteral("USUARIO"), login.left(50)},
+                     {QStringLiteral("BANCO"), connection.params().database.left(50)},
+                     {QStringLiteral("TABELA"), change.table.left(50)},
+                     {QStringLiteral("OBJETO"), change.objectKey.left(255)}};
+    if (rows.size() > kRowsPerStatement) {
+        params.set(QStringLiteral("DATA"),
+                   connection.selectValue(QStringLiteral("SELECT ") + connection.dialect().currentTimestamp()));
+        time = QStringLiteral("WITH N AS (SELECT :DATA AS DATA) ");
+    }
+    const QString log = connection.schemaOf(NamedDatabases::kLogDictionary);
+    for (qsizetype first = 0; first < rows.size(); first += kRowsPerStatement) {
+        const qsizetype count = std::min(kRowsPerStatement, rows.size() - first);
+        SqlParams bound = params;
+        QStringList values;
+        for (qsizetype i = 0; i < count; ++i) {
+            const AuditRow &row = rows.at(first + i);
+            values << QStringLiteral("(:C%1, :A%1, :T%1, %1)").arg(i);
+            bound.set(QStringLiteral("C%1").arg(i), row.field.left(50));
+            bound.set(QStringLiteral("A%1").arg(i), row.before);
+            bound.set(QStringLiteral("T%1").arg(i), row.after);
+        }
+        // The time is a one-row CTE, read once whatever the plan does with
+        // the rows; the rows keep the order of the fields.
+        connection.execute(time
+                               + QStringLiteral("INSERT INTO %1.LOG_DICIONARIO (DATA, USUARIO, BANCO_DE_DADOS, TABELA, "
+                                                "OBJETO, CAMPO, ANTERIOR, ATUAL) SELECT N.DATA, :USUARIO, :BANCO, "
+                                                ":TABELA, :OBJETO, V.COLUMN1, V.COLUMN2, V.COLUMN3 FROM N, (VALUES %2) V "
+                                                "ORDER BY V.COLUMN4")
+                                     .arg(log, values.join(QStringLiteral(", "))),
+                           bound);
+    }
+}
+
+} // namespace
+
 int DictionaryAudit::LogDictionaryChanges(Connection &connection, const QString &login,
                                           const DictionaryChange &change)
 {
@@ -115,27 +162,25 @@ int DictionaryAudit::LogDictionaryChanges(Connection &connection, const QString 
         return 0;
     try {
         Savepoint together(connection);
-        const QString sql =
-            QStringLiteral("INSERT INTO %1.LOG_DICIONARIO (DATA, USUARIO, BANCO_DE_DADOS, TABELA, OBJETO, CAMPO, "
-                           "ANTERIOR, ATUAL) VALUES (:DATA, :USUARIO, :BANCO, :TABELA, :OBJETO, :CAMPO, :ANTERIOR, "
-                           ":ATUAL)")
-                .arg(connection.schemaOf(NamedDatabases::kLogDictionary));
-        SqlParams params{
-            {QStringLiteral("DATA"),
-             connection.selectValue(QStringLiteral("SELECT ") + connection.dialect().currentTimestamp())},
-            {QStringLiteral("USUARIO"), login.left(50)},
-            {QStringLiteral("BANCO"), connection.params().database.left(50)},
-            {QStringLiteral("TABELA"), change.table.left(50)},
-            {QStringLiteral("OBJETO"), change.objectKey.left(255)}};
-        for (const AuditRow &row : rows) {
-            params.set(QStringLiteral("CAMPO"), row.field.left(50));
-            params.set(QStringLiteral("ANTERIOR"), row.before);
-            params.set(QStringLiteral("ATUAL"), row.after);
-            connection.execute(sql, params);
-        }
+        writeRows(connection, login, change, rows);
         together.commit();
         return static_cast<int>(rows.size());
     } catch (const UserError &) {
+        return 0;
+    }
+}
+
+int DictionaryAudit::LogDictionaryChanges(Connection &connection, const QString &login, const DictionaryChange &change,
+                                          const std::function<void()> &restart)
+{
+    const QList<AuditRow> rows = auditRows(change);
+    if (rows.isEmpty())
+        return 0;
+    try {
+        writeRows(connection, login, change, rows);
+        return static_cast<int>(rows.size());
+    } catch (const UserError &) {
+        restart();
         return 0;
     }
 }

@@ -20,6 +20,8 @@
 #include "common/db/Connection.h"
 #include "common/log/DictionaryChange.h"
 
+#include <functional>
+
 class DictionaryAudit
 {
 public:
@@ -27,6 +29,12 @@ public:
 
     // Returns the number of rows written.
     static int LogDictionaryChanges(Connection &connection, const QString &login, const DictionaryChange &change);
+    // The same for a caller that owns the open transaction and has written
+    // nothing in it yet (its reads may be lost): no savepoint is taken, and
+    // a failed audit is undone by `restart`, which rolls the transaction back
+    // and begins it again, so the change still goes ahead, unlogged.
+    static int LogDictionaryChanges(Connection &connection, const QString &login, const DictionaryChange &change,
+                                    const std::function<void()> &restart);
 
     // A field value as the log writes it (the Brazilian forms of numbers and
     // dates); NULL for a value that has no text form.

@@ -1,6 +1,7 @@
 #include "designer/ui/DesignerWindows.h"
 
 #include "common/Errors.h"
+#include "common/schema/DictionaryReports.h"
 #include "common/session/SessionState.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
@@ -55,8 +56,13 @@ QObject *createTableDesigner(WindowShell &shell)
     };
     hooks.printFields = [&shell](const QString &table) {
         OpenRequest request = OpenRequest::forObject(QStringLiteral("TFExecute_Relat"), QStringLiteral("RELAT_"),
-                                                     QStringLiteral("CAMPOS_TABELAS"));
+                                                     QString::fromLatin1(DictionaryReports::kFieldList));
+        // Named, so the report binds it: an unnamed slot binds nothing.
+        request.setParamName(1, QStringLiteral("TABELA"));
         request.setParamValue(1, table);
+        // The list open for another table gives way: the button prints the
+        // table shown now, not the one printed before.
+        shell.FreeChildByName(request.windowName);
         shell.open(request);
     };
     hooks.childSize = [&session] { return QSize(session.childWidth, session.childHeight); };

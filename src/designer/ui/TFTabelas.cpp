@@ -176,6 +176,10 @@ TFTabelas::TFTabelas(std::unique_ptr<TableDesigner> designer, Connection &data, 
 
 TFTabelas::~TFTabelas()
 {
+    // A window closed with a name typed in "Tabela" loses the focus only in
+    // QWidget's destructor, when the designer is gone: leaving the edit then
+    // must not open or start a table.
+    EdtTabela->disconnect(this);
     // The grids and binders observe the datasets the designer owns.
     for (DataGrid *g : grids)
         g->setDataset(nullptr);
