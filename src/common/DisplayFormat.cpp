@@ -111,6 +111,8 @@ namespace {
 struct ParsedFormat
 {
     bool percentN = false;
+    // "%m": "%n" after the currency symbol.
+    bool money = false;
     int decimals = 2;
     int width = 0;
     bool leftAligned = false;
@@ -131,13 +133,14 @@ const ParsedFormat &parsed(const QString &format)
     if (cache.size() > 1000)
         cache.clear();
     ParsedFormat p;
-    static const QRegularExpression numberFormat(QStringLiteral("^%(-?)(\\d*)(?:\\.(\\d+))?n$"));
+    static const QRegularExpression numberFormat(QStringLiteral("^%(-?)(\\d*)(?:\\.(\\d+))?([nm])$"));
     const QRegularExpressionMatch m = numberFormat.match(format);
     if (m.hasMatch()) {
         p.percentN = true;
         p.decimals = m.captured(3).isEmpty() ? 2 : m.captured(3).toInt();
         p.width = m.captured(2).toInt();
         p.leftAligned = !m.captured(1).isEmpty();
+        p.money = m.captured(4) == QLatin1String("m");
     } else {
         const QStringList parts = DisplayFormat::sections(format);
         p.positive = DisplayFormat::parseSection(parts[0]);
@@ -151,13 +154,35 @@ const ParsedFormat &parsed(const QString &format)
 
 } // namespace
 
+const QString &DisplayFormat::currencySymbol()
+{
+    static const QString symbol = QStringLiteral("R$");
+    return symbol;
+}
+
+bool DisplayFormat::isMoney(const QString &format)
+{
+    return !format.isEmpty() && parsed(format).money;
+}
+
+QString DisplayFormat::moneyText(const QString &number, const QString &symbol)
+{
+    if (symbol.isEmpty())
+        return number;
+    if (number.startsWith(QLatin1Char('-')))
+        return QLatin1Char('-') + symbol + QLatin1Char(' ') + number.mid(1);
+    return symbol + QLatin1Char(' ') + number;
+}
+
 QString DisplayFormat::number(const Decimal &value, const QString &format)
 {
     if (format.isEmpty())
         return value.toBrazilian(-1, false);
     const ParsedFormat &f = parsed(format);
     if (f.percentN) {
-        const QString text = value.rounded(f.decimals, RoundingMode::HalfUp).toBrazilian(f.decimals, true);
+        QString text = value.rounded(f.decimals, RoundingMode::HalfUp).toBrazilian(f.decimals, true);
+        if (f.money)
+            text = moneyText(text, currencySymbol());
         return f.leftAligned ? text.leftJustified(f.width) : text.rightJustified(f.width);
     }
     const Section *s = &f.positive;
