@@ -96,9 +96,11 @@ QString digitsOf(const Decimal &absolute, const DisplayFormat::Section &s)
     qsizetype integerEnd = text.indexOf(QLatin1Char(','));
     if (integerEnd < 0)
         integerEnd = text.size();
-    if (s.integerZeros == 0 && text.left(integerEnd) == QLatin1String("0"))
+    // A view, not a copy: a grid or an export formats every cell here.
+    const QStringView integerPart = QStringView(text).left(integerEnd);
+    if (s.integerZeros == 0 && integerPart == QLatin1String("0"))
         return text.mid(integerEnd);
-    for (qsizetype digits = integerEnd - text.left(integerEnd).count(QLatin1Char('.')); digits < s.integerZeros; ++digits)
+    for (qsizetype digits = integerEnd - integerPart.count(QLatin1Char('.')); digits < s.integerZeros; ++digits)
         text.prepend(QLatin1Char('0'));
     return text;
 }
@@ -196,7 +198,10 @@ QString DisplayFormat::number(const Decimal &value, const QString &format)
     if (!s->hasDigits)
         return s->prefix + s->suffix;
     const Decimal absolute = value.isNegative() ? -value : value;
-    return (minus ? QStringLiteral("-") : QString()) + s->prefix + digitsOf(absolute, *s) + s->suffix;
+    QString digits = digitsOf(absolute, *s);
+    if (!minus && s->prefix.isEmpty() && s->suffix.isEmpty())
+        return digits;
+    return (minus ? QStringLiteral("-") : QString()) + s->prefix + digits + s->suffix;
 }
 
 QString DisplayFormat::value(const QVariant &value, const QString &format)

@@ -131,11 +131,17 @@ public:
         default:
             break;
         }
-        if (!DisplayFormat::isNumber(value)) {
+        // Exact numbers are most of a result's numbers: read in place.
+        static const QMetaType decimal = QMetaType::fromType<Decimal>();
+        const bool exact = value.metaType() == decimal;
+        if (!exact && !DisplayFormat::isNumber(value)) {
             out += value.toString();
             return;
         }
-        const QString text = DisplayFormat::number(Decimal::fromVariant(value).value_or(Decimal()), mFormat);
+        const QString text =
+            DisplayFormat::number(exact ? *static_cast<const Decimal *>(value.constData())
+                                        : Decimal::fromVariant(value).value_or(Decimal()),
+                                  mFormat);
         out += mMoney ? DisplayFormat::moneyText(text, mOptions->currencySymbol) : text;
     }
 
