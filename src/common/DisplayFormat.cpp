@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <array>
 #include <optional>
 
 QStringList DisplayFormat::sections(const QString &format)
@@ -129,9 +130,25 @@ const ParsedFormat &parsed(const QString &format)
     // One cache per thread; formats are few, so it is only ever cleared
     // when something writes thousands of different ones.
     thread_local QHash<QString, ParsedFormat> cache;
+    // The texts last asked for, found by their data alone: a column asks
+    // with the same string for every cell. A kept copy shares the text, so
+    // the same data means the same format.
+    struct Recent
+    {
+        QString key;
+        ParsedFormat format;
+    };
+    thread_local std::array<Recent, 4> recent;
+    thread_local size_t nextRecent = 0;
+    for (const Recent &r : recent) {
+        if (r.key.constData() == format.constData() && r.key.size() == format.size() && !r.key.isNull())
+            return r.format;
+    }
     auto it = cache.constFind(format);
-    if (it != cache.constEnd())
+    if (it != cache.constEnd()) {
+        recent[nextRecent++ % recent.size()] = {format, *it};
         return *it;
+    }
     if (cache.size() > 1000)
         cache.clear();
     ParsedFormat p;
