@@ -145,7 +145,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
             const bool number = DisplayFormat::isNumber(row[c]);
             n.emplace_back(number, number ? Decimal::fromVariant(row[c])->toDouble() : 0.0);
             t.push_back(row[c].toString().toUtf8());
-            line << QueryExport::textOf(row[c], table.formats.value(c), QStringLiteral("dd/MM/yyyy"));
+            line << QueryExport::textOf(row[c], table.formats.value(c));
         }
         numbers.push_back(std::move(n));
         texts.push_back(std::move(t));

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <array>
 #include <optional>
 
 QStringList DisplayFormat::sections(const QString &format)
@@ -96,9 +97,11 @@ QString digitsOf(const Decimal &absolute, const DisplayFormat::Section &s)
     qsizetype integerEnd = text.indexOf(QLatin1Char(','));
     if (integerEnd < 0)
         integerEnd = text.size();
-    if (s.integerZeros == 0 && text.left(integerEnd) == QLatin1String("0"))
+    // A view, not a copy: a grid or an export formats every cell here.
+    const QStringView integerPart = QStringView(text).left(integerEnd);
+    if (s.integerZeros == 0 && integerPart == QLatin1String("0"))
         return text.mid(integerEnd);
-    for (qsizetype digits = integerEnd - text.left(integerEnd).count(QLatin1Char('.')); digits < s.integerZeros; ++digits)
+    for (qsizetype digits = integerEnd - integerPart.count(QLatin1Char('.')); digits < s.integerZeros; ++digits)
         text.prepend(QLatin1Char('0'));
     return text;
 }
@@ -111,6 +114,8 @@ namespace {
 struct ParsedFormat
 {
     bool percentN = false;
+    // "%m": "%n" after the currency symbol.
+    bool money = false;
     int decimals = 2;
     int width = 0;
     bool leftAligned = false;
@@ -125,19 +130,36 @@ const ParsedFormat &parsed(const QString &format)
     // One cache per thread; formats are few, so it is only ever cleared
     // when something writes thousands of different ones.
     thread_local QHash<QString, ParsedFormat> cache;
+    // The texts last asked for, found by their data alone: a column asks
+    // with the same string for every cell. A kept copy shares the text, so
+    // the same data means the same format.
+    struct Recent
+    {
+        QString key;
+        ParsedFormat format;
+    };
+    thread_local std::array<Recent, 4> recent;
+    thread_local size_t nextRecent = 0;
+    for (const Recent &r : recent) {
+        if (r.key.constData() == format.constData() && r.key.size() == format.size() && !r.key.isNull())
+            return r.format;
+    }
     auto it = cache.constFind(format);
-    if (it != cache.constEnd())
+    if (it != cache.constEnd()) {
+        recent[nextRecent++ % recent.size()] = {format, *it};
         return *it;
+    }
     if (cache.size() > 1000)
         cache.clear();
     ParsedFormat p;
-    static const QRegularExpression numberFormat(QStringLiteral("^%(-?)(\\d*)(?:\\.(\\d+))?n$"));
+    static const QRegularExpression numberFormat(QStringLiteral("^%(-?)(\\d*)(?:\\.(\\d+))?([nm])$"));
     const QRegularExpressionMatch m = numberFormat.match(format);
     if (m.hasMatch()) {
         p.percentN = true;
         p.decimals = m.captured(3).isEmpty() ? 2 : m.captured(3).toInt();
         p.width = m.captured(2).toInt();
         p.leftAligned = !m.captured(1).isEmpty();
+        p.money = m.captured(4) == QLatin1String("m");
     } else {
         const QStringList parts = DisplayFormat::sections(format);
         p.positive = DisplayFormat::parseSection(parts[0]);
@@ -151,13 +173,35 @@ const ParsedFormat &parsed(const QString &format)
 
 } // namespace
 
+const QString &DisplayFormat::currencySymbol()
+{
+    static const QString symbol = QStringLiteral("R$");
+    return symbol;
+}
+
+bool DisplayFormat::isMoney(const QString &format)
+{
+    return !format.isEmpty() && parsed(format).money;
+}
+
+QString DisplayFormat::moneyText(const QString &number, const QString &symbol)
+{
+    if (symbol.isEmpty())
+        return number;
+    if (number.startsWith(QLatin1Char('-')))
+        return QLatin1Char('-') + symbol + QLatin1Char(' ') + number.mid(1);
+    return symbol + QLatin1Char(' ') + number;
+}
+
 QString DisplayFormat::number(const Decimal &value, const QString &format)
 {
     if (format.isEmpty())
         return value.toBrazilian(-1, false);
     const ParsedFormat &f = parsed(format);
     if (f.percentN) {
-        const QString text = value.rounded(f.decimals, RoundingMode::HalfUp).toBrazilian(f.decimals, true);
+        QString text = value.rounded(f.decimals, RoundingMode::HalfUp).toBrazilian(f.decimals, true);
+        if (f.money)
+            text = moneyText(text, currencySymbol());
         return f.leftAligned ? text.leftJustified(f.width) : text.rightJustified(f.width);
     }
     const Section *s = &f.positive;
@@ -171,7 +215,10 @@ QString DisplayFormat::number(const Decimal &value, const QString &format)
     if (!s->hasDigits)
         return s->prefix + s->suffix;
     const Decimal absolute = value.isNegative() ? -value : value;
-    return (minus ? QStringLiteral("-") : QString()) + s->prefix + digitsOf(absolute, *s) + s->suffix;
+    QString digits = digitsOf(absolute, *s);
+    if (!minus && s->prefix.isEmpty() && s->suffix.isEmpty())
+        return digits;
+    return (minus ? QStringLiteral("-") : QString()) + s->prefix + digits + s->suffix;
 }
 
 QString DisplayFormat::value(const QVariant &value, const QString &format)

@@ -10,7 +10,8 @@
 // positive section gets a leading '-'; through its own section it gets
 // none (the section writes its own sign). "%n", "%10n", "%.3n" are the
 // number with separators and 2 (or the given) decimals, padded to the
-// width. Values round half away from zero, as the formats always did.
+// width; "%m" likewise, after the currency symbol ("R$ 1.234,50",
+// "-R$ 7,00"). Values round half away from zero, as the formats always did.
 #pragma once
 
 #include "common/Decimal.h"
@@ -37,6 +38,14 @@ public:
     static Section parseSection(const QString &section);
     // Whether a cell holds a number (whole, floating or Decimal).
     static bool isNumber(const QVariant &value);
+
+    // The symbol "%m" writes: "R$".
+    static const QString &currencySymbol();
+    // Whether `format` shows money ("%m").
+    static bool isMoney(const QString &format);
+    // `number` (pt_BR text, perhaps with a leading '-') after `symbol` and a
+    // space, the sign first; `number` alone when `symbol` is empty.
+    static QString moneyText(const QString &number, const QString &symbol);
 
     // A number through `format`; an empty format shows the number's own
     // decimals without separators.

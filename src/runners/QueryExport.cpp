@@ -12,6 +12,10 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
 #include <xlsxwriter.h>
 
 namespace {
@@ -21,21 +25,146 @@ QString cannotWrite(const QString &path)
     return QStringLiteral("Não Foi Possível Gravar o Arquivo %1...").arg(QDir::toNativeSeparators(path));
 }
 
-QString quoted(const QString &text, QChar delimiter)
-{
-    if (!text.contains(delimiter) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString out = text;
-    out.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
-
 // Bytes 0x80..0x9F of Windows-1252; 0 where the code page has none.
 constexpr char16_t kHighControls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Appends the Windows-1252 bytes of `text` to `out`; the index of the
+// first character the code page has no byte for (and `out` as it was), or
+// -1.
+qsizetype appendWindows1252(QStringView text, QByteArray &out)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *bytes = out.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes[i] = char(u);
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < 32 && found < 0; ++k) {
+            if (kHighControls[k] == u)
+                found = k;
+        }
+        if (found < 0) {
+            out.resize(start);
+            return i;
+        }
+        bytes[i] = char(0x80 + found);
+    }
+    return -1;
+}
+
+// Quotes the cell written to `out` from `start` on when it holds the
+// delimiter, a quote or a line break; the rare case pays the copy.
+void quoteFrom(QString &out, qsizetype start, QChar delimiter)
+{
+    const QStringView cell = QStringView(out).mid(start);
+    const bool needed = std::any_of(cell.begin(), cell.end(), [delimiter](QChar c) {
+        return c == delimiter || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    });
+    if (!needed)
+        return;
+    const QString text = cell.toString();
+    out.truncate(start);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            out += QLatin1Char('"');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+
+void appendDigits(QString &out, int value, int width)
+{
+    char digits[16];
+    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (qsizetype pad = width - (end - digits); pad > 0; --pad)
+        out += QLatin1Char('0');
+    out += QLatin1StringView(digits, end - digits);
+}
+
+// How the cells of one column become text, decided once for the column:
+// a text file of many rows formats each cell without asking again.
+class CellWriter
+{
+public:
+    CellWriter(const QString &format, const TextExportOptions &options)
+        : mFormat(format), mOptions(&options), mMoney(DisplayFormat::isMoney(format)),
+          mPlainDate(options.dateFormat == QLatin1String("dd/MM/yyyy"))
+    {
+        // Money is written with the options' symbol, not the format's own.
+        if (mMoney)
+            mFormat.back() = QLatin1Char('n');
+    }
+
+    void append(QString &out, const QVariant &value) const
+    {
+        if (!value.isValid() || value.isNull())
+            return;
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            out += *static_cast<const QString *>(value.constData());
+            return;
+        case QMetaType::QDateTime:
+            appendDate(out, value.toDateTime());
+            return;
+        case QMetaType::QDate:
+            appendDate(out, QDateTime(value.toDate(), QTime(0, 0)));
+            return;
+        case QMetaType::Bool:
+            out += value.toBool() ? mOptions->trueText : mOptions->falseText;
+            return;
+        case QMetaType::LongLong:
+            if (mFormat.isEmpty()) {
+                char digits[24];
+                const char *end = std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
+                out += QLatin1StringView(digits, end - digits);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        // Exact numbers are most of a result's numbers: read in place.
+        static const QMetaType decimal = QMetaType::fromType<Decimal>();
+        const bool exact = value.metaType() == decimal;
+        if (!exact && !DisplayFormat::isNumber(value)) {
+            out += value.toString();
+            return;
+        }
+        const QString text =
+            DisplayFormat::number(exact ? *static_cast<const Decimal *>(value.constData())
+                                        : Decimal::fromVariant(value).value_or(Decimal()),
+                                  mFormat);
+        out += mMoney ? DisplayFormat::moneyText(text, mOptions->currencySymbol) : text;
+    }
+
+private:
+    void appendDate(QString &out, const QDateTime &when) const
+    {
+        if (!mPlainDate) {
+            out += when.toString(mOptions->dateFormat);
+            return;
+        }
+        const QDate d = when.date();
+        appendDigits(out, d.day(), 2);
+        out += QLatin1Char('/');
+        appendDigits(out, d.month(), 2);
+        out += QLatin1Char('/');
+        appendDigits(out, d.year(), 4);
+    }
+
+    QString mFormat;
+    const TextExportOptions *mOptions;
+    bool mMoney;
+    bool mPlainDate;
+};
 
 } // namespace
 
@@ -66,69 +195,81 @@ ExportTable ExportTable::fromGrid(const QueryGrid &grid)
 std::optional<QByteArray> QueryExport::toWindows1252(const QString &text)
 {
     QByteArray out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        int found = -1;
-        for (int i = 0; i < 32; ++i) {
-            if (kHighControls[i] == u && u != 0)
-                found = i;
-        }
-        if (found < 0)
-            return std::nullopt;
-        out.append(char(0x80 + found));
-    }
+    if (appendWindows1252(text, out) >= 0)
+        return std::nullopt;
     return out;
 }
 
-QString QueryExport::textOf(const QVariant &value, const QString &numberFormat, const QString &dateFormat)
+QString QueryExport::textOf(const QVariant &value, const QString &numberFormat, const TextExportOptions &options)
 {
-    if (value.isNull() || !value.isValid())
-        return {};
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toString(dateFormat);
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate().toString(dateFormat);
-    if (DisplayFormat::isNumber(value))
-        return DisplayFormat::number(Decimal::fromVariant(value).value_or(Decimal()), numberFormat);
-    return value.toString();
+    QString out;
+    CellWriter(numberFormat, options).append(out, value);
+    return out;
 }
 
 void QueryExport::writeText(const QString &path, const ExportTable &table, const TextExportOptions &options)
 {
+    std::vector<CellWriter> writers;
+    writers.reserve(size_t(table.captions.size()));
+    for (qsizetype c = 0; c < table.captions.size(); ++c)
+        writers.emplace_back(table.formats.value(c), options);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw UserError(cannotWrite(path));
+    const bool utf8 = options.encoding == TextExportOptions::Encoding::Utf8;
+    // The text is made in blocks of lines and encoded once per block; the
+    // lines' starts name the row a character cannot be encoded in.
+    constexpr qsizetype kBlock = 1 << 16;
+    QString block;
+    block.reserve(kBlock + 1024);
     QByteArray bytes;
-    const auto addLine = [&](const QStringList &cells, qsizetype lineNumber) {
-        QStringList quotedCells;
-        quotedCells.reserve(cells.size());
-        for (const QString &c : cells)
-            quotedCells << quoted(c, options.delimiter);
-        const QString line = quotedCells.join(options.delimiter) + QStringLiteral("\r\n");
-        if (options.encoding == TextExportOptions::Encoding::Utf8) {
-            bytes += line.toUtf8();
-            return;
-        }
-        const std::optional<QByteArray> encoded = toWindows1252(line);
-        if (!encoded)
+    QList<qsizetype> lineStarts;
+    qsizetype firstLine = options.titleRow ? 0 : 1;
+    const auto flush = [&] {
+        bytes.resize(0);
+        if (utf8) {
+            bytes = block.toUtf8();
+        } else if (const qsizetype bad = appendWindows1252(block, bytes); bad >= 0) {
+            const auto line = std::upper_bound(lineStarts.cbegin(), lineStarts.cend(), bad) - lineStarts.cbegin() - 1;
             throw UserError(QStringLiteral("A Linha %1 Contém Caracteres que a Codificação ANSI (Windows-1252) Não "
                                            "Representa; Exporte em UTF-8...")
-                                .arg(lineNumber));
-        bytes += *encoded;
+                                .arg(firstLine + line));
+        }
+        if (file.write(bytes) != bytes.size())
+            throw UserError(cannotWrite(path));
+        firstLine += lineStarts.size();
+        block.resize(0);
+        lineStarts.resize(0);
     };
-    if (options.titleRow)
-        addLine(table.captions, 0);
-    for (qsizetype r = 0; r < table.rows.size(); ++r) {
-        QStringList cells;
-        const QVariantList &values = table.rows[r];
-        for (qsizetype c = 0; c < values.size(); ++c)
-            cells << textOf(values[c], table.formats.value(c), options.dateFormat);
-        addLine(cells, r + 1);
+    if (options.titleRow) {
+        lineStarts << 0;
+        for (qsizetype c = 0; c < table.captions.size(); ++c) {
+            if (c > 0)
+                block += options.delimiter;
+            const qsizetype start = block.size();
+            block += table.captions[c];
+            quoteFrom(block, start, options.delimiter);
+        }
+        block += QLatin1String("\r\n");
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    for (const QVariantList &values : table.rows) {
+        lineStarts << block.size();
+        for (qsizetype c = 0; c < values.size(); ++c) {
+            if (c > 0)
+                block += options.delimiter;
+            const qsizetype start = block.size();
+            if (size_t(c) < writers.size())
+                writers[size_t(c)].append(block, values[c]);
+            else
+                block += values[c].toString();
+            quoteFrom(block, start, options.delimiter);
+        }
+        block += QLatin1String("\r\n");
+        if (block.size() >= kBlock)
+            flush();
+    }
+    flush();
+    if (!file.commit())
         throw UserError(cannotWrite(path));
 }
 
@@ -136,6 +277,8 @@ QString QueryExport::spreadsheetFormat(const QString &delphiFormat)
 {
     if (delphiFormat.isEmpty())
         return {};
+    if (DisplayFormat::isMoney(delphiFormat))
+        return QStringLiteral("\"%1 \"#,##0.00").arg(DisplayFormat::currencySymbol());
     if (delphiFormat.startsWith(QLatin1Char('%')) && delphiFormat.endsWith(QLatin1Char('n')))
         return QStringLiteral("#,##0.00");
     const auto literalOf = [](const QString &text) {
@@ -201,6 +344,8 @@ void QueryExport::writeXlsx(const QString &path, const ExportTable &table)
                 lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(),
                                   dt.time().hour(), dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
                 worksheet_write_datetime(sheet, row, col, &when, dt.time() == QTime(0, 0) ? date : dateTime);
+            } else if (v.typeId() == QMetaType::Bool) {
+                worksheet_write_boolean(sheet, row, col, v.toBool(), nullptr);
             } else if (DisplayFormat::isNumber(v)) {
                 worksheet_write_number(sheet, row, col, Decimal::fromVariant(v).value_or(Decimal()).toDouble(),
                                        numberFormats.value(c));
@@ -226,7 +371,7 @@ QString QueryExport::tabSeparated(const ExportTable &table)
     for (const QVariantList &row : table.rows) {
         QStringList cells;
         for (qsizetype c = 0; c < row.size(); ++c)
-            cells << textOf(row[c], table.formats.value(c), QStringLiteral("dd/MM/yyyy"))
+            cells << textOf(row[c], table.formats.value(c))
                          .replace(QLatin1Char('\t'), QLatin1Char(' '))
                          .replace(QLatin1Char('\n'), QLatin1Char(' '));
         out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');

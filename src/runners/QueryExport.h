@@ -9,6 +9,9 @@
 //   and whatever was there before stays.
 // - A character that Windows-1252 cannot hold refuses the export, naming
 //   the row; it is never written as "?".
+// - The text file holds what the grid shows: each column is formatted the
+//   same way in every row (decided once per column), money with the
+//   chosen currency symbol, yes/no cells with the chosen texts.
 // - Spreadsheet cells keep their types: numbers as numbers (with the
 //   column's display format carried over), dates as dates, text as text.
 #pragma once
@@ -39,6 +42,12 @@ struct TextExportOptions
     QChar delimiter = QLatin1Char(';');
     bool titleRow = true;
     QString dateFormat = QStringLiteral("dd/MM/yyyy");
+    // Written before the numbers of the money columns (format "%m"); none
+    // when empty.
+    QString currencySymbol = QStringLiteral("R$");
+    // What a yes/no cell (a boolean of the server) is written as.
+    QString trueText = QStringLiteral("Sim");
+    QString falseText = QStringLiteral("Não");
 };
 
 class QueryExport
@@ -57,6 +66,7 @@ public:
     static QString spreadsheetFormat(const QString &delphiFormat);
     // A cell as a text file writes it: numbers as the grid shows them
     // (through the column's format; with a decimal comma and no grouping
-    // when it has none), dates through `dateFormat`.
-    static QString textOf(const QVariant &value, const QString &numberFormat, const QString &dateFormat);
+    // when it has none; money after the options' currency symbol), dates
+    // through the options' date format, yes/no through its texts.
+    static QString textOf(const QVariant &value, const QString &numberFormat, const TextExportOptions &options = {});
 };

@@ -8,7 +8,6 @@
 #include "common/session/SessionState.h"
 
 #include <QDebug>
-#include <QDir>
 
 namespace {
 
@@ -125,17 +124,6 @@ QString RunnerSession::findEanProduct(const QString &ean) const
     if (product.isNull())
         throw UserError(eanNotFound());
     return product.toString();
-}
-
-QString RunnerSession::webFilePath(const QString &folder, const QString &login, const QString &extension)
-{
-    QString safe;
-    for (const QChar c : login) {
-        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
-        safe.append(plain ? c : QLatin1Char('_'));
-    }
-    return QDir(folder).filePath(QStringLiteral("arquivo_") + safe + QLatin1Char('.') + extension.toLower());
 }
 
 void RunnerSession::close()

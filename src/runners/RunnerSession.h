@@ -76,11 +76,6 @@ public:
     // eanNotFound() when there is none.
     QString findEanProduct(const QString &ean) const;
 
-    // Where a web-mode output is written before it is handed to the
-    // browser: "arquivo_" + the login, made safe for a file name, + the
-    // lower-case extension, in the per-user temporary folder.
-    static QString webFilePath(const QString &folder, const QString &login, const QString &extension);
-
     void close();
 
 private:

@@ -14,6 +14,7 @@
 #include "app/ui/dialogs/TFConfirme.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void supportProgram_data();
     void supportProgram();
     void browserSizeAnswer();
+    void windowsSendFilesToTheBrowser();
     void webOutputPath_data();
     void webOutputPath();
     void startArguments_data();
@@ -317,6 +319,40 @@ void TestShell::browserSizeAnswer()
     QCOMPARE(delivery->browserSize(), QSize(menu.width() - 16, menu.height() - 16));
 }
 
+void TestShell::windowsSendFilesToTheBrowser()
+{
+    // Keeps the name and the bytes it was handed.
+    struct Recording : NullWebDelivery
+    {
+        void download(const QString &localFile, const QString &name) override
+        {
+            QFile f(localFile);
+            if (f.open(QIODevice::ReadOnly))
+                handed << name + QLatin1Char('=') + QFileInfo(localFile).fileName() + QLatin1Char('=')
+                              + QString::fromLatin1(f.readAll());
+        }
+        QStringList handed;
+    };
+    QTemporaryDir root;
+    TFMenu menu;
+    menu.session().installRoot = root.path();
+    menu.session().options.setEdit(1, QStringLiteral("MARIA"));
+    auto delivery = std::make_shared<Recording>();
+    menu.setWebDelivery(delivery);
+    WindowShell &shell = menu;
+    QVERIFY(!shell.isWebMode());
+    menu.setWebMode(true);
+    QVERIFY(shell.isWebMode());
+    shell.sendToBrowser(QStringLiteral("Vendas.xlsx"), QStringLiteral("xlsx"), [](const QString &path) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("planilha");
+    });
+    QCOMPARE(delivery->handed, QStringList{QStringLiteral("Vendas.xlsx=arquivo_MARIA.xlsx=planilha")});
+    // Nothing stays behind in the session's folder.
+    QCOMPARE(QDir(delivery->sessionFolder(root.path())).entryList(QDir::Files), QStringList());
+}
+
 void TestShell::webOutputPath_data()
 {
     QTest::addColumn<QString>("login");
@@ -327,6 +363,10 @@ void TestShell::webOutputPath_data()
     QTest::newRow("path in the login") << QStringLiteral("../../etc/x") << QStringLiteral("xls")
                                        << QStringLiteral("/t/arquivo_______etc_x.xls");
     QTest::newRow("empty login") << QString() << QStringLiteral("p/df") << QStringLiteral("/t/arquivo__.pdf");
+    QTest::newRow("space, upper-case extension") << QStringLiteral("../../etc/x y") << QStringLiteral("XLSX")
+                                                 << QStringLiteral("/t/arquivo_______etc_x_y.xlsx");
+    QTest::newRow("accented login") << QStringLiteral("joão") << QStringLiteral("pdf")
+                                    << QStringLiteral("/t/arquivo_jo_o.pdf");
 }
 
 void TestShell::webOutputPath()

@@ -1,5 +1,5 @@
 // The dictionary's display formats as a table: sections, separators, '0'
-// and '#', literals, "%n", and cells that are not numbers.
+// and '#', literals, "%n" and "%m", and cells that are not numbers.
 
 #include "common/DisplayFormat.h"
 
@@ -33,6 +33,9 @@ void TestDisplayFormat::numbers_data()
     row("%n", "1234.5", "%n", "1.234,50");
     row("%n width", "5", "%10n", "      5,00");
     row("%n precision", "1.23456", "%.3n", "1,235");
+    row("%m", "1234.5", "%m", "R$ 1.234,50");
+    row("%m negative", "-7", "%m", "-R$ 7,00");
+    row("%m width", "5", "%10m", "   R$ 5,00");
     row("group ratio positive", "12.5", "(POND=0.00);(POND=-0.00)", "(POND=12,50)");
     row("group ratio negative", "-12.5", "(POND=0.00);(POND=-0.00)", "(POND=-12,50)");
     row("footer ratio negative", "-3.456", "0.00;-0.00", "-3,46");

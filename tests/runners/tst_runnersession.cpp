@@ -24,7 +24,6 @@ private Q_SLOTS:
     void includedRoutinesAreExpanded();
     void centralServerRetryAndCancel();
     void findEanProduct();
-    void webFileName();
 };
 
 namespace {
@@ -179,14 +178,6 @@ void TestRunnerSession::findEanProduct()
     } catch (const UserError &e) {
         QCOMPARE(e.message(), QStringLiteral("EAN Não Encontrado..."));
     }
-}
-
-void TestRunnerSession::webFileName()
-{
-    QCOMPARE(RunnerSession::webFilePath(QStringLiteral("/tmp/u"), QStringLiteral("ana"), QStringLiteral("XLSX")),
-             QStringLiteral("/tmp/u/arquivo_ana.xlsx"));
-    QCOMPARE(RunnerSession::webFilePath(QStringLiteral("/tmp/u"), QStringLiteral("../../etc/x y"), QStringLiteral("PDF")),
-             QStringLiteral("/tmp/u/arquivo_______etc_x_y.pdf"));
 }
 
 QTEST_GUILESS_MAIN(TestRunnerSession)

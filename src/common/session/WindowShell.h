@@ -20,6 +20,8 @@
 
 #include "common/session/OpenRequest.h"
 
+#include <functional>
+
 class QObject;
 class QString;
 class SessionState;
@@ -62,5 +64,20 @@ public:
     {
         (void)window;
         (void)caption;
+    }
+
+    // Web mode: the program is shown in a browser, so a produced file is
+    // handed to the browser instead of being opened on this machine.
+    virtual bool isWebMode() const { return false; }
+    // Web mode only: lets `write` fill a file of this session (extension
+    // `extension`), hands it to the browser as a download named `name` and
+    // removes it. Throws UserError when the file is not made or not
+    // delivered.
+    virtual void sendToBrowser(const QString &name, const QString &extension,
+                               const std::function<void(const QString &path)> &write)
+    {
+        (void)name;
+        (void)extension;
+        (void)write;
     }
 };

@@ -22,15 +22,16 @@ ExportDialog::ExportDialog(QWidget *parent) : QDialog(parent)
     auto *fileRow = new QHBoxLayout;
     FileName = new QLineEdit(QStringLiteral("Informe o Nome do Arquivo.TXT"), this);
     FileName->setObjectName(QStringLiteral("FileName"));
-    auto *browse = new QToolButton(this);
-    browse->setText(QStringLiteral("..."));
-    connect(browse, &QToolButton::clicked, this, [this] {
+    Browse = new QToolButton(this);
+    Browse->setObjectName(QStringLiteral("Browse"));
+    Browse->setText(QStringLiteral("..."));
+    connect(Browse, &QToolButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, windowTitle(), FileName->text());
         if (!path.isEmpty())
             FileName->setText(path);
     });
     fileRow->addWidget(FileName, 1);
-    fileRow->addWidget(browse);
+    fileRow->addWidget(Browse);
     form->addRow(QStringLiteral("Arquivo"), fileRow);
 
     Kind = new QComboBox(this);
@@ -49,10 +50,18 @@ ExportDialog::ExportDialog(QWidget *parent) : QDialog(parent)
     TitleRow->setObjectName(QStringLiteral("TitleRow"));
     TitleRow->setChecked(true);
     form->addRow(QString(), TitleRow);
+    const auto text = [&](const QString &name, const QString &label, const QString &value) {
+        auto *edit = new QLineEdit(value, this);
+        edit->setObjectName(name);
+        form->addRow(label, edit);
+        return edit;
+    };
+    Currency = text(QStringLiteral("Currency"), QStringLiteral("Símbolo da Moeda"), QStringLiteral("R$"));
+    TrueText = text(QStringLiteral("TrueText"), QStringLiteral("Texto para Verdadeiro"), QStringLiteral("Sim"));
+    FalseText = text(QStringLiteral("FalseText"), QStringLiteral("Texto para Falso"), QStringLiteral("Não"));
     connect(Kind, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Encoding->setEnabled(index == 0);
-        Delimiter->setEnabled(index == 0);
-        TitleRow->setEnabled(index == 0);
+        for (QWidget *w : std::initializer_list<QWidget *>{Encoding, Delimiter, TitleRow, Currency, TrueText, FalseText})
+            w->setEnabled(index == 0);
     });
 
     Status = new QLabel(this);
@@ -73,7 +82,15 @@ ExportChoice ExportDialog::choice() const
                                                     : TextExportOptions::Encoding::Windows1252;
     c.text.delimiter = Delimiter->text().isEmpty() ? QLatin1Char(';') : Delimiter->text().at(0);
     c.text.titleRow = TitleRow->isChecked();
+    c.text.currencySymbol = Currency->text().trimmed();
+    c.text.trueText = TrueText->text();
+    c.text.falseText = FalseText->text();
     return c;
+}
+
+void ExportDialog::setWebMode(bool web)
+{
+    Browse->setVisible(!web);
 }
 
 void ExportDialog::accept()

@@ -1,6 +1,7 @@
 // The export dialog of the query window (and the report runner): the file,
 // its kind (delimited text or XLSX), the text's encoding (Windows-1252 by
-// default, UTF-8 selectable), the delimiter and the title row.
+// default, UTF-8 selectable), the delimiter, the title row, the currency
+// symbol of money columns and the texts of yes/no cells.
 #pragma once
 
 #include "runners/QueryExport.h"
@@ -11,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 struct ExportChoice
 {
@@ -26,6 +28,10 @@ class ExportDialog : public QDialog
 public:
     explicit ExportDialog(QWidget *parent = nullptr);
 
+    // In web mode the file goes to the browser under the typed name: there
+    // is no folder of this machine to browse.
+    void setWebMode(bool web);
+
     ExportChoice choice() const;
 
     QLineEdit *FileName = nullptr;
@@ -33,6 +39,10 @@ public:
     QComboBox *Encoding = nullptr;
     QLineEdit *Delimiter = nullptr;
     QCheckBox *TitleRow = nullptr;
+    QLineEdit *Currency = nullptr;
+    QLineEdit *TrueText = nullptr;
+    QLineEdit *FalseText = nullptr;
+    QToolButton *Browse = nullptr;
     QLabel *Status = nullptr;
 
     void accept() override;

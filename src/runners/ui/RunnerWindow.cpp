@@ -193,6 +193,23 @@ SqlParams RunnerWindow::bindEditors(const QString &sql) const
                                          mSession->fixedCompany());
 }
 
+bool RunnerWindow::isWebMode() const
+{
+    return mShell && mShell->isWebMode();
+}
+
+bool RunnerWindow::deliverToBrowser(const QString &extension, const std::function<void(const QString &path)> &write)
+{
+    if (!isWebMode())
+        return false;
+    const std::optional<QString> name = mPrompts.input(QStringLiteral("Nome do Arquivo"),
+                                                       QStringLiteral("Informe o Nome Desejado"),
+                                                       QStringLiteral("ARQUIVO.") + extension.toUpper());
+    if (name && !name->trimmed().isEmpty())
+        mShell->sendToBrowser(name->trimmed(), extension.toLower(), write);
+    return true;
+}
+
 RunnerSession::Result RunnerWindow::runSql(const QString &sql, const SqlParams &params)
 {
     return mSession->run(sql, params, mPrompts.confirm);

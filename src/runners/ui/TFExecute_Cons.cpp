@@ -9,6 +9,7 @@
 #include "runners/QueryGrid.h"
 #include "runners/ui/ExportDialog.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -16,13 +17,14 @@
 #include <QDesktopServices>
 #include <QDrag>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -450,6 +452,8 @@ void TFExecute_Cons::copyToClipboard() const
 void TFExecute_Cons::exportSpreadsheetWithDialog()
 {
     // No XLS writer is in the stack: the spreadsheet is XLSX.
+    if (deliverToBrowser(QStringLiteral("xlsx"), [this](const QString &path) { exportSpreadsheet(path); }))
+        return;
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar para Excel"), QString(),
                                                       QStringLiteral("Excel|*.XLSX (*.XLSX *.xlsx)"));
     if (path.isEmpty())
@@ -460,13 +464,25 @@ void TFExecute_Cons::exportSpreadsheetWithDialog()
 void TFExecute_Cons::showExportDialog()
 {
     ExportDialog dialog(this);
+    dialog.setWebMode(isWebMode());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const ExportChoice choice = dialog.choice();
-    if (choice.spreadsheet)
-        exportSpreadsheet(choice.path);
-    else
-        exportText(choice.path, choice.text);
+    const auto write = [this, &choice](const QString &path) {
+        if (choice.spreadsheet)
+            exportSpreadsheet(path);
+        else
+            exportText(path, choice.text);
+    };
+    if (isWebMode()) {
+        const QString suffix = QFileInfo(choice.path).suffix();
+        shell()->sendToBrowser(choice.path,
+                               choice.spreadsheet ? QStringLiteral("xlsx")
+                                                  : (suffix.isEmpty() ? QStringLiteral("txt") : suffix.toLower()),
+                               write);
+        return;
+    }
+    write(choice.path);
     if (openFile)
         openFile(choice.path);
 }
@@ -488,13 +504,13 @@ void TFExecute_Cons::printTo(QPrinter &printer) const
 {
     printer.setDocName(QStringLiteral("Emissão do Resultado de Consulta"));
     const auto escaped = [](const QString &t) { return t.toHtmlEscaped(); };
-    QString html = QStringLiteral("<p align=\"center\"><b>%1</b></p><p>%2</p><table width=\"100%\" border=\"1\" "
-                                  "cellspacing=\"0\" cellpadding=\"2\"><tr>")
-                       .arg(escaped(windowTitle()), escaped(printTitle()));
+    QString html = QStringLiteral("<p align=\"center\"><b>%1</b></p><table width=\"100%\" border=\"1\" "
+                                  "cellspacing=\"0\" cellpadding=\"2\"><thead><tr>")
+                       .arg(escaped(printTitle()));
     const ExportTable table = ExportTable::fromGrid(*mGrid);
     for (const QString &caption : table.captions)
         html += QStringLiteral("<th>%1</th>").arg(escaped(caption));
-    html += QStringLiteral("</tr>");
+    html += QStringLiteral("</tr></thead>");
     for (const QVariantList &row : table.rows) {
         html += QStringLiteral("<tr>");
         for (qsizetype c = 0; c < row.size(); ++c)
@@ -502,20 +518,50 @@ void TFExecute_Cons::printTo(QPrinter &printer) const
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw UserError(QStringLiteral("Não Foi Possível Imprimir a Consulta..."));
     QTextDocument document;
+    // Laid out in the printer's own units, so fonts keep their point sizes.
+    document.documentLayout()->setPaintDevice(&printer);
+    document.setDefaultFont(QFont(font().family(), 8));
     document.setHtml(html);
+    const QFont headerFont(font().family(), 9);
+    painter.setFont(headerFont);
+    const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    const qreal header = QFontMetricsF(headerFont, &printer).height() * 2;
+    const qreal body = page.height() - header;
     // Shrunk to the page's width: the table takes the page, not the grid.
-    document.setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
-    document.print(&printer);
+    document.setPageSize(QSizeF(page.width(), body));
+    // Every page carries the window's caption at the centre of its header.
+    for (int i = 0; i < document.pageCount(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        painter.drawText(QRectF(0, 0, page.width(), header), Qt::AlignHCenter | Qt::AlignTop, windowTitle());
+        painter.save();
+        painter.translate(0, header - i * body);
+        document.drawContents(&painter, QRectF(0, i * body, page.width(), body));
+        painter.restore();
+    }
 }
 
 void TFExecute_Cons::printWithDialog()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Visualização"));
-    if (dialog.exec() == QDialog::Accepted)
-        printTo(printer);
+    if (deliverToBrowser(QStringLiteral("pdf"), [this](const QString &path) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            printTo(printer);
+        }))
+        return;
+    // The preview shows the pages; its print button asks for the printer.
+    QPrintPreviewDialog preview(this);
+    preview.setObjectName(QStringLiteral("Visualizacao"));
+    preview.setWindowTitle(QStringLiteral("Visualização"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter *printer) { ErrorReporter::guarded([this, printer] { printTo(*printer); }); });
+    preview.exec();
 }
 
 std::optional<QVariant> TFExecute_Cons::resultValue(const QString &name) const

@@ -14,6 +14,9 @@
 //   after a run.
 // - A window opened by a drill-down runs at once and keeps its run button
 //   disabled; the window it came from may close first without harm.
+// - The print shows its pages in a preview ("Visualização") first. In web
+//   mode the spreadsheet, the export and the print (as PDF) are handed to
+//   the browser under the name the user gives; nothing is opened here.
 #pragma once
 
 #include "runners/ParameterBinding.h"
@@ -78,6 +81,9 @@ public:
     // The print's title: "label=value" of the parameters of the SQL joined
     // by " / ", or "Sem Parâmetros".
     QString printTitle() const;
+    // The grid's rows on `printer`, shrunk to the page's width: the title
+    // above the rows, the window's caption at the centre of every page's
+    // header. Throws UserError when the printer cannot be painted on.
     void printTo(QPrinter &printer) const;
     // A column dropped on the group panel groups by it.
     void groupBy(const QString &field);

@@ -3,11 +3,14 @@
 // running, grouping by a dropped column, footers, exports read back, a
 // re-run, the failure messages, the column widths written back, and the
 // drill-downs into the order form (open or not), into another query and
-// into the document store.
+// into the document store, the print's preview and pages, and web mode,
+// where the files go to the browser.
 
 #include "../SampleQueries.h"
 #include "../XlsxReader.h"
+#include "../InputAnswers.h"
 #include "SampleSession.h"
+#include "WrittenFile.h"
 
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "common/session/WindowFactory.h"
@@ -15,20 +18,27 @@
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/TFExecute.h"
 #include "runners/QueryGrid.h"
+#include "runners/ui/ExportDialog.h"
 #include "runners/ui/RunnerWindows.h"
 #include "runners/ui/TFExecute_Cons.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <memory>
@@ -50,6 +60,8 @@ private Q_SLOTS:
     void drillIntoANewForm();
     void drillIntoQueries();
     void documentsWinAndGrantsAreChecked();
+    void printShowsAPreview();
+    void webModeHandsFilesToTheBrowser();
 };
 
 namespace {
@@ -98,6 +110,23 @@ public:
     }
     QString statusText(int) const override { return {}; }
     void setStatusText(int, const QString &) override {}
+    bool isWebMode() const override { return web; }
+    // Keeps the name, the extension and the bytes written, as a browser
+    // would receive them.
+    void sendToBrowser(const QString &name, const QString &extension,
+                       const std::function<void(const QString &path)> &write) override
+    {
+        sent << Sent{name, extension, writtenBytes(QStringLiteral("arquivo.") + extension, write)};
+    }
+
+    struct Sent
+    {
+        QString name;
+        QString extension;
+        QByteArray bytes;
+    };
+    bool web = false;
+    QList<Sent> sent;
 
     template <typename T>
     T *child(const QString &name)
@@ -176,6 +205,37 @@ struct Env : SampleSession
         return {};
     }
 };
+
+// The pages the window prints, through QPrinter's own PDF output read back
+// as text.
+QStringList printedPages(TFExecute_Cons *w, const QString &pdf)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    w->printTo(printer);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000))
+        qFatal("pdftotext (poppler-utils) is needed");
+    return QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+}
+
+// Runs `answer` on the next modal dialog once it shows, from the event loop
+// that dialog's exec() runs.
+void whenModal(std::function<void(QWidget *dialog)> answer)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            timer->deleteLater();
+            timer->stop();
+            answer(dialog);
+        }
+    });
+    timer->start();
+}
 
 void dropOnGroupPanel(TFExecute_Cons *w, const QString &field)
 {
@@ -257,15 +317,7 @@ void TestQueryWindow::endToEnd()
     QCOMPARE(w->printTitle(), QStringLiteral("Data Inicial=01/01/2024 / Cliente=0"));
 
     // The print, through QPrinter's own PDF output, read back as text.
-    const QString pdf = dir.filePath(QStringLiteral("vendas.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    w->printTo(printer);
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY2(pdftotext.waitForFinished(30000), "pdftotext (poppler-utils) is needed");
-    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString printed = printedPages(w, dir.filePath(QStringLiteral("vendas.pdf"))).join(QLatin1Char('\f'));
     QVERIFY2(printed.contains(QStringLiteral("Vendas por Cliente")), qPrintable(printed));
     QVERIFY2(printed.contains(QStringLiteral("Data Inicial=01/01/2024 / Cliente=0")), qPrintable(printed));
     QVERIFY2(printed.contains(QStringLiteral("Bruno")) && printed.contains(QStringLiteral("20,00")), qPrintable(printed));
@@ -479,6 +531,104 @@ void TestQueryWindow::documentsWinAndGrantsAreChecked()
     env.session.dados->execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO) VALUES (1, 'PEDIDOS')"));
     sales->drillDown(Env::dataRow(sales, 1));
     QVERIFY(env.shell->child<TFExecute>(QStringLiteral("FORM_PEDIDOS")));
+}
+
+void TestQueryWindow::printShowsAPreview()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    TFExecute_Cons *w = env.openAndRun();
+    QString title;
+    int previewPages = 0;
+    whenModal([&](QWidget *dialog) {
+        title = dialog->windowTitle();
+        auto *preview = dialog->findChild<QPrintPreviewWidget *>();
+        for (int i = 0; i < 100 && preview && preview->pageCount() == 0; ++i)
+            QTest::qWait(20);
+        previewPages = preview ? preview->pageCount() : -1;
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    w->PrintButton->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(title, QStringLiteral("Visualização"));
+    QCOMPARE(previewPages, 1);
+
+    // A long result runs over several pages, each with the caption in its header.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("longa.pdf"));
+    for (int i = 0; i < 150; ++i)
+        env.session.dados->execute(QStringLiteral("INSERT INTO PEDIDOS (CLIENTE, TOTAL, DATA) VALUES (1, :T, :D)"),
+                                   {{QStringLiteral("T"), i}, {QStringLiteral("D"), QDateTime(QDate(2024, 3, 1), QTime(0, 0))}});
+    w->SpeedButton7->trigger();
+    QCOMPARE(env.reported, QStringList());
+    const QStringList pages = printedPages(w, pdf);
+    QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+    for (const QString &page : pages)
+        QVERIFY2(page.trimmed().startsWith(QStringLiteral("Vendas por Cliente")), qPrintable(page));
+    QVERIFY(pages.first().contains(QStringLiteral("Data Inicial=01/01/2024 / Cliente=0")));
+}
+
+void TestQueryWindow::webModeHandsFilesToTheBrowser()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.shell->web = true;
+    TFExecute_Cons *w = env.openAndRun();
+    QStringList opened;
+    w->openFile = [&](const QString &path) { opened << path; };
+    InputAnswers input;
+    input.answerFor(w);
+    // A cancel and an empty name send nothing.
+    w->ExcelButton->trigger();
+    input.answer = QStringLiteral("  ");
+    w->PrintButton->trigger();
+    QCOMPARE(env.shell->sent.size(), 0);
+
+    input.answer = QStringLiteral("Vendas.xlsx");
+    w->ExcelButton->trigger();
+    input.answer = QStringLiteral("Vendas.pdf");
+    w->PrintButton->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(input.asked, (QStringList{QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX"),
+                                 QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.PDF"),
+                                 QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX"),
+                                 QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.PDF")}));
+    QCOMPARE(env.shell->sent.size(), 2);
+    QCOMPARE(env.shell->sent[0].name, QStringLiteral("Vendas.xlsx"));
+    QCOMPARE(env.shell->sent[0].extension, QStringLiteral("xlsx"));
+    QVERIFY(env.shell->sent[0].bytes.startsWith("PK"));
+    QCOMPARE(env.shell->sent[1].name, QStringLiteral("Vendas.pdf"));
+    QCOMPARE(env.shell->sent[1].extension, QStringLiteral("pdf"));
+    QVERIFY(env.shell->sent[1].bytes.startsWith("%PDF"));
+
+    // The export dialog: its settings as the window gives them, and the
+    // typed name for the browser; nothing opened here.
+    QStringList defaults;
+    bool browsable = true;
+    whenModal([&](QWidget *dialog) {
+        auto *d = qobject_cast<ExportDialog *>(dialog);
+        QVERIFY(d);
+        defaults << d->windowTitle() << d->FileName->text() << d->Currency->text() << d->TrueText->text()
+                 << d->FalseText->text() << d->Encoding->currentText();
+        browsable = d->Browse->isVisible();
+        d->FileName->setText(QStringLiteral("vendas.csv"));
+        d->accept();
+        defaults << d->Status->text();
+    });
+    w->ExportButton->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(defaults, (QStringList{QStringLiteral("Exportação de Dados"), QStringLiteral("Informe o Nome do Arquivo.TXT"),
+                                    QStringLiteral("R$"), QStringLiteral("Sim"), QStringLiteral("Não"),
+                                    QStringLiteral("ANSI (Windows-1252)"), QStringLiteral("Exportando Dados...")}));
+    QVERIFY(!browsable);
+    QCOMPARE(env.shell->sent.size(), 3);
+    QCOMPARE(env.shell->sent[2].name, QStringLiteral("vendas.csv"));
+    QCOMPARE(env.shell->sent[2].extension, QStringLiteral("csv"));
+    QCOMPARE(env.shell->sent[2].bytes, QByteArray("Cliente;Pedido;Data;Total\r\n"
+                                                  "Ana;1;01/03/2024;10,00\r\n"
+                                                  "Ana;3;01/03/2024;5,50\r\n"
+                                                  "Bruno;2;01/03/2024;20,00\r\n"));
+    QCOMPARE(opened, QStringList());
 }
 
 QTEST_MAIN(TestQueryWindow)

@@ -629,6 +629,12 @@ void TFMenu::exitClicked()
         close();
 }
 
+void TFMenu::sendToBrowser(const QString &name, const QString &extension,
+                           const std::function<void(const QString &path)> &write)
+{
+    mWebDelivery->deliver(this, mSession, extension, write, name);
+}
+
 void TFMenu::minimizeClicked()
 {
     if (!mWebMode)

@@ -1,6 +1,7 @@
 #include "app/ui/shell/WebDelivery.h"
 
 #include "common/Errors.h"
+#include "common/install/UserFiles.h"
 #include "common/session/SessionState.h"
 
 #include <QDir>
@@ -18,24 +19,14 @@ void WebDelivery::download(const QString &localFile)
     download(localFile, QFileInfo(localFile).fileName());
 }
 
-QString WebDelivery::cleanedLogin(const QString &login)
-{
-    QString cleaned;
-    for (const QChar c : login) {
-        const bool safe = (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('_') || c == QLatin1Char('-');
-        cleaned += safe ? c : QLatin1Char('_');
-    }
-    return cleaned.isEmpty() ? QStringLiteral("_") : cleaned;
-}
-
 QString WebDelivery::outputPath(const QString &folder, const QString &login, const QString &extension)
 {
     QString ext;
     for (const QChar c : extension) {
         if (c.unicode() < 128 && c.isLetterOrNumber())
-            ext += c;
+            ext += c.toLower();
     }
-    return folder + QStringLiteral("/arquivo_") + cleanedLogin(login) + QLatin1Char('.') + ext;
+    return folder + QStringLiteral("/arquivo_") + UserFiles::safeLogin(login) + QLatin1Char('.') + ext;
 }
 
 QString WebDelivery::askFileName(QWidget *parent, const QString &extension)

@@ -3,7 +3,7 @@
 //
 // In web mode a produced file is written to a folder of this session under
 // the install root ("web/sessao-XXXXXX"), under a name made from the login
-// (cleaned of anything that is not a letter, digit, '_' or '-'), handed
+// (UserFiles::safeLogin), handed
 // over under the name the user typed, and deleted after the hand-over:
 // sessions of the same login never share a file and nothing stays on disk.
 #pragma once
@@ -32,9 +32,9 @@ public:
     virtual void download(const QString &localFile, const QString &name) = 0;
     void download(const QString &localFile);
 
-    // "arquivo_" + cleaned login + "." + extension, inside `folder`.
+    // "arquivo_" + the login made safe for a file name + "." + the
+    // lower-case extension, inside `folder`.
     static QString outputPath(const QString &folder, const QString &login, const QString &extension);
-    static QString cleanedLogin(const QString &login);
     // The last part of a typed name, without control characters; empty when
     // nothing usable is left.
     static QString downloadName(const QString &typed);

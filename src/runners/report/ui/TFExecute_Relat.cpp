@@ -277,6 +277,8 @@ void TFExecute_Relat::printDirect()
 
 void TFExecute_Relat::exportWord()
 {
+    if (deliverToBrowser(QStringLiteral("doc"), [this](const QString &path) { RtfReportWriter::write(mDocument, path); }))
+        return;
     const QString path = askSaveFile(QStringLiteral("Word|*.DOC"), QStringLiteral("DOC"));
     if (!path.isEmpty())
         RtfReportWriter::write(mDocument, path);
@@ -284,6 +286,10 @@ void TFExecute_Relat::exportWord()
 
 void TFExecute_Relat::exportPdf()
 {
+    if (deliverToBrowser(QStringLiteral("pdf"), [this](const QString &path) {
+            writePdf(path, QStringLiteral("TALVENOR"), session().session().settings.publisherName);
+        }))
+        return;
     const QString path = askSaveFile(QStringLiteral("PDF|*.PDF"), QStringLiteral("PDF"));
     if (path.isEmpty())
         return;
@@ -293,6 +299,9 @@ void TFExecute_Relat::exportPdf()
 
 void TFExecute_Relat::exportExcel()
 {
+    // No XLS writer is in the stack: the spreadsheet is XLSX.
+    if (deliverToBrowser(QStringLiteral("xlsx"), [this](const QString &path) { XlsxReportWriter::write(mDocument, path); }))
+        return;
     const QString path = askSaveFile(QStringLiteral("Excel|*.XLSX"), QStringLiteral("XLSX"));
     if (!path.isEmpty())
         XlsxReportWriter::write(mDocument, path);

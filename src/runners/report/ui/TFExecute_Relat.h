@@ -16,6 +16,8 @@
 //   file, and both close the window. The first slot is cleared.
 // - Files it writes for the user (the PDF mailed, the unattended PDF) are
 //   the login's own, under the install root.
+// - In web mode the Word, PDF and Excel outputs are handed to the browser
+//   under the name the user gives; nothing is asked of a save dialog.
 #pragma once
 
 #include "common/dictionary/AnalysisDef.h"

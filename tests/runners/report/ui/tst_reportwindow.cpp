@@ -3,9 +3,11 @@
 // and a chained sub-report, the refusals (a box that is not a number, a
 // failing sub-report, a foreign layout), the plain layout of a report
 // without one, the unattended outputs and binding, and the e-mail.
+#include "../../InputAnswers.h"
 #include "ChildWindowShell.h"
 #include "ReportTexts.h"
 #include "SampleSession.h"
+#include "WrittenFile.h"
 
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "common/install/UserFiles.h"
@@ -28,6 +30,17 @@ namespace {
 struct Shell : ChildWindowShell
 {
     explicit Shell(SessionState &s) : ChildWindowShell(s, registerReportWindows) {}
+    bool isWebMode() const override { return web; }
+    // Keeps "name extension first-four-bytes" of what a browser would receive.
+    void sendToBrowser(const QString &name, const QString &extension,
+                       const std::function<void(const QString &path)> &write) override
+    {
+        sent << name + QLatin1Char(' ') + extension + QLatin1Char(' ')
+                    + QString::fromLatin1(writtenBytes(QStringLiteral("arquivo.") + extension, write).left(4));
+    }
+
+    bool web = false;
+    QStringList sent;
 };
 
 ReportElement field(const QString &name, double x)
@@ -140,6 +153,7 @@ private Q_SLOTS:
     void unattendedOutputs();
     void unattendedBindingByNameThenPosition();
     void mailsTheReportAsPdf();
+    void webModeHandsOutputsToTheBrowser();
 };
 
 void TestReportWindow::runsWithPageNumbersAndChainedSubReports()
@@ -323,6 +337,42 @@ void TestReportWindow::mailsTheReportAsPdf()
     QFile f(m.attachmentPath);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.read(5) == "%PDF-");
+}
+
+void TestReportWindow::webModeHandsOutputsToTheBrowser()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.shell->web = true;
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    w->SpeedButton7->trigger();
+    QStringList saveAsked;
+    w->askSaveFile = [&](const QString &filter, const QString &) {
+        saveAsked << filter;
+        return QString();
+    };
+    QStringList opened;
+    w->openFile = [&](const QString &path) { opened << path; };
+    InputAnswers input;
+    input.answerFor(w);
+    // A cancelled name sends nothing.
+    w->PdfButton->trigger();
+    QCOMPARE(env.shell->sent, QStringList());
+    input.answer = QStringLiteral("Vendas.pdf");
+    w->PdfButton->trigger();
+    input.answer = QStringLiteral("Vendas.doc");
+    w->WordButton->trigger();
+    input.answer = QStringLiteral("Vendas.xlsx");
+    w->ExcelButton->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(input.asked, (QStringList{"Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.PDF",
+                                 "Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.PDF",
+                                 "Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.DOC",
+                                 "Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX"}));
+    QCOMPARE(env.shell->sent, (QStringList{"Vendas.pdf pdf %PDF", "Vendas.doc doc {\\rt", "Vendas.xlsx xlsx PK\x03\x04"}));
+    QCOMPARE(saveAsked, QStringList());
+    QCOMPARE(opened, QStringList());
 }
 
 QTEST_MAIN(TestReportWindow)
