@@ -17,7 +17,6 @@
 #include <QDesktopServices>
 #include <QDrag>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -463,26 +462,18 @@ void TFExecute_Cons::exportSpreadsheetWithDialog()
 
 void TFExecute_Cons::showExportDialog()
 {
+    // The export and the print below belong to the desktop: in web mode
+    // the spreadsheet button is the way out to the browser.
+    if (isWebMode())
+        return;
     ExportDialog dialog(this);
-    dialog.setWebMode(isWebMode());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const ExportChoice choice = dialog.choice();
-    const auto write = [this, &choice](const QString &path) {
-        if (choice.spreadsheet)
-            exportSpreadsheet(path);
-        else
-            exportText(path, choice.text);
-    };
-    if (isWebMode()) {
-        const QString suffix = QFileInfo(choice.path).suffix();
-        shell()->sendToBrowser(choice.path,
-                               choice.spreadsheet ? QStringLiteral("xlsx")
-                                                  : (suffix.isEmpty() ? QStringLiteral("txt") : suffix.toLower()),
-                               write);
-        return;
-    }
-    write(choice.path);
+    if (choice.spreadsheet)
+        exportSpreadsheet(choice.path);
+    else
+        exportText(choice.path, choice.text);
     if (openFile)
         openFile(choice.path);
 }
@@ -548,12 +539,7 @@ void TFExecute_Cons::printTo(QPrinter &printer) const
 
 void TFExecute_Cons::printWithDialog()
 {
-    if (deliverToBrowser(QStringLiteral("pdf"), [this](const QString &path) {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(path);
-            printTo(printer);
-        }))
+    if (isWebMode())
         return;
     // The preview shows the pages; its print button asks for the printer.
     QPrintPreviewDialog preview(this);

@@ -581,53 +581,37 @@ void TestQueryWindow::webModeHandsFilesToTheBrowser()
     // A cancel and an empty name send nothing.
     w->ExcelButton->trigger();
     input.answer = QStringLiteral("  ");
-    w->PrintButton->trigger();
+    w->ExcelButton->trigger();
     QCOMPARE(env.shell->sent.size(), 0);
 
     input.answer = QStringLiteral("Vendas.xlsx");
     w->ExcelButton->trigger();
-    input.answer = QStringLiteral("Vendas.pdf");
-    w->PrintButton->trigger();
     QCOMPARE(env.reported, QStringList());
     QCOMPARE(input.asked, (QStringList{QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX"),
-                                 QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.PDF"),
-                                 QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX"),
-                                 QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.PDF")}));
-    QCOMPARE(env.shell->sent.size(), 2);
+                                       QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX"),
+                                       QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX")}));
+    QCOMPARE(env.shell->sent.size(), 1);
     QCOMPARE(env.shell->sent[0].name, QStringLiteral("Vendas.xlsx"));
     QCOMPARE(env.shell->sent[0].extension, QStringLiteral("xlsx"));
     QVERIFY(env.shell->sent[0].bytes.startsWith("PK"));
-    QCOMPARE(env.shell->sent[1].name, QStringLiteral("Vendas.pdf"));
-    QCOMPARE(env.shell->sent[1].extension, QStringLiteral("pdf"));
-    QVERIFY(env.shell->sent[1].bytes.startsWith("%PDF"));
 
-    // The export dialog: its settings as the window gives them, and the
-    // typed name for the browser; nothing opened here.
-    QStringList defaults;
-    bool browsable = true;
-    whenModal([&](QWidget *dialog) {
-        auto *d = qobject_cast<ExportDialog *>(dialog);
-        QVERIFY(d);
-        defaults << d->windowTitle() << d->FileName->text() << d->Currency->text() << d->TrueText->text()
-                 << d->FalseText->text() << d->Encoding->currentText();
-        browsable = d->Browse->isVisible();
-        d->FileName->setText(QStringLiteral("vendas.csv"));
-        d->accept();
-        defaults << d->Status->text();
+    // The print and the export dialog are the desktop's: in web mode they
+    // show nothing, ask nothing and send nothing.
+    bool shown = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&shown] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            shown = true;
+            dialog->close();
+        }
     });
+    guard.start(1000);
+    w->PrintButton->trigger();
     w->ExportButton->trigger();
-    QCOMPARE(env.reported, QStringList());
-    QCOMPARE(defaults, (QStringList{QStringLiteral("Exportação de Dados"), QStringLiteral("Informe o Nome do Arquivo.TXT"),
-                                    QStringLiteral("R$"), QStringLiteral("Sim"), QStringLiteral("Não"),
-                                    QStringLiteral("ANSI (Windows-1252)"), QStringLiteral("Exportando Dados...")}));
-    QVERIFY(!browsable);
-    QCOMPARE(env.shell->sent.size(), 3);
-    QCOMPARE(env.shell->sent[2].name, QStringLiteral("vendas.csv"));
-    QCOMPARE(env.shell->sent[2].extension, QStringLiteral("csv"));
-    QCOMPARE(env.shell->sent[2].bytes, QByteArray("Cliente;Pedido;Data;Total\r\n"
-                                                  "Ana;1;01/03/2024;10,00\r\n"
-                                                  "Ana;3;01/03/2024;5,50\r\n"
-                                                  "Bruno;2;01/03/2024;20,00\r\n"));
+    QVERIFY(!shown);
+    QCOMPARE(input.asked.size(), 3);
+    QCOMPARE(env.shell->sent.size(), 1);
     QCOMPARE(opened, QStringList());
 }
 
