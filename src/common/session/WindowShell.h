@@ -20,6 +20,8 @@
 
 #include "common/session/OpenRequest.h"
 
+#include <functional>
+
 class QObject;
 class QString;
 class SessionState;
@@ -57,6 +59,22 @@ public:
     // The user's favourites changed (FAVORITOS): a shell that shows them
     // reads them again.
     virtual void favouritesChanged() {}
+    // Web mode: the program runs in the user's browser, and a file it
+    // produces is handed to the browser instead of being saved or opened
+    // here.
+    virtual bool isWebMode() const { return false; }
+    // In web mode: asks the name (unless `ownName` is given), lets `write`
+    // fill the session's file of that extension and hands it to the browser;
+    // false when the user cancelled. Throws UserError when the file does not
+    // reach the browser.
+    virtual bool deliverToBrowser(const QString &extension, const std::function<void(const QString &path)> &write,
+                                  const QString &ownName)
+    {
+        (void)extension;
+        (void)write;
+        (void)ownName;
+        return false;
+    }
     // Lists `window` under "Janelas" with `caption` until it is destroyed.
     virtual void addWindowEntry(QObject *window, const QString &caption)
     {

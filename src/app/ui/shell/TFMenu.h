@@ -107,7 +107,9 @@ public:
 
     // Web mode.
     void setWebMode(bool web) { mWebMode = web; }
-    bool isWebMode() const { return mWebMode; }
+    bool isWebMode() const override { return mWebMode; }
+    bool deliverToBrowser(const QString &extension, const std::function<void(const QString &path)> &write,
+                          const QString &ownName) override;
     void setWebDelivery(std::shared_ptr<WebDelivery> delivery);
     WebDelivery &webDelivery() const { return *mWebDelivery; }
     QSize browserSize() const { return {width() - 16, height() - 16}; }
