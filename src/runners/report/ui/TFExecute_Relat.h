@@ -23,6 +23,7 @@
 #include "runners/report/PageNumbering.h"
 #include "runners/report/ReportPage.h"
 #include "runners/report/ReportTemplate.h"
+#include "runners/ui/ExportDialog.h"
 #include "runners/ui/RunnerWindow.h"
 
 #include <functional>
@@ -55,6 +56,8 @@ public:
     void exportWord();
     void exportPdf();
     void exportExcel();
+    // The export dialog over the master query's rows (not in web mode).
+    void exportData();
 
     const ReportDocument &document() const { return mDocument; }
     const ReportTemplate &reportLayout() const { return mTemplate; }
@@ -66,6 +69,8 @@ public:
     std::function<void(const QString &path)> openFile;
     std::function<void(const SmtpAccount &, const MailMessage &)> sendMail;
     std::function<void(QPrinter &printer)> printOnChosenPrinter;
+    // The export dialog's answer; nothing when cancelled.
+    std::function<std::optional<ExportChoice>()> askExport;
 
     ReportPreview *Preview = nullptr;
     QScrollArea *PreviewScroll = nullptr;
@@ -96,6 +101,10 @@ private:
     SqlParams bindParameters();
     void output();
     void writePdf(const QString &path, const QString &title, const QString &author) const;
+    // In web mode the file goes to the browser through `write`, and true is
+    // returned; outside it nothing happens and false is returned.
+    bool deliveredToBrowser(const QString &extension, const std::function<void(const QString &path)> &write);
+    bool isWebMode() const;
 
     ReportDef mDef;
     QString mSql;
@@ -103,4 +112,5 @@ private:
     bool mHasLayout = false;
     ReportDocument mDocument;
     SqlParams mLastBound;
+    RowSet mMasterRows;
 };

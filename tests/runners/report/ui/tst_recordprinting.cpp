@@ -4,10 +4,10 @@
 // to a file and the window left empty after a print, the invoice PDF from
 // the central server with its three messages, and the report mailed
 // through a real SMTP server (aiosmtpd with STARTTLS and AUTH).
+#include "ChildWindowShell.h"
 #include "ReportTexts.h"
 #include "SampleSession.h"
 #include "TestMailServer.h"
-#include "TestShell.h"
 
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "common/dataset/Dataset.h"
@@ -32,7 +32,7 @@ const QString kMailPassword = QStringLiteral("s3nh@-Secreta-77");
 struct Env : SampleSession
 {
     QStringList reported;
-    std::unique_ptr<TestShell> shell;
+    std::unique_ptr<ChildWindowShell> shell;
 
     explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
     {
@@ -51,9 +51,10 @@ struct Env : SampleSession
                          {"S", QStringLiteral("SELECT P.PEDIDO, C.NOME FROM PEDIDOS P JOIN CLIENTES C ON "
                                               "C.CLIENTE = P.CLIENTE WHERE P.PEDIDO = :PEDIDO")}});
         ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
-        shell = std::make_unique<TestShell>(session, inst->root());
-        registerEngineWindows(shell->factory());
-        registerReportWindows(shell->factory());
+        shell = std::make_unique<ChildWindowShell>(session, [](WindowFactory &f) {
+            registerEngineWindows(f);
+            registerReportWindows(f);
+        });
     }
     ~Env()
     {

@@ -123,7 +123,6 @@ struct Env : SampleSession
     }
 };
 
-
 } // namespace
 
 class TestReportWindow : public QObject
@@ -140,6 +139,9 @@ private Q_SLOTS:
     void unattendedOutputs();
     void unattendedBindingByNameThenPosition();
     void mailsTheReportAsPdf();
+    void webModeHandsFilesToTheBrowser_data();
+    void webModeHandsFilesToTheBrowser();
+    void exportWizardWritesTheMasterRows();
 };
 
 void TestReportWindow::runsWithPageNumbersAndChainedSubReports()
@@ -323,6 +325,78 @@ void TestReportWindow::mailsTheReportAsPdf()
     QFile f(m.attachmentPath);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.read(5) == "%PDF-");
+}
+
+void TestReportWindow::webModeHandsFilesToTheBrowser_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("print") << "PrintButton" << QByteArray("%PDF");
+    QTest::newRow("pdf") << "PdfButton" << QByteArray("%PDF");
+    QTest::newRow("word") << "WordButton" << QByteArray("{\\rtf1");
+    QTest::newRow("excel") << "ExcelButton" << QByteArray("PK");
+}
+
+void TestReportWindow::webModeHandsFilesToTheBrowser()
+{
+    TEST_INSTALLATION(inst);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, start);
+    Env env(std::move(inst));
+    env.shell->webMode = true;
+    env.shell->typedName = QStringLiteral("vendas.arq");
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    w->SpeedButton7->trigger();
+    bool asked = false;
+    w->askSaveFile = [&](const QString &, const QString &) {
+        asked = true;
+        return QString();
+    };
+    w->openFile = [&](const QString &) { asked = true; };
+    w->findChild<QAction *>(button)->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QVERIFY(!asked);
+    QCOMPARE(env.shell->downloads.keys(), QStringList{"vendas.arq"});
+    QVERIFY(env.shell->downloads.value(QStringLiteral("vendas.arq")).startsWith(start));
+
+    // The export dialog has no place in the browser.
+    bool exported = false;
+    w->askExport = [&]() -> std::optional<ExportChoice> {
+        exported = true;
+        return std::nullopt;
+    };
+    w->ExportButton->trigger();
+    QVERIFY(!exported);
+}
+
+void TestReportWindow::exportWizardWritesTheMasterRows()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    QCOMPARE(w->ExportButton->toolTip(), QStringLiteral("Exportação do conteúdo do relatório para várias fontes e formatos"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("2"));
+    w->SpeedButton7->trigger();
+    const QString path = env.inst->root() + QStringLiteral("/pedidos.txt");
+    w->askExport = [&]() -> std::optional<ExportChoice> {
+        ExportChoice c;
+        c.path = path;
+        c.text.encoding = TextExportOptions::Encoding::Utf8;
+        return c;
+    };
+    QString opened;
+    w->openFile = [&](const QString &p) { opened = p; };
+    w->ExportButton->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(opened, path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("PEDIDO;NOME;TOTAL"));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("2;Bruno;20")), qPrintable(lines[1]));
 }
 
 QTEST_MAIN(TestReportWindow)
