@@ -257,6 +257,7 @@ void TFExecute_Relat::SpeedButton7Click()
     values.parameters.insert(QStringLiteral("PAGINA"), 0);
     const FontTextMeasure measure;
     mDocument = ReportLayouter(mTemplate, source, measure, values).layout();
+    source.finish();
     Preview->setDocument(mDocument);
     output();
 }
