@@ -12,6 +12,7 @@
 #include "engine/FormSession.h"
 #include "engine/RecordPrintChoice.h"
 #include "engine/records/RecordOperations.h"
+#include "engine/records/SavePipeline.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,13 +100,8 @@ QVariant RecordDocuments::fieldValue(const QString &field) const
 
 OpenRequest RecordDocuments::reportRequest(const QString &code, QChar showPreview, QChar toPdf) const
 {
-    OpenRequest r = OpenRequest::forObject(QStringLiteral("TFExecute_Relat"), QStringLiteral("RELAT_"), code);
-    // A new window for every record: an open report of the same code keeps
-    // its own run.
-    r.windowName.clear();
     const Field &key = master().field(0);
-    r.setParamValue(1, key.asString());
-    r.setParamName(1, key.name());
+    OpenRequest r = SavePipeline::printRequest(code, key.name(), key.asString());
     r.reportShowPreview = showPreview;
     r.reportToPdf = toPdf;
     return r;

@@ -341,16 +341,6 @@ void TFExecute::buildDocumentServices()
         const InstallationSettings &settings = mRecords->session().settings;
         SmtpSender(SmtpSettings{settings.smtpPlainServers, settings.smtpCaFile}).send(account, message);
     };
-    // The save's print goes to the report window, unattended, to the printer.
-    mSave->services().printAfterSave = [this](const QString &report, const QString &keyField, const QString &key) {
-        OpenRequest r = OpenRequest::forObject(QStringLiteral("TFExecute_Relat"), QStringLiteral("RELAT_"), report);
-        r.windowName.clear();
-        r.setParamName(1, keyField);
-        r.setParamValue(1, key);
-        r.reportShowPreview = QLatin1Char('N');
-        r.reportToPdf = QLatin1Char('N');
-        mDocuments->services().openWindow(r);
-    };
 }
 
 void TFExecute::SpeedButton16Click()
