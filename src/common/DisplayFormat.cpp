@@ -226,13 +226,18 @@ QString DisplayFormat::value(const QVariant &value, const QString &format)
     if (value.isNull() || !value.isValid())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QDateTime: {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: {
         const QDateTime dt = value.toDateTime();
+        // Only a format that names days, months or years is a date's; a
+        // number format left on a date column is ignored. Delphi's "mm"
+        // after a day is the month.
+        static const QRegularExpression dateLetters(QStringLiteral("[dMy]"));
+        if (format.contains(dateLetters))
+            return dt.toString(QString(format).replace(QStringLiteral("mm/"), QStringLiteral("MM/")));
         return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
                                         : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case QMetaType::QString:
     case QMetaType::QByteArray:
         return value.toString();

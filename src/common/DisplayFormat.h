@@ -50,7 +50,8 @@ public:
     // A number through `format`; an empty format shows the number's own
     // decimals without separators.
     static QString number(const Decimal &value, const QString &format);
-    // Any cell: numbers through `format`, dates as dd/MM/yyyy (with the time
-    // when it is not midnight), text as it is, NULL as nothing.
+    // Any cell: numbers through `format`, dates through a date format
+    // ("dd/mm/yyyy", "MM/yyyy") or else as dd/MM/yyyy (with the time when it
+    // is not midnight), text as it is, NULL as nothing.
     static QString value(const QVariant &value, const QString &format);
 };

@@ -343,11 +343,14 @@ void TestShell::windowsSendFilesToTheBrowser()
     QVERIFY(!shell.isWebMode());
     menu.setWebMode(true);
     QVERIFY(shell.isWebMode());
-    shell.sendToBrowser(QStringLiteral("Vendas.xlsx"), QStringLiteral("xlsx"), [](const QString &path) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("planilha");
-    });
+    QVERIFY(shell.deliverToBrowser(
+        QStringLiteral("xlsx"),
+        [](const QString &path) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("planilha");
+        },
+        QStringLiteral("Vendas.xlsx")));
     QCOMPARE(delivery->handed, QStringList{QStringLiteral("Vendas.xlsx=arquivo_MARIA.xlsx=planilha")});
     // Nothing stays behind in the session's folder.
     QCOMPARE(QDir(delivery->sessionFolder(root.path())).entryList(QDir::Files), QStringList());

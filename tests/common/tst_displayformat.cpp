@@ -68,6 +68,11 @@ void TestDisplayFormat::cells()
              QStringLiteral("9,50"));
     QCOMPARE(DisplayFormat::value(QDateTime(QDate(2024, 1, 31), QTime(0, 0)), {}), QStringLiteral("31/01/2024"));
     QCOMPARE(DisplayFormat::value(QDateTime(QDate(2024, 1, 31), QTime(8, 5, 1)), {}), QStringLiteral("31/01/2024 08:05:01"));
+    // A date format shows a date; a number format on a date is ignored.
+    QCOMPARE(DisplayFormat::value(QDateTime(QDate(2024, 1, 31), QTime(8, 5, 1)), QStringLiteral("dd/mm/yyyy")),
+             QStringLiteral("31/01/2024"));
+    QCOMPARE(DisplayFormat::value(QDate(2024, 3, 5), QStringLiteral("MM/yyyy")), QStringLiteral("03/2024"));
+    QCOMPARE(DisplayFormat::value(QDate(2024, 3, 5), QStringLiteral("#,##0.00")), QStringLiteral("05/03/2024"));
 }
 
 QTEST_GUILESS_MAIN(TestDisplayFormat)

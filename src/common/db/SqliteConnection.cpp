@@ -209,6 +209,10 @@ public:
         return column >= 0 && column < kinds.size() ? decodeCell(kinds.at(column), raw) : raw;
     }
     QList<ColumnKind> kinds;
+    // Upper-cased, made once per prepared statement: a statement run
+    // thousands of times (a report's sub-report) would otherwise convert
+    // its column names on every run.
+    QStringList names;
 };
 
 class SqliteCursor final : public Cursor
@@ -243,6 +247,7 @@ public:
     }
 
     int columnCount() const override { return mColumns; }
+    QString columnName(int column) const override { return mDecoder->names.value(column); }
     QString driverColumnName(int column) const override
     {
         return QString::fromUtf8(sqlite3_column_name(mStatement, column));
@@ -290,8 +295,11 @@ std::shared_ptr<const SqliteDecoder> makeDecoder(sqlite3_stmt *st)
     auto decoder = std::make_shared<SqliteDecoder>();
     const int n = sqlite3_column_count(st);
     decoder->kinds.reserve(n);
-    for (int i = 0; i < n; ++i)
+    decoder->names.reserve(n);
+    for (int i = 0; i < n; ++i) {
         decoder->kinds << columnKind(sqlite3_column_decltype(st, i));
+        decoder->names << QString::fromUtf8(sqlite3_column_name(st, i)).toUpper();
+    }
     return decoder;
 }
 

@@ -39,6 +39,11 @@ RowSet StatementRunner::run(const QString &text, const SqlParams &params)
     // only when the caller says so explicitly; session names carry '@'.
     SqlParams bound = mSessionParams;
     bound.merge(params);
+    return runStatements(statements, bound);
+}
+
+RowSet StatementRunner::runStatements(const QStringList &statements, const SqlParams &bound)
+{
     RowSet last;
     for (const QString &statement : statements) {
         std::unique_ptr<Cursor> cursor = mConnection.query(statement, bound);

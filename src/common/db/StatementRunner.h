@@ -36,6 +36,12 @@ public:
 
     // The statements `text` runs as, after the rewrites.
     QStringList statementsOf(const QString &text);
+    // The session variables as parameters, for a caller that binds them
+    // once and then runs statementsOf() many times through runStatements().
+    const SqlParams &sessionParams() const { return mSessionParams; }
+    // What run() does once the text is split and the session variables are
+    // among `bound`.
+    RowSet runStatements(const QStringList &statements, const SqlParams &bound);
 
 private:
     Connection &mConnection;

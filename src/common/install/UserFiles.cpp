@@ -26,4 +26,9 @@ QString folder(const QString &installRoot, const QString &login)
     return path;
 }
 
+QString mailedPdf(const QString &installRoot, const QString &login)
+{
+    return QDir(folder(installRoot, login)).filePath(QStringLiteral("conteudo.pdf"));
+}
+
 } // namespace UserFiles

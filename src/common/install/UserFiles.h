@@ -13,5 +13,8 @@ QString safeLogin(const QString &login);
 // ROOT/usuarios/<safe login>, made owner-only when missing. Throws
 // UserError when it cannot be made.
 QString folder(const QString &installRoot, const QString &login);
+// The report the login mails as PDF ("conteudo.pdf" in its folder): the one
+// name the report window writes and the mail reads.
+QString mailedPdf(const QString &installRoot, const QString &login);
 
 } // namespace UserFiles

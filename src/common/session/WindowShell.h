@@ -59,25 +59,26 @@ public:
     // The user's favourites changed (FAVORITOS): a shell that shows them
     // reads them again.
     virtual void favouritesChanged() {}
+    // Web mode: the program runs in the user's browser, and a file it
+    // produces is handed to the browser instead of being saved or opened
+    // here.
+    virtual bool isWebMode() const { return false; }
+    // In web mode: asks the name (unless `ownName` is given), lets `write`
+    // fill the session's file of that extension and hands it to the browser;
+    // false when the user cancelled. Throws UserError when the file does not
+    // reach the browser.
+    virtual bool deliverToBrowser(const QString &extension, const std::function<void(const QString &path)> &write,
+                                  const QString &ownName)
+    {
+        (void)extension;
+        (void)write;
+        (void)ownName;
+        return false;
+    }
     // Lists `window` under "Janelas" with `caption` until it is destroyed.
     virtual void addWindowEntry(QObject *window, const QString &caption)
     {
         (void)window;
         (void)caption;
-    }
-
-    // Web mode: the program is shown in a browser, so a produced file is
-    // handed to the browser instead of being opened on this machine.
-    virtual bool isWebMode() const { return false; }
-    // Web mode only: lets `write` fill a file of this session (extension
-    // `extension`), hands it to the browser as a download named `name` and
-    // removes it. Throws UserError when the file is not made or not
-    // delivered.
-    virtual void sendToBrowser(const QString &name, const QString &extension,
-                               const std::function<void(const QString &path)> &write)
-    {
-        (void)name;
-        (void)extension;
-        (void)write;
     }
 };

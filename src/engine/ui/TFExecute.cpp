@@ -2,6 +2,10 @@
 
 #include "app/ui/dialogs/ChildActivation.h"
 #include "app/ui/dialogs/ErrorReporter.h"
+#include "common/Errors.h"
+#include "common/install/UserFiles.h"
+#include "common/session/WindowFactory.h"
+#include "common/session/WindowShell.h"
 #include "common/dataset/DatasetModel.h"
 #include "common/session/SessionState.h"
 #include "engine/properties/ColorNames.h"
@@ -16,11 +20,16 @@
 #include "engine/ui/RuntimeDesigner.h"
 #include "engine/ui/TFPropriedades.h"
 #include "engine/ui/TFSubDetail.h"
+#include "engine/ui/WindowRuleHost.h"
 #include "engine/ui/WindowPrompts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QInputDialog>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,6 +140,8 @@ TFExecute::TFExecute(SessionState &session, std::unique_ptr<FormSession> formSes
     mRecords = std::make_unique<RecordOperations>(session, *mSession, *mPrompts);
     mRecords->installMasterRules();
     mSave = std::make_unique<SavePipeline>(*mRecords);
+    mDocuments = std::make_unique<RecordDocuments>(*mRecords);
+    buildDocumentServices();
     buildToolbar();
     buildCommands();
     buildViews();
@@ -240,6 +251,23 @@ void TFExecute::buildToolbar()
         {"SpeedButton6", "Próximo", "Próximo registro", QKeyCombination(), &TFExecute::SpeedButton6Click},
         {"SpeedButton7", "Último", "Último registro", QKeyCombination(), &TFExecute::SpeedButton7Click},
     };
+    const ToolbarButton documents[] = {
+        {"SpeedButton16", "Visualizar", "Se existir documento vinculado ao formulário, visualiza o mesmo antes de ser "
+         "impresso...", QKeyCombination(), &TFExecute::SpeedButton16Click},
+        {"SpeedButton13", "Imprimir", "Se existir documento vinculado ao formulário, imprime...", QKeyCombination(),
+         &TFExecute::SpeedButton13Click},
+        {"SpeedButton19", "E-mail", "Se existir documento vinculado ao formulário - envia o mesmo através Outlook",
+         QKeyCombination(), &TFExecute::SpeedButton19Click},
+        {"SpeedButton18", "Documentos", "Anexa e visualiza documentos eletrônicos ao registro selecionado",
+         QKeyCombination(), &TFExecute::SpeedButton18Click},
+    };
+    // The print bar of a record opened to be seen has its own preview and print.
+    const ToolbarButton viewing[] = {
+        {"SpeedButton16_2", "Visualizar", "Se existir documento vinculado ao formulário, visualiza o mesmo antes de "
+         "ser impresso...", QKeyCombination(), &TFExecute::SpeedButton16Click},
+        {"SpeedButton13_2", "Imprimir", "Se existir documento vinculado ao formulário, imprime...", QKeyCombination(),
+         &TFExecute::SpeedButton13Click},
+    };
     const ToolbarButton compact[] = {
         {"SpeedButton15", "Gravar", nullptr, QKeyCombination(), &TFExecute::SpeedButton3Click},
         {"SpeedButton27", "Excluir", "Exclusão do registro selecionado", QKeyCombination(), &TFExecute::SpeedButton2Click},
@@ -264,6 +292,75 @@ void TFExecute::buildToolbar()
         add(Panel3, b);
     for (const ToolbarButton &b : compact)
         add(Panel9, b);
+    for (const ToolbarButton &b : documents)
+        add(Panel3, b);
+    for (const ToolbarButton &b : viewing)
+        add(Panel13, b);
+}
+
+void TFExecute::buildDocumentServices()
+{
+    RecordDocumentServices &services = mDocuments->services();
+    const auto shell = [this]() -> WindowShell & {
+        WindowShell *s = mInput ? mInput->ruleHost().shell() : nullptr;
+        if (!s)
+            throw UserError(WindowFactory::missingMessage(QStringLiteral("TFExecute_Relat")));
+        return *s;
+    };
+    services.openWindow = [shell](const OpenRequest &request) {
+        QObject *window = shell().open(request);
+        // A detached window (the document store) was shown modally and is
+        // the opener's to free.
+        if (request.mode == OpenRequest::Mode::Detached)
+            delete window;
+    };
+    services.openFile = [this, shell](const QString &path) {
+        WindowShell &s = shell();
+        if (!s.isWebMode()) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            return;
+        }
+        const SessionState &state = s.session();
+        s.deliverToBrowser(
+            QStringLiteral("pdf"),
+            [path](const QString &target) {
+                QFile::remove(target);
+                if (!QFile::copy(path, target))
+                    throw UserError(QStringLiteral("Não Foi Possível Copiar o Arquivo %1...").arg(path));
+            },
+            QStringLiteral("arquivo_") + UserFiles::safeLogin(state.options.login()) + QStringLiteral(".pdf"));
+    };
+    services.askRecipient = [this](const QString &proposed) -> std::optional<QString> {
+        bool ok = false;
+        const QString to = QInputDialog::getText(this, QStringLiteral("E-mail"),
+                                                 QStringLiteral("E-mail do destinatário:"), QLineEdit::Normal,
+                                                 proposed, &ok);
+        return ok ? std::optional<QString>(to) : std::nullopt;
+    };
+    services.sendMail = [this](const SmtpAccount &account, const MailMessage &message) {
+        const InstallationSettings &settings = mRecords->session().settings;
+        SmtpSender(SmtpSettings{settings.smtpPlainServers, settings.smtpCaFile}).send(account, message);
+    };
+}
+
+void TFExecute::SpeedButton16Click()
+{
+    runOperation([this] { mDocuments->preview(); });
+}
+
+void TFExecute::SpeedButton13Click()
+{
+    runOperation([this] { mDocuments->print(); });
+}
+
+void TFExecute::SpeedButton19Click()
+{
+    runOperation([this] { mDocuments->mail(); });
+}
+
+void TFExecute::SpeedButton18Click()
+{
+    runOperation([this] { mDocuments->documents(); });
 }
 
 QToolButton *TFExecute::toolButton(const QString &name) const
@@ -336,6 +433,9 @@ void TFExecute::buildCommands()
                                            std::pair{"Excluir", &TFExecute::SpeedButton2Click},
                                            std::pair{"Gravar", &TFExecute::SpeedButton3Click}})
         connect(PopupMenu1->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, handler);
+    QAction *print = PopupMenu1->addAction(QStringLiteral("Imprimir"));
+    print->setObjectName(QStringLiteral("Imprimir1"));
+    connect(print, &QAction::triggered, this, &TFExecute::Imprimir1Click);
     PopupMenu1->addSeparator();
     for (int t = 1; t <= FormLayoutPlan::kFichaMenuEntries; ++t) {
         QAction *ficha = PopupMenu1->addAction(QStringLiteral("Ficha %1").arg(t));

@@ -15,6 +15,7 @@
 #include "engine/FormLayoutPlan.h"
 #include "engine/FormSession.h"
 #include "engine/RecordCommands.h"
+#include "engine/records/RecordDocuments.h"
 #include "engine/records/RecordOperations.h"
 #include "engine/records/SavePipeline.h"
 
@@ -70,6 +71,16 @@ public:
     void SpeedButton5Click();
     void SpeedButton6Click();
     void SpeedButton7Click();
+    // The record's documents: preview, print (also the menu's "Imprimir"),
+    // e-mail and attached documents.
+    void SpeedButton16Click();
+    void SpeedButton13Click();
+    void Imprimir1Click() { SpeedButton13Click(); }
+    void SpeedButton19Click();
+    void SpeedButton18Click();
+    // What those buttons run; its services are replaceable (tests answer
+    // the recipient and keep files from the desktop).
+    RecordDocuments &recordDocuments() const { return *mDocuments; }
     const FormLayoutPlan &plan() const { return mPlan; }
 
     // "Ficha n" of the popup menu: the n-th tab, when there is one.
@@ -151,6 +162,7 @@ private:
     TFExecute(SessionState &session, std::unique_ptr<FormSession> formSession, bool upperCaseInput, QWidget *parent);
     void buildBars();
     void buildToolbar();
+    void buildDocumentServices();
     void runOperation(const std::function<void()> &operation);
     void buildCommands();
     void buildViews();
@@ -169,6 +181,7 @@ private:
     std::unique_ptr<WindowPrompts> mPrompts;
     std::unique_ptr<RecordOperations> mRecords;
     std::unique_ptr<SavePipeline> mSave;
+    std::unique_ptr<RecordDocuments> mDocuments;
     FormLayoutPlan mPlan;
     QHash<QString, QWidget *> mControls;
     QList<RecordBinder *> mBinders;

@@ -1,7 +1,7 @@
 #include "runners/report/ReportLayouter.h"
 
 #include "common/Decimal.h"
-#include "runners/report/ReportValueFormat.h"
+#include "common/DisplayFormat.h"
 
 #include <optional>
 
@@ -48,9 +48,15 @@ struct Placed
     std::optional<PendingText> pending;
 };
 
+// What a report shows of a value: a blob (an image's bytes) shows nothing.
+QString shown(const QVariant &v, const QString &format)
+{
+    return v.typeId() == QMetaType::QByteArray ? QString() : DisplayFormat::value(v, format);
+}
+
 QString keyText(const QVariant &v)
 {
-    return v.isNull() ? QStringLiteral("\x01") : ReportValueFormat::text(v, {}) + QLatin1Char('\x02');
+    return v.isNull() ? QStringLiteral("\x01") : shown(v, {}) + QLatin1Char('\x02');
 }
 
 } // namespace
@@ -144,13 +150,13 @@ struct ReportLayouter::State
                 break;
             case ReportElementKind::Field: {
                 const QVariant v = field();
-                prim.text = ReportValueFormat::text(v, e.format);
-                if (ReportValueFormat::isNumber(v))
+                prim.text = shown(v, e.format);
+                if (DisplayFormat::isNumber(v))
                     prim.number = v;
                 break;
             }
             case ReportElementKind::Memo: {
-                const QString text = e.field.isEmpty() ? e.text : ReportValueFormat::text(field(), e.format);
+                const QString text = e.field.isEmpty() ? e.text : shown(field(), e.format);
                 const QStringList lines = measure.wrap(e.font, text, e.width);
                 prim.text = lines.join(QLatin1Char('\n'));
                 prim.wrap = true;
@@ -188,8 +194,8 @@ struct ReportLayouter::State
                 break;
             case ReportElementKind::Parameter: {
                 const QVariant v = values.parameters.value(e.text.toUpper());
-                prim.text = ReportValueFormat::text(v, e.format);
-                if (ReportValueFormat::isNumber(v))
+                prim.text = shown(v, e.format);
+                if (DisplayFormat::isNumber(v))
                     prim.number = v;
                 break;
             }
@@ -198,7 +204,7 @@ struct ReportLayouter::State
                 const Accumulator a = acc ? acc->value(e.field.toUpper())
                                           : Accumulator();
                 const QVariant v = e.aggregate == ReportAggregate::Sum ? QVariant::fromValue(a.sum) : QVariant(a.count);
-                prim.text = ReportValueFormat::text(v, e.format);
+                prim.text = shown(v, e.format);
                 prim.number = v;
                 break;
             }

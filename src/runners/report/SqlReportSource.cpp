@@ -24,7 +24,9 @@ void SqlReportSource::setSub(int number, const QString &storedText, const QStrin
     s.sql = sql.trimmed().isEmpty() ? QString() : sql;
     s.parent = isChained(number, storedText) ? number - 1 : 0;
     s.parameters.clear();
-    for (const QString &statement : mRunner.statementsOf(s.sql))
+    s.statements = mRunner.statementsOf(s.sql);
+    s.bound = mRunner.sessionParams();
+    for (const QString &statement : s.statements)
         for (const QString &name : SqlText::parameterNames(statement))
             if (!name.startsWith(QLatin1Char('@')) && !s.parameters.contains(name))
                 s.parameters.append(name);
@@ -39,11 +41,13 @@ std::unique_ptr<ReportRows> SqlReportSource::sub(int number, const ReportRows &p
 {
     if (number < 1 || number > kSubCount || mSubs[number - 1].sql.isEmpty())
         return nullptr;
-    const Sub &s = mSubs[number - 1];
-    SqlParams params;
+    Sub &s = mSubs[number - 1];
+    if (!mReads)
+        mReads = std::make_unique<ReadScope>(mRunner.connection());
+    // Rebound in place: the names are there from the previous row on.
     for (const QString &name : s.parameters)
-        params.set(name, parent.value(name));
-    return std::make_unique<RowSetRows>(mRunner.run(s.sql, params));
+        s.bound.set(name, parent.value(name));
+    return std::make_unique<RowSetRows>(mRunner.runStatements(s.statements, s.bound));
 }
 
 int SqlReportSource::parentOf(int number) const

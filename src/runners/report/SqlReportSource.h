@@ -8,11 +8,15 @@
 //   @EMPRESA_LOCAL, ...) are bound too. Nothing is pasted into its text.
 // - Each sub-report's text is split and prepared once, then only rebound:
 //   the connection keeps the prepared statements by text.
+// - The sub-report queries of one run share one read transaction (taken at
+//   the first, ended by finish() or with the source), unless the connection
+//   is inside a transaction already.
 // - Sub-report nn (from 02) is chained to nn - 1 when the first line of its
 //   stored text is exactly "--SUB" and the previous number in two digits;
 //   sub-report 01 is never chained.
 #pragma once
 
+#include "common/db/ReadScope.h"
 #include "common/db/StatementRunner.h"
 #include "runners/report/ReportData.h"
 
@@ -38,10 +42,16 @@ public:
     std::unique_ptr<ReportRows> sub(int number, const ReportRows &parent) override;
     int parentOf(int number) const override;
 
+    // Ends the read transaction of the sub-report queries.
+    void finish() { mReads.reset(); }
+
 private:
     struct Sub
     {
         QString sql;
+        // Split once; run with the session variables bound once.
+        QStringList statements;
+        SqlParams bound;
         QStringList parameters;
         int parent = 0;
     };
@@ -49,4 +59,5 @@ private:
     StatementRunner &mRunner;
     RowSet mMaster;
     std::array<Sub, kSubCount> mSubs;
+    std::unique_ptr<ReadScope> mReads;
 };

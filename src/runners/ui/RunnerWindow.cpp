@@ -202,11 +202,8 @@ bool RunnerWindow::deliverToBrowser(const QString &extension, const std::functio
 {
     if (!isWebMode())
         return false;
-    const std::optional<QString> name = mPrompts.input(QStringLiteral("Nome do Arquivo"),
-                                                       QStringLiteral("Informe o Nome Desejado"),
-                                                       QStringLiteral("ARQUIVO.") + extension.toUpper());
-    if (name && !name->trimmed().isEmpty())
-        mShell->sendToBrowser(name->trimmed(), extension.toLower(), write);
+    // The shell asks the name; a cancel sends nothing.
+    mShell->deliverToBrowser(extension.toLower(), write, {});
     return true;
 }
 

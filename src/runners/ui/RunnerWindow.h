@@ -91,11 +91,9 @@ protected:
 
     // The parameters of `sql` bound from this window's own editors.
     SqlParams bindEditors(const QString &sql) const;
-    // Web mode (the shell says so): asks "Nome do Arquivo" / "Informe o
-    // Nome Desejado" through prompts().input, proposing "ARQUIVO." + the
-    // upper-case `extension`, and hands what `write` writes to the browser
-    // under the answer; an empty answer or a cancel writes nothing. False
-    // on the desktop, where the caller writes and opens its own file.
+    // Web mode (the shell says so): the shell asks the file's name and
+    // hands what `write` writes to the browser; a cancel writes nothing.
+    // False on the desktop, where the caller writes and opens its own file.
     bool deliverToBrowser(const QString &extension, const std::function<void(const QString &path)> &write);
     bool isWebMode() const;
 

@@ -3,6 +3,7 @@
 // in plain text. The messages are read back from the servers' mail folders.
 #include "common/Errors.h"
 #include "common/mail/SmtpSender.h"
+#include "TestMailServer.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -19,53 +20,6 @@ namespace {
 
 const QString kUser = QStringLiteral("vendas@loja.test");
 const QString kPassword = QStringLiteral("s3nh@-Secreta");
-
-class MailServer
-{
-public:
-    MailServer(const QString &folder, const QStringList &tlsArguments)
-    {
-        QDir().mkpath(folder);
-        mFolder = folder;
-        // The server's own warnings and session traces, kept for a failure's reading.
-        mProcess.setStandardErrorFile(folder + QStringLiteral(".log"));
-        mProcess.start(QStringLiteral("/usr/bin/python3"),
-                       QStringList{QStringLiteral(TALVENOR_SOURCE_DIR "/tests/common/mail/smtp_server.py"),
-                                   QStringLiteral("--mail-dir"), folder, QStringLiteral("--user"), kUser,
-                                   QStringLiteral("--password"), kPassword}
-                           + tlsArguments);
-        while (mProcess.waitForReadyRead(20000)) {
-            const QByteArray line = mProcess.readLine().trimmed();
-            if (line.startsWith("READY ")) {
-                mPort = line.mid(6).toInt();
-                break;
-            }
-        }
-    }
-    ~MailServer()
-    {
-        mProcess.closeWriteChannel();
-        if (!mProcess.waitForFinished(5000))
-            mProcess.kill();
-        mProcess.waitForFinished();
-    }
-    int port() const { return mPort; }
-    QList<QJsonObject> messages() const
-    {
-        QList<QJsonObject> out;
-        for (const QString &name : QDir(mFolder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-            QFile f(QDir(mFolder).filePath(name));
-            f.open(QIODevice::ReadOnly);
-            out.append(QJsonDocument::fromJson(f.readAll()).object());
-        }
-        return out;
-    }
-
-private:
-    QProcess mProcess;
-    QString mFolder;
-    int mPort = 0;
-};
 
 } // namespace
 
@@ -101,8 +55,8 @@ private:
     QString mCa;
     QString mAttachment;
     QByteArray mAttachmentBytes;
-    std::unique_ptr<MailServer> mTls;
-    std::unique_ptr<MailServer> mPlain;
+    std::unique_ptr<TestMailServer> mTls;
+    std::unique_ptr<TestMailServer> mPlain;
 };
 
 void TestSmtpSender::initTestCase()
@@ -110,19 +64,10 @@ void TestSmtpSender::initTestCase()
     QVERIFY(mDir.isValid());
     const QString key = mDir.filePath(QStringLiteral("key.pem"));
     mCa = mDir.filePath(QStringLiteral("cert.pem"));
-    QProcess openssl;
-    openssl.setStandardErrorFile(QProcess::nullDevice());
-    openssl.start(QStringLiteral("openssl"),
-                               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                                QStringLiteral("-out"), mCa, QStringLiteral("-days"), QStringLiteral("2"),
-                                QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-                                QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
-    QVERIFY(openssl.waitForFinished(60000));
-    QCOMPARE(openssl.exitCode(), 0);
-    mTls = std::make_unique<MailServer>(mDir.filePath(QStringLiteral("tls")),
-                                        QStringList{QStringLiteral("--cert"), mCa, QStringLiteral("--key"), key});
-    mPlain = std::make_unique<MailServer>(mDir.filePath(QStringLiteral("plain")), QStringList{});
+    QVERIFY(TestMailServer::makeCertificate(key, mCa));
+    mTls = std::make_unique<TestMailServer>(mDir.filePath(QStringLiteral("tls")), kUser, kPassword,
+                                            QStringList{QStringLiteral("--cert"), mCa, QStringLiteral("--key"), key});
+    mPlain = std::make_unique<TestMailServer>(mDir.filePath(QStringLiteral("plain")), kUser, kPassword, QStringList{});
     QVERIFY(mTls->port() > 0);
     QVERIFY(mPlain->port() > 0);
     mAttachment = mDir.filePath(QStringLiteral("relatorio.pdf"));

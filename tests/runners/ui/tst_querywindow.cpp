@@ -8,7 +8,6 @@
 
 #include "../SampleQueries.h"
 #include "../XlsxReader.h"
-#include "../InputAnswers.h"
 #include "SampleSession.h"
 #include "WrittenFile.h"
 
@@ -111,12 +110,17 @@ public:
     QString statusText(int) const override { return {}; }
     void setStatusText(int, const QString &) override {}
     bool isWebMode() const override { return web; }
-    // Keeps the name, the extension and the bytes written, as a browser
-    // would receive them.
-    void sendToBrowser(const QString &name, const QString &extension,
-                       const std::function<void(const QString &path)> &write) override
+    // Keeps the name typed (`typedName`; empty is a cancel), the extension
+    // and the bytes written, as a browser would receive them.
+    bool deliverToBrowser(const QString &extension, const std::function<void(const QString &path)> &write,
+                          const QString &ownName) override
     {
+        asked << extension;
+        const QString name = ownName.isEmpty() ? typedName : ownName;
+        if (name.trimmed().isEmpty())
+            return false;
         sent << Sent{name, extension, writtenBytes(QStringLiteral("arquivo.") + extension, write)};
+        return true;
     }
 
     struct Sent
@@ -126,6 +130,8 @@ public:
         QByteArray bytes;
     };
     bool web = false;
+    QString typedName;
+    QStringList asked;
     QList<Sent> sent;
 
     template <typename T>
@@ -576,20 +582,14 @@ void TestQueryWindow::webModeHandsFilesToTheBrowser()
     TFExecute_Cons *w = env.openAndRun();
     QStringList opened;
     w->openFile = [&](const QString &path) { opened << path; };
-    InputAnswers input;
-    input.answerFor(w);
-    // A cancel and an empty name send nothing.
-    w->ExcelButton->trigger();
-    input.answer = QStringLiteral("  ");
+    // A cancel sends nothing.
     w->ExcelButton->trigger();
     QCOMPARE(env.shell->sent.size(), 0);
 
-    input.answer = QStringLiteral("Vendas.xlsx");
+    env.shell->typedName = QStringLiteral("Vendas.xlsx");
     w->ExcelButton->trigger();
     QCOMPARE(env.reported, QStringList());
-    QCOMPARE(input.asked, (QStringList{QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX"),
-                                       QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX"),
-                                       QStringLiteral("Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX")}));
+    QCOMPARE(env.shell->asked, (QStringList{QStringLiteral("xlsx"), QStringLiteral("xlsx")}));
     QCOMPARE(env.shell->sent.size(), 1);
     QCOMPARE(env.shell->sent[0].name, QStringLiteral("Vendas.xlsx"));
     QCOMPARE(env.shell->sent[0].extension, QStringLiteral("xlsx"));
@@ -610,7 +610,7 @@ void TestQueryWindow::webModeHandsFilesToTheBrowser()
     w->PrintButton->trigger();
     w->ExportButton->trigger();
     QVERIFY(!shown);
-    QCOMPARE(input.asked.size(), 3);
+    QCOMPARE(env.shell->asked.size(), 2);
     QCOMPARE(env.shell->sent.size(), 1);
     QCOMPARE(opened, QStringList());
 }

@@ -266,6 +266,12 @@ void TFMenu::fillStatusBar()
     Label3->setText(QStringLiteral("TALVENOR ") + version + QLatin1Char(' '));
 }
 
+bool TFMenu::deliverToBrowser(const QString &extension, const std::function<void(const QString &path)> &write,
+                              const QString &ownName)
+{
+    return mWebDelivery->deliver(this, mSession, extension, write, ownName);
+}
+
 void TFMenu::setWebDelivery(std::shared_ptr<WebDelivery> delivery)
 {
     mWebDelivery = std::move(delivery);
@@ -627,12 +633,6 @@ void TFMenu::exitClicked()
                                                       "Dados Pendentes de Confirmação Serão Perdidos..."));
     if (answer != QMessageBox::No)
         close();
-}
-
-void TFMenu::sendToBrowser(const QString &name, const QString &extension,
-                           const std::function<void(const QString &path)> &write)
-{
-    mWebDelivery->deliver(this, mSession, extension, write, name);
 }
 
 void TFMenu::minimizeClicked()

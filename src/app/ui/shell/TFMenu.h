@@ -108,8 +108,8 @@ public:
     // Web mode.
     void setWebMode(bool web) { mWebMode = web; }
     bool isWebMode() const override { return mWebMode; }
-    void sendToBrowser(const QString &name, const QString &extension,
-                       const std::function<void(const QString &path)> &write) override;
+    bool deliverToBrowser(const QString &extension, const std::function<void(const QString &path)> &write,
+                          const QString &ownName) override;
     void setWebDelivery(std::shared_ptr<WebDelivery> delivery);
     WebDelivery &webDelivery() const { return *mWebDelivery; }
     QSize browserSize() const { return {width() - 16, height() - 16}; }

@@ -8,6 +8,8 @@
 #include "common/mail/UserMail.h"
 #include "common/session/SessionState.h"
 #include "runners/ParameterBinding.h"
+#include "runners/QueryExport.h"
+#include "common/session/WindowShell.h"
 #include "runners/report/ReportLayouter.h"
 #include "runners/report/ReportSlotBinding.h"
 #include "runners/report/RtfReportWriter.h"
@@ -68,6 +70,12 @@ TFExecute_Relat::TFExecute_Relat(std::unique_ptr<RunnerSession> session, ReportD
         const InstallationSettings &settings = this->session().session().settings;
         SmtpSender(SmtpSettings{settings.smtpPlainServers, settings.smtpCaFile}).send(account, message);
     };
+    askExport = [this]() -> std::optional<ExportChoice> {
+        ExportDialog dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.choice();
+    };
     printOnChosenPrinter = [this](QPrinter &printer) {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted)
@@ -114,6 +122,9 @@ void TFExecute_Relat::buildBar()
     SpeedButton12 = add(QStringLiteral("SpeedButton12"), QStringLiteral("E-mail"),
                         QStringLiteral("Envio do relatório através de e-mail no formato PDF"),
                         [this] { SpeedButton12Click(); });
+    ExportButton = add(QStringLiteral("ExportButton"), QStringLiteral("Exportar"),
+                       QStringLiteral("Exportação do conteúdo do relatório para várias fontes e formatos"),
+                       [this] { exportData(); });
     ExcelButton = add(QStringLiteral("ExcelButton"), QStringLiteral("Excel"),
                       QStringLiteral("Exportação do conteúdo do relatório para MS-Excel."), [this] { exportExcel(); });
     CloseButton = bar->addAction(QStringLiteral("Fechar"));
@@ -148,6 +159,9 @@ void TFExecute_Relat::buildTabs()
     Preview->addAction(printChosen);
     connect(printChosen, &QAction::triggered, this, [this] {
         ErrorReporter::guarded([this] {
+            // A print dialog has no place in the browser.
+            if (isWebMode())
+                return;
             QPrinter printer(QPrinter::HighResolution);
             printOnChosenPrinter(printer);
         });
@@ -184,7 +198,7 @@ SqlParams TFExecute_Relat::bindParameters()
 QString TFExecute_Relat::userPdfPath() const
 {
     const SessionState &s = session().session();
-    return QDir(UserFiles::folder(s.installRoot, s.options.login())).filePath(QStringLiteral("conteudo.pdf"));
+    return UserFiles::mailedPdf(s.installRoot, s.options.login());
 }
 
 void TFExecute_Relat::SpeedButton7Click()
@@ -197,6 +211,7 @@ void TFExecute_Relat::SpeedButton7Click()
         return;
     }
     mLastBound = params;
+    mMasterRows = master.rows;
 
     SessionState &s = session().session();
     // The sub-reports follow the master to the central server when it went there.
@@ -242,6 +257,7 @@ void TFExecute_Relat::SpeedButton7Click()
     values.parameters.insert(QStringLiteral("PAGINA"), 0);
     const FontTextMeasure measure;
     mDocument = ReportLayouter(mTemplate, source, measure, values).layout();
+    source.finish();
     Preview->setDocument(mDocument);
     output();
 }
@@ -272,7 +288,11 @@ void TFExecute_Relat::writePdf(const QString &path, const QString &title, const 
 
 void TFExecute_Relat::printDirect()
 {
-    ReportPrinting::printToDefault(mDocument, mDef.descricao);
+    const auto pdf = [this](const QString &path) {
+        writePdf(path, QStringLiteral("TALVENOR"), session().session().settings.publisherName);
+    };
+    if (!deliverToBrowser(QStringLiteral("pdf"), pdf))
+        ReportPrinting::printToDefault(mDocument, mDef.descricao);
 }
 
 void TFExecute_Relat::exportWord()
@@ -281,7 +301,7 @@ void TFExecute_Relat::exportWord()
         return;
     const QString path = askSaveFile(QStringLiteral("Word|*.DOC"), QStringLiteral("DOC"));
     if (!path.isEmpty())
-        RtfReportWriter::write(mDocument, path);
+        rtf(path);
 }
 
 void TFExecute_Relat::exportPdf()
@@ -293,7 +313,7 @@ void TFExecute_Relat::exportPdf()
     const QString path = askSaveFile(QStringLiteral("PDF|*.PDF"), QStringLiteral("PDF"));
     if (path.isEmpty())
         return;
-    writePdf(path, QStringLiteral("TALVENOR"), session().session().settings.publisherName);
+    pdf(path);
     openFile(path);
 }
 
@@ -304,7 +324,28 @@ void TFExecute_Relat::exportExcel()
         return;
     const QString path = askSaveFile(QStringLiteral("Excel|*.XLSX"), QStringLiteral("XLSX"));
     if (!path.isEmpty())
-        XlsxReportWriter::write(mDocument, path);
+        xlsx(path);
+}
+
+void TFExecute_Relat::exportData()
+{
+    if (isWebMode())
+        return;
+    if (!mMasterRows.hasColumns())
+        SpeedButton7Click();
+    const std::optional<ExportChoice> choice = askExport();
+    if (!choice)
+        return;
+    ExportTable table;
+    table.captions = mMasterRows.columns();
+    for (qsizetype i = 0; i < table.captions.size(); ++i)
+        table.formats << QString();
+    table.rows = mMasterRows.rows();
+    if (choice->spreadsheet)
+        QueryExport::writeXlsx(choice->path, table);
+    else
+        QueryExport::writeText(choice->path, table, choice->text);
+    openFile(choice->path);
 }
 
 void TFExecute_Relat::SpeedButton12Click()

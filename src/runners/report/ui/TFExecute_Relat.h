@@ -25,6 +25,7 @@
 #include "runners/report/PageNumbering.h"
 #include "runners/report/ReportPage.h"
 #include "runners/report/ReportTemplate.h"
+#include "runners/ui/ExportDialog.h"
 #include "runners/ui/RunnerWindow.h"
 
 #include <functional>
@@ -57,6 +58,8 @@ public:
     void exportWord();
     void exportPdf();
     void exportExcel();
+    // The export dialog over the master query's rows (not in web mode).
+    void exportData();
 
     const ReportDocument &document() const { return mDocument; }
     const ReportTemplate &reportLayout() const { return mTemplate; }
@@ -68,6 +71,8 @@ public:
     std::function<void(const QString &path)> openFile;
     std::function<void(const SmtpAccount &, const MailMessage &)> sendMail;
     std::function<void(QPrinter &printer)> printOnChosenPrinter;
+    // The export dialog's answer; nothing when cancelled.
+    std::function<std::optional<ExportChoice>()> askExport;
 
     ReportPreview *Preview = nullptr;
     QScrollArea *PreviewScroll = nullptr;
@@ -105,4 +110,5 @@ private:
     bool mHasLayout = false;
     ReportDocument mDocument;
     SqlParams mLastBound;
+    RowSet mMasterRows;
 };

@@ -3,11 +3,9 @@
 // and a chained sub-report, the refusals (a box that is not a number, a
 // failing sub-report, a foreign layout), the plain layout of a report
 // without one, the unattended outputs and binding, and the e-mail.
-#include "../../InputAnswers.h"
 #include "ChildWindowShell.h"
 #include "ReportTexts.h"
 #include "SampleSession.h"
-#include "WrittenFile.h"
 
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "common/install/UserFiles.h"
@@ -30,17 +28,6 @@ namespace {
 struct Shell : ChildWindowShell
 {
     explicit Shell(SessionState &s) : ChildWindowShell(s, registerReportWindows) {}
-    bool isWebMode() const override { return web; }
-    // Keeps "name extension first-four-bytes" of what a browser would receive.
-    void sendToBrowser(const QString &name, const QString &extension,
-                       const std::function<void(const QString &path)> &write) override
-    {
-        sent << name + QLatin1Char(' ') + extension + QLatin1Char(' ')
-                    + QString::fromLatin1(writtenBytes(QStringLiteral("arquivo.") + extension, write).left(4));
-    }
-
-    bool web = false;
-    QStringList sent;
 };
 
 ReportElement field(const QString &name, double x)
@@ -136,7 +123,6 @@ struct Env : SampleSession
     }
 };
 
-
 } // namespace
 
 class TestReportWindow : public QObject
@@ -153,7 +139,9 @@ private Q_SLOTS:
     void unattendedOutputs();
     void unattendedBindingByNameThenPosition();
     void mailsTheReportAsPdf();
-    void webModeHandsOutputsToTheBrowser();
+    void webModeHandsFilesToTheBrowser_data();
+    void webModeHandsFilesToTheBrowser();
+    void exportWizardWritesTheMasterRows();
 };
 
 void TestReportWindow::runsWithPageNumbersAndChainedSubReports()
@@ -339,40 +327,76 @@ void TestReportWindow::mailsTheReportAsPdf()
     QVERIFY(f.read(5) == "%PDF-");
 }
 
-void TestReportWindow::webModeHandsOutputsToTheBrowser()
+void TestReportWindow::webModeHandsFilesToTheBrowser_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("print") << "PrintButton" << QByteArray("%PDF");
+    QTest::newRow("pdf") << "PdfButton" << QByteArray("%PDF");
+    QTest::newRow("word") << "WordButton" << QByteArray("{\\rtf1");
+    QTest::newRow("excel") << "ExcelButton" << QByteArray("PK");
+}
+
+void TestReportWindow::webModeHandsFilesToTheBrowser()
 {
     TEST_INSTALLATION(inst);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, start);
     Env env(std::move(inst));
-    env.shell->web = true;
+    env.shell->webMode = true;
+    env.shell->typedName = QStringLiteral("vendas.arq");
     QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
     w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
     w->SpeedButton7->trigger();
-    QStringList saveAsked;
-    w->askSaveFile = [&](const QString &filter, const QString &) {
-        saveAsked << filter;
+    bool asked = false;
+    w->askSaveFile = [&](const QString &, const QString &) {
+        asked = true;
         return QString();
     };
-    QStringList opened;
-    w->openFile = [&](const QString &path) { opened << path; };
-    InputAnswers input;
-    input.answerFor(w);
-    // A cancelled name sends nothing.
-    w->PdfButton->trigger();
-    QCOMPARE(env.shell->sent, QStringList());
-    input.answer = QStringLiteral("Vendas.pdf");
-    w->PdfButton->trigger();
-    input.answer = QStringLiteral("Vendas.doc");
-    w->WordButton->trigger();
-    input.answer = QStringLiteral("Vendas.xlsx");
-    w->ExcelButton->trigger();
+    w->openFile = [&](const QString &) { asked = true; };
+    w->findChild<QAction *>(button)->trigger();
     QCOMPARE(env.reported, QStringList());
-    QCOMPARE(input.asked, (QStringList{"Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.PDF",
-                                 "Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.PDF",
-                                 "Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.DOC",
-                                 "Nome do Arquivo|Informe o Nome Desejado|ARQUIVO.XLSX"}));
-    QCOMPARE(env.shell->sent, (QStringList{"Vendas.pdf pdf %PDF", "Vendas.doc doc {\\rt", "Vendas.xlsx xlsx PK\x03\x04"}));
-    QCOMPARE(saveAsked, QStringList());
-    QCOMPARE(opened, QStringList());
+    QVERIFY(!asked);
+    QCOMPARE(env.shell->downloads.keys(), QStringList{"vendas.arq"});
+    QVERIFY(env.shell->downloads.value(QStringLiteral("vendas.arq")).startsWith(start));
+
+    // The export dialog has no place in the browser.
+    bool exported = false;
+    w->askExport = [&]() -> std::optional<ExportChoice> {
+        exported = true;
+        return std::nullopt;
+    };
+    w->ExportButton->trigger();
+    QVERIFY(!exported);
+}
+
+void TestReportWindow::exportWizardWritesTheMasterRows()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    QCOMPARE(w->ExportButton->toolTip(), QStringLiteral("Exportação do conteúdo do relatório para várias fontes e formatos"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("2"));
+    w->SpeedButton7->trigger();
+    const QString path = env.inst->root() + QStringLiteral("/pedidos.txt");
+    w->askExport = [&]() -> std::optional<ExportChoice> {
+        ExportChoice c;
+        c.path = path;
+        c.text.encoding = TextExportOptions::Encoding::Utf8;
+        return c;
+    };
+    QString opened;
+    w->openFile = [&](const QString &p) { opened = p; };
+    w->ExportButton->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(opened, path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("PEDIDO;NOME;TOTAL"));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("2;Bruno;20")), qPrintable(lines[1]));
 }
 
 QTEST_MAIN(TestReportWindow)
