@@ -88,11 +88,6 @@ ExportChoice ExportDialog::choice() const
     return c;
 }
 
-void ExportDialog::setWebMode(bool web)
-{
-    Browse->setVisible(!web);
-}
-
 void ExportDialog::accept()
 {
     if (FileName->text().trimmed().isEmpty())

@@ -28,10 +28,6 @@ class ExportDialog : public QDialog
 public:
     explicit ExportDialog(QWidget *parent = nullptr);
 
-    // In web mode the file goes to the browser under the typed name: there
-    // is no folder of this machine to browse.
-    void setWebMode(bool web);
-
     ExportChoice choice() const;
 
     QLineEdit *FileName = nullptr;
