@@ -7,6 +7,7 @@
 #include "common/Decimal.h"
 #include "common/install/Installation.h"
 #include "common/db/NamedDatabases.h"
+#include "common/session/SessionState.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -50,6 +51,18 @@ inline std::unique_ptr<Connection> openData(const QString &server)
 inline std::unique_ptr<Connection> openDictionary(const QString &server)
 {
     return openSession(server, true);
+}
+
+// The session a logged-in window works with: the install root and its
+// settings, the login `login` and both connections of the environment.
+inline void openWindowSession(SessionState &session, const QString &root, const QString &server,
+                              const QString &login = QStringLiteral("BENCH"))
+{
+    session.installRoot = root;
+    session.settings = InstallationSettings::load(root);
+    session.options.setEdit(1, login);
+    session.dados = openData(server);
+    session.dicionario = openDictionary(server);
 }
 
 inline QSqlDatabase rawDatabase(const QString &server)

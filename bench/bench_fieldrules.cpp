@@ -112,11 +112,7 @@ void makeFinderTable(Connection &dictionary, Connection &data, int rows)
 void run(const QString &label, const QString &root, const QString &server, int rows)
 {
     SessionState session;
-    session.installRoot = root;
-    session.settings = InstallationSettings::load(root);
-    session.options.setEdit(1, QStringLiteral("BENCH"));
-    session.dados = BenchSupport::openData(server);
-    session.dicionario = BenchSupport::openDictionary(server);
+    BenchSupport::openWindowSession(session, root, server);
     Connection &data = *session.dados;
     std::unique_ptr<FieldRules> rules;
     std::unique_ptr<FormModel> model = makeRulesForm(*session.dicionario, data, [&rules](Field &field) {
