@@ -37,15 +37,16 @@ void putDigits(char16_t *at, int count, int value)
 // in every row, and QDateTime::toString reads its format anew each time.
 QString brazilianText(const QDateTime &dt, bool withTime)
 {
-    const QDate d = dt.date();
-    if (d.year() < 1000 || d.year() > 9999)
+    int year = 0, month = 0, day = 0;
+    dt.date().getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999)
         return dt.toString(withTime ? kDateTimeFormat : kDateFormat);
     char16_t text[19];
-    putDigits(text, 2, d.day());
+    putDigits(text, 2, day);
     text[2] = u'/';
-    putDigits(text + 3, 2, d.month());
+    putDigits(text + 3, 2, month);
     text[5] = u'/';
-    putDigits(text + 6, 4, d.year());
+    putDigits(text + 6, 4, year);
     if (!withTime)
         return QString(reinterpret_cast<const QChar *>(text), 10);
     const QTime t = dt.time();
