@@ -67,8 +67,17 @@ std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &par
     const Prepared &p = prepare(sql);
     QVariantList values;
     values.reserve(p.names.size());
-    for (const QString &name : p.names)
-        values << params.valueOfNormalName(name);
+    // Callers mostly set the values in the order the statement names them
+    // (generated inserts and keyed reads always do), so each is looked for
+    // where its place says first.
+    const auto &items = params.items();
+    for (qsizetype i = 0; i < p.names.size(); ++i) {
+        const QString &name = p.names.at(i);
+        if (i < items.size() && items.at(i).first == name)
+            values << items.at(i).second;
+        else
+            values << params.valueOfNormalName(name);
+    }
     // Outside a transaction a failed statement takes nothing with it.
     if (guard == Guard::Statement && inTransaction())
         return backendRunGuardedStatement(p.text, values, p.verb, changedRows,
