@@ -173,6 +173,10 @@ RowSet Connection::selectGuarded(const QString &sql, const SqlParams &params)
 RowSet Connection::insertReturningGuarded(const QString &table, const QString &insert, const SqlParams &params,
                                          const QStringList &columns)
 {
+    // One statement elsewhere, guarded as one (on PostgreSQL with its
+    // savepoint in the same round trip).
+    if (backend() != Backend::Sqlite)
+        return selectGuarded(insert + dialect().returning(columns.join(QStringLiteral(", "))), params);
     // Both statements of SQLite's form are guarded together, so a failed
     // insert leaves the transaction as it was.
     RowSet rows;
