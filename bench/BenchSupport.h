@@ -53,10 +53,10 @@ inline std::unique_ptr<Connection> openDictionary(const QString &server)
     return openSession(server, true);
 }
 
-// A logged-in session of `login` on the installation at `root`, with its
-// data and dictionary connections, as the windows under a bench need it.
-inline void startSession(SessionState &session, const QString &root, const QString &server,
-                         const QString &login = QStringLiteral("BENCH"))
+// The session a logged-in window works with: the install root and its
+// settings, the login `login` and both connections of the environment.
+inline void openWindowSession(SessionState &session, const QString &root, const QString &server,
+                              const QString &login = QStringLiteral("BENCH"))
 {
     session.installRoot = root;
     session.settings = InstallationSettings::load(root);

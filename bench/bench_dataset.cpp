@@ -12,8 +12,9 @@
 // medians, and each is shown with its ratio to the C-API limit.
 //
 // Usage: bench_dataset [--pg pg://user@host:port/database [--pg-only]] [--rounds R]
-//                      [--sizes 10000,100000] [--big]
-// --big adds the 1,000,000-row table (minutes on PostgreSQL). The
+//                      [--sizes 10000,100000] [--big] [--only scroll,whole,last,memory,append]
+// --big adds the 1,000,000-row table (minutes on PostgreSQL); --only keeps
+// the figures named (all by default, as a profiler wants one at a time). The
 // PostgreSQL database must exist; an installation is created in it.
 
 #include "BenchSupport.h"
@@ -45,6 +46,12 @@ const int kScroll = 10000;
 const int kModelAppends = 10000;
 const char *kColumns = "ID, NOME, VALOR, DATA, ATIVO";
 QList<int> gSizes{10000, 100000};
+QStringList gOnly;
+
+bool wanted(const char *figure)
+{
+    return gOnly.isEmpty() || gOnly.contains(QLatin1String(figure));
+}
 
 double residentMb()
 {
@@ -342,88 +349,101 @@ void reportSize(const QString &label, const QString &server, int rows, int round
     out << label << ", " << rows << " rows, medians of " << rounds << " interleaved rounds" << Qt::endl;
 
     const int scrollRows = qMin(kScroll, rows);
-    std::vector<Contender> scroll{
-        {QStringLiteral("DatasetModel"), {},
-         [&] {
-             auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
-             ds->open();
-             DatasetModel model(*ds);
-             scrollModel(model, scrollRows);
-         }},
-        {QStringLiteral("QSqlTableModel"), {},
-         [&] {
-             QSqlTableModel model(nullptr, qt);
-             model.setTable(table);
-             if (!model.select())
-                 qFatal("select: %s", qPrintable(model.lastError().text()));
-             scrollModel(model, scrollRows);
-         }},
-        {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, firstRows); }},
-        {limitName, {}, limitOf(lite, pg, firstRows)}};
-    out << "  scroll " << scrollRows << " rows through the model: " << sideBySide(scroll, interleaved(scroll, rounds))
-        << Qt::endl;
+    if (wanted("scroll")) {
+        std::vector<Contender> scroll{
+            {QStringLiteral("DatasetModel"), {},
+             [&] {
+                 auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
+                 ds->open();
+                 DatasetModel model(*ds);
+                 scrollModel(model, scrollRows);
+             }},
+            {QStringLiteral("QSqlTableModel"), {},
+             [&] {
+                 QSqlTableModel model(nullptr, qt);
+                 model.setTable(table);
+                 if (!model.select())
+                     qFatal("select: %s", qPrintable(model.lastError().text()));
+                 scrollModel(model, scrollRows);
+             }},
+            {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, firstRows); }},
+            {limitName, {}, limitOf(lite, pg, firstRows)}};
+        out << "  scroll " << scrollRows
+            << " rows through the model: " << sideBySide(scroll, interleaved(scroll, rounds)) << Qt::endl;
+    }
 
-    std::vector<Contender> whole{
-        {QStringLiteral("Dataset First..EOF"), {},
-         [&] {
-             auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
-             ds->open();
-             qint64 seen = 0;
-             for (ds->first(); !ds->atEof(); ds->next())
-                 for (int i = 0; i < ds->fieldCount(); ++i)
-                     seen += ds->field(i).value().isValid();
-             if (seen != qint64(rows) * 5)
-                 qFatal("read %lld values", seen);
-         }},
-        {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, all); }},
-        {limitName, {}, limitOf(lite, pg, all)}};
-    out << "  whole table: " << sideBySide(whole, interleaved(whole, slowRounds)) << Qt::endl;
+    if (wanted("whole")) {
+        std::vector<Contender> whole{
+            {QStringLiteral("Dataset First..EOF"), {},
+             [&] {
+                 auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
+                 ds->open();
+                 qint64 seen = 0;
+                 for (ds->first(); !ds->atEof(); ds->next())
+                     for (int i = 0; i < ds->fieldCount(); ++i)
+                         seen += ds->field(i).value().isValid();
+                 if (seen != qint64(rows) * 5)
+                     qFatal("read %lld values", seen);
+             }},
+            {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, all); }},
+            {limitName, {}, limitOf(lite, pg, all)}};
+        out << "  whole table: " << sideBySide(whole, interleaved(whole, slowRounds)) << Qt::endl;
+    }
 
-    std::vector<Contender> last{
-        {QStringLiteral("Dataset open+Last"), {},
-         [&] {
-             auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
-             ds->open();
-             DatasetModel model(*ds);
-             ds->last();
-             model.data(model.index(model.rowCount() - 1, 1));
-         }},
-        {QStringLiteral("QSqlTableModel"), {},
-         [&] {
-             QSqlTableModel model(nullptr, qt);
-             model.setTable(table);
-             model.select();
-             while (model.canFetchMore())
-                 model.fetchMore();
-             model.data(model.index(model.rowCount() - 1, 1));
-         }},
-        {limitName, {},
-         limitOf(lite, pg, QStringLiteral("SELECT %1 FROM BENCH_DS ORDER BY ID DESC LIMIT 1").arg(QLatin1String(kColumns)))}};
-    out << "  open + Last: " << sideBySide(last, interleaved(last, slowRounds)) << Qt::endl;
+    if (wanted("last")) {
+        std::vector<Contender> last{
+            {QStringLiteral("Dataset open+Last"), {},
+             [&] {
+                 auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
+                 ds->open();
+                 DatasetModel model(*ds);
+                 ds->last();
+                 model.data(model.index(model.rowCount() - 1, 1));
+             }},
+            {QStringLiteral("QSqlTableModel"), {},
+             [&] {
+                 QSqlTableModel model(nullptr, qt);
+                 model.setTable(table);
+                 model.select();
+                 while (model.canFetchMore())
+                     model.fetchMore();
+                 model.data(model.index(model.rowCount() - 1, 1));
+             }},
+            {limitName, {},
+             limitOf(lite, pg,
+                     QStringLiteral("SELECT %1 FROM BENCH_DS ORDER BY ID DESC LIMIT 1").arg(QLatin1String(kColumns)))}};
+        out << "  open + Last: " << sideBySide(last, interleaved(last, slowRounds)) << Qt::endl;
+    }
 
-    out << "  memory after First, Last, 10,000-row scroll: dataset "
-        << QString::number(child(QStringLiteral("mem-ds"), server), 'f', 1) << " MB, QSqlTableModel "
-        << QString::number(child(QStringLiteral("mem-tm"), server), 'f', 1) << " MB" << Qt::endl;
+    if (wanted("memory"))
+        out << "  memory after First, Last, 10,000-row scroll: dataset "
+            << QString::number(child(QStringLiteral("mem-ds"), server), 'f', 1) << " MB, QSqlTableModel "
+            << QString::number(child(QStringLiteral("mem-tm"), server), 'f', 1) << " MB" << Qt::endl;
 
-    const AppendInputs in(rows);
-    auto empty = [&c] { createTable(*c, QStringLiteral("BENCH_AP"), 0); };
-    std::vector<Contender> appends{
-        {QStringLiteral("Dataset"), empty, [&] { datasetAppends(*c, in); }},
-        {QStringLiteral("QSqlQuery"), empty, [&] { queryAppends(qt, in); }},
-        {limitName, empty, lite ? std::function<void()>([&] { sqliteAppends(lite, in); })
-                                : std::function<void()>([&] { pgAppends(pg, in); })}};
-    const std::vector<double> ms = interleaved(appends, slowRounds);
-    QStringList rates;
-    for (size_t i = 0; i < appends.size(); ++i)
-        rates << QStringLiteral("%1 %2 rows/s (%3%)")
-                     .arg(appends[i].name)
-                     .arg(rows / ms[i] * 1000, 0, 'f', 0)
-                     .arg(ms.back() / ms[i] * 100, 0, 'f', 0);
-    std::vector<Contender> model{{QStringLiteral("QSqlTableModel"), empty, [&] { tableModelAppends(qt, server, in); }}};
-    const double modelMs = interleaved(model, slowRounds).front();
-    const int modelRows = qMin(kModelAppends, rows);
-    rates << QStringLiteral("QSqlTableModel %1 rows/s (on %2 rows)").arg(modelRows / modelMs * 1000, 0, 'f', 0).arg(modelRows);
-    out << "  append+post " << rows << " rows in one transaction: " << rates.join(QStringLiteral(", ")) << Qt::endl;
+    if (wanted("append")) {
+        const AppendInputs in(rows);
+        auto empty = [&c] { createTable(*c, QStringLiteral("BENCH_AP"), 0); };
+        std::vector<Contender> appends{
+            {QStringLiteral("Dataset"), empty, [&] { datasetAppends(*c, in); }},
+            {QStringLiteral("QSqlQuery"), empty, [&] { queryAppends(qt, in); }},
+            {limitName, empty, lite ? std::function<void()>([&] { sqliteAppends(lite, in); })
+                                    : std::function<void()>([&] { pgAppends(pg, in); })}};
+        const std::vector<double> ms = interleaved(appends, slowRounds);
+        QStringList rates;
+        for (size_t i = 0; i < appends.size(); ++i)
+            rates << QStringLiteral("%1 %2 rows/s (%3%)")
+                         .arg(appends[i].name)
+                         .arg(rows / ms[i] * 1000, 0, 'f', 0)
+                         .arg(ms.back() / ms[i] * 100, 0, 'f', 0);
+        std::vector<Contender> model{
+            {QStringLiteral("QSqlTableModel"), empty, [&] { tableModelAppends(qt, server, in); }}};
+        const double modelMs = interleaved(model, slowRounds).front();
+        const int modelRows = qMin(kModelAppends, rows);
+        rates << QStringLiteral("QSqlTableModel %1 rows/s (on %2 rows)")
+                     .arg(modelRows / modelMs * 1000, 0, 'f', 0)
+                     .arg(modelRows);
+        out << "  append+post " << rows << " rows in one transaction: " << rates.join(QStringLiteral(", ")) << Qt::endl;
+    }
 
     if (lite)
         sqlite3_close_v2(lite);
@@ -454,6 +474,8 @@ int main(int argc, char *argv[])
         for (const QString &s : args.value(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
             gSizes << s.toInt();
     }
+    if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at > 0)
+        gOnly = args.value(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (args.contains(QStringLiteral("--big")))
         gSizes << 1000000;
     return onEachBackend(args, QStringLiteral("--rounds"), 5,

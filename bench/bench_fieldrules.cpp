@@ -112,7 +112,7 @@ void makeFinderTable(Connection &dictionary, Connection &data, int rows)
 void run(const QString &label, const QString &root, const QString &server, int rows)
 {
     SessionState session;
-    BenchSupport::startSession(session, root, server);
+    BenchSupport::openWindowSession(session, root, server);
     Connection &data = *session.dados;
     std::unique_ptr<FieldRules> rules;
     std::unique_ptr<FormModel> model = makeRulesForm(*session.dicionario, data, [&rules](Field &field) {

@@ -90,23 +90,10 @@ void makeBigForm(Connection &dictionary, Connection &data, int rows)
     DictionaryRows::writeForm(dictionary, form);
 }
 
-template <typename F>
-double timed(F &&f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
-
 void run(const QString &label, const QString &root, const QString &server, int rows)
 {
     SessionState session;
-    session.installRoot = root;
-    session.settings = InstallationSettings::load(root);
-    session.options.setEdit(1, QStringLiteral("BENCH"));
-    session.dados = BenchSupport::openData(server);
-    session.dicionario = BenchSupport::openDictionary(server);
+    BenchSupport::openWindowSession(session, root, server);
     makeWideForm(*session.dicionario, *session.dados);
     makeBigForm(*session.dicionario, *session.dados, rows);
     QSqlDatabase raw = BenchSupport::rawDatabase(server);
@@ -135,7 +122,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
 
     std::vector<double> wide, bigPaint, bigLast, peerPaint, peerLast, limitFirst, limitLast;
     for (int round = 0; round < kRounds; ++round) {
-        wide.push_back(timed([&] {
+        wide.push_back(BenchSupport::timeMs([&] {
             OpenRequest o;
             o.currentObjectCode = QStringLiteral("LARGO");
             std::unique_ptr<TFExecute> w(TFExecute::create(session, o));
@@ -148,14 +135,14 @@ void run(const QString &label, const QString &root, const QString &server, int r
             OpenRequest o;
             o.currentObjectCode = QStringLiteral("GRANDE");
             std::unique_ptr<TFExecute> w;
-            bigPaint.push_back(timed([&] {
+            bigPaint.push_back(BenchSupport::timeMs([&] {
                 w.reset(TFExecute::create(session, o));
                 w->resize(1200, 800);
                 w->show();
                 w->repaint();
             }));
             DataGrid *grid = w->grid(QStringLiteral("DBGrid10"));
-            bigLast.push_back(timed([&] {
+            bigLast.push_back(BenchSupport::timeMs([&] {
                 grid->dataset()->first();
                 grid->dataset()->last();
                 grid->scrollToBottom();
@@ -170,7 +157,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
             model.setTable(label == QLatin1String("PostgreSQL") ? QStringLiteral("grande") : QStringLiteral("GRANDE"));
             model.setSort(0, Qt::AscendingOrder);
             QTableView view;
-            peerPaint.push_back(timed([&] {
+            peerPaint.push_back(BenchSupport::timeMs([&] {
                 if (!model.select())
                     qFatal("QSqlTableModel: %s", qPrintable(model.lastError().text()));
                 view.setModel(&model);
@@ -178,7 +165,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
                 view.show();
                 view.repaint();
             }));
-            peerLast.push_back(timed([&] {
+            peerLast.push_back(BenchSupport::timeMs([&] {
                 while (model.canFetchMore())
                     model.fetchMore();
                 view.scrollToBottom();
@@ -187,9 +174,9 @@ void run(const QString &label, const QString &root, const QString &server, int r
         }
 
         limitFirst.push_back(
-            timed([&] { readRaw("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE LIMIT 40"); }));
+            BenchSupport::timeMs([&] { readRaw("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE LIMIT 40"); }));
         limitLast.push_back(
-            timed([&] { readRaw("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE DESC LIMIT 40"); }));
+            BenchSupport::timeMs([&] { readRaw("SELECT CHAVE, NOME, VALOR, DATA, OBS FROM GRANDE ORDER BY CHAVE DESC LIMIT 40"); }));
     }
     if (lite)
         sqlite3_close(lite);

@@ -75,11 +75,7 @@ void makeData(Connection &dictionary, Connection &data, int rows)
 void run(const QString &label, const QString &root, const QString &server, int rows)
 {
     SessionState session;
-    session.installRoot = root;
-    session.settings = InstallationSettings::load(root);
-    session.options.setEdit(1, QStringLiteral("BENCH"));
-    session.dados = BenchSupport::openData(server);
-    session.dicionario = BenchSupport::openDictionary(server);
+    BenchSupport::openWindowSession(session, root, server);
     makeData(*session.dicionario, *session.dados, rows);
     const bool postgres = label == QLatin1String("PostgreSQL");
     sqlite3 *lite = postgres ? nullptr : BenchSupport::rawSqlite(server);

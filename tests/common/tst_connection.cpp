@@ -223,6 +223,13 @@ void TestConnection::failedStatementsKeepTheTransaction_data()
     QTest::newRow("nested savepoints kept") << "begin sp{ +1 sp{ +2 } g+3 } commit" << "1 2 3";
     QTest::newRow("a savepoint outside a transaction commits") << "sp{ +1 +2 } +3" << "1 2 3";
     QTest::newRow("a savepoint outside a transaction given up") << "sp{ +1 fail }x +2" << "2";
+    // gbad: a guarded statement the server cannot even prepare; gdup: the
+    // guarded insert's own text failing on a key already there; g#N: a
+    // guarded read that must see N rows.
+    QTest::newRow("a guarded statement that cannot be prepared") << "begin +1 gbad g+2 g#2 commit" << "1 2";
+    QTest::newRow("a guarded text that failed runs again") << "begin g+1 gdup g+3 gdup g#2 commit" << "1 3";
+    QTest::newRow("guarded reads and writes inside a savepoint")
+        << "begin sp{ g+1 gdup g#1 sp{ g+2 gbad }x g#1 } g+3 commit" << "1 3";
 }
 
 void TestConnection::failedStatementsKeepTheTransaction()
@@ -253,6 +260,15 @@ void TestConnection::failedStatementsKeepTheTransaction()
             QCOMPARE(c.executeGuarded(insert, {{QStringLiteral("ID"), step.mid(2).toInt()}}), 1);
         } else if (step.startsWith(QLatin1Char('+'))) {
             c.execute(insert, {{QStringLiteral("ID"), step.mid(1).toInt()}});
+        } else if (step == QLatin1String("gbad")) {
+            QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                     c.executeGuarded(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (:ID) ALGO"),
+                                                      {{QStringLiteral("ID"), 80}}));
+        } else if (step == QLatin1String("gdup")) {
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, c.executeGuarded(insert, {{QStringLiteral("ID"), 1}}));
+        } else if (step.startsWith(QLatin1String("g#"))) {
+            const RowSet counted = c.selectGuarded(QStringLiteral("SELECT count(*) FROM CONTAS"));
+            QCOMPARE(counted.firstValue().toInt(), step.mid(2).toInt());
         } else if (step == QLatin1String("gfail") || step == QLatin1String("fail")) {
             QVERIFY_THROWS_EXCEPTION(DatabaseError, step == QLatin1String("gfail") ? c.executeGuarded(failing)
                                                                                    : c.execute(failing));
@@ -468,9 +484,11 @@ void TestConnection::lostServer_data()
 {
     QTest::addColumn<bool>("inTransaction");
     QTest::addColumn<bool>("endWithCommit");
-    QTest::newRow("outside a transaction") << false << false;
-    QTest::newRow("inside, ended by commit") << true << true;
-    QTest::newRow("inside, ended by rollback") << true << false;
+    QTest::addColumn<bool>("guarded"); // the statement that meets the lost server
+    QTest::newRow("outside a transaction") << false << false << false;
+    QTest::newRow("inside, ended by commit") << true << true << false;
+    QTest::newRow("inside, ended by rollback") << true << false << false;
+    QTest::newRow("inside, a guarded statement, ended by rollback") << true << false << true;
 }
 
 void TestConnection::lostServer()
@@ -480,6 +498,7 @@ void TestConnection::lostServer()
         QSKIP("an embedded installation has no server to lose");
     QFETCH(bool, inTransaction);
     QFETCH(bool, endWithCommit);
+    QFETCH(bool, guarded);
     if (qEnvironmentVariableIsEmpty("TALVENOR_TEST_PG_CTL")) {
         if (qEnvironmentVariableIsSet("TALVENOR_REQUIRE_PG"))
             QFAIL("TALVENOR_REQUIRE_PG is set but TALVENOR_TEST_PG_CTL is not");
@@ -533,7 +552,14 @@ void TestConnection::lostServer()
         c->execute(insert, {{QStringLiteral("ID"), 1}});
         stop();
         start();
-        const QString message = failureOf([&] { c->execute(insert, {{QStringLiteral("ID"), 2}}); }, &kind);
+        const QString message = failureOf(
+            [&] {
+                if (guarded)
+                    c->executeGuarded(insert, {{QStringLiteral("ID"), 2}});
+                else
+                    c->execute(insert, {{QStringLiteral("ID"), 2}});
+            },
+            &kind);
         QCOMPARE(kind, DbErrorKind::ConnectionFailed);
         QVERIFY2(message.startsWith(QStringLiteral("A Conexão com o Servidor de Banco de Dados Foi Perdida e a "
                                                    "Transação em Andamento Foi Desfeita: ")),

@@ -159,6 +159,9 @@ void TestDatasetFields::typedFields_data()
     QTest::newRow("date") << "DATA" << "14/12/2026" << "14/12/2026" << "2026-12-14T00:00:00.000";
     QTest::newRow("date and time") << "DATA" << "14/12/2026 10:30:15" << "14/12/2026 10:30:15"
                                    << "2026-12-14T10:30:15.000";
+    QTest::newRow("date and time, one digit each") << "DATA" << "01/02/2026 03:04:05" << "01/02/2026 03:04:05"
+                                                   << "2026-02-01T03:04:05.000";
+    QTest::newRow("30/12/1899") << "DATA" << "30/12/1899" << "30/12/1899" << "1899-12-30T00:00:00.000";
     QTest::newRow("empty is null") << "VALOR" << "" << "" << "";
     QTest::newRow("memo") << "OBS" << "linha 1\nlinha 2" << "linha 1\nlinha 2" << "linha 1\nlinha 2";
 }

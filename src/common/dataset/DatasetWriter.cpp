@@ -37,13 +37,29 @@ qint64 DatasetWriter::guardedWrite(const QString &sql, const SqlParams &params, 
     return 1;
 }
 
+const QString &DatasetWriter::insertText(const QByteArray &named)
+{
+    // A form window posts row after row with the same columns filled.
+    auto it = mInsertTexts.constFind(named);
+    if (it != mInsertTexts.constEnd())
+        return *it;
+    QStringList columns;
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        if (named.at(i))
+            columns << mFields.at(mFields.dataFields().at(i)).name();
+    }
+    return *mInsertTexts.insert(named, SqlInsert::named(mTable, columns));
+}
+
 void DatasetWriter::insert(DatasetRow &record)
 {
-    QStringList columns, returning;
+    const QList<int> &dataFields = mFields.dataFields();
+    QByteArray named(dataFields.size(), 0);
+    QStringList returning;
     SqlParams params;
-    for (const int index : mFields.dataFields()) {
-        const Field &f = mFields.at(index);
-        const QVariant &v = record.values.at(mFields.slot(index));
+    for (qsizetype i = 0; i < dataFields.size(); ++i) {
+        const Field &f = mFields.at(dataFields.at(i));
+        const QVariant &v = record.values.at(mFields.slot(f));
         if (f.kind() == FieldKind::Identity && v.isNull()) {
             returning << f.name();
             continue;
@@ -51,22 +67,21 @@ void DatasetWriter::insert(DatasetRow &record)
         // Columns left NULL are not named, so the table's defaults apply.
         if (v.isNull())
             continue;
-        columns << f.name();
+        named[i] = 1;
         params.set(f.name(), v);
     }
-    const QString sql = SqlInsert::named(mTable, columns);
     QVariantList returned;
-    guardedWrite(sql, params, &returned, returning);
+    guardedWrite(insertText(named), params, &returned, returning);
     for (int i = 0; i < returning.size() && i < returned.size(); ++i) {
         const Field &f = mFields.byName(returning.at(i));
         record.values[mFields.slot(f)] = f.normalized(returned.at(i));
-        columns << f.name();
+        named[dataFields.indexOf(f.index())] = 1;
         params.set(f.name(), record.values.at(mFields.slot(f)));
     }
     if (!mJournaling)
         return;
     // Made again, the insert names the keys the table gave the first time.
-    journal(SqlInsert::named(mTable, columns), params, false);
+    journal(insertText(named), params, false);
 }
 
 QString DatasetWriter::keyedWhere(const DatasetRow &old, SqlParams &params) const

@@ -20,6 +20,8 @@
 #include "common/dataset/FieldSet.h"
 #include "common/db/SqlParams.h"
 
+#include <QHash>
+
 class Connection;
 
 class DatasetWriter
@@ -60,6 +62,8 @@ private:
     void runKeyedWrite(const QString &sql, const SqlParams &params);
     QString keyedWhere(const DatasetRow &old, SqlParams &params) const;
     void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
+    // The INSERT naming the data fields flagged in `named`, made once.
+    const QString &insertText(const QByteArray &named);
 
     Connection &mConnection;
     QString mTable;
@@ -67,5 +71,6 @@ private:
     bool mJournaling = false;
     QList<Write> mJournal;
     QList<Write> mUndone;
+    QHash<QByteArray, QString> mInsertTexts;
     qint64 mStatements = 0;
 };

@@ -25,6 +25,40 @@ QVariant numberVariant(const Decimal &d)
     return QVariant::fromValue(d);
 }
 
+void putDigits(char16_t *at, int count, int value)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        at[i] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    }
+}
+
+// "dd/MM/yyyy" or "dd/MM/yyyy HH:mm:ss", written by hand: grids show a date
+// in every row, and QDateTime::toString reads its format anew each time.
+QString brazilianText(const QDateTime &dt, bool withTime)
+{
+    int year = 0, month = 0, day = 0;
+    dt.date().getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999)
+        return dt.toString(withTime ? kDateTimeFormat : kDateFormat);
+    char16_t text[19];
+    putDigits(text, 2, day);
+    text[2] = u'/';
+    putDigits(text + 3, 2, month);
+    text[5] = u'/';
+    putDigits(text + 6, 4, year);
+    if (!withTime)
+        return QString(reinterpret_cast<const QChar *>(text), 10);
+    const QTime t = dt.time();
+    text[10] = u' ';
+    putDigits(text + 11, 2, t.hour());
+    text[13] = u':';
+    putDigits(text + 14, 2, t.minute());
+    text[16] = u':';
+    putDigits(text + 17, 2, t.second());
+    return QString(reinterpret_cast<const QChar *>(text), 19);
+}
+
 QDateTime parseDateTime(const QString &text)
 {
     const QString t = text.trimmed();
@@ -116,7 +150,7 @@ QString Field::textOf(const QVariant &v, bool display) const
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
         const bool withTime = mDef.editMask.contains(QLatin1Char(':')) || dt.time() != QTime(0, 0);
-        return dt.toString(withTime ? kDateTimeFormat : kDateFormat);
+        return brazilianText(dt, withTime);
     }
     if (isNumeric() || v.metaType() == QMetaType::fromType<Decimal>()) {
         const std::optional<Decimal> d = decimalOf(v);

@@ -59,16 +59,39 @@ const Connection::Prepared &Connection::prepare(const QString &sql)
     return *mPrepared.insert(sql, p);
 }
 
-std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &params, qint64 *changedRows)
+std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &params, qint64 *changedRows,
+                                        Guard guard)
 {
     if (mObserver)
         mObserver(sql, params);
     const Prepared &p = prepare(sql);
     QVariantList values;
     values.reserve(p.names.size());
-    for (const QString &name : p.names)
-        values << params.valueOfNormalName(name);
+    // Callers mostly set the values in the order the statement names them
+    // (generated inserts and keyed reads always do), so each is looked for
+    // where its place says first.
+    const auto &items = params.items();
+    for (qsizetype i = 0; i < p.names.size(); ++i) {
+        const QString &name = p.names.at(i);
+        if (i < items.size() && items.at(i).first == name)
+            values << items.at(i).second;
+        else
+            values << params.valueOfNormalName(name);
+    }
+    // Outside a transaction a failed statement takes nothing with it.
+    if (guard == Guard::Statement && inTransaction())
+        return backendRunGuardedStatement(p.text, values, p.verb, changedRows,
+                                          QStringLiteral("TALVENOR_SP%1").arg(mSavepointDepth + 1));
     return runStatement(p.text, values, p.verb, changedRows);
+}
+
+std::unique_ptr<Cursor> Connection::backendRunGuardedStatement(const QString &sql, const QVariantList &values,
+                                                               const QString &verb, qint64 *changedRows,
+                                                               const QString &)
+{
+    std::unique_ptr<Cursor> cursor;
+    backendRunGuarded([&] { cursor = runStatement(sql, values, verb, changedRows); });
+    return cursor;
 }
 
 std::unique_ptr<Cursor> Connection::queryPositional(const QString &sql, const QVariantList &values)
@@ -147,20 +170,23 @@ void Connection::runGuarded(const std::function<void()> &statement)
 qint64 Connection::executeGuarded(const QString &sql, const SqlParams &params)
 {
     qint64 changed = 0;
-    runGuarded([&] { changed = execute(sql, params); });
+    std::unique_ptr<Cursor> cursor = run(sql, params, &changed, Guard::Statement);
     return changed;
 }
 
 RowSet Connection::selectGuarded(const QString &sql, const SqlParams &params)
 {
-    RowSet rows;
-    runGuarded([&] { rows = select(sql, params); });
-    return rows;
+    std::unique_ptr<Cursor> cursor = run(sql, params, nullptr, Guard::Statement);
+    return RowSet::readAll(*cursor);
 }
 
 RowSet Connection::insertReturningGuarded(const QString &table, const QString &insert, const SqlParams &params,
                                          const QStringList &columns)
 {
+    // One statement elsewhere, guarded as one (on PostgreSQL with its
+    // savepoint in the same round trip).
+    if (backend() != Backend::Sqlite)
+        return selectGuarded(insert + dialect().returning(columns.join(QStringLiteral(", "))), params);
     // Both statements of SQLite's form are guarded together, so a failed
     // insert leaves the transaction as it was.
     RowSet rows;

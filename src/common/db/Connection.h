@@ -185,6 +185,13 @@ private:
     // Runs `statement` inside the open transaction so that its failure
     // undoes it alone and leaves the transaction usable.
     virtual void backendRunGuarded(const std::function<void()> &statement) = 0;
+    // One statement run as runStatement() runs it, guarded as above; the
+    // guard, when the backend needs one, is the savepoint `savepoint`. By
+    // default backendRunGuarded() around runStatement(); a backend that can
+    // send the savepoint, the statement and its release together does so.
+    virtual std::unique_ptr<Cursor> backendRunGuardedStatement(const QString &sql, const QVariantList &values,
+                                                               const QString &verb, qint64 *changedRows,
+                                                               const QString &savepoint);
 
     friend class Savepoint;
     void runGuarded(const std::function<void()> &statement);
@@ -196,7 +203,9 @@ private:
         QString verb;
     };
     const Prepared &prepare(const QString &sql);
-    std::unique_ptr<Cursor> run(const QString &sql, const SqlParams &params, qint64 *changedRows);
+    enum class Guard { None, Statement };
+    std::unique_ptr<Cursor> run(const QString &sql, const SqlParams &params, qint64 *changedRows,
+                                Guard guard = Guard::None);
 
     ConnectionParams mParams;
     QHash<QString, Prepared> mPrepared;

@@ -432,59 +432,73 @@ void PostgresConnection::ensureOpen()
     openSession();
 }
 
-std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, const QVariantList &values,
-                                                         const QString &verb, qint64 *changedRows)
+struct PostgresConnection::BoundValues
 {
-    const int n = static_cast<int>(values.size());
+    explicit BoundValues(const QVariantList &values);
     QVarLengthArray<Bound, 16> bound;
+    QVarLengthArray<::Oid, 16> types;
+    QVarLengthArray<const char *, 16> data;
+    QVarLengthArray<int, 16> lengths, formats;
+};
+
+PostgresConnection::BoundValues::BoundValues(const QVariantList &values)
+{
+    const qsizetype n = values.size();
+    bound.reserve(n);
     for (const QVariant &v : values)
         bound.append(bindValue(v));
-    QVarLengthArray<::Oid, 16> types(n);
-    QVarLengthArray<const char *, 16> data(n);
-    QVarLengthArray<int, 16> lengths(n), formats(n);
-    for (int i = 0; i < n; ++i) {
+    types.resize(n);
+    data.resize(n);
+    lengths.resize(n);
+    formats.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
         types[i] = bound[i].type;
         data[i] = bound[i].isNull ? nullptr : bound[i].text.constData();
         lengths[i] = static_cast<int>(bound[i].text.size());
         formats[i] = bound[i].binary ? 1 : 0;
     }
+}
 
-    ensureOpen();
-    const bool wasInTransaction = backendInTransaction();
-    PGresult *r = nullptr;
-    if (isPreparable(verb)) {
-        // One text may be prepared for several sets of parameter types
-        // (a NULL here, a number there).
-        QList<PreparedStatement> &forms = mPrepared[sql];
-        const PreparedStatement *found = nullptr;
-        for (const PreparedStatement &form : std::as_const(forms)) {
-            if (form.types.size() == n && std::equal(form.types.cbegin(), form.types.cend(), types.cbegin())) {
-                found = &form;
-                break;
-            }
-        }
-        if (!found) {
-            if (mPreparedCount >= 1000) {
-                runControl(QStringLiteral("DEALLOCATE ALL"));
-                mPrepared.clear();
-                mPreparedCount = 0;
-            }
-            const QByteArray name = "s" + QByteArray::number(++mNextStatement);
-            PGresult *p = pq().PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n, types.constData());
-            if (pq().PQresultStatus(p) != PGRES_COMMAND_OK)
-                fail(p, verb, wasInTransaction);
-            pq().PQclear(p);
-            QList<PreparedStatement> &list = mPrepared[sql];
-            list.append({QList<unsigned>(types.cbegin(), types.cend()), name});
-            ++mPreparedCount;
-            found = &list.last();
-        }
-        r = pq().PQexecPrepared(mConn, found->name.constData(), n, data.constData(), lengths.constData(),
-                           formats.constData(), 0);
-    } else {
-        r = pq().PQexecParams(mConn, sql.toUtf8().constData(), n, types.constData(), data.constData(), lengths.constData(),
-                         formats.constData(), 0);
+const PostgresConnection::PreparedStatement *PostgresConnection::findPrepared(const QString &sql,
+                                                                              const BoundValues &bound)
+{
+    // One text may be prepared for several sets of parameter types (a NULL
+    // here, a number there).
+    const auto it = mPrepared.constFind(sql);
+    if (it == mPrepared.constEnd())
+        return nullptr;
+    for (const PreparedStatement &form : *it) {
+        if (form.types.size() == bound.types.size()
+            && std::equal(form.types.cbegin(), form.types.cend(), bound.types.cbegin()))
+            return &form;
     }
+    return nullptr;
+}
+
+QByteArray PostgresConnection::newStatementName()
+{
+    // The server keeps every prepared statement for the session's life.
+    if (mPreparedCount >= 1000) {
+        runControl(QStringLiteral("DEALLOCATE ALL"));
+        mPrepared.clear();
+        mPreparedCount = 0;
+    }
+    return "s" + QByteArray::number(++mNextStatement);
+}
+
+const PostgresConnection::PreparedStatement &PostgresConnection::rememberPrepared(const QString &sql,
+                                                                                const BoundValues &bound,
+                                                                                const QByteArray &name)
+{
+    QList<PreparedStatement> &list = mPrepared[sql];
+    list.append({QList<unsigned>(bound.types.cbegin(), bound.types.cend()), name});
+    ++mPreparedCount;
+    return list.last();
+}
+
+std::unique_ptr<Cursor> PostgresConnection::finish(PGresult *r, const QString &verb, bool wasInTransaction,
+                                                   qint64 *changedRows)
+{
     const ExecStatusType status = pq().PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, verb, wasInTransaction);
@@ -494,6 +508,134 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
         return nullptr;
     }
     return std::make_unique<PostgresCursor>(r);
+}
+
+std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, const QVariantList &values,
+                                                         const QString &verb, qint64 *changedRows)
+{
+    const BoundValues b(values);
+    const int n = static_cast<int>(values.size());
+    ensureOpen();
+    const bool wasInTransaction = backendInTransaction();
+    PGresult *r = nullptr;
+    if (isPreparable(verb)) {
+        const PreparedStatement *found = findPrepared(sql, b);
+        if (!found) {
+            const QByteArray name = newStatementName();
+            PGresult *p = pq().PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n, b.types.constData());
+            if (pq().PQresultStatus(p) != PGRES_COMMAND_OK)
+                fail(p, verb, wasInTransaction);
+            pq().PQclear(p);
+            found = &rememberPrepared(sql, b, name);
+        }
+        r = pq().PQexecPrepared(mConn, found->name.constData(), n, b.data.constData(), b.lengths.constData(),
+                                b.formats.constData(), 0);
+    } else {
+        r = pq().PQexecParams(mConn, sql.toUtf8().constData(), n, b.types.constData(), b.data.constData(),
+                              b.lengths.constData(), b.formats.constData(), 0);
+    }
+    return finish(r, verb, wasInTransaction, changedRows);
+}
+
+std::unique_ptr<Cursor> PostgresConnection::backendRunGuardedStatement(const QString &sql, const QVariantList &values,
+                                                                       const QString &verb, qint64 *changedRows,
+                                                                       const QString &savepoint)
+{
+    // The savepoint, the statement (prepared on its first run) and the
+    // release go to the server together and come back in one round trip.
+    // Nothing after a failed step runs; the savepoint is then rolled back
+    // to, which costs a second trip on failure alone.
+    const BoundValues b(values);
+    const int n = static_cast<int>(values.size());
+    ensureOpen();
+    const bool preparable = isPreparable(verb);
+    const PreparedStatement *found = preparable ? findPrepared(sql, b) : nullptr;
+    const QByteArray newName = preparable && !found ? newStatementName() : QByteArray();
+    const QByteArray take = "SAVEPOINT " + savepoint.toLatin1();
+    const QByteArray release = "RELEASE SAVEPOINT " + savepoint.toLatin1();
+    const QByteArray text = sql.toUtf8();
+
+    enum Step { Take, Prepare, Run, Release };
+    QVarLengthArray<Step, 4> steps;
+    bool sent = pq().PQenterPipelineMode(mConn) == 1;
+    const auto send = [&](Step step, bool ok) {
+        sent = sent && ok;
+        if (sent)
+            steps.append(step);
+    };
+    if (sent)
+        send(Take, pq().PQsendQueryParams(mConn, take.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1);
+    if (sent && !newName.isEmpty())
+        send(Prepare, pq().PQsendPrepare(mConn, newName.constData(), text.constData(), n, b.types.constData()) == 1);
+    if (sent && preparable)
+        send(Run, pq().PQsendQueryPrepared(mConn, found ? found->name.constData() : newName.constData(), n,
+                                           b.data.constData(), b.lengths.constData(), b.formats.constData(), 0)
+                      == 1);
+    else if (sent)
+        send(Run, pq().PQsendQueryParams(mConn, text.constData(), n, b.types.constData(), b.data.constData(),
+                                         b.lengths.constData(), b.formats.constData(), 0)
+                      == 1);
+    if (sent)
+        send(Release, pq().PQsendQueryParams(mConn, release.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                          == 1);
+    if (!steps.isEmpty())
+        sent = pq().PQpipelineSync(mConn) == 1 && sent;
+
+    // Each step gives its result and then a null; the sync ends the round.
+    PGresult *result = nullptr; // the statement's
+    PGresult *error = nullptr;  // the first failure's
+    bool prepared = false, released = false, synced = false;
+    qsizetype step = 0;
+    int nulls = 0;
+    while (!steps.isEmpty() && nulls <= steps.size()) {
+        PGresult *r = pq().PQgetResult(mConn);
+        if (!r) {
+            ++step;
+            ++nulls;
+            if (pq().PQstatus(mConn) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType status = pq().PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            pq().PQclear(r);
+            synced = true;
+            break;
+        }
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (ok && step < steps.size() && steps[step] == Run && !result) {
+            result = r;
+            continue;
+        }
+        if (ok && step < steps.size()) {
+            prepared = prepared || steps[step] == Prepare;
+            released = released || steps[step] == Release;
+        }
+        if (!ok && status != PGRES_PIPELINE_ABORTED && !error) {
+            error = r;
+            continue;
+        }
+        pq().PQclear(r);
+    }
+    pq().PQexitPipelineMode(mConn);
+    // A statement the server prepared stays prepared whatever came after it.
+    if (prepared)
+        rememberPrepared(sql, b, newName);
+    if (sent && synced && released && result && !error)
+        return finish(result, verb, true, changedRows);
+    if (result)
+        pq().PQclear(result);
+    if (pq().PQstatus(mConn) == CONNECTION_OK) {
+        try {
+            runControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+            runControl(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        } catch (const DatabaseError &) {
+            // The savepoint itself was refused (the transaction had already
+            // failed): the failure below is the one to report.
+        }
+    }
+    fail(error, verb, true);
 }
 
 void PostgresConnection::runControl(const QString &sql)

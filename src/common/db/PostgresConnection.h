@@ -29,6 +29,9 @@ protected:
 
 private:
     void backendRunGuarded(const std::function<void()> &statement) override;
+    std::unique_ptr<Cursor> backendRunGuardedStatement(const QString &sql, const QVariantList &values,
+                                                       const QString &verb, qint64 *changedRows,
+                                                       const QString &savepoint) override;
 
     void openSession();
     void connectToServer();
@@ -38,12 +41,21 @@ private:
     void ensureOpen();
     [[noreturn]] void fail(pg_result *result, const QString &verb, bool wasInTransaction);
 
-    pg_conn *mConn = nullptr;
+    // Values in the forms libpq takes them.
+    struct BoundValues;
     struct PreparedStatement
     {
         QList<unsigned> types;
         QByteArray name;
     };
+    const PreparedStatement *findPrepared(const QString &sql, const BoundValues &bound);
+    const PreparedStatement &rememberPrepared(const QString &sql, const BoundValues &bound, const QByteArray &name);
+    QByteArray newStatementName();
+    // The cursor of a result, or its rows changed; throws when it failed.
+    std::unique_ptr<Cursor> finish(pg_result *result, const QString &verb, bool wasInTransaction,
+                                   qint64 *changedRows);
+
+    pg_conn *mConn = nullptr;
     // Text -> its prepared forms, one per set of parameter types.
     QHash<QString, QList<PreparedStatement>> mPrepared;
     int mPreparedCount = 0;

@@ -38,13 +38,21 @@ GroupBar::GroupBar(QWidget *parent) : QToolBox(parent)
     }
     setGroupHidden(GroupBarTable::Aplicativos, true);
     setFixedWidth(kWidth);
-    setStyleSheet(QStringLiteral(
-        "QToolBox { background: #e9edf2; }"
-        "QToolBox::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3d5a7a, stop:1 #2b4360);"
-        " color: white; font-weight: bold; border: 1px solid #1f3247; border-radius: 3px; padding-left: 6px; }"
-        "QToolBox::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b86b5,"
-        " stop:1 #3d6a99); }"
-        "QListWidget { background: #e9edf2; }"));
+}
+
+void GroupBar::showEvent(QShowEvent *event)
+{
+    // Styled when first shown: a style sheet re-polishes every group, and
+    // the menu is built before the login but shown only after it.
+    if (styleSheet().isEmpty())
+        setStyleSheet(QStringLiteral(
+            "QToolBox { background: #e9edf2; }"
+            "QToolBox::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3d5a7a, stop:1 #2b4360);"
+            " color: white; font-weight: bold; border: 1px solid #1f3247; border-radius: 3px; padding-left: 6px; }"
+            "QToolBox::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b86b5,"
+            " stop:1 #3d6a99); }"
+            "QListWidget { background: #e9edf2; }"));
+    QToolBox::showEvent(event);
 }
 
 QListWidget *GroupBar::group(int index) const

@@ -22,6 +22,9 @@ public:
 Q_SIGNALS:
     void entryClicked(int group, QListWidgetItem *item);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QList<QListWidget *> mGroups;
 };

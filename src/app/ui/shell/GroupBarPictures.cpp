@@ -1,6 +1,7 @@
 #include "app/ui/shell/GroupBarPictures.h"
 
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -239,9 +240,7 @@ const QHash<QString, Style> &styles()
     return table;
 }
 
-} // namespace
-
-QIcon GroupBarPictures::icon(const QString &key, int size)
+QPixmap picture(const QString &key, int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -260,5 +259,48 @@ QIcon GroupBarPictures::icon(const QString &key, int size)
         p.setBrush(Qt::NoBrush);
         style.glyph(p, r);
     }
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+// Draws the picture the first time it is shown, not when the menu is built:
+// the main window is built before the login and shown only after it.
+class PictureEngine final : public QIconEngine
+{
+public:
+    PictureEngine(QString key, int size) : mKey(std::move(key)), mSize(size) {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(mSize, mSize)}; }
+    QIconEngine *clone() const override { return new PictureEngine(*this); }
+    QString key() const override { return QStringLiteral("talvenor-picture"); }
+
+private:
+    const QIcon &icon()
+    {
+        if (mIcon.isNull())
+            mIcon = QIcon(picture(mKey, mSize));
+        return mIcon;
+    }
+
+    QString mKey;
+    int mSize;
+    QIcon mIcon;
+};
+
+} // namespace
+
+QIcon GroupBarPictures::icon(const QString &key, int size)
+{
+    return QIcon(new PictureEngine(key, size));
 }

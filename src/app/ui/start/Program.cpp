@@ -18,9 +18,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -105,6 +107,61 @@ Installation::Result installEmbedded(const QString &root)
     return result;
 }
 
+// The long-lived start windows, in their order. None is needed to draw the
+// login (each shared dialog is made on its first use anyway), so they are
+// made just after the login window is first drawn, while the user types, or
+// when the login is over if it never drew a window (an automatic login).
+class StartWindows : public QObject
+{
+public:
+    explicit StartWindows(TFMenu &menu) : mMenu(menu) { qApp->installEventFilter(this); }
+    ~StartWindows() override { qApp->removeEventFilter(this); }
+
+    void makeNow()
+    {
+        if (mMade)
+            return;
+        mMade = true;
+        qApp->removeEventFilter(this);
+        for (const QString &className : Program::startWindows())
+            make(className);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !mScheduled) {
+            mScheduled = true;
+            // Later than the paint's own turn of the loop, so that the
+            // window reaches the screen first.
+            QTimer::singleShot(kAfterFirstPaintMs, this, [this] { makeNow(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kAfterFirstPaintMs = 20;
+
+    void make(const QString &className)
+    {
+        QWidget *window = createStartDialog(className);
+        // Windows of later parts are made by their own creators; the login
+        // windows come through the login launcher instead.
+        if (!window && mMenu.factory().has(className)) {
+            const OpenRequest request = OpenRequest::forWindow(className, {}, OpenRequest::Mode::Detached);
+            window = qobject_cast<QWidget *>(mMenu.open(request));
+            // They live as long as the program: the main window owns them.
+            if (window && !window->parent())
+                window->setParent(&mMenu, window->windowFlags());
+        }
+        if (window && startObserver())
+            startObserver()(className, window);
+    }
+
+    TFMenu &mMenu;
+    bool mScheduled = false;
+    bool mMade = false;
+};
+
 } // namespace
 
 const QStringList &Program::startWindows()
@@ -134,21 +191,9 @@ void Program::start(TFMenu &menu, const Options &options)
     registerProgramWindows(menu.factory());
     const StartArguments arguments = StartArguments::parse(options.arguments);
     menu.setWebMode(arguments.web);
-    for (const QString &className : startWindows()) {
-        QWidget *window = createStartDialog(className);
-        // Windows of later parts are made by their own creators; the login
-        // windows come through the login launcher instead.
-        if (!window && menu.factory().has(className)) {
-            const OpenRequest request = OpenRequest::forWindow(className, {}, OpenRequest::Mode::Detached);
-            window = qobject_cast<QWidget *>(menu.open(request));
-            // They live as long as the program: the main window owns them.
-            if (window && !window->parent())
-                window->setParent(&menu, window->windowFlags());
-        }
-        if (window && startObserver())
-            startObserver()(className, window);
-    }
+    StartWindows windows(menu);
     const int result = loginLauncher() ? loginLauncher()(menu, arguments) : 0;
+    windows.makeNow();
     menu.setLoginResult(result);
     if (result == 1)
         menu.fillStatusBar();

@@ -42,8 +42,9 @@ public:
     // the program ends.
     static int runWebLauncher(const Options &options, const QString &program);
 
-    // The windows made at start after the main window, in this order; the
-    // ones the factory does not know yet are skipped.
+    // The windows made at start after the main window, in this order (once
+    // the login window is drawn, or when the login ends if it draws none);
+    // the ones the factory does not know yet are skipped.
     static const QStringList &startWindows();
 
     // Shows the login (TFAcesso, or TFAcesso_Web in web mode) modally and
