@@ -78,8 +78,9 @@ std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &par
         else
             values << params.valueOfNormalName(name);
     }
-    // Outside a transaction a failed statement takes nothing with it.
-    if (guard == Guard::Statement && inTransaction())
+    // Outside a transaction a failed statement takes nothing with it; in a
+    // whole one, it takes the transaction anyway.
+    if (guard == Guard::Statement && inTransaction() && !mWhole)
         return backendRunGuardedStatement(p.text, values, p.verb, changedRows,
                                           QStringLiteral("TALVENOR_SP%1").arg(mSavepointDepth + 1));
     return runStatement(p.text, values, p.verb, changedRows);
