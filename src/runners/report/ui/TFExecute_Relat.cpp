@@ -297,7 +297,8 @@ void TFExecute_Relat::printDirect()
 
 void TFExecute_Relat::exportWord()
 {
-    if (deliverToBrowser(QStringLiteral("doc"), [this](const QString &path) { RtfReportWriter::write(mDocument, path); }))
+    const auto rtf = [this](const QString &path) { RtfReportWriter::write(mDocument, path); };
+    if (deliverToBrowser(QStringLiteral("doc"), rtf))
         return;
     const QString path = askSaveFile(QStringLiteral("Word|*.DOC"), QStringLiteral("DOC"));
     if (!path.isEmpty())
@@ -306,9 +307,10 @@ void TFExecute_Relat::exportWord()
 
 void TFExecute_Relat::exportPdf()
 {
-    if (deliverToBrowser(QStringLiteral("pdf"), [this](const QString &path) {
-            writePdf(path, QStringLiteral("TALVENOR"), session().session().settings.publisherName);
-        }))
+    const auto pdf = [this](const QString &path) {
+        writePdf(path, QStringLiteral("TALVENOR"), session().session().settings.publisherName);
+    };
+    if (deliverToBrowser(QStringLiteral("pdf"), pdf))
         return;
     const QString path = askSaveFile(QStringLiteral("PDF|*.PDF"), QStringLiteral("PDF"));
     if (path.isEmpty())
@@ -320,7 +322,8 @@ void TFExecute_Relat::exportPdf()
 void TFExecute_Relat::exportExcel()
 {
     // No XLS writer is in the stack: the spreadsheet is XLSX.
-    if (deliverToBrowser(QStringLiteral("xlsx"), [this](const QString &path) { XlsxReportWriter::write(mDocument, path); }))
+    const auto xlsx = [this](const QString &path) { XlsxReportWriter::write(mDocument, path); };
+    if (deliverToBrowser(QStringLiteral("xlsx"), xlsx))
         return;
     const QString path = askSaveFile(QStringLiteral("Excel|*.XLSX"), QStringLiteral("XLSX"));
     if (!path.isEmpty())
