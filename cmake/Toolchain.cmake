@@ -13,8 +13,7 @@ target_compile_options(talvenor_options INTERFACE
 # stray implicit QString conversion is caught everywhere.
 target_compile_definitions(talvenor_options INTERFACE
   QT_NO_FOREACH QT_NO_KEYWORDS
-  TALVENOR_VERSION="${TALVENOR_VERSION_TEXT}"
-  TALVENOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  TALVENOR_VERSION="${TALVENOR_VERSION_TEXT}")
 
 if(TALVENOR_SANITIZE)
   target_compile_options(talvenor_options INTERFACE
