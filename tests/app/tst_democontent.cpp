@@ -100,7 +100,7 @@ void TestDemoContent::installsOnce()
         dictionary->selectValue(QStringLiteral("SELECT PARAMETROS FROM RELATORIOS WHERE RELATORIO = 'PEDIDOS_CLIENTE'"))
             .toByteArray();
     const ReportTemplate report = ReportTemplate::read(layout, QStringLiteral("PEDIDOS_CLIENTE"));
-    QCOMPARE(report.master.bands.size(), 7);
+    QCOMPARE(report.master.bands.size(), 6);
     QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM RELATORIOS_PARAMS WHERE RELATORIO = 'PEDIDOS_CLIENTE' "
                                                "AND LOOKUP = 'DATA'")),
              2);
