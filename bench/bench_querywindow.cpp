@@ -22,6 +22,8 @@
 
 #include <xlsxwriter.h>
 
+#include <optional>
+
 namespace {
 
 constexpr int kRounds = 5;
@@ -129,21 +131,33 @@ void run(const QString &label, const QString &root, const QString &server, int r
 
     // The same cells, prepared before the clock for the direct writers.
     const ExportTable table = ExportTable::fromGrid(grid);
+    // Each cell as the export writes it: a number, a date-time or a text.
     std::vector<std::vector<std::pair<bool, double>>> numbers;
+    std::vector<std::vector<std::optional<lxw_datetime>>> dates;
     std::vector<std::vector<QByteArray>> texts;
     QByteArray csv;
     std::vector<QStringList> cells;
     for (const QVariantList &row : table.rows) {
         std::vector<std::pair<bool, double>> n;
+        std::vector<std::optional<lxw_datetime>> d;
         std::vector<QByteArray> t;
         QStringList line;
         for (qsizetype c = 0; c < row.size(); ++c) {
             const bool number = DisplayFormat::isNumber(row[c]);
             n.emplace_back(number, number ? Decimal::fromVariant(row[c])->toDouble() : 0.0);
+            const int type = row[c].typeId();
+            if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+                const QDateTime dt = row[c].toDateTime();
+                d.push_back(lxw_datetime{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
+                                         dt.time().minute(), double(dt.time().second())});
+            } else {
+                d.push_back(std::nullopt);
+            }
             t.push_back(row[c].toString().toUtf8());
             line << QueryExport::textOf(row[c], table.formats.value(c));
         }
         numbers.push_back(std::move(n));
+        dates.push_back(std::move(d));
         texts.push_back(std::move(t));
         csv += line.join(QLatin1Char(';')).toLatin1() + "\r\n";
         cells.push_back(line);
@@ -158,9 +172,13 @@ void run(const QString &label, const QString &root, const QString &server, int r
              o.constant_memory = LXW_TRUE;
              lxw_workbook *book = workbook_new_opt(direct.constData(), &o);
              lxw_worksheet *sheet = workbook_add_worksheet(book, "Consulta");
+             lxw_format *dateFormat = workbook_add_format(book);
+             format_set_num_format(dateFormat, "dd/mm/yyyy");
              for (size_t r = 0; r < numbers.size(); ++r)
                  for (size_t c = 0; c < numbers[r].size(); ++c) {
-                     if (numbers[r][c].first)
+                     if (dates[r][c])
+                         worksheet_write_datetime(sheet, lxw_row_t(r + 1), lxw_col_t(c), &*dates[r][c], dateFormat);
+                     else if (numbers[r][c].first)
                          worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), numbers[r][c].second, nullptr);
                      else
                          worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), texts[r][c].constData(), nullptr);

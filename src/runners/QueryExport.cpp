@@ -340,10 +340,19 @@ void QueryExport::writeXlsx(const QString &path, const ExportTable &table)
             if (v.isNull() || !v.isValid())
                 continue;
             if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-                const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
-                lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(),
-                                  dt.time().hour(), dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
-                worksheet_write_datetime(sheet, row, col, &when, dt.time() == QTime(0, 0) ? date : dateTime);
+                // A local date-time converts itself on every date() and
+                // time(): each is asked once.
+                QDate d;
+                QTime t(0, 0);
+                if (v.typeId() == QMetaType::QDate) {
+                    d = v.toDate();
+                } else {
+                    const QDateTime dt = v.toDateTime();
+                    d = dt.date();
+                    t = dt.time();
+                }
+                lxw_datetime when{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+                worksheet_write_datetime(sheet, row, col, &when, t == QTime(0, 0) ? date : dateTime);
             } else if (v.typeId() == QMetaType::Bool) {
                 worksheet_write_boolean(sheet, row, col, v.toBool(), nullptr);
             } else if (DisplayFormat::isNumber(v)) {
