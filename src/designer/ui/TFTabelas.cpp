@@ -704,8 +704,10 @@ void TFTabelas::placeAndRefresh()
     const QSize size = mHooks.childSize ? mHooks.childSize() : QSize();
     if (frame) {
         frame->move(1, 1);
+        // Never narrower than its buttons' captions: a main window sized
+        // before it was maximised gives a child size that would cut them.
         if (size.width() > 0 && size.height() > 0)
-            frame->resize(size);
+            frame->resize(size.expandedTo(frame->minimumSizeHint()));
     }
     PageControl1->tabBar()->hide();
     guarded([this] { mRoutineNames = firstColumn(mDesigner->namedSqlChoices()); });
