@@ -10,6 +10,7 @@
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "engine/rules/DadosError.h"
+#include "engine/rules/FieldRules.h"
 #include "engine/events/DatasetRecord.h"
 #include "engine/rules/PromotionReview.h"
 #include "engine/rules/SalePrices.h"
@@ -405,7 +406,7 @@ void FormInputHandler::openAutoForms(const EditBinding &binding)
                                              ":FORMULARIO AND USUARIO = :USUARIO"),
                               {{QStringLiteral("FORMULARIO"), form}, {QStringLiteral("USUARIO"), mSession.user.userId()}})
                 .isNull())
-            throw UserError(QStringLiteral("Acesso Negado..."));
+            throw UserError(FieldRules::kAccessDenied);
         WindowShell *shell = mHost->shell();
         if (!shell)
             throw UserError(WindowFactory::missingMessage(QStringLiteral("TFExecute")));
