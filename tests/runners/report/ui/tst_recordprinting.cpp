@@ -4,19 +4,13 @@
 // to a file and the window left empty after a print, the invoice PDF from
 // the central server with its three messages, and the report mailed
 // through a real SMTP server (aiosmtpd with STARTTLS and AUTH).
-#include "ChildWindowShell.h"
+#include "RecordWindowEnv.h"
 #include "ReportTexts.h"
-#include "SampleSession.h"
 #include "TestMailServer.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
 #include "common/dataset/Dataset.h"
 #include "common/db/NamedDatabases.h"
 #include "common/install/UserFiles.h"
-#include "engine/ui/EngineWindows.h"
-#include "engine/ui/TFExecute.h"
-#include "runners/report/ui/ReportWindows.h"
-#include "runners/report/ui/TFExecute_Relat.h"
 
 #include <QJsonArray>
 #include <QTabWidget>
@@ -29,14 +23,10 @@ namespace {
 const QString kMailUser = QStringLiteral("vendas@loja.test");
 const QString kMailPassword = QStringLiteral("s3nh@-Secreta-77");
 
-struct Env : SampleSession
+struct Env : RecordWindowEnv
 {
-    QStringList reported;
-    std::unique_ptr<ChildWindowShell> shell;
-
-    explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
+    explicit Env(std::unique_ptr<TestInstallation> installation) : RecordWindowEnv(std::move(installation))
     {
-        session.installRoot = inst->root();
         Connection &d = *session.dados;
         d.execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO, ALTERACAO, EXCLUSAO, "
                                  "NAVEGACAO, VISUALIZACAO, IMPRESSAO, ENVIO_EMAIL, GED) "
@@ -50,16 +40,6 @@ struct Env : SampleSession
                          {"D", QString::fromUtf8(title)},
                          {"S", QStringLiteral("SELECT P.PEDIDO, C.NOME FROM PEDIDOS P JOIN CLIENTES C ON "
                                               "C.CLIENTE = P.CLIENTE WHERE P.PEDIDO = :PEDIDO")}});
-        ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
-        shell = std::make_unique<ChildWindowShell>(session, [](WindowFactory &f) {
-            registerEngineWindows(f);
-            registerReportWindows(f);
-        });
-    }
-    ~Env()
-    {
-        shell.reset();
-        session.executionLog.flush();
     }
 
     void loadUser() { session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1"))); }
@@ -83,30 +63,8 @@ struct Env : SampleSession
                                {{"V", value}});
     }
 
-    // The order window through the factory, as the menu opens it, moved to
-    // the last order (2, client Bruno).
-    std::unique_ptr<TFExecute> open()
-    {
-        const OpenRequest r = OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"),
-                                                     QStringLiteral("PEDIDOS"));
-        std::unique_ptr<TFExecute> w(qobject_cast<TFExecute *>(shell->factory().create(r, *shell)));
-        w->resize(900, 700);
-        w->show();
-        // A numbered record view opens empty: the user goes to the last.
-        w->SpeedButton7Click();
-        return w;
-    }
-
-    // The report windows still shown (one that printed or wrote its PDF
-    // closed itself).
-    QList<TFExecute_Relat *> reportWindows() const
-    {
-        QList<TFExecute_Relat *> out;
-        for (const QPointer<QObject> &c : shell->children)
-            if (auto *r = qobject_cast<TFExecute_Relat *>(c.data()); r && r->isVisible())
-                out << r;
-        return out;
-    }
+    // The order window, on the last order (2, client Bruno).
+    std::unique_ptr<TFExecute> open() { return openForm(QStringLiteral("PEDIDOS")); }
 };
 
 void press(TFExecute &w, const QString &name)
