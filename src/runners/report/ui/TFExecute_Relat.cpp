@@ -273,8 +273,11 @@ void TFExecute_Relat::output()
         mRequest.setParamValue(1, QString());
         return;
     }
+    // The print is the print button's own: in web mode it goes to the
+    // browser, where the user's printer is. The PDF is the caller's (the
+    // record's mail reads it) and stays here.
     if (mRequest.reportToPdf == QLatin1Char('N'))
-        ReportPrinting::printToDefault(mDocument, mDef.descricao);
+        printDirect();
     else
         writePdf(userPdfPath(), QString(), session().session().settings.productShortLabel);
     mRequest.setParamValue(1, QString());

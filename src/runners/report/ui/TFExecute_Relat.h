@@ -12,12 +12,14 @@
 // - An empty stored layout keeps the layout the window has: a fresh window
 //   shows the master's columns as a plain table.
 // - Unattended (the first slot set): the preview stays open; a print goes
-//   to the default printer without a dialog and a PDF to the user's own
-//   file, and both close the window. The first slot is cleared.
+//   to the default printer without a dialog (in web mode to the browser,
+//   as PDF) and a PDF to the user's own file, and both close the window.
+//   The first slot is cleared.
 // - Files it writes for the user (the PDF mailed, the unattended PDF) are
 //   the login's own, under the install root.
-// - In web mode the Word, PDF and Excel outputs are handed to the browser
-//   under the name the user gives; nothing is asked of a save dialog.
+// - In web mode the print, Word, PDF and Excel outputs are handed to the
+//   browser under the name the user gives; nothing is asked of a save or
+//   print dialog.
 #pragma once
 
 #include "common/dictionary/AnalysisDef.h"

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void checksComeInTheirOrder();
     void printWritesTheDirectTextThenEmptiesTheWindow_data();
     void printWritesTheDirectTextThenEmptiesTheWindow();
+    void printInWebModeHandsTheReportToTheBrowser();
     void invoiceFromTheCentralServer_data();
     void invoiceFromTheCentralServer();
     void mailsTheRecordsReportThroughTheServer();
@@ -215,6 +216,23 @@ void TestRecordPrinting::printWritesTheDirectTextThenEmptiesTheWindow()
     QCOMPARE(target.readAll(), QByteArray("Bruno\r\n"));
     QCOMPARE(env.reportWindows().size(), 0);
     QCOMPARE(w->session().model().masterDataSet().isEmpty(), emptied);
+}
+
+void TestRecordPrinting::printInWebModeHandsTheReportToTheBrowser()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.shell->webMode = true;
+    env.setPrinting({QStringLiteral("PEDIDO_REL")}, {});
+    std::unique_ptr<TFExecute> w = env.open();
+    press(*w, QStringLiteral("SpeedButton13"));
+    // No printer of this machine is asked for: the report reaches the
+    // browser as PDF, its window closes, and the form moves on.
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(env.shell->downloads.keys(), QStringList{QStringLiteral("ARQUIVO")});
+    QVERIFY(env.shell->downloads.value(QStringLiteral("ARQUIVO")).startsWith("%PDF-"));
+    QCOMPARE(env.reportWindows().size(), 0);
+    QVERIFY(w->session().model().masterDataSet().isEmpty());
 }
 
 void TestRecordPrinting::invoiceFromTheCentralServer_data()

@@ -231,24 +231,34 @@ void TestReportWindow::unattendedOutputs_data()
 {
     QTest::addColumn<QChar>("showPreview");
     QTest::addColumn<QChar>("toPdf");
+    QTest::addColumn<bool>("web");
     QTest::addColumn<bool>("staysOpen");
     QTest::addColumn<bool>("pdfWritten");
-    QTest::newRow("preview") << QChar('S') << QChar('N') << true << false;
-    QTest::newRow("pdf") << QChar('N') << QChar('S') << false << true;
-    QTest::newRow("print without a printer") << QChar('N') << QChar('N') << true << false;
+    QTest::addColumn<bool>("downloaded");
+    QTest::newRow("preview") << QChar('S') << QChar('N') << false << true << false << false;
+    QTest::newRow("pdf") << QChar('N') << QChar('S') << false << false << true << false;
+    QTest::newRow("print without a printer") << QChar('N') << QChar('N') << false << true << false << false;
+    // In the browser there is no printer of the user's here: the print goes
+    // to the browser as PDF; the PDF for the mail stays the user's file.
+    QTest::newRow("web: preview") << QChar('S') << QChar('N') << true << true << false << false;
+    QTest::newRow("web: pdf") << QChar('N') << QChar('S') << true << false << true << false;
+    QTest::newRow("web: print") << QChar('N') << QChar('N') << true << false << false << true;
 }
 
 void TestReportWindow::unattendedOutputs()
 {
     QFETCH(QChar, showPreview);
     QFETCH(QChar, toPdf);
+    QFETCH(bool, web);
     QFETCH(bool, staysOpen);
     QFETCH(bool, pdfWritten);
-    const bool noPrinter = QPrinterInfo::defaultPrinter().isNull();
-    if (showPreview == QLatin1Char('N') && toPdf == QLatin1Char('N') && !noPrinter)
+    QFETCH(bool, downloaded);
+    const bool printsHere = showPreview == QLatin1Char('N') && toPdf == QLatin1Char('N') && !web;
+    if (printsHere && !QPrinterInfo::defaultPrinter().isNull())
         QSKIP("this machine has a default printer");
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
+    env.shell->webMode = web;
     const QString pdf = QDir(UserFiles::folder(env.session.installRoot, QStringLiteral("ADMIN")))
                             .filePath(QStringLiteral("conteudo.pdf"));
     QFile::remove(pdf);
@@ -266,15 +276,18 @@ void TestReportWindow::unattendedOutputs()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(5) == "%PDF-");
     }
+    QCOMPARE(env.shell->downloads.keys(), downloaded ? QStringList{"ARQUIVO"} : QStringList());
+    if (downloaded)
+        QVERIFY(env.shell->downloads.value(QStringLiteral("ARQUIVO")).startsWith("%PDF-"));
     if (showPreview == QLatin1Char('S')) {
         QCOMPARE(w->request().paramValue(1), QString());
         QCOMPARE(w->PageControl->currentWidget(), w->TabRelatorio);
         QCOMPARE(w->Preview->pageCount(), 1);
     }
-    if (!staysOpen || showPreview == QLatin1Char('S'))
-        QCOMPARE(env.reported, QStringList());
-    else
+    if (printsHere)
         QCOMPARE(env.reported, QStringList{"Não há impressora padrão configurada neste computador; o relatório não foi impresso."});
+    else
+        QCOMPARE(env.reported, QStringList());
 }
 
 void TestReportWindow::unattendedBindingByNameThenPosition()
