@@ -162,6 +162,12 @@ void TestRunnerSession::centralServerRetryAndCancel()
     QVERIFY(!ran.cancelled);
     QCOMPARE(ran.rows.firstValue().toInt(), 2);
     QCOMPARE(attempts, 3);
+    // The cancelled run left no log row open: only the run that went is
+    // logged, and its row is closed.
+    env.session.executionLog.flush();
+    const RowSet logged = env.session.dados->select(QStringLiteral("SELECT FIM FROM QMZ_LOG_DADOS.EXECUCOES_SQL"));
+    QCOMPARE(logged.rowCount(), 1);
+    QVERIFY(!logged.value(0, 0).isNull());
 }
 
 void TestRunnerSession::findEanProduct()

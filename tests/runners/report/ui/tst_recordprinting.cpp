@@ -10,6 +10,7 @@
 
 #include "common/dataset/Dataset.h"
 #include "common/db/NamedDatabases.h"
+#include "common/db/SqlDialect.h"
 #include "common/install/UserFiles.h"
 
 #include <QJsonArray>
@@ -241,12 +242,14 @@ void TestRecordPrinting::invoiceFromTheCentralServer_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("pdf");
     const QString missing = QStringLiteral("Nota Fiscal Eletrônica Ainda Não Retornou do Servidor da Secretaria da Fazenda");
+    // NOTAS_CENTRAIS exists only on the central server.
     QTest::newRow("no stored text") << QString() << missing + QStringLiteral(" - 3") << QByteArray();
-    QTest::newRow("no row") << QStringLiteral("SELECT NOME AS PDF FROM CLIENTES WHERE CLIENTE = :PEDIDO AND 1 = 0")
+    QTest::newRow("no row") << QStringLiteral("SELECT PDF FROM NOTAS_CENTRAIS WHERE PEDIDO = :PEDIDO AND 1 = 0")
                             << missing + QStringLiteral(" - 2") << QByteArray();
-    QTest::newRow("empty pdf") << QStringLiteral("SELECT '' AS PDF") << missing + QStringLiteral(" - 1") << QByteArray();
-    QTest::newRow("the invoice") << QStringLiteral("SELECT NOME AS PDF FROM CLIENTES WHERE CLIENTE = :PEDIDO")
-                                 << QString() << QByteArray("Bruno");
+    QTest::newRow("empty pdf") << QStringLiteral("SELECT PDF FROM NOTAS_CENTRAIS WHERE PEDIDO = :PEDIDO + 10")
+                               << missing + QStringLiteral(" - 1") << QByteArray();
+    QTest::newRow("the invoice") << QStringLiteral("SELECT PDF FROM NOTAS_CENTRAIS WHERE PEDIDO = :PEDIDO")
+                                 << QString() << QByteArray("%PDF nota central 2");
 }
 
 void TestRecordPrinting::invoiceFromTheCentralServer()
@@ -255,10 +258,18 @@ void TestRecordPrinting::invoiceFromTheCentralServer()
     QFETCH(QString, stored);
     QFETCH(QString, message);
     QFETCH(QByteArray, pdf);
+    // The central server: a database of its own on the same server.
+    std::unique_ptr<TestInstallation> central = TestInstallation::forCurrentBackend();
+    QVERIFY(central);
     Env env(std::move(inst));
-    // The central server's data: a second connection, as the central one.
     env.session.remoteServer = QStringLiteral("central");
-    env.session.dadosRemoto = env.inst->openData();
+    env.session.dadosRemoto = central->openData();
+    Connection &c = *env.session.dadosRemoto;
+    c.execute(QStringLiteral("CREATE TABLE NOTAS_CENTRAIS (PEDIDO NUMERIC(10), PDF %1)")
+                  .arg(c.dialect().columnType(ColumnType::Blob)));
+    for (const auto &[pedido, bytes] : {std::pair{1, QByteArray("%PDF nota central 1")},
+                                        std::pair{2, QByteArray("%PDF nota central 2")}, std::pair{12, QByteArray()}})
+        c.execute(QStringLiteral("INSERT INTO NOTAS_CENTRAIS (PEDIDO, PDF) VALUES (:P, :B)"), {{"P", pedido}, {"B", bytes}});
     if (!stored.isEmpty())
         env.session.dicionario->execute(
             QStringLiteral("INSERT INTO ")

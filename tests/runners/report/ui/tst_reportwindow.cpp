@@ -268,6 +268,9 @@ void TestReportWindow::unattendedOutputs()
         r.reportShowPreview = showPreview;
         r.reportToPdf = toPdf;
     });
+    // The first slot is cleared by every output that was made.
+    QVERIFY(w);
+    QCOMPARE(w->request().paramValue(1), printsHere ? QStringLiteral("1") : QString());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(bool(w) && w->isVisible(), staysOpen);
     QCOMPARE(QFile::exists(pdf), pdfWritten);
@@ -280,7 +283,6 @@ void TestReportWindow::unattendedOutputs()
     if (downloaded)
         QVERIFY(env.shell->downloads.value(QStringLiteral("ARQUIVO")).startsWith("%PDF-"));
     if (showPreview == QLatin1Char('S')) {
-        QCOMPARE(w->request().paramValue(1), QString());
         QCOMPARE(w->PageControl->currentWidget(), w->TabRelatorio);
         QCOMPARE(w->Preview->pageCount(), 1);
     }
