@@ -188,13 +188,22 @@ void TestRecordPrinting::printWritesTheDirectTextThenEmptiesTheWindow_data()
 {
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("printer");
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("written");
     QTest::addColumn<bool>("emptied");
+    const QString label = QStringLiteral("etiqueta.txt");
     QTest::newRow("no report after the direct print")
-        << QString() << QString() << QStringList{"Não Há Documento Programado Para Impressão Neste Formulário"}
-        << false;
+        << QString() << QString() << label << QStringList{"Não Há Documento Programado Para Impressão Neste Formulário"}
+        << true << false;
     QTest::newRow("a report whose condition the record misses")
-        << QStringLiteral("PEDIDO_REL") << QStringLiteral("CLIENTE=1") << QStringList{} << true;
+        << QStringLiteral("PEDIDO_REL") << QStringLiteral("CLIENTE=1") << label << QStringList{} << true << true;
+    // Refused before its SQL runs: nothing written, no report, the record stays.
+    QTest::newRow("a target outside the allowed ones")
+        << QStringLiteral("PEDIDO_REL") << QString() << QStringLiteral("../etiqueta.txt")
+        << QStringList{"O destino de impressão \"../etiqueta.txt\" não é permitido: informe um dispositivo em /dev, um "
+                       "arquivo na pasta da instalação ou o nome de uma fila de impressão."}
+        << false << false;
 }
 
 void TestRecordPrinting::printWritesTheDirectTextThenEmptiesTheWindow()
@@ -202,19 +211,25 @@ void TestRecordPrinting::printWritesTheDirectTextThenEmptiesTheWindow()
     TEST_INSTALLATION(inst);
     QFETCH(QString, report);
     QFETCH(QString, condition);
+    QFETCH(QString, printer);
     QFETCH(QStringList, messages);
+    QFETCH(bool, written);
     QFETCH(bool, emptied);
     Env env(std::move(inst));
     env.setPrinting({report}, {condition},
                     QStringLiteral("SELECT C.NOME FROM PEDIDOS P JOIN CLIENTES C ON C.CLIENTE = P.CLIENTE "
                                    "WHERE P.PEDIDO = :PEDIDO"),
-                    QStringLiteral("etiqueta.txt"));
+                    printer);
     std::unique_ptr<TFExecute> w = env.open();
     press(*w, QStringLiteral("SpeedButton13"));
     QCOMPARE(env.reported, messages);
     QFile target(env.inst->root() + QStringLiteral("/etiqueta.txt"));
-    QVERIFY(target.open(QIODevice::ReadOnly));
-    QCOMPARE(target.readAll(), QByteArray("Bruno\r\n"));
+    QCOMPARE(target.exists(), written);
+    if (written) {
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("Bruno\r\n"));
+    }
+    QVERIFY(!QFile::exists(env.inst->root() + QStringLiteral("/../etiqueta.txt")));
     QCOMPARE(env.reportWindows().size(), 0);
     QCOMPARE(w->session().model().masterDataSet().isEmpty(), emptied);
 }

@@ -195,6 +195,9 @@ void TestReportWindow::refusalsLeaveNoOutput()
     w->SpeedButton7->trigger();
     QCOMPARE(env.reported, QStringList{"\"dois\" não é um número inteiro válido em \"Reiniciar a Contagem Quando Chegar na Página\"."});
     QVERIFY(w->document().pages.isEmpty());
+    // Refused before any SQL ran: nothing was logged.
+    env.session.executionLog.flush();
+    QCOMPARE(env.session.dados->selectValue(QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.EXECUCOES_SQL")).toInt(), 0);
 
     env.reported.clear();
     QPointer<TFExecute_Relat> broken = env.open(QStringLiteral("QUEBRADO"));
