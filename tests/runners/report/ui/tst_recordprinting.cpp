@@ -94,6 +94,8 @@ private Q_SLOTS:
     void invoiceFromTheCentralServer_data();
     void invoiceFromTheCentralServer();
     void mailsTheRecordsReportThroughTheServer();
+    void mailRefusalsReachTheUser_data();
+    void mailRefusalsReachTheUser();
 };
 
 void TestRecordPrinting::previewOpensTheChosenReportsOnTheRecord_data()
@@ -374,6 +376,50 @@ void TestRecordPrinting::mailsTheRecordsReportThroughTheServer()
             for (const QVariant &v : row)
                 QVERIFY(!v.toString().contains(kMailPassword));
     }
+}
+
+void TestRecordPrinting::mailRefusalsReachTheUser_data()
+{
+    QTest::addColumn<QString>("pop");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("reportRan");
+    // Port 1 of this machine: nothing listens there.
+    QTest::newRow("server unreachable") << QStringLiteral("localhost:1") << true
+                                        << QStringLiteral("Não foi possível conectar ao servidor de e-mail localhost:1.")
+                                        << true;
+    QTest::newRow("user without a mail account")
+        << QString() << true
+        << QStringLiteral("O cadastro do usuário não tem o servidor de e-mail (POP) e o endereço de e-mail (EMAIL) para "
+                          "o envio.")
+        << false;
+    QTest::newRow("recipient not given") << QStringLiteral("localhost:1") << false << QString() << false;
+}
+
+void TestRecordPrinting::mailRefusalsReachTheUser()
+{
+    TEST_INSTALLATION(inst);
+    QFETCH(QString, pop);
+    QFETCH(bool, answers);
+    QFETCH(QString, message);
+    QFETCH(bool, reportRan);
+    Env env(std::move(inst));
+    env.session.dados->execute(QStringLiteral("UPDATE USUARIOS SET POP = :P, EMAIL = :E, SENHA_EMAIL = :S WHERE USUARIO = 1"),
+                               {{"P", pop}, {"E", kMailUser}, {"S", kMailPassword}});
+    env.loadUser();
+    env.setPrinting({QStringLiteral("PEDIDO_REL")}, {});
+    std::unique_ptr<TFExecute> w = env.open();
+    w->recordDocuments().services().askRecipient = [&](const QString &) -> std::optional<QString> {
+        return answers ? std::optional<QString>(QStringLiteral("cliente@exemplo.test")) : std::nullopt;
+    };
+    press(*w, QStringLiteral("SpeedButton19"));
+    QCOMPARE(env.reported.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QVERIFY2(env.reported.first().startsWith(message), qPrintable(env.reported.first()));
+        QVERIFY(!env.reported.first().contains(kMailPassword));
+    }
+    QCOMPARE(env.reportWindows().size(), 0);
+    QCOMPARE(QFile::exists(UserFiles::mailedPdf(env.inst->root(), QStringLiteral("ADMIN"))), reportRan);
 }
 
 QTEST_MAIN(TestRecordPrinting)
