@@ -5,7 +5,7 @@
 // The form "NOTAS" (one record view over NOTAS, keyed by the text NOTA)
 // carries every field the record's fiscal previews read: NF_ESPECIE,
 // NF_SERIE, NF_NUMERO, EMPRESA, SERIE and NUMERO, with the origin columns
-// every dictionary table has. The fiscal tables are made by hand, as their
+// every dictionary table has; and EMAIL, the address its mail proposes. The fiscal tables are made by hand, as their
 // systems make them; no dictionary describes them. `seed` fills them with the
 // documents of the notes a test writes, and decoys that differ from them in
 // one column each.
@@ -37,7 +37,8 @@ inline TableDef table()
                                   field(QStringLiteral("EMPRESA"), QStringLiteral("Empresa"), number, 5, 0),
                                   field(QStringLiteral("SERIE"), QStringLiteral("Série do Conhecimento"), alpha, 5),
                                   field(QStringLiteral("NUMERO"), QStringLiteral("Número do Conhecimento"), number,
-                                        10, 0)});
+                                        10, 0),
+                                  field(QStringLiteral("EMAIL"), QStringLiteral("E-mail"), alpha, 100)});
 }
 
 // The form, printing `reports` (IMPRESSAO, IMPRESSAO_2 ..), and its table
@@ -73,11 +74,13 @@ inline void create(Connection &dictionary, Connection &data, const QStringList &
 // One note: series 1 of company 1, its number `numero` both as invoice and
 // as transport document, the transport series `serie` as typed.
 inline void writeNote(Connection &data, const QString &key, const QString &especie, int numero,
-                      const QString &serie)
+                      const QString &serie, const QString &email = {})
 {
     data.execute(QStringLiteral("INSERT INTO NOTAS (NOTA, NF_ESPECIE, NF_SERIE, NF_NUMERO, EMPRESA, SERIE, NUMERO, "
-                                "FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM) VALUES (:K, :E, 1, :N, 1, :S, :N, :F, :T)"),
+                                "FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, EMAIL) "
+                                "VALUES (:K, :E, 1, :N, 1, :S, :N, :F, :T, :M)"),
                  {{QStringLiteral("K"), key},
+                  {QStringLiteral("M"), email},
                   {QStringLiteral("E"), especie},
                   {QStringLiteral("N"), numero},
                   {QStringLiteral("S"), serie},

@@ -4,7 +4,8 @@
 // a number, the other electronic documents ("eDOC"), each PDF written under
 // the install root by kind, key and login (both made safe for a file name)
 // and opened, or handed to the browser in web mode; the missing PDFs'
-// messages; and an invoice form that opens no report beside its PDF.
+// messages; an invoice form that opens no report beside its PDF; and the
+// note's mail, which proposes the note's own address.
 #include "FiscalDocuments.h"
 #include "RecordWindowEnv.h"
 
@@ -23,7 +24,9 @@ struct Env : RecordWindowEnv
         FiscalDocuments::create(*session.dicionario, *session.dados, reports);
         FiscalDocuments::seed(*session.dados);
         session.dados->execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, NAVEGACAO, "
-                                              "VISUALIZACAO) VALUES (1, 'NOTAS', 'S', 'S')"));
+                                              "VISUALIZACAO, ENVIO_EMAIL) VALUES (1, 'NOTAS', 'S', 'S', 'S')"));
+        session.dados->execute(QStringLiteral("UPDATE USUARIOS SET POP = 'smtp.loja.test', EMAIL = 'vendas@loja.test' "
+                                              "WHERE USUARIO = 1"));
         session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
         session.dicionario->execute(QStringLiteral("INSERT INTO RELATORIOS (RELATORIO, DESCRICAO, SQL) VALUES "
                                                    "('NOTA_REL', 'Espelho da Nota', "
@@ -50,6 +53,8 @@ private Q_SLOTS:
     void cleanup() { ErrorReporter::setHandler({}); }
     void previewOpensTheRecordsFiscalPdf_data();
     void previewOpensTheRecordsFiscalPdf();
+    void mailProposesTheNotesAddress_data();
+    void mailProposesTheNotesAddress();
 };
 
 void TestFiscalDocuments::previewOpensTheRecordsFiscalPdf_data()
@@ -150,6 +155,34 @@ void TestFiscalDocuments::previewOpensTheRecordsFiscalPdf()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), pdf);
     }
+}
+
+void TestFiscalDocuments::mailProposesTheNotesAddress_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("the note's address, trimmed") << " compras@cliente.test " << "compras@cliente.test";
+    QTest::newRow("none") << "" << "";
+}
+
+void TestFiscalDocuments::mailProposesTheNotesAddress()
+{
+    TEST_INSTALLATION(inst);
+    QFETCH(QString, email);
+    QFETCH(QString, proposed);
+    Env env(std::move(inst), {QStringLiteral("NOTA_REL")});
+    FiscalDocuments::writeNote(*env.session.dados, QStringLiteral("15"), QStringLiteral("NFE"), 100, QString(), email);
+    std::unique_ptr<TFExecute> w = env.openForm(QStringLiteral("NOTAS"));
+    std::optional<QString> asked;
+    // The user cancels: nothing is run or sent.
+    w->recordDocuments().services().askRecipient = [&](const QString &p) -> std::optional<QString> {
+        asked = p;
+        return std::nullopt;
+    };
+    w->toolButton(QStringLiteral("SpeedButton19"))->click();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(asked, std::optional<QString>(proposed));
+    QCOMPARE(env.reportWindowNames(), QStringList());
 }
 
 QTEST_MAIN(TestFiscalDocuments)
