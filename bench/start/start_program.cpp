@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
     ExitOnFirstPaint exit("TFAcesso");
     app.installEventFilter(&exit);
     Program::setLoginLauncher([&options](TFMenu &menu, const StartArguments &) {
-        return SessionStart::showLogin(menu, options.arguments);
+        return SessionStart::showLogin(menu, options.arguments, Program::takeInstallationCheck());
     });
     return Program::run(app, options);
 }

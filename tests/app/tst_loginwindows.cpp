@@ -90,6 +90,8 @@ private Q_SLOTS:
     void enterConfirms_data();
     void enterConfirms();
     void authorizationDialog();
+    void activationAfterFirstPaint_data();
+    void activationAfterFirstPaint();
 };
 
 void TestLoginWindows::initTestCase()
@@ -316,6 +318,89 @@ void TestLoginWindows::authorizationDialog()
     });
     r = TFAutorizacao::requestAuthorization(session, QStringLiteral("PEDIDOS"));
     QCOMPARE(r.result, 1);
+}
+
+namespace {
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestLoginWindows::activationAfterFirstPaint_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<bool>("confirmAtOnce"); // Confirmar before the window was ever drawn
+    QTest::addColumn<bool>("visibleAfter");
+    QTest::addColumn<int>("gridRows");
+    QTest::addColumn<int>("loginResult"); // 1 logged in, 2 not
+    QTest::newRow("drawn, then prepared and activated") << true << false << true << 1 << 2;
+    QTest::newRow("preparation refused: closed unanswered") << false << false << false << 0 << 2;
+    QTest::newRow("Confirmar first prepares and activates") << true << true << false << 1 << 1;
+    QTest::newRow("Confirmar first, preparation refused") << false << true << false << 0 << 2;
+}
+
+void TestLoginWindows::activationAfterFirstPaint()
+{
+    QFETCH(bool, prepared);
+    QFETCH(bool, confirmAtOnce);
+    QFETCH(bool, visibleAfter);
+    QFETCH(int, gridRows);
+    QFETCH(int, loginResult);
+    TEST_INSTALLATION(inst);
+    addUser(inst->data(), 2, QStringLiteral("MARIA"), QStringLiteral("Forte#1"), inst->settings().passwordSalt);
+    SessionState session;
+    prepare(session, *inst);
+    TFAcesso w(session, {});
+    w.edit(3)->setText(inst->server().text());
+    auto *grid = child<QTableWidget>(&w, "cxGrid1");
+    PaintCounter counter;
+    w.installEventFilter(&counter);
+    int preparations = 0;
+    int paintsBeforePreparing = -1;
+    int rowsWhilePreparing = -1;
+    w.activateAfterFirstPaint([&] {
+        ++preparations;
+        paintsBeforePreparing = counter.paints;
+        rowsWhilePreparing = grid->rowCount();
+        return prepared;
+    });
+    w.show();
+    QCOMPARE(preparations, 0);
+    QCOMPARE(grid->rowCount(), 0);
+    if (confirmAtOnce) {
+        w.edit(1)->setText(QStringLiteral("MARIA"));
+        w.edit(2)->setText(QStringLiteral("Forte#1"));
+        w.confirmar();
+        QCOMPARE(paintsBeforePreparing, 0);
+    } else {
+        QTRY_COMPARE(preparations, 1);
+        QVERIFY(paintsBeforePreparing > 0);
+    }
+    QCOMPARE(rowsWhilePreparing, 0);
+    // Not again: neither later paints nor the buttons prepare twice.
+    w.repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(preparations, 1);
+    QCOMPARE(w.isVisible(), visibleAfter);
+    QCOMPARE(grid->rowCount(), gridRows);
+    QCOMPARE(w.loginResult(), loginResult);
+    QCOMPARE(shown, QStringList());
+    if (visibleAfter) {
+        w.edit(1)->setText(QStringLiteral("MARIA"));
+        w.edit(2)->setText(QStringLiteral("Forte#1"));
+        click(&w, "cxButton2");
+        QCOMPARE(preparations, 1);
+        QCOMPARE(w.loginResult(), 1);
+    }
 }
 
 QTEST_MAIN(TestLoginWindows)

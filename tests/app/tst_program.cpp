@@ -2,11 +2,18 @@
 // first time and reusing it after, shows its main window and stops cleanly.
 
 #include "app/start/DemoContent.h"
+#include "app/ui/login/TFAcesso.h"
 #include "app/ui/start/Program.h"
+#include "app/ui/start/SessionStart.h"
 #include "app/ui/shell/TFMenu.h"
+#include "common/db/NamedDatabases.h"
 #include "common/install/Installation.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +24,8 @@ class TestProgram : public QObject
 
 private Q_SLOTS:
     void startsCreatesAndReusesTheInstallation();
+    void loginDrawnBeforeTheInstallationCheck_data();
+    void loginDrawnBeforeTheInstallationCheck();
     void commandLine();
 };
 
@@ -59,6 +68,79 @@ void TestProgram::startsCreatesAndReusesTheInstallation()
     QCOMPARE(runOnce(options, &title), 0);
     QCOMPARE(title, QStringLiteral("TALVENOR"));
     QCOMPARE(InstallationSettings::load(home).passwordSalt, salt);
+}
+
+void TestProgram::loginDrawnBeforeTheInstallationCheck_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("sound installation") << false << 0;
+    QTest::newRow("damaged installation") << true << 1;
+}
+
+// A start on an installation made before draws the login first; the check
+// runs before its activation, and a failure ends the start with its message.
+void TestProgram::loginDrawnBeforeTheInstallationCheck()
+{
+    QFETCH(bool, damaged);
+    QFETCH(int, exitCode);
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().clear();
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("talvenor"));
+    Installation::install(home);
+    const ServerAddress server = ServerAddress::parse(Installation::embeddedServer(home));
+    const QString dictionary = server.databaseFile(QStringLiteral("TALVENOR_DIC"));
+    if (damaged) {
+        for (const QString &file : {dictionary, dictionary + QStringLiteral("-wal"), dictionary + QStringLiteral("-shm")})
+            QFile::remove(file);
+        QFile f(dictionary);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'x'));
+    }
+
+    // What the login window shows when each step runs.
+    QStringList steps;
+    bool loginDrawn = false;
+    Program::setLoginLauncher([&](TFMenu &menu, const StartArguments &) {
+        std::function<bool()> check = Program::takeInstallationCheck();
+        if (!check)
+            return 0;
+        return SessionStart::showLogin(menu, {}, [&, check] {
+            auto *login = menu.findChild<TFAcesso *>();
+            loginDrawn = login && login->isVisible();
+            steps << QStringLiteral("check, %1 environment(s)")
+                         .arg(login ? login->findChild<QTableWidget *>(QStringLiteral("cxGrid1"))->rowCount() : -1);
+            QTimer::singleShot(0, [&steps] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    steps << box->text();
+                    box->accept();
+                }
+            });
+            const bool ok = check();
+            if (ok) {
+                QTimer::singleShot(0, [&, login] {
+                    steps << QStringLiteral("activated, %1 environment(s)")
+                                 .arg(login->findChild<QTableWidget *>(QStringLiteral("cxGrid1"))->rowCount());
+                    login->cancelar();
+                });
+            }
+            return ok;
+        });
+    });
+    const int code = Program::run(*qApp, Program::parse({QStringLiteral("talvenor"), QStringLiteral("--home"), home}));
+    Program::setLoginLauncher({});
+    QCOMPARE(code, exitCode);
+    QVERIFY(loginDrawn);
+    QCOMPARE(Program::takeInstallationCheck(), nullptr);
+    if (damaged) {
+        QCOMPARE(steps, (QStringList{QStringLiteral("check, 0 environment(s)"),
+                                     QStringLiteral("Não Foi Possível Abrir o Banco de Dados %1: o arquivo não é um "
+                                                    "banco de dados").arg(dictionary)}));
+    } else {
+        QCOMPARE(steps, (QStringList{QStringLiteral("check, 0 environment(s)"),
+                                     QStringLiteral("activated, 1 environment(s)")}));
+    }
 }
 
 void TestProgram::commandLine()

@@ -21,6 +21,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 struct EditField
@@ -169,10 +171,43 @@ void TFAcesso::writeOptions()
     mSession.options.setEdit13Top(mEdits[13]->y());
 }
 
+void TFAcesso::activateAfterFirstPaint(std::function<bool()> prepare)
+{
+    mPrepare = std::move(prepare);
+    mActivationPending = true;
+    mActivationQueued = false;
+}
+
 void TFAcesso::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (!mActivationPending)
+        activation();
+}
+
+void TFAcesso::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    if (mActivationPending && !mActivationQueued) {
+        mActivationQueued = true;
+        // Queued, so that the whole window reaches the screen first.
+        QMetaObject::invokeMethod(this, [this] { runPendingActivation(); }, Qt::QueuedConnection);
+    }
+}
+
+bool TFAcesso::runPendingActivation()
+{
+    if (!mActivationPending)
+        return true;
+    mActivationPending = false;
+    const std::function<bool()> prepare = std::exchange(mPrepare, {});
+    if (prepare && !prepare()) {
+        // The start ends here; the options stay as they were stored.
+        QDialog::done(QDialog::Rejected);
+        return false;
+    }
     activation();
+    return true;
 }
 
 void TFAcesso::activation()
@@ -206,6 +241,8 @@ void TFAcesso::showEnvironments()
 
 void TFAcesso::conectar()
 {
+    if (mActivationPending && !runPendingActivation())
+        return;
     writeOptions();
     const bool ok = LoginMessages::guarded(this, [&] { mService->connect(); });
     showEnvironments();
@@ -215,6 +252,9 @@ void TFAcesso::conectar()
 
 void TFAcesso::confirmar()
 {
+    // An activation that logged in by itself leaves nothing to confirm.
+    if (mActivationPending && (!runPendingActivation() || mService->loginResult() == 1))
+        return;
     writeOptions();
     LoginService::Outcome outcome{};
     const int row = mGrid->currentRow();

@@ -37,6 +37,12 @@ public:
     QLineEdit *edit(int number) const;
     QCheckBox *checkBox(int number) const;
 
+    // Draws the window before its activation: `prepare`, then the
+    // activation, run just after the first paint, or at once when a button
+    // is pressed before that. When `prepare` answers false the window closes
+    // unanswered.
+    void activateAfterFirstPaint(std::function<bool()> prepare);
+
     // The buttons' actions, also driven by the web login.
     void conectar();
     void confirmar();
@@ -44,11 +50,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void activation();
+    // Runs an activation left for after the first paint; false when the
+    // window has closed instead.
+    bool runPendingActivation();
     void readOptions();
     void writeOptions();
     void showEnvironments();
@@ -77,4 +87,7 @@ private:
     QPushButton *mConfirmar;
     TFAlterar_Senha *mPasswordDialog = nullptr;
     StatusBarFiller mStatusBarFiller;
+    std::function<bool()> mPrepare;
+    bool mActivationPending = false;
+    bool mActivationQueued = false;
 };

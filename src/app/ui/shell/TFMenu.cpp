@@ -70,8 +70,8 @@ void bringToFront(QWidget *window)
 
 } // namespace
 
-TFMenu::TFMenu(QWidget *parent)
-    : QMainWindow(parent), mMdiArea(new QMdiArea), mRegistry(mMdiArea),
+TFMenu::TFMenu(QWidget *parent, Build build)
+    : QMainWindow(parent), mMdiArea(new QMdiArea(this)), mRegistry(mMdiArea),
       mActivation(MainActivation::Steps{
           [this] { createReminders(); }, [this] { sizeMainWindow(); }, [this] { startEdiAgent(); },
           [this] { startEmailAgent(); }, [this] { openAutoForm(); }, [this] { loadFavourites(); },
@@ -88,6 +88,24 @@ TFMenu::TFMenu(QWidget *parent)
     mMdiArea->setBackground(QColor(0x6b, 0x7f, 0x96));
     connect(mMdiArea, &QMdiArea::subWindowActivated, this, &TFMenu::subWindowActivated);
 
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, &TFMenu::runEdiAgentPass);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+
+    qApp->installEventFilter(new KeyTranslator(mSession, this));
+    setWebDelivery(mWebDelivery);
+    resize(1024, 700);
+    if (build == Build::Now)
+        buildWindow();
+}
+
+void TFMenu::buildWindow()
+{
+    if (mBuilt)
+        return;
+    mBuilt = true;
     auto *central = new QWidget(this);
     auto *outer = new QHBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -116,12 +134,6 @@ TFMenu::TFMenu(QWidget *parent)
     setCentralWidget(central);
     buildStatusBar();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, &TFMenu::runEdiAgentPass);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(QStringLiteral("Desenvolvimento"), this, [this] {
@@ -133,10 +145,13 @@ TFMenu::TFMenu(QWidget *parent)
     });
     PopupMenu1->addAction(QStringLiteral("Gravar"));
     PopupMenu1->addAction(QStringLiteral("Parar de Gravar"));
+}
 
-    qApp->installEventFilter(new KeyTranslator(mSession, this));
-    setWebDelivery(mWebDelivery);
-    resize(1024, 700);
+void TFMenu::setVisible(bool visible)
+{
+    if (visible)
+        buildWindow();
+    QMainWindow::setVisible(visible);
 }
 
 // MDI children go first, while the session's connections they may use are
@@ -251,6 +266,7 @@ QLabel *TFMenu::panel(int index) const
 
 void TFMenu::fillStatusBar()
 {
+    buildWindow();
     const QString version = QStringLiteral(TALVENOR_VERSION);
     mPanels[0]->setText(version);
     const QDateTime built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
@@ -289,6 +305,7 @@ bool TFMenu::event(QEvent *event)
 
 void TFMenu::addChild(QObject *object, bool tab)
 {
+    buildWindow();
     auto *window = qobject_cast<QWidget *>(object);
     if (!window || qobject_cast<QMdiSubWindow *>(window->parentWidget()))
         return;
@@ -327,6 +344,7 @@ QString TFMenu::statusText(int panel) const
 
 void TFMenu::setStatusText(int panel, const QString &text)
 {
+    buildWindow();
     if (QLabel *label = mPanels.value(panel))
         label->setText(text);
 }
@@ -376,6 +394,7 @@ QWidget *TFMenu::openRunner(const QString &className, const QString &prefix, con
 
 QListWidgetItem *TFMenu::addWindowItem(const QString &caption, QWidget *window)
 {
+    buildWindow();
     QListWidgetItem *item =
         RzGroupBar1->addEntry(GroupBarTable::Janelas, GroupBarPictures::icon(QStringLiteral("window"), 20), caption, true);
     item->setData(Qt::UserRole, QVariant::fromValue(QPointer<QObject>(window)));
@@ -477,6 +496,7 @@ void TFMenu::openUsersEntry()
 
 void TFMenu::loadFavourites()
 {
+    buildWindow();
     QListWidget *list = RzGroupBar1->group(GroupBarTable::Favoritos);
     list->clear();
     mFavourites.clear();
@@ -557,6 +577,7 @@ void TFMenu::sizeMainWindow()
 
 void TFMenu::showAgentLines(const QStringList &lines)
 {
+    buildWindow();
     MSG_Agente->show();
     for (const QString &line : lines)
         MSG_Agente->appendPlainText(line);

@@ -45,8 +45,19 @@ class TFMenu : public QMainWindow, public WindowShell
     Q_OBJECT
 
 public:
-    explicit TFMenu(QWidget *parent = nullptr);
+    // The program builds the frame's widgets only when the main window is
+    // first needed, so that the login is drawn without waiting for them;
+    // until then the members below that are widgets are null.
+    enum class Build { Now, WhenNeeded };
+    explicit TFMenu(QWidget *parent = nullptr, Build build = Build::Now);
     ~TFMenu() override;
+
+    // The group bar, top bar, tab strip and status bar; done once. Showing
+    // the window and every method that writes into those widgets builds
+    // them first.
+    void buildWindow();
+    bool isWindowBuilt() const { return mBuilt; }
+    void setVisible(bool visible) override;
 
     // The main window of the running program, or none.
     static TFMenu *instance();
@@ -172,4 +183,5 @@ private:
     int mLoginSerial = 0;
     bool mWebMode = false;
     bool mAgentRunning = false;
+    bool mBuilt = false;
 };

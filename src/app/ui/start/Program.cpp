@@ -14,10 +14,12 @@
 #include "app/ui/dialogs/TFImpressoras.h"
 #include "app/ui/dialogs/TFTarefa.h"
 #include "common/Errors.h"
+#include "common/db/NamedDatabases.h"
 #include "common/install/Installation.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -25,6 +27,8 @@
 #include <QTimer>
 #include <QTextStream>
 #include <QTranslator>
+
+#include <utility>
 
 namespace {
 
@@ -107,10 +111,53 @@ Installation::Result installEmbedded(const QString &root)
     return result;
 }
 
-// The long-lived start windows, in their order. None is needed to draw the
-// login (each shared dialog is made on its first use anyway), so they are
-// made just after the login window is first drawn, while the user types, or
-// when the login is over if it never drew a window (an automatic login).
+// Whether the install root already holds an embedded installation; its
+// check and upgrade can then wait until the login is drawn.
+bool installedBefore(const QString &root)
+{
+    return QFileInfo::exists(InstallationSettings::filePath(root))
+           && QFileInfo::exists(ServerAddress::parse(Installation::embeddedServer(root)).databaseFile(NamedDatabases::kConfig));
+}
+
+// installEmbedded for a start with windows: a failure is reported on the
+// error output and in a message box. Runs once; later calls repeat the answer.
+class StartInstallation
+{
+public:
+    explicit StartInstallation(QString root) : mRoot(std::move(root)) {}
+
+    bool run()
+    {
+        if (!mRan) {
+            mRan = true;
+            try {
+                installEmbedded(mRoot);
+            } catch (const UserError &e) {
+                mFailed = true;
+                complain(e.message());
+                QMessageBox::critical(nullptr, QStringLiteral("TALVENOR"), e.message());
+            }
+        }
+        return !mFailed;
+    }
+
+private:
+    QString mRoot;
+    bool mRan = false;
+    bool mFailed = false;
+};
+
+std::function<bool()> &pendingInstallationCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+// The main window's own widgets and the long-lived start windows, in their
+// order. None is needed to draw the login (each shared dialog is made on its
+// first use anyway), so they are made just after the login window is first
+// drawn, while the user types, or when the login is over if it never drew a
+// window (an automatic login).
 class StartWindows : public QObject
 {
 public:
@@ -123,6 +170,7 @@ public:
             return;
         mMade = true;
         qApp->removeEventFilter(this);
+        mMenu.buildWindow();
         for (const QString &className : Program::startWindows())
             make(className);
     }
@@ -289,19 +337,31 @@ int Program::runWithoutWindows(const Options &options)
     }
 }
 
+std::function<bool()> Program::takeInstallationCheck()
+{
+    return std::exchange(pendingInstallationCheck(), {});
+}
+
 int Program::run(QApplication &app, const Options &options)
 {
-    try {
-        installEmbedded(options.home);
-    } catch (const UserError &e) {
-        complain(e.message());
-        QMessageBox::critical(nullptr, QStringLiteral("TALVENOR"), e.message());
-        return 1;
+    const bool web = StartArguments::parse(options.arguments).web;
+    StartInstallation installation(options.home);
+    // A first start makes the installation before any window; later starts
+    // check it while the login is already on the screen.
+    if (web || !installedBefore(options.home)) {
+        if (!installation.run())
+            return 1;
+    } else {
+        pendingInstallationCheck() = [&installation] { return installation.run(); };
     }
+    struct Forget
+    {
+        ~Forget() { pendingInstallationCheck() = {}; }
+    } forget;
 
-    TFMenu menu;
+    TFMenu menu(nullptr, TFMenu::Build::WhenNeeded);
     // In web mode the program runs inside the launcher's Xpra server.
-    if (StartArguments::parse(options.arguments).web)
+    if (web)
         menu.setWebDelivery(std::make_shared<XpraDelivery>(XpraDelivery::serverFromEnvironment()));
     const SessionStart::SessionLogs logs(menu);
     try {
@@ -311,6 +371,9 @@ int Program::run(QApplication &app, const Options &options)
         // leaves the support button without its program.
     }
     start(menu, options);
+    // A login launcher that did not take the check leaves it to run here.
+    if (!installation.run())
+        return 1;
     if (menu.loginResult() == 2)
         return 0;
     menu.show();
@@ -332,7 +395,7 @@ int Program::exec(int argc, char **argv)
         setUpApplication(app);
         SessionStart::connectErrorHandling(app);
         setLoginLauncher([&options](TFMenu &menu, const StartArguments &) {
-            return SessionStart::showLogin(menu, options.arguments);
+            return SessionStart::showLogin(menu, options.arguments, takeInstallationCheck());
         });
         return run(app, options);
     } catch (const UserError &e) {

@@ -53,6 +53,11 @@ public:
     using LoginLauncher = std::function<int(TFMenu &menu, const StartArguments &arguments)>;
     static void setLoginLauncher(LoginLauncher launcher);
 
+    // The check of an existing installation that run() leaves for the login
+    // to run once its window is drawn (see SessionStart::showLogin), or
+    // nothing; taking it makes it the caller's.
+    static std::function<bool()> takeInstallationCheck();
+
     // Called with every window made at start, in order (for tests).
     using StartObserver = std::function<void(const QString &className, QWidget *window)>;
     static void setStartObserver(StartObserver observer);

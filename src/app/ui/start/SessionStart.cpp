@@ -35,7 +35,7 @@ void connectErrorHandling(TalvenorApplication &app)
     };
 }
 
-int showLogin(TFMenu &menu, const QStringList &arguments)
+int showLogin(TFMenu &menu, const QStringList &arguments, std::function<bool()> beforeActivation)
 {
     SessionState &session = menu.session();
     // The login window lives as long as the main window: its fields are the
@@ -45,6 +45,15 @@ int showLogin(TFMenu &menu, const QStringList &arguments)
         login = new TFAcesso(session, arguments, &menu);
         login->setObjectName(QStringLiteral("FAcesso"));
         login->setStatusBarFiller([&menu](const QStringList &, const QString &) { menu.fillStatusBar(); });
+    }
+    if (beforeActivation) {
+        // The web login drives the window without showing it.
+        if (login->service().webMode()) {
+            if (!beforeActivation())
+                return 0;
+        } else {
+            login->activateAfterFirstPaint(std::move(beforeActivation));
+        }
     }
     if (login->service().webMode()) {
         TFAcesso_Web web(*login, &menu);

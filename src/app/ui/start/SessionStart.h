@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class TFMenu;
 class TalvenorApplication;
 
@@ -17,7 +19,10 @@ void connectErrorHandling(TalvenorApplication &app);
 
 // Shows the login as the command line asks and returns its result (1 in,
 // 2 cancelled). A session that logs in gets its log and trace connected.
-int showLogin(TFMenu &menu, const QStringList &arguments);
+// `beforeActivation`, when given, is work the login's activation needs
+// first: the login window is drawn before it runs, and a false answer ends
+// the login with no result.
+int showLogin(TFMenu &menu, const QStringList &arguments, std::function<bool()> beforeActivation = {});
 
 // The global handler's logs for the life of one session: until the login
 // succeeds, the PreLoginLog of the menu's session; after it, the session's
