@@ -1,6 +1,7 @@
 #include "app/login/UpdateInstaller.h"
 
 #include "common/Errors.h"
+#include "common/LazyLibrary.h"
 #include "common/install/InstallationSettings.h"
 
 #include <QDir>
@@ -27,9 +28,44 @@ UserError notInstalled(const QString &reason)
     return UserError(QStringLiteral("A Atualização Não Foi Instalada: %1...").arg(reason));
 }
 
+// libzip brings a TLS library with it; only an update unpacks a package, so
+// it is opened then rather than at every start.
+#define TALVENOR_LIBZIP_FUNCTIONS(X)                                                               \
+    X(zip_discard)                                                                                 \
+    X(zip_error_fini)                                                                              \
+    X(zip_error_init)                                                                              \
+    X(zip_fclose)                                                                                  \
+    X(zip_file_get_external_attributes)                                                            \
+    X(zip_fopen_index)                                                                             \
+    X(zip_fread)                                                                                   \
+    X(zip_get_name)                                                                                \
+    X(zip_get_num_entries)                                                                         \
+    X(zip_open_from_source)                                                                        \
+    X(zip_source_buffer_create)                                                                    \
+    X(zip_source_free)
+
+struct LibZip
+{
+#define TALVENOR_LIBZIP_MEMBER(name) decltype(&::name) name = nullptr;
+    TALVENOR_LIBZIP_FUNCTIONS(TALVENOR_LIBZIP_MEMBER)
+#undef TALVENOR_LIBZIP_MEMBER
+};
+
+const LibZip &libZip()
+{
+    static const LazyLibrary<LibZip> loaded = openLazyLibrary<LibZip>("zip", 4, [](LibZip &api, auto resolve) {
+#define TALVENOR_LIBZIP_RESOLVE(name) TALVENOR_RESOLVE_ENTRY(api, resolve, name)
+        TALVENOR_LIBZIP_FUNCTIONS(TALVENOR_LIBZIP_RESOLVE)
+#undef TALVENOR_LIBZIP_RESOLVE
+    });
+    if (!loaded.error.isEmpty())
+        throw notInstalled(QStringLiteral("Biblioteca libzip.so.4 Não Disponível (%1)").arg(loaded.error));
+    return loaded.api;
+}
+
 struct ZipCloser
 {
-    void operator()(zip_t *z) const { zip_discard(z); }
+    void operator()(zip_t *z) const { libZip().zip_discard(z); }
 };
 
 struct Entry
@@ -50,14 +86,14 @@ bool isLink(zip_t *archive, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+    if (libZip().zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
         return false;
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
 void extractOne(zip_t *archive, zip_uint64_t index, const QString &target)
 {
-    zip_file_t *file = zip_fopen_index(archive, index, 0);
+    zip_file_t *file = libZip().zip_fopen_index(archive, index, 0);
     if (!file)
         throw notInstalled(QStringLiteral("o Pacote Está Corrompido"));
     QDir().mkpath(QFileInfo(target).absolutePath());
@@ -65,9 +101,9 @@ void extractOne(zip_t *archive, zip_uint64_t index, const QString &target)
     bool ok = out.open(QIODevice::WriteOnly);
     char buffer[65536];
     zip_int64_t n = 0;
-    while (ok && (n = zip_fread(file, buffer, sizeof buffer)) > 0)
+    while (ok && (n = libZip().zip_fread(file, buffer, sizeof buffer)) > 0)
         ok = out.write(buffer, n) == n;
-    zip_fclose(file);
+    libZip().zip_fclose(file);
     if (n < 0)
         throw notInstalled(QStringLiteral("o Pacote Está Corrompido"));
     if (!ok)
@@ -78,21 +114,21 @@ void extractOne(zip_t *archive, zip_uint64_t index, const QString &target)
 QList<Entry> extractAll(const QByteArray &data, const QString &folder)
 {
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(data.constData(), static_cast<zip_uint64_t>(data.size()), 0, &error);
-    std::unique_ptr<zip_t, ZipCloser> archive(source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error)
+    libZip().zip_error_init(&error);
+    zip_source_t *source = libZip().zip_source_buffer_create(data.constData(), static_cast<zip_uint64_t>(data.size()), 0, &error);
+    std::unique_ptr<zip_t, ZipCloser> archive(source ? libZip().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error)
                                                      : nullptr);
-    zip_error_fini(&error);
+    libZip().zip_error_fini(&error);
     if (!archive) {
         if (source)
-            zip_source_free(source);
+            libZip().zip_source_free(source);
         throw notInstalled(QStringLiteral("o Pacote Está Corrompido"));
     }
     QList<Entry> files;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = libZip().zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const QString name = QString::fromUtf8(zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS));
+        const QString name = QString::fromUtf8(libZip().zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS));
         const QString target = UpdateInstaller::confinedPath(folder, name);
         if (target.isEmpty() || isLink(archive.get(), index))
             throw notInstalled(QStringLiteral("o Pacote Contém um Caminho Inválido (%1)").arg(name));
