@@ -92,8 +92,8 @@ void TestProgram::loginDrawnBeforeTheInstallationCheck()
     const ServerAddress server = ServerAddress::parse(Installation::embeddedServer(home));
     const QString dictionary = server.databaseFile(QStringLiteral("TALVENOR_DIC"));
     if (damaged) {
-        for (const QString &file : {dictionary, dictionary + QStringLiteral("-wal"), dictionary + QStringLiteral("-shm")})
-            QFile::remove(file);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(dictionary + QLatin1String(suffix));
         QFile f(dictionary);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(2048, 'x'));

@@ -28,8 +28,8 @@ UserError notInstalled(const QString &reason)
     return UserError(QStringLiteral("A Atualização Não Foi Instalada: %1...").arg(reason));
 }
 
-// libzip brings a TLS library with it; only an update unpacks a package, so
-// it is opened then rather than at every start.
+// libzip brings a TLS library with it, and only an update unpacks a package
+// or checks its signature: both libraries are opened then, not at every start.
 #define TALVENOR_LIBZIP_FUNCTIONS(X)                                                               \
     X(zip_discard)                                                                                 \
     X(zip_error_fini)                                                                              \
@@ -43,25 +43,45 @@ UserError notInstalled(const QString &reason)
     X(zip_open_from_source)                                                                        \
     X(zip_source_buffer_create)                                                                    \
     X(zip_source_free)
+#define TALVENOR_LIBSODIUM_FUNCTIONS(X)                                                            \
+    X(sodium_init)                                                                                 \
+    X(crypto_sign_verify_detached)
 
+#define TALVENOR_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
 struct LibZip
 {
-#define TALVENOR_LIBZIP_MEMBER(name) decltype(&::name) name = nullptr;
-    TALVENOR_LIBZIP_FUNCTIONS(TALVENOR_LIBZIP_MEMBER)
-#undef TALVENOR_LIBZIP_MEMBER
+    TALVENOR_LIBZIP_FUNCTIONS(TALVENOR_LIBRARY_MEMBER)
 };
-
-const LibZip &libZip()
+struct LibSodium
 {
-    static const LazyLibrary<LibZip> loaded = openLazyLibrary<LibZip>("zip", 4, [](LibZip &api, auto resolve) {
-#define TALVENOR_LIBZIP_RESOLVE(name) TALVENOR_RESOLVE_ENTRY(api, resolve, name)
-        TALVENOR_LIBZIP_FUNCTIONS(TALVENOR_LIBZIP_RESOLVE)
-#undef TALVENOR_LIBZIP_RESOLVE
-    });
+    TALVENOR_LIBSODIUM_FUNCTIONS(TALVENOR_LIBRARY_MEMBER)
+};
+#undef TALVENOR_LIBRARY_MEMBER
+
+template <typename Api>
+const Api &usable(const LazyLibrary<Api> &loaded, const char *file)
+{
     if (!loaded.error.isEmpty())
-        throw notInstalled(QStringLiteral("Biblioteca libzip.so.4 Não Disponível (%1)").arg(loaded.error));
+        throw notInstalled(
+            QStringLiteral("Biblioteca %1 Não Disponível (%2)").arg(QLatin1String(file), loaded.error));
     return loaded.api;
 }
+
+#define TALVENOR_LIBRARY_RESOLVE(name) TALVENOR_RESOLVE_ENTRY(api, resolve, name)
+const LibZip &libZip()
+{
+    static const LazyLibrary<LibZip> loaded = openLazyLibrary<LibZip>(
+        "zip", 4, [](LibZip &api, auto resolve) { TALVENOR_LIBZIP_FUNCTIONS(TALVENOR_LIBRARY_RESOLVE) });
+    return usable(loaded, "libzip.so.4");
+}
+
+const LibSodium &libSodium()
+{
+    static const LazyLibrary<LibSodium> loaded = openLazyLibrary<LibSodium>(
+        "sodium", 23, [](LibSodium &api, auto resolve) { TALVENOR_LIBSODIUM_FUNCTIONS(TALVENOR_LIBRARY_RESOLVE) });
+    return usable(loaded, "libsodium.so.23");
+}
+#undef TALVENOR_LIBRARY_RESOLVE
 
 struct ZipCloser
 {
@@ -93,7 +113,8 @@ bool isLink(zip_t *archive, zip_uint64_t index)
 
 void extractOne(zip_t *archive, zip_uint64_t index, const QString &target)
 {
-    zip_file_t *file = libZip().zip_fopen_index(archive, index, 0);
+    const LibZip &zip = libZip();
+    zip_file_t *file = zip.zip_fopen_index(archive, index, 0);
     if (!file)
         throw notInstalled(QStringLiteral("o Pacote Está Corrompido"));
     QDir().mkpath(QFileInfo(target).absolutePath());
@@ -101,9 +122,9 @@ void extractOne(zip_t *archive, zip_uint64_t index, const QString &target)
     bool ok = out.open(QIODevice::WriteOnly);
     char buffer[65536];
     zip_int64_t n = 0;
-    while (ok && (n = libZip().zip_fread(file, buffer, sizeof buffer)) > 0)
+    while (ok && (n = zip.zip_fread(file, buffer, sizeof buffer)) > 0)
         ok = out.write(buffer, n) == n;
-    libZip().zip_fclose(file);
+    zip.zip_fclose(file);
     if (n < 0)
         throw notInstalled(QStringLiteral("o Pacote Está Corrompido"));
     if (!ok)
@@ -113,22 +134,24 @@ void extractOne(zip_t *archive, zip_uint64_t index, const QString &target)
 // Unpacks every entry under `folder`; returns the files, relative names.
 QList<Entry> extractAll(const QByteArray &data, const QString &folder)
 {
+    const LibZip &zip = libZip();
     zip_error_t error;
-    libZip().zip_error_init(&error);
-    zip_source_t *source = libZip().zip_source_buffer_create(data.constData(), static_cast<zip_uint64_t>(data.size()), 0, &error);
-    std::unique_ptr<zip_t, ZipCloser> archive(source ? libZip().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error)
-                                                     : nullptr);
-    libZip().zip_error_fini(&error);
+    zip.zip_error_init(&error);
+    zip_source_t *source =
+        zip.zip_source_buffer_create(data.constData(), static_cast<zip_uint64_t>(data.size()), 0, &error);
+    std::unique_ptr<zip_t, ZipCloser> archive(
+        source ? zip.zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr);
+    zip.zip_error_fini(&error);
     if (!archive) {
         if (source)
-            libZip().zip_source_free(source);
+            zip.zip_source_free(source);
         throw notInstalled(QStringLiteral("o Pacote Está Corrompido"));
     }
     QList<Entry> files;
-    const zip_int64_t count = libZip().zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip.zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const QString name = QString::fromUtf8(libZip().zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS));
+        const QString name = QString::fromUtf8(zip.zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS));
         const QString target = UpdateInstaller::confinedPath(folder, name);
         if (target.isEmpty() || isLink(archive.get(), index))
             throw notInstalled(QStringLiteral("o Pacote Contém um Caminho Inválido (%1)").arg(name));
@@ -183,9 +206,11 @@ QString UpdateInstaller::confinedPath(const QString &root, const QString &entryN
 
 bool UpdateInstaller::signatureValid(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey)
 {
-    if (sodium_init() < 0 || signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+    const LibSodium &sodium = libSodium();
+    if (sodium.sodium_init() < 0 || signature.size() != crypto_sign_BYTES
+        || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+    return sodium.crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
                                        reinterpret_cast<const unsigned char *>(data.constData()),
                                        static_cast<unsigned long long>(data.size()),
                                        reinterpret_cast<const unsigned char *>(publicKey.constData()))

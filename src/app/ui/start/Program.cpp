@@ -115,8 +115,9 @@ Installation::Result installEmbedded(const QString &root)
 // check and upgrade can then wait until the login is drawn.
 bool installedBefore(const QString &root)
 {
+    const ServerAddress embedded = ServerAddress::parse(Installation::embeddedServer(root));
     return QFileInfo::exists(InstallationSettings::filePath(root))
-           && QFileInfo::exists(ServerAddress::parse(Installation::embeddedServer(root)).databaseFile(NamedDatabases::kConfig));
+           && QFileInfo::exists(embedded.databaseFile(NamedDatabases::kConfig));
 }
 
 // installEmbedded for a start with windows: a failure is reported on the
