@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -427,9 +428,12 @@ void TestShell::startOrderAndLoginSeam()
         return 1;
     });
     TFMenu menu;
+    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
     Program::start(menu, options);
     Program::setStartObserver({});
     Program::setLoginLauncher({});
+    // Painting may use every thread again once the start is over.
+    QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), poolThreads);
     QCOMPARE(made, (QStringList{QStringLiteral("TFErro"), QStringLiteral("TFTarefa"), QStringLiteral("TFImpressoras"),
                                 QStringLiteral("TFFamilias_Produtos_Encartes"),
                                 QStringLiteral("TFFamilias_Produtos_Progressivo")}));

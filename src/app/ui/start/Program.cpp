@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <utility>
@@ -159,11 +160,23 @@ std::function<bool()> &pendingInstallationCheck()
 // first use anyway), so they are made just after the login window is first
 // drawn, while the user types, or when the login is over if it never drew a
 // window (an automatic login).
+//
+// Until then Qt's painting keeps to one helper thread: it splits large fills
+// over the global thread pool, and for the first paint of a login-sized
+// window starting those threads costs more than the fills themselves.
 class StartWindows : public QObject
 {
 public:
-    explicit StartWindows(TFMenu &menu) : mMenu(menu) { qApp->installEventFilter(this); }
-    ~StartWindows() override { qApp->removeEventFilter(this); }
+    explicit StartWindows(TFMenu &menu) : mMenu(menu), mPoolThreads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        qApp->installEventFilter(this);
+    }
+    ~StartWindows() override
+    {
+        qApp->removeEventFilter(this);
+        restorePool();
+    }
 
     void makeNow()
     {
@@ -171,6 +184,7 @@ public:
             return;
         mMade = true;
         qApp->removeEventFilter(this);
+        restorePool();
         mMenu.buildWindow();
         for (const QString &className : Program::startWindows())
             make(className);
@@ -190,6 +204,12 @@ public:
 private:
     static constexpr int kAfterFirstPaintMs = 20;
 
+    void restorePool()
+    {
+        if (mPoolThreads > 0)
+            QThreadPool::globalInstance()->setMaxThreadCount(std::exchange(mPoolThreads, 0));
+    }
+
     void make(const QString &className)
     {
         QWidget *window = createStartDialog(className);
@@ -207,6 +227,7 @@ private:
     }
 
     TFMenu &mMenu;
+    int mPoolThreads;
     bool mScheduled = false;
     bool mMade = false;
 };
