@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "common/DisplayFormat.h"
 #include "common/Errors.h"
+#include "common/LibXlsxWriter.h"
 #include "runners/QueryGrid.h"
 
 #include <QDateTime>
@@ -16,7 +17,6 @@
 #include <charconv>
 #include <vector>
 
-#include <xlsxwriter.h>
 
 namespace {
 
@@ -306,31 +306,32 @@ void QueryExport::writeXlsx(const QString &path, const ExportTable &table)
     const QString asidePath = aside.fileName();
     aside.close();
 
+    const LibXlsxWriter &xlsx = libXlsxWriter();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     const QByteArray asideName = QFile::encodeName(asidePath);
-    lxw_workbook *book = workbook_new_opt(asideName.constData(), &options);
+    lxw_workbook *book = xlsx.workbook_new_opt(asideName.constData(), &options);
     if (!book)
         throw UserError(cannotWrite(path));
-    lxw_worksheet *sheet = workbook_add_worksheet(book, "Consulta");
-    lxw_format *title = workbook_add_format(book);
-    format_set_bold(title);
-    lxw_format *date = workbook_add_format(book);
-    format_set_num_format(date, "dd/mm/yyyy");
-    lxw_format *dateTime = workbook_add_format(book);
-    format_set_num_format(dateTime, "dd/mm/yyyy hh:mm:ss");
+    lxw_worksheet *sheet = xlsx.workbook_add_worksheet(book, "Consulta");
+    lxw_format *title = xlsx.workbook_add_format(book);
+    xlsx.format_set_bold(title);
+    lxw_format *date = xlsx.workbook_add_format(book);
+    xlsx.format_set_num_format(date, "dd/mm/yyyy");
+    lxw_format *dateTime = xlsx.workbook_add_format(book);
+    xlsx.format_set_num_format(dateTime, "dd/mm/yyyy hh:mm:ss");
     QList<lxw_format *> numberFormats;
     for (const QString &f : table.formats) {
         const QString converted = spreadsheetFormat(f);
         lxw_format *format = nullptr;
         if (!converted.isEmpty()) {
-            format = workbook_add_format(book);
-            format_set_num_format(format, converted.toUtf8().constData());
+            format = xlsx.workbook_add_format(book);
+            xlsx.format_set_num_format(format, converted.toUtf8().constData());
         }
         numberFormats << format;
     }
     for (qsizetype c = 0; c < table.captions.size(); ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), table.captions[c].toUtf8().constData(), title);
+        xlsx.worksheet_write_string(sheet, 0, lxw_col_t(c), table.captions[c].toUtf8().constData(), title);
     for (qsizetype r = 0; r < table.rows.size(); ++r) {
         const lxw_row_t row = lxw_row_t(r + 1);
         const QVariantList &values = table.rows[r];
@@ -352,18 +353,18 @@ void QueryExport::writeXlsx(const QString &path, const ExportTable &table)
                     t = dt.time();
                 }
                 lxw_datetime when{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
-                worksheet_write_datetime(sheet, row, col, &when, t == QTime(0, 0) ? date : dateTime);
+                xlsx.worksheet_write_datetime(sheet, row, col, &when, t == QTime(0, 0) ? date : dateTime);
             } else if (v.typeId() == QMetaType::Bool) {
-                worksheet_write_boolean(sheet, row, col, v.toBool(), nullptr);
+                xlsx.worksheet_write_boolean(sheet, row, col, v.toBool(), nullptr);
             } else if (DisplayFormat::isNumber(v)) {
-                worksheet_write_number(sheet, row, col, Decimal::fromVariant(v).value_or(Decimal()).toDouble(),
+                xlsx.worksheet_write_number(sheet, row, col, Decimal::fromVariant(v).value_or(Decimal()).toDouble(),
                                        numberFormats.value(c));
             } else {
-                worksheet_write_string(sheet, row, col, v.toString().toUtf8().constData(), nullptr);
+                xlsx.worksheet_write_string(sheet, row, col, v.toString().toUtf8().constData(), nullptr);
             }
         }
     }
-    if (workbook_close(book) != LXW_NO_ERROR) {
+    if (xlsx.workbook_close(book) != LXW_NO_ERROR) {
         QFile::remove(asidePath);
         throw UserError(cannotWrite(path));
     }

@@ -2,13 +2,13 @@
 
 #include "common/Decimal.h"
 #include "common/Errors.h"
+#include "common/LibXlsxWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <xlsxwriter.h>
 
 #include <cmath>
 #include <map>
@@ -50,10 +50,11 @@ void write(const ReportDocument &document, const QString &path)
         throw UserError(failure + QLatin1Char(' ') + aside.errorString());
     aside.close();
     const QByteArray asideName = QFile::encodeName(aside.fileName());
-    lxw_workbook *workbook = workbook_new(asideName.constData());
+    const LibXlsxWriter &xlsx = libXlsxWriter();
+    lxw_workbook *workbook = xlsx.workbook_new(asideName.constData());
     if (!workbook)
         throw UserError(failure);
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Relatorio");
+    lxw_worksheet *sheet = xlsx.workbook_add_worksheet(workbook, "Relatorio");
     int row = -1;
     for (qsizetype n = 0; n < document.pages.size(); ++n) {
         int lastLine = -1;
@@ -67,14 +68,15 @@ void write(const ReportDocument &document, const QString &path)
             const int column = columns.at(columnKey(p));
             const std::optional<Decimal> number = p.number.isValid() ? Decimal::fromVariant(p.number) : std::nullopt;
             if (number)
-                worksheet_write_number(sheet, row, static_cast<lxw_col_t>(column), number->toDouble(), nullptr);
+                xlsx.worksheet_write_number(sheet, row, static_cast<lxw_col_t>(column), number->toDouble(), nullptr);
             else
-                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column), p.text.toUtf8().constData(), nullptr);
+                xlsx.worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column), p.text.toUtf8().constData(),
+                                            nullptr);
         }
     }
-    const lxw_error result = workbook_close(workbook);
+    const lxw_error result = xlsx.workbook_close(workbook);
     if (result != LXW_NO_ERROR)
-        throw UserError(failure + QLatin1Char(' ') + QString::fromUtf8(lxw_strerror(result)));
+        throw UserError(failure + QLatin1Char(' ') + QString::fromUtf8(xlsx.lxw_strerror(result)));
     QFile::remove(path);
     if (!QFile::rename(aside.fileName(), path))
         throw UserError(failure);
