@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -38,6 +39,15 @@ int libraries(const QString &program)
     return static_cast<int>(ldd.readAllStandardOutput().trimmed().split('\n').size());
 }
 
+// The machine's load over the last minute: the figures are only comparable
+// beside it.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0)
+                                          : QStringLiteral("?");
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -64,6 +74,7 @@ int main(int argc, char *argv[])
     launch(program, env);
     launch(minimal, env);
 
+    const QString loadBefore = loadAverage();
     std::vector<double> ours, theirs;
     for (int i = 0; i < runs; ++i) {
         ours.push_back(launch(program, env));
@@ -73,6 +84,7 @@ int main(int argc, char *argv[])
     out << "start to the login window drawn (offscreen), median of " << runs << " interleaved runs: program "
         << QString::number(a, 'f', 1) << " ms (" << libraries(program) << " shared libraries), minimal Qt dialog "
         << QString::number(b, 'f', 1) << " ms (" << libraries(minimal) << " shared libraries), ratio "
-        << QString::number(a / b, 'f', 2) << Qt::endl;
+        << QString::number(a / b, 'f', 2) << "; load average " << loadBefore << " before, " << loadAverage()
+        << " after" << Qt::endl;
     return 0;
 }
