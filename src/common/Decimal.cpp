@@ -292,8 +292,13 @@ int render(Int128 mantissa, int scale, char point, char group, char *out)
 {
     char digits[Decimal::MaxDigits + 1];
     int count = 0;
-    for (UInt128 rest = magnitude(mantissa); rest != 0; rest /= 10)
+    UInt128 rest = magnitude(mantissa);
+    // Division of 128 bits is a library call per digit; most amounts fit
+    // in 64, where it is a multiplication.
+    for (; rest > std::numeric_limits<quint64>::max(); rest /= 10)
         digits[count++] = static_cast<char>('0' + int(rest % 10));
+    for (auto small = static_cast<quint64>(rest); small != 0; small /= 10)
+        digits[count++] = static_cast<char>('0' + int(small % 10));
     // Always at least one digit before the point.
     while (count < scale + 1)
         digits[count++] = '0';

@@ -105,13 +105,16 @@ QList<DatasetRow> DatasetReader::readRows(const QString &sql, const SqlParams &p
     QList<DatasetRow> rows;
     std::unique_ptr<Cursor> cursor = mConnection.query(sql, params);
     ++mStatements;
-    if (std::shared_ptr<const CellDecoder> decoder = cursor->decoder())
+    std::shared_ptr<const KeptRows> kept = cursor->keptRows();
+    if (kept)
+        rows.reserve(kept->rowCount());
+    else if (std::shared_ptr<const CellDecoder> decoder = cursor->decoder())
         mDecoder = std::move(decoder);
     const QList<int> &dataFields = mFields.dataFields();
     const int count = mFields.dataCount();
     // The key is converted at once: reading, positioning and writing move by it.
     quint64 lazy = 0;
-    if (mDecoder) {
+    if (kept || mDecoder) {
         for (int i = 0; i < count && i < 64; ++i)
             lazy |= quint64(1) << i;
         for (const Field *f : mFields.keyFields()) {
@@ -121,14 +124,18 @@ QList<DatasetRow> DatasetReader::readRows(const QString &sql, const SqlParams &p
     }
     while (cursor->next()) {
         DatasetRow row;
-        row.values.reserve(count);
+        row.values.resize(count);
         for (int i = 0; i < count; ++i) {
-            if (i < 64 && (lazy & (quint64(1) << i)))
-                row.values << cursor->rawValue(i);
-            else
-                row.values << mFields.at(dataFields.at(i)).normalized(cursor->value(i));
+            if (i >= 64 || !(lazy & (quint64(1) << i)))
+                row.values[i] = mFields.at(dataFields.at(i)).normalized(cursor->value(i));
+            else if (!kept)
+                row.values[i] = cursor->rawValue(i);
         }
         row.raw = lazy;
+        if (kept && lazy) {
+            row.source = kept;
+            row.sourceRow = cursor->rowIndex();
+        }
         rows << std::move(row);
     }
     return rows;
@@ -142,7 +149,7 @@ const QVariant &DatasetReader::cell(const DatasetRow &row, int slot) const
     if (slot < 64 && (row.raw & (quint64(1) << slot))) {
         DatasetRow &r = const_cast<DatasetRow &>(row);
         QVariant &v = r.values[slot];
-        v = mDecoder->decode(slot, v);
+        v = r.source ? r.source->value(r.sourceRow, slot) : mDecoder->decode(slot, v);
         try {
             v = mFields.at(mFields.dataFields().at(slot)).normalized(v);
         } catch (const UserError &) {
@@ -150,6 +157,9 @@ const QVariant &DatasetReader::cell(const DatasetRow &row, int slot) const
             // server gave it.
         }
         r.raw &= ~(quint64(1) << slot);
+        // The block is let go once none of its cells is waiting here.
+        if (!r.raw)
+            r.source.reset();
         ++mConvertedCells;
     }
     return row.values.at(slot);

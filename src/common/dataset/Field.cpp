@@ -13,12 +13,15 @@ std::optional<Decimal> decimalOf(const QVariant &v)
     return Decimal::fromVariant(v);
 }
 
+// Whole numbers below this travel as 64-bit integers.
+constexpr qint64 kWholeLimit = Q_INT64_C(999999999999999999);
+
 QVariant numberVariant(const Decimal &d)
 {
     // Whole numbers travel as 64-bit integers so that a key bound back to
     // the server compares with an integer column through its index.
     if (d.isInteger()) {
-        const Decimal limit(Q_INT64_C(999999999999999999));
+        const Decimal limit(kWholeLimit);
         if (d < limit && -d < limit)
             return QVariant::fromValue(static_cast<qlonglong>(d.toInt64()));
     }
@@ -97,6 +100,9 @@ Field::Field(Dataset *dataset, FieldDefinition def, int index) : mDataset(datase
 {
     mDef.name = mDef.name.toUpper();
     mDef.lookupKeyField = mDef.lookupKeyField.toUpper();
+    if (!mDef.displayFormat.isEmpty())
+        readFormat(mDef.displayFormat, &mShownDecimals, &mGrouping);
+    mTimeInMask = mDef.editMask.contains(QLatin1Char(':'));
 }
 
 QVariant Field::value() const
@@ -116,6 +122,14 @@ QVariant Field::normalized(const QVariant &v) const
     switch (mDef.kind) {
     case FieldKind::Number:
     case FieldKind::Identity: {
+        // Already in normal form: every cell of a number column comes here.
+        if (v.typeId() == QMetaType::LongLong) {
+            const qlonglong n = v.toLongLong();
+            if (n < kWholeLimit && n > -kWholeLimit)
+                return v;
+        } else if (v.metaType() == QMetaType::fromType<Decimal>() && !v.value<Decimal>().isInteger()) {
+            return v;
+        }
         const std::optional<Decimal> d = decimalOf(v);
         if (!d)
             throw UserError(QStringLiteral("'%1' Não é um Valor Numérico Válido...").arg(v.toString()));
@@ -134,6 +148,8 @@ QVariant Field::normalized(const QVariant &v) const
     case FieldKind::Memo:
     case FieldKind::String:
     case FieldKind::Calculated:
+        if (v.typeId() == QMetaType::QString)
+            return v;
         if (v.metaType() == QMetaType::fromType<Decimal>())
             return v.value<Decimal>().toString();
         if (v.typeId() == QMetaType::QDateTime)
@@ -149,19 +165,15 @@ QString Field::textOf(const QVariant &v, bool display) const
         return {};
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
-        const bool withTime = mDef.editMask.contains(QLatin1Char(':')) || dt.time() != QTime(0, 0);
+        const bool withTime = mTimeInMask || dt.time() != QTime(0, 0);
         return brazilianText(dt, withTime);
     }
     if (isNumeric() || v.metaType() == QMetaType::fromType<Decimal>()) {
         const std::optional<Decimal> d = decimalOf(v);
         if (!d)
             return v.toString();
-        if (display && !mDef.displayFormat.isEmpty()) {
-            int decimals = 0;
-            bool grouping = false;
-            readFormat(mDef.displayFormat, &decimals, &grouping);
-            return d->toBrazilian(decimals, grouping);
-        }
+        if (display && !mDef.displayFormat.isEmpty())
+            return d->toBrazilian(mShownDecimals, mGrouping);
         return d->toBrazilian(-1, false);
     }
     return v.toString();

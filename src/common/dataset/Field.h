@@ -121,4 +121,8 @@ private:
     int mIndex;
     Validator mValidator;
     bool mValidating = false;
+    // Read once from the definition: the grid asks for them per cell.
+    int mShownDecimals = -1; // -1: as many as the value has
+    bool mGrouping = false;
+    bool mTimeInMask = false;
 };

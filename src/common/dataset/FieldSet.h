@@ -22,15 +22,25 @@
 #include <memory>
 #include <vector>
 
+class KeptRows;
+
 // One record: data values as the table holds them, calculated values beside.
 struct DatasetRow
 {
     QVariantList values; // data fields, in field order
     QVariantList calc;   // calculated fields, in field order
-    // Bit i set: values[i] still holds the cell as the server sent it; the
-    // reader converts it on first reading (DatasetReader::cell()).
+    // Bit i set: cell i is not converted yet; the reader converts it on
+    // first reading (DatasetReader::cell()) from `source` when the row has
+    // one, else from values[i], which holds the cell as the server sent it.
     quint64 raw = 0;
+    // The result the row came in and its place there, shared by the rows
+    // of one block while any of them has a cell left to convert.
+    std::shared_ptr<const KeptRows> source;
+    int sourceRow = -1;
 };
+// Moved as bytes when the run of rows grows: none of its members points
+// into itself.
+Q_DECLARE_TYPEINFO(DatasetRow, Q_RELOCATABLE_TYPE);
 
 // A row's key: one value per key column, in key order.
 using KeyValues = QVariantList;

@@ -26,6 +26,19 @@ public:
     virtual QVariant decode(int column, const QVariant &raw) const = 0;
 };
 
+// A whole result a cursor has read, kept after the cursor is gone, whose
+// cells are converted one at a time when someone reads them: a caller that
+// holds many rows pays for the cells it shows, not for every cell read.
+// Immutable, so rows copied from it may share it.
+class KeptRows
+{
+public:
+    virtual ~KeptRows() = default;
+    virtual int rowCount() const = 0;
+    // The cell as value() gives it; NULL out of range.
+    virtual QVariant value(int row, int column) const = 0;
+};
+
 class Cursor
 {
 public:
@@ -48,6 +61,11 @@ public:
     // Converts this cursor's raw values; shared, so kept rows outlive the
     // cursor. Null when rawValue() is value().
     virtual std::shared_ptr<const CellDecoder> decoder() const { return nullptr; }
+    // The whole result, when the backend holds it whole in memory anyway
+    // (PostgreSQL), so that keeping its rows copies nothing; rowIndex() is
+    // the current row's place in it. Null when rows arrive one at a time.
+    virtual std::shared_ptr<const KeptRows> keptRows() const { return nullptr; }
+    virtual int rowIndex() const { return -1; }
 
     int columnIndex(const QString &name) const;
     // NULL when the column does not exist.

@@ -67,12 +67,6 @@ QDateTime parseTimestamp(const char *raw, int length)
     return dt;
 }
 
-// Types whose text is converted only when someone reads the cell.
-bool convertsLater(unsigned type)
-{
-    return type == kNumeric || type == kBytea || type == kDate || type == kTimestamp || type == kTimestampTz;
-}
-
 QVariant convertText(unsigned type, int mod, const char *raw, int length)
 {
     switch (type) {
@@ -129,71 +123,71 @@ struct ColumnType_
     int mod;
 };
 
-class PostgresDecoder final : public CellDecoder
+// A result as libpq holds it; cells are converted from its text when read.
+class PostgresRows final : public KeptRows
 {
 public:
-    QVariant decode(int column, const QVariant &raw) const override
+    explicit PostgresRows(PGresult *r) : mResult(r), mRows(pq().PQntuples(r)), mColumns(pq().PQnfields(r))
     {
-        if (column < 0 || column >= static_cast<int>(columns.size()) || raw.typeId() != QMetaType::QByteArray
-            || !convertsLater(columns[column].type))
-            return raw;
-        const QByteArray text = raw.toByteArray();
-        return convertText(columns[column].type, columns[column].mod, text.constData(),
-                           static_cast<int>(text.size()));
+        mTypes.reserve(mColumns);
+        for (int i = 0; i < mColumns; ++i)
+            mTypes.push_back({pq().PQftype(r, i), pq().PQfmod(r, i)});
     }
-    std::vector<ColumnType_> columns;
+    ~PostgresRows() override { pq().PQclear(mResult); }
+    PostgresRows(const PostgresRows &) = delete;
+    PostgresRows &operator=(const PostgresRows &) = delete;
+
+    int rowCount() const override { return mRows; }
+    int columnCount() const { return mColumns; }
+    PGresult *result() const { return mResult; }
+    const ColumnType_ &type(int column) const { return mTypes[column]; }
+
+    bool isCell(int row, int column) const
+    {
+        return row >= 0 && row < mRows && column >= 0 && column < mColumns
+               && !pq().PQgetisnull(mResult, row, column);
+    }
+    QVariant value(int row, int column) const override
+    {
+        if (!isCell(row, column))
+            return {};
+        return convertText(mTypes[column].type, mTypes[column].mod, pq().PQgetvalue(mResult, row, column),
+                           pq().PQgetlength(mResult, row, column));
+    }
+
+private:
+    PGresult *mResult;
+    int mRows;
+    int mColumns;
+    std::vector<ColumnType_> mTypes;
 };
 
 class PostgresCursor final : public Cursor
 {
 public:
-    explicit PostgresCursor(PGresult *r) : mResult(r), mRows(pq().PQntuples(r)), mColumns(pq().PQnfields(r)) {}
-    ~PostgresCursor() override { pq().PQclear(mResult); }
+    explicit PostgresCursor(PGresult *r) : mRows(std::make_shared<PostgresRows>(r)), mRowCount(mRows->rowCount()) {}
 
     bool next() override
     {
-        if (mRow + 1 >= mRows) {
-            mRow = mRows;
+        if (mRow + 1 >= mRowCount) {
+            mRow = mRowCount;
             return false;
         }
         ++mRow;
         return true;
     }
-    int columnCount() const override { return mColumns; }
-    QString driverColumnName(int column) const override { return QString::fromUtf8(pq().PQfname(mResult, column)); }
-    QVariant value(int column) const override
+    int columnCount() const override { return mRows->columnCount(); }
+    QString driverColumnName(int column) const override
     {
-        if (!onCell(column))
-            return {};
-        return convertText(pq().PQftype(mResult, column), pq().PQfmod(mResult, column), pq().PQgetvalue(mResult, mRow, column),
-                           pq().PQgetlength(mResult, mRow, column));
+        return QString::fromUtf8(pq().PQfname(mRows->result(), column));
     }
-    QVariant rawValue(int column) const override
-    {
-        if (!onCell(column))
-            return {};
-        if (!convertsLater(pq().PQftype(mResult, column)))
-            return value(column);
-        return QByteArray(pq().PQgetvalue(mResult, mRow, column), pq().PQgetlength(mResult, mRow, column));
-    }
-    std::shared_ptr<const CellDecoder> decoder() const override
-    {
-        auto d = std::make_shared<PostgresDecoder>();
-        for (int i = 0; i < mColumns; ++i)
-            d->columns.push_back({pq().PQftype(mResult, i), pq().PQfmod(mResult, i)});
-        return d;
-    }
+    QVariant value(int column) const override { return mRows->value(mRow, column); }
+    std::shared_ptr<const KeptRows> keptRows() const override { return mRows; }
+    int rowIndex() const override { return mRow; }
 
 private:
-    bool onCell(int column) const
-    {
-        return mRow >= 0 && mRow < mRows && column >= 0 && column < mColumns
-               && !pq().PQgetisnull(mResult, mRow, column);
-    }
-
-    PGresult *mResult;
-    int mRows = 0;
-    int mColumns = 0;
+    std::shared_ptr<PostgresRows> mRows;
+    int mRowCount;
     int mRow = -1;
 };
 
