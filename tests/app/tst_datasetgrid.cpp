@@ -61,6 +61,30 @@ private Q_SLOTS:
         QVERIFY2(secondPage <= visibleRows * 2, qPrintable(QString::number(secondPage)));
         QCOMPARE(model.data(model.index(200, 0)).toString(), QStringLiteral("Cliente 201"));
     }
+
+    // A date shows from the text the server sent: no local date-time is
+    // built for it until someone reads the field's value.
+    void showsDatesFromStoredText()
+    {
+        TEST_INSTALLATION(inst);
+        Connection &c = inst->data();
+        createTables(c);
+        c.execute(QStringLiteral("INSERT INTO CLIENTES (NOME, DATA) VALUES ('A', :D)"),
+                  {{QStringLiteral("D"), QDateTime(QDate(2026, 12, 14), QTime(0, 0))}});
+        c.execute(QStringLiteral("INSERT INTO CLIENTES (NOME, DATA) VALUES ('B', :D)"),
+                  {{QStringLiteral("D"), QDateTime(QDate(2019, 2, 16), QTime(23, 30, 15))}});
+        auto ds = clients(c);
+        ds->open();
+        DatasetModel model(*ds, {QStringLiteral("DATA")});
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("14/12/2026"));
+        QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("16/02/2019 23:30:15"));
+        QCOMPARE(ds->convertedCells(), 0);
+
+        ds->last();
+        QCOMPARE(ds->fieldByName(QStringLiteral("DATA")).asDateTime(), QDateTime(QDate(2019, 2, 16), QTime(23, 30, 15)));
+        QCOMPARE(ds->convertedCells(), 1);
+        QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("16/02/2019 23:30:15"));
+    }
 };
 
 QTEST_MAIN(TestDatasetGrid)

@@ -6,6 +6,9 @@
 #include "DatasetFixture.h"
 #include "TestInstallation.h"
 
+#include "common/dataset/DatasetModel.h"
+#include "common/db/StoredDateTime.h"
+
 #include <QTest>
 
 #include <time.h>
@@ -67,34 +70,83 @@ private Q_SLOTS:
     }
 
     // Texts another program may have written into a date-time column
-    // (SQLite keeps them as they came, PostgreSQL reads them as timestamps).
+    // (SQLite keeps them as they came, PostgreSQL reads them as timestamps),
+    // among them wall clocks the shops' clocks skipped or lived twice: each
+    // reads as the wall clock stored, the grid shows it from the stored text
+    // as the field shows it once read, and it is written back unchanged.
     void storedTexts_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<QDateTime>("expected");
-        QTest::newRow("date alone") << QStringLiteral("2026-12-14") << QDateTime(QDate(2026, 12, 14), QTime(0, 0));
-        QTest::newRow("minutes") << QStringLiteral("2026-12-14 10:05") << QDateTime(QDate(2026, 12, 14), QTime(10, 5));
-        QTest::newRow("seconds with T") << QStringLiteral("2026-12-14T10:05:07")
-                                        << QDateTime(QDate(2026, 12, 14), QTime(10, 5, 7));
-        QTest::newRow("tenths") << QStringLiteral("2026-12-14 10:05:07.5")
-                                << QDateTime(QDate(2026, 12, 14), QTime(10, 5, 7, 500));
-        QTest::newRow("microseconds") << QStringLiteral("2026-12-14 10:05:07.123456")
-                                      << QDateTime(QDate(2026, 12, 14), QTime(10, 5, 7, 123));
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("date alone") << QStringLiteral("2026-12-14") << QDate(2026, 12, 14) << QTime(0, 0)
+                                    << QStringLiteral("14/12/2026");
+        QTest::newRow("minutes") << QStringLiteral("2026-12-14 10:05") << QDate(2026, 12, 14) << QTime(10, 5)
+                                 << QStringLiteral("14/12/2026 10:05:00");
+        QTest::newRow("seconds with T") << QStringLiteral("2026-12-14T10:05:07") << QDate(2026, 12, 14)
+                                        << QTime(10, 5, 7) << QStringLiteral("14/12/2026 10:05:07");
+        QTest::newRow("tenths") << QStringLiteral("2026-12-14 10:05:07.5") << QDate(2026, 12, 14)
+                                << QTime(10, 5, 7, 500) << QStringLiteral("14/12/2026 10:05:07");
+        QTest::newRow("microseconds") << QStringLiteral("2026-12-14 10:05:07.123456") << QDate(2026, 12, 14)
+                                      << QTime(10, 5, 7, 123) << QStringLiteral("14/12/2026 10:05:07");
+        QTest::newRow("half past midnight the clocks skipped")
+            << QStringLiteral("2018-11-04 00:30:00.000") << QDate(2018, 11, 4) << QTime(0, 30)
+            << QStringLiteral("04/11/2018 00:30:00");
+        QTest::newRow("date of the day the clocks skipped midnight")
+            << QStringLiteral("2018-11-04") << QDate(2018, 11, 4) << QTime(0, 0) << QStringLiteral("04/11/2018");
+        QTest::newRow("hour lived twice") << QStringLiteral("2019-02-16 23:30:15.250") << QDate(2019, 2, 16)
+                                          << QTime(23, 30, 15, 250) << QStringLiteral("16/02/2019 23:30:15");
+        QTest::newRow("30/12/1899") << QStringLiteral("1899-12-30 00:00:00.000") << QDate(1899, 12, 30) << QTime(0, 0)
+                                    << QStringLiteral("30/12/1899");
+        QTest::newRow("far future") << QStringLiteral("9999-12-31 23:59:59.999") << QDate(9999, 12, 31)
+                                    << QTime(23, 59, 59, 999) << QStringLiteral("31/12/9999 23:59:59");
     }
 
     void storedTexts()
     {
         QFETCH(QString, stored);
-        QFETCH(QDateTime, expected);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QFETCH(QString, shown);
         TEST_INSTALLATION(inst);
         Connection &c = inst->data();
         createTables(c);
         c.execute(QStringLiteral("INSERT INTO CLIENTES (NOME, DATA) VALUES ('Datas', :D)"),
                   {{QStringLiteral("D"), stored}});
-        QCOMPARE(c.selectValue(QStringLiteral("SELECT DATA FROM CLIENTES")).toDateTime(), expected);
+        const QDateTime read = c.selectValue(QStringLiteral("SELECT DATA FROM CLIENTES")).toDateTime();
+        QVERIFY(read.isValid());
+        QCOMPARE(read.date(), date);
+        QCOMPARE(read.time(), time);
+
+        // The grid first, while the cell is still as the server sent it.
         auto ds = clients(c);
         ds->open();
-        QCOMPARE(ds->fieldByName(QStringLiteral("DATA")).asDateTime(), expected);
+        DatasetModel model(*ds);
+        const int column = model.columnOfField(QStringLiteral("DATA"));
+        QCOMPARE(model.data(model.index(0, column)).toString(), shown);
+        Field &field = ds->fieldByName(QStringLiteral("DATA"));
+        QCOMPARE(field.displayText(), shown);
+        QCOMPARE(field.asDateTime(), read);
+        QCOMPARE(model.data(model.index(0, column)).toString(), shown);
+
+        // Written back as read.
+        c.execute(QStringLiteral("UPDATE CLIENTES SET DATA = :D"), {{QStringLiteral("D"), field.asDateTime()}});
+        const QDateTime again = c.selectValue(QStringLiteral("SELECT DATA FROM CLIENTES")).toDateTime();
+        QCOMPARE(again.date(), date);
+        QCOMPARE(again.time(), time);
+    }
+
+    // A wall clock the clocks skipped names the instant it would be at the
+    // offset they left, so it orders among the local times around it.
+    void skippedWallClockInstant()
+    {
+        const QByteArray stored = "2018-11-04 00:30:00";
+        const QDateTime skipped = StoredDateTime::parse(stored.constData(), stored.size());
+        QVERIFY(skipped.isValid());
+        QCOMPARE(skipped.toUTC(), QDateTime(QDate(2018, 11, 4), QTime(3, 30), Qt::UTC));
+        QVERIFY(skipped > QDateTime(QDate(2018, 11, 3), QTime(23, 59)));
+        QVERIFY(skipped < QDateTime(QDate(2018, 11, 4), QTime(2, 0)));
     }
 };
 

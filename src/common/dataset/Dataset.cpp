@@ -131,6 +131,21 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
     return mReader.cell(r, mFields.slot(fieldIndex));
 }
 
+QString Dataset::textAt(int row, int fieldIndex, bool display) const
+{
+    if (row < 0 || row >= rows().size() || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    const Field &f = field(fieldIndex);
+    if (f.isCalculated() || (isEditing() && row == mCurrent))
+        return f.textOf(valueAt(row, fieldIndex), display);
+    const Row &r = rows().at(row);
+    const int slot = mFields.slot(fieldIndex);
+    StoredDateTime::Parts stored;
+    if (f.kind() == FieldKind::DateTime && mReader.storedDateTime(r, slot, &stored))
+        return f.textOf(stored);
+    return f.textOf(mReader.cell(r, slot), display);
+}
+
 void Dataset::assign(Field &f, const QVariant &value)
 {
     requireActive();

@@ -193,6 +193,9 @@ public:
     // A field's value in any row read, without moving (the row being edited
     // shows its pending values).
     QVariant valueAt(int row, int fieldIndex) const;
+    // Its text (Field::textOf); a date-time not read yet is shown from its
+    // stored text, without building a local date-time.
+    QString textAt(int row, int fieldIndex, bool display) const;
 
     // --- filters and links ---
     void setFilter(const Filter &filter);

@@ -66,7 +66,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return f.textOf(mDataset.valueAt(index.row(), f.index()), role == Qt::DisplayRole);
+        return mDataset.textAt(index.row(), f.index(), role == Qt::DisplayRole);
     case Qt::TextAlignmentRole:
         return f.isNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     default:

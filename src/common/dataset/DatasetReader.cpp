@@ -165,6 +165,15 @@ const QVariant &DatasetReader::cell(const DatasetRow &row, int slot) const
     return row.values.at(slot);
 }
 
+bool DatasetReader::storedDateTime(const DatasetRow &row, int slot, StoredDateTime::Parts *parts) const
+{
+    if (slot < 0 || slot >= 64 || slot >= row.values.size() || !(row.raw & (quint64(1) << slot)))
+        return false;
+    if (row.source)
+        return row.source->storedDateTime(row.sourceRow, slot, parts);
+    return mDecoder && mDecoder->storedDateTime(slot, row.values.at(slot), parts);
+}
+
 void DatasetReader::convertRow(DatasetRow &row) const
 {
     for (int i = 0; row.raw && i < row.values.size(); ++i)

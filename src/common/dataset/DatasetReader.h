@@ -91,6 +91,9 @@ public:
     // Every cell of `row` converted (before it is edited or written).
     void convertRow(DatasetRow &row) const;
     qint64 convertedCells() const { return mConvertedCells; }
+    // The stored wall clock of a date-time cell not converted yet; false
+    // when it is converted or its text is not the plain stored form.
+    bool storedDateTime(const DatasetRow &row, int slot, StoredDateTime::Parts *parts) const;
 
     // The row with `key`, read again; none when it is gone.
     std::optional<DatasetRow> readRecord(const KeyValues &key);

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
+#include "common/db/StoredDateTime.h"
 
 namespace {
 
@@ -36,29 +37,25 @@ void putDigits(char16_t *at, int count, int value)
     }
 }
 
-// "dd/MM/yyyy" or "dd/MM/yyyy HH:mm:ss", written by hand: grids show a date
-// in every row, and QDateTime::toString reads its format anew each time.
-QString brazilianText(const QDateTime &dt, bool withTime)
+// "dd/MM/yyyy" or "dd/MM/yyyy HH:mm:ss" of a wall clock of a four-digit
+// year, written by hand: grids show a date in every row, and
+// QDateTime::toString reads its format anew each time.
+QString brazilianText(const StoredDateTime::Parts &p, bool withTime)
 {
-    int year = 0, month = 0, day = 0;
-    dt.date().getDate(&year, &month, &day);
-    if (year < 1000 || year > 9999)
-        return dt.toString(withTime ? kDateTimeFormat : kDateFormat);
     char16_t text[19];
-    putDigits(text, 2, day);
+    putDigits(text, 2, p.day);
     text[2] = u'/';
-    putDigits(text + 3, 2, month);
+    putDigits(text + 3, 2, p.month);
     text[5] = u'/';
-    putDigits(text + 6, 4, year);
+    putDigits(text + 6, 4, p.year);
     if (!withTime)
         return QString(reinterpret_cast<const QChar *>(text), 10);
-    const QTime t = dt.time();
     text[10] = u' ';
-    putDigits(text + 11, 2, t.hour());
+    putDigits(text + 11, 2, p.hour);
     text[13] = u':';
-    putDigits(text + 14, 2, t.minute());
+    putDigits(text + 14, 2, p.minute);
     text[16] = u':';
-    putDigits(text + 17, 2, t.second());
+    putDigits(text + 17, 2, p.second);
     return QString(reinterpret_cast<const QChar *>(text), 19);
 }
 
@@ -73,7 +70,7 @@ QDateTime parseDateTime(const QString &text)
     }
     const QDate d = QDate::fromString(t, Qt::ISODate);
     if (d.isValid())
-        return QDateTime(d, QTime(0, 0));
+        return StoredDateTime::localDateTime(d, QTime(0, 0));
     return QDateTime::fromString(t, Qt::ISODateWithMs);
 }
 
@@ -139,7 +136,7 @@ QVariant Field::normalized(const QVariant &v) const
         if (v.typeId() == QMetaType::QDateTime)
             return v;
         if (v.typeId() == QMetaType::QDate)
-            return QDateTime(v.toDate(), QTime(0, 0));
+            return StoredDateTime::localDateTime(v.toDate(), QTime(0, 0));
         const QDateTime dt = parseDateTime(v.toString());
         if (!dt.isValid())
             throw UserError(QStringLiteral("'%1' Não é uma Data Válida...").arg(v.toString()));
@@ -165,8 +162,12 @@ QString Field::textOf(const QVariant &v, bool display) const
         return {};
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
-        const bool withTime = mTimeInMask || dt.time() != QTime(0, 0);
-        return brazilianText(dt, withTime);
+        const QDate d = dt.date();
+        const QTime t = dt.time();
+        const bool withTime = mTimeInMask || t != QTime(0, 0);
+        if (d.year() < 1000 || d.year() > 9999)
+            return dt.toString(withTime ? kDateTimeFormat : kDateFormat);
+        return brazilianText({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()}, withTime);
     }
     if (isNumeric() || v.metaType() == QMetaType::fromType<Decimal>()) {
         const std::optional<Decimal> d = decimalOf(v);
@@ -177,6 +178,15 @@ QString Field::textOf(const QVariant &v, bool display) const
         return d->toBrazilian(-1, false);
     }
     return v.toString();
+}
+
+QString Field::textOf(const StoredDateTime::Parts &stored) const
+{
+    if (stored.year < 1000)
+        return textOf(StoredDateTime::localDateTime(QDate(stored.year, stored.month, stored.day),
+                                                    QTime(stored.hour, stored.minute, stored.second, stored.msec)),
+                      false);
+    return brazilianText(stored, mTimeInMask || stored.hasTime());
 }
 
 QString Field::asString() const

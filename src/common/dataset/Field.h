@@ -14,6 +14,7 @@
 #pragma once
 
 #include "common/Decimal.h"
+#include "common/db/StoredDateTime.h"
 
 #include <QDateTime>
 #include <QString>
@@ -88,6 +89,8 @@ public:
     QString displayText() const;
     QString editText() const { return textOf(value(), false); }
     QString textOf(const QVariant &value, bool display) const;
+    // The text of a date-time field's stored wall clock.
+    QString textOf(const StoredDateTime::Parts &stored) const;
 
     // Throws UserError outside Insert/Edit, on a read-only field, or for a
     // text that is not a value of the field's kind.

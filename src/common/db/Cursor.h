@@ -10,6 +10,8 @@
 // RowSet is a fully read result, for the many callers that want a few rows.
 #pragma once
 
+#include "common/db/StoredDateTime.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,10 @@ class CellDecoder
 public:
     virtual ~CellDecoder() = default;
     virtual QVariant decode(int column, const QVariant &raw) const = 0;
+    // The wall clock of a raw date-time cell in the plain stored form, read
+    // without building a local date-time (a view showing it needs only
+    // its text); false for anything else.
+    virtual bool storedDateTime(int, const QVariant &, StoredDateTime::Parts *) const { return false; }
 };
 
 // A whole result a cursor has read, kept after the cursor is gone, whose
@@ -37,6 +43,8 @@ public:
     virtual int rowCount() const = 0;
     // The cell as value() gives it; NULL out of range.
     virtual QVariant value(int row, int column) const = 0;
+    // As CellDecoder::storedDateTime().
+    virtual bool storedDateTime(int, int, StoredDateTime::Parts *) const { return false; }
 };
 
 class Cursor

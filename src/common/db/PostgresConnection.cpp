@@ -81,14 +81,22 @@ QVariant convertText(unsigned type, int mod, const char *raw, int length)
     case kFloat8:
         return QByteArray::fromRawData(raw, length).toDouble();
     case kNumeric: {
-        const QString text = QString::fromLatin1(raw, length);
         // NUMERIC(p) keys read as whole numbers, as they do on SQLite.
         if (mod >= 4) {
             const int precision = ((mod - 4) >> 16) & 0xffff;
             const int scale = (mod - 4) & 0xffff;
             if (scale == 0 && precision <= 18)
-                return QVariant::fromValue(text.toLongLong());
+                return QVariant::fromValue(QByteArray::fromRawData(raw, length).toLongLong());
         }
+        // Widened on the stack: an amount in every row costs no allocation.
+        char16_t wide[64];
+        if (length <= 64) {
+            for (int i = 0; i < length; ++i)
+                wide[i] = static_cast<unsigned char>(raw[i]);
+            if (auto d = Decimal::parsePlain(QStringView(wide, length)))
+                return QVariant::fromValue(*d);
+        }
+        const QString text = QString::fromLatin1(raw, length);
         if (auto d = Decimal::parsePlain(text))
             return QVariant::fromValue(*d);
         return text; // NaN
@@ -107,7 +115,8 @@ QVariant convertText(unsigned type, int mod, const char *raw, int length)
         const QDateTime dt = StoredDateTime::parse(raw, length);
         if (dt.isValid())
             return dt;
-        return QDateTime(QDate::fromString(QString::fromLatin1(raw, length), Qt::ISODate), QTime(0, 0));
+        return StoredDateTime::localDateTime(QDate::fromString(QString::fromLatin1(raw, length), Qt::ISODate),
+                                             QTime(0, 0));
     }
     case kTimestamp:
     case kTimestampTz:
@@ -153,6 +162,13 @@ public:
             return {};
         return convertText(mTypes[column].type, mTypes[column].mod, pq().PQgetvalue(mResult, row, column),
                            pq().PQgetlength(mResult, row, column));
+    }
+    bool storedDateTime(int row, int column, StoredDateTime::Parts *parts) const override
+    {
+        if (!isCell(row, column) || (mTypes[column].type != kTimestamp && mTypes[column].type != kDate))
+            return false;
+        return StoredDateTime::parseParts(pq().PQgetvalue(mResult, row, column),
+                                          pq().PQgetlength(mResult, row, column), parts);
     }
 
 private:

@@ -208,6 +208,14 @@ public:
     {
         return column >= 0 && column < kinds.size() ? decodeCell(kinds.at(column), raw) : raw;
     }
+    bool storedDateTime(int column, const QVariant &raw, StoredDateTime::Parts *parts) const override
+    {
+        if (column < 0 || column >= kinds.size() || kinds.at(column).kind != ColumnKind::DateTime
+            || raw.typeId() != QMetaType::QByteArray)
+            return false;
+        const QByteArray &text = *static_cast<const QByteArray *>(raw.constData());
+        return StoredDateTime::parseParts(text.constData(), text.size(), parts);
+    }
     QList<ColumnKind> kinds;
     // Upper-cased, made once per prepared statement: a statement run
     // thousands of times (a report's sub-report) would otherwise convert

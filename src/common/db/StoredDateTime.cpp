@@ -65,41 +65,61 @@ QByteArray format(const QDateTime &dateTime)
     return text;
 }
 
-QDateTime parse(const char *p, qsizetype size)
+bool parseParts(const char *p, qsizetype size, Parts *parts)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-    if (size < 10 || !digits(p, 4, &year) || p[4] != '-' || !digits(p + 5, 2, &month) || p[7] != '-'
-        || !digits(p + 8, 2, &day))
-        return {};
+    Parts r;
+    if (size < 10 || !digits(p, 4, &r.year) || p[4] != '-' || !digits(p + 5, 2, &r.month) || p[7] != '-'
+        || !digits(p + 8, 2, &r.day))
+        return false;
     if (size > 10) {
-        if ((p[10] != ' ' && p[10] != 'T') || size < 16 || !digits(p + 11, 2, &hour) || p[13] != ':'
-            || !digits(p + 14, 2, &minute))
-            return {};
+        if ((p[10] != ' ' && p[10] != 'T') || size < 16 || !digits(p + 11, 2, &r.hour) || p[13] != ':'
+            || !digits(p + 14, 2, &r.minute))
+            return false;
         qsizetype at = 16;
         if (size > at) {
-            if (p[at] != ':' || size < at + 3 || !digits(p + at + 1, 2, &second))
-                return {};
+            if (p[at] != ':' || size < at + 3 || !digits(p + at + 1, 2, &r.second))
+                return false;
             at += 3;
         }
         if (size > at) {
             const qsizetype fraction = size - at - 1;
             if (p[at] != '.' || fraction < 1 || fraction > 6)
-                return {};
+                return false;
             int value = 0;
             if (!digits(p + at + 1, static_cast<int>(fraction), &value))
-                return {};
+                return false;
             for (qsizetype i = fraction; i < 3; ++i)
                 value *= 10;
             for (qsizetype i = fraction; i > 3; --i)
                 value /= 10;
-            ms = value;
+            r.msec = value;
         }
     }
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, ms);
-    if (!date.isValid() || !time.isValid())
+    if (!QDate::isValid(r.year, r.month, r.day) || !QTime::isValid(r.hour, r.minute, r.second, r.msec))
+        return false;
+    *parts = r;
+    return true;
+}
+
+QDateTime parse(const char *p, qsizetype size)
+{
+    Parts r;
+    if (!parseParts(p, size, &r))
         return {};
-    return QDateTime(date, time);
+    return localDateTime(QDate(r.year, r.month, r.day), QTime(r.hour, r.minute, r.second, r.msec));
+}
+
+QDateTime localDateTime(QDate date, QTime time)
+{
+    QDateTime local(date, time);
+    if (local.isValid() || !date.isValid() || !time.isValid())
+        return local;
+    // A gap lasts an hour or two, so the same wall clock a day earlier is on
+    // the offset the clocks left.
+    const QDateTime before(date.addDays(-1), time);
+    if (!before.isValid())
+        return local;
+    return QDateTime(date, time, Qt::OffsetFromUTC, before.offsetFromUtc());
 }
 
 } // namespace StoredDateTime

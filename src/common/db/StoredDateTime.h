@@ -16,10 +16,28 @@ namespace StoredDateTime {
 // "yyyy-MM-dd HH:mm:ss.zzz" of a date-time's local wall clock.
 QByteArray format(const QDateTime &dateTime);
 
+// A stored wall clock, field by field, read without any time-zone work.
+struct Parts
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    bool hasTime() const { return hour || minute || second || msec; }
+};
+
 // Reads "yyyy-MM-dd", or that followed by ' ' or 'T' and "HH:mm",
 // "HH:mm:ss" or "HH:mm:ss." with 1 to 6 digits (milliseconds kept, finer
-// digits dropped), as a local date-time. Anything else, a zone suffix
-// included, gives an invalid QDateTime: the caller's general parser takes it.
+// digits dropped). Anything else, a zone suffix or an impossible day
+// included, gives false.
+bool parseParts(const char *text, qsizetype size, Parts *parts);
+
+// parseParts() as a local date-time (localDateTime()). Anything else gives
+// an invalid QDateTime: the caller's general parser takes it.
 QDateTime parse(const char *text, qsizetype size);
+
+// The wall clock as a local date-time. A wall clock the clocks skipped when
+// they moved forward (in Brazil at midnight, so a plain date on that day is
+// one) has no local date-time; it keeps its wall clock at the offset in
+// force before the change, so that it shows and is written back as stored
+// and names the instant just after the change.
+QDateTime localDateTime(QDate date, QTime time);
 
 } // namespace StoredDateTime
