@@ -21,20 +21,26 @@ DatasetWriter::DatasetWriter(Connection &connection, const QString &table, const
 }
 
 qint64 DatasetWriter::guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned,
-                                   const QStringList &returning)
+                                   const QStringList &returning, const QString &replaySql, bool mustTouchRow)
 {
     ++mStatements;
     // While the journal is on, the caller rolls back everything since it
     // began when a write fails and makes the journaled writes again: a
     // guard of each write would only cost a round trip or two.
-    if (returning.isEmpty())
-        return mJournaling ? mConnection.execute(sql, params) : mConnection.executeGuarded(sql, params);
-    const RowSet rows = mJournaling ? mConnection.insertReturning(mTable, sql, params, returning)
-                                    : mConnection.insertReturningGuarded(mTable, sql, params, returning);
-    if (rows.isEmpty())
-        return 0;
-    *returned = rows.rows().first();
-    return 1;
+    if (mJournaling && returning.isEmpty())
+        return mConnection.execute(sql, params);
+    if (mJournaling) {
+        const RowSet rows = mConnection.insertReturning(mTable, sql, params, returning);
+        if (!rows.isEmpty())
+            *returned = rows.rows().first();
+        return rows.rowCount();
+    }
+    qint64 changed = 0;
+    QVariantList row = mConnection.writeShared(mTable, sql, params, returning, &changed,
+                                               replaySql.isNull() ? sql : replaySql, mustTouchRow);
+    if (returned)
+        *returned = std::move(row);
+    return changed;
 }
 
 const QString &DatasetWriter::insertText(const QByteArray &named)
@@ -70,18 +76,24 @@ void DatasetWriter::insert(DatasetRow &record)
         named[i] = 1;
         params.set(f.name(), v);
     }
+    // Made again, the insert names the keys the table gave the first time.
+    const QString sql = insertText(named);
+    QString keyedSql = sql;
+    if (!returning.isEmpty()) {
+        QByteArray keyed = named;
+        for (const QString &name : std::as_const(returning))
+            keyed[dataFields.indexOf(mFields.byName(name).index())] = 1;
+        keyedSql = insertText(keyed);
+    }
     QVariantList returned;
-    guardedWrite(insertText(named), params, &returned, returning);
+    guardedWrite(sql, params, &returned, returning, keyedSql, false);
     for (int i = 0; i < returning.size() && i < returned.size(); ++i) {
         const Field &f = mFields.byName(returning.at(i));
         record.values[mFields.slot(f)] = f.normalized(returned.at(i));
-        named[dataFields.indexOf(f.index())] = 1;
-        params.set(f.name(), record.values.at(mFields.slot(f)));
+        if (mJournaling)
+            params.set(f.name(), record.values.at(mFields.slot(f)));
     }
-    if (!mJournaling)
-        return;
-    // Made again, the insert names the keys the table gave the first time.
-    journal(insertText(named), params, false);
+    journal(keyedSql, params, false);
 }
 
 QString DatasetWriter::keyedWhere(const DatasetRow &old, SqlParams &params) const
@@ -125,7 +137,7 @@ void DatasetWriter::remove(const DatasetRow &old)
 
 void DatasetWriter::runKeyedWrite(const QString &sql, const SqlParams &params)
 {
-    if (guardedWrite(sql, params) == 0)
+    if (guardedWrite(sql, params, nullptr, {}, sql, true) == 0)
         throw UserError(notFound());
     journal(sql, params, true);
 }

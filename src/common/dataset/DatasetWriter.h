@@ -58,7 +58,7 @@ private:
         bool mustTouchRow = false;
     };
     qint64 guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned = nullptr,
-                        const QStringList &returning = {});
+                        const QStringList &returning = {}, const QString &replaySql = {}, bool mustTouchRow = false);
     void runKeyedWrite(const QString &sql, const SqlParams &params);
     QString keyedWhere(const DatasetRow &old, SqlParams &params) const;
     void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
