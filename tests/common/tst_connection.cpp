@@ -231,11 +231,12 @@ void TestConnection::failedStatementsKeepTheTransaction_data()
     QTest::newRow("a guarded text that failed runs again") << "begin g+1 gdup g+3 gdup g#2 commit" << "1 3";
     QTest::newRow("guarded reads and writes inside a savepoint")
         << "begin sp{ g+1 gdup g#1 sp{ g+2 gbad }x g#1 } g+3 commit" << "1 3";
-    // Shared writes: s+N inserts N (s+A..B each of A to B in turn), sdup and
-    // sfail fail as gdup and gfail do.
+    // Shared writes: s+N inserts N (s+A..B each of A to B in turn); sdup,
+    // sfail and sbad fail as gdup, gfail and gbad do.
     QTest::newRow("shared writes outside a transaction") << "s+1 sfail s+2 sdup" << "1 2";
     QTest::newRow("shared writes that work stay") << "begin s+1 s+2 sdup s+3 sfail s+4 commit" << "1 2 3 4";
     QTest::newRow("a shared write failing first") << "begin sfail s+1 commit" << "1";
+    QTest::newRow("a shared write that cannot be prepared") << "begin s+1 s+2 sbad s+3 commit" << "1 2 3";
     QTest::newRow("shared writes go with a rollback") << "begin s+1 s+2 sfail rollback" << "";
     QTest::newRow("shared writes among other statements")
         << "begin s+1 +2 s+3 g#3 s+4 sdup g+5 s+6 gdup s+7 sfail g#7 commit" << "1 2 3 4 5 6 7";
@@ -291,9 +292,11 @@ void TestConnection::failedStatementsKeepTheTransaction()
                               false);
                 QCOMPARE(changed, 1);
             }
-        } else if (step == QLatin1String("sdup") || step == QLatin1String("sfail")) {
+        } else if (step == QLatin1String("sdup") || step == QLatin1String("sfail") || step == QLatin1String("sbad")) {
             qint64 changed = 0;
-            const QString sql = step == QLatin1String("sdup") ? insert : failing;
+            const QString sql = step == QLatin1String("sdup")    ? insert
+                                : step == QLatin1String("sfail") ? failing
+                                                                 : QStringLiteral("INSERT INTO CONTAS (ID) VALUES (:ID) ALGO");
             QVERIFY_THROWS_EXCEPTION(DatabaseError, c.writeShared(QStringLiteral("CONTAS"), sql,
                                                                   {{QStringLiteral("ID"), 1}}, {}, &changed, sql,
                                                                   false));
@@ -568,11 +571,13 @@ void TestConnection::lostServer_data()
 {
     QTest::addColumn<bool>("inTransaction");
     QTest::addColumn<bool>("endWithCommit");
-    QTest::addColumn<bool>("guarded"); // the statement that meets the lost server
-    QTest::newRow("outside a transaction") << false << false << false;
-    QTest::newRow("inside, ended by commit") << true << true << false;
-    QTest::newRow("inside, ended by rollback") << true << false << false;
-    QTest::newRow("inside, a guarded statement, ended by rollback") << true << false << true;
+    // How the statements of the transaction run: plain, guarded or shared.
+    QTest::addColumn<QString>("statements");
+    QTest::newRow("outside a transaction") << false << false << "plain";
+    QTest::newRow("inside, ended by commit") << true << true << "plain";
+    QTest::newRow("inside, ended by rollback") << true << false << "plain";
+    QTest::newRow("inside, a guarded statement, ended by rollback") << true << false << "guarded";
+    QTest::newRow("inside, shared writes, ended by commit") << true << true << "shared";
 }
 
 void TestConnection::lostServer()
@@ -582,7 +587,7 @@ void TestConnection::lostServer()
         QSKIP("an embedded installation has no server to lose");
     QFETCH(bool, inTransaction);
     QFETCH(bool, endWithCommit);
-    QFETCH(bool, guarded);
+    QFETCH(QString, statements);
     if (qEnvironmentVariableIsEmpty("TALVENOR_TEST_PG_CTL")) {
         if (qEnvironmentVariableIsSet("TALVENOR_REQUIRE_PG"))
             QFAIL("TALVENOR_REQUIRE_PG is set but TALVENOR_TEST_PG_CTL is not");
@@ -632,18 +637,21 @@ void TestConnection::lostServer()
                  qPrintable(message));
         start();
     } else {
+        const auto write = [&](int id) {
+            qint64 changed = 0;
+            const SqlParams values{{QStringLiteral("ID"), id}};
+            if (statements == QLatin1String("guarded"))
+                c->executeGuarded(insert, values);
+            else if (statements == QLatin1String("shared"))
+                c->writeShared(QStringLiteral("T_QUEDA"), insert, values, {}, &changed, insert, false);
+            else
+                c->execute(insert, values);
+        };
         c->begin();
-        c->execute(insert, {{QStringLiteral("ID"), 1}});
+        write(1);
         stop();
         start();
-        const QString message = failureOf(
-            [&] {
-                if (guarded)
-                    c->executeGuarded(insert, {{QStringLiteral("ID"), 2}});
-                else
-                    c->execute(insert, {{QStringLiteral("ID"), 2}});
-            },
-            &kind);
+        const QString message = failureOf([&] { write(2); }, &kind);
         QCOMPARE(kind, DbErrorKind::ConnectionFailed);
         QVERIFY2(message.startsWith(QStringLiteral("A Conexão com o Servidor de Banco de Dados Foi Perdida e a "
                                                    "Transação em Andamento Foi Desfeita: ")),

@@ -5,6 +5,8 @@
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 const QString &notFound()
@@ -62,12 +64,14 @@ void DatasetWriter::insert(DatasetRow &record)
     const QList<int> &dataFields = mFields.dataFields();
     QByteArray named(dataFields.size(), 0);
     QStringList returning;
+    QVarLengthArray<const Field *, 2> generated;
     SqlParams params;
     for (qsizetype i = 0; i < dataFields.size(); ++i) {
         const Field &f = mFields.at(dataFields.at(i));
         const QVariant &v = record.values.at(mFields.slot(f));
         if (f.kind() == FieldKind::Identity && v.isNull()) {
             returning << f.name();
+            generated.append(&f);
             continue;
         }
         // Columns left NULL are not named, so the table's defaults apply.
@@ -79,16 +83,16 @@ void DatasetWriter::insert(DatasetRow &record)
     // Made again, the insert names the keys the table gave the first time.
     const QString sql = insertText(named);
     QString keyedSql = sql;
-    if (!returning.isEmpty()) {
+    if (!generated.isEmpty()) {
         QByteArray keyed = named;
-        for (const QString &name : std::as_const(returning))
-            keyed[dataFields.indexOf(mFields.byName(name).index())] = 1;
+        for (const Field *f : generated)
+            keyed[dataFields.indexOf(f->index())] = 1;
         keyedSql = insertText(keyed);
     }
     QVariantList returned;
     guardedWrite(sql, params, &returned, returning, keyedSql, false);
-    for (int i = 0; i < returning.size() && i < returned.size(); ++i) {
-        const Field &f = mFields.byName(returning.at(i));
+    for (qsizetype i = 0; i < generated.size() && i < returned.size(); ++i) {
+        const Field &f = *generated.at(i);
         record.values[mFields.slot(f)] = f.normalized(returned.at(i));
         if (mJournaling)
             params.set(f.name(), record.values.at(mFields.slot(f)));

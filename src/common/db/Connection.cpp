@@ -123,15 +123,18 @@ QVariantList Connection::writeShared(const QString &table, const QString &sql, c
         *changedRows = rows.rowCount();
         return rows.isEmpty() ? QVariantList() : rows.rows().first();
     }
-    if (sql != mSharedSql || returning != mSharedReturning) {
+    // A dataset posts row after row with the same text: it is looked up
+    // once, not per row.
+    if (sql != mSharedSql || returning != mSharedReturning || mSharedPrepared.text.isEmpty()) {
         mSharedSql = sql;
         mSharedReturning = returning;
         mSharedText =
             returning.isEmpty() ? sql : sql + dialect().returning(returning.join(QStringLiteral(", ")));
+        mSharedPrepared = prepare(mSharedText);
     }
     if (mObserver)
         mObserver(mSharedText, params);
-    const Prepared &p = prepare(mSharedText);
+    const Prepared &p = mSharedPrepared;
     qint64 changed = 0;
     std::unique_ptr<Cursor> cursor = backendRunShared(p.text, valuesOf(p, params), p.verb,
                                                       returning.isEmpty() ? &changed : nullptr, mSavepointDepth + 1);

@@ -268,6 +268,7 @@ private:
     QString mSharedSql;
     QStringList mSharedReturning;
     QString mSharedText;
+    Prepared mSharedPrepared;
 };
 
 // Rolls back on scope exit unless commit() was called.

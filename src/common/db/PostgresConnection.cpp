@@ -455,6 +455,7 @@ void PostgresConnection::ensureOpen()
         pq().PQfinish(mConn);
     mConn = nullptr;
     mPrepared.clear();
+    mLastSql.clear();
     mRun = {};
     openSession();
 }
@@ -489,15 +490,23 @@ PostgresConnection::BoundValues::BoundValues(const QVariantList &values)
 const PostgresConnection::PreparedStatement *PostgresConnection::findPrepared(const QString &sql,
                                                                               const BoundValues &bound)
 {
+    const auto sameTypes = [&bound](const PreparedStatement &form) {
+        return form.types.size() == bound.types.size()
+               && std::equal(form.types.cbegin(), form.types.cend(), bound.types.cbegin());
+    };
+    if (!mLastSql.isNull() && sql == mLastSql && sameTypes(mLastFound))
+        return &mLastFound;
     // One text may be prepared for several sets of parameter types (a NULL
     // here, a number there).
     const auto it = mPrepared.constFind(sql);
     if (it == mPrepared.constEnd())
         return nullptr;
     for (const PreparedStatement &form : *it) {
-        if (form.types.size() == bound.types.size()
-            && std::equal(form.types.cbegin(), form.types.cend(), bound.types.cbegin()))
-            return &form;
+        if (sameTypes(form)) {
+            mLastSql = sql;
+            mLastFound = form;
+            return &mLastFound;
+        }
     }
     return nullptr;
 }
@@ -508,6 +517,7 @@ QByteArray PostgresConnection::newStatementName()
     if (mPreparedCount >= 1000) {
         execControl(QStringLiteral("DEALLOCATE ALL"));
         mPrepared.clear();
+        mLastSql = QString();
         mPreparedCount = 0;
     }
     return "s" + QByteArray::number(++mNextStatement);

@@ -84,6 +84,9 @@ private:
     // Text -> its prepared forms, one per set of parameter types.
     QHash<QString, QList<PreparedStatement>> mPrepared;
     int mPreparedCount = 0;
+    // The form found last: rows posted one after another run one text.
+    QString mLastSql;
+    PreparedStatement mLastFound;
     int mNextStatement = 0;
     bool mLostTransaction = false;
     QString mLostMessage;
