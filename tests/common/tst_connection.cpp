@@ -38,6 +38,7 @@ private Q_SLOTS:
     void failedOpensTouchNothing();
     void openWaitsForTheDictionaryLock_data();
     void openWaitsForTheDictionaryLock();
+    void commitAfterAFailedStatement();
     void lostServer_data();
     void lostServer();
     void damagedFileMidSession_data();
@@ -566,6 +567,30 @@ QString failureOf(const std::function<void()> &f, DbErrorKind *kind = nullptr)
 }
 
 } // namespace
+
+void TestConnection::commitAfterAFailedStatement()
+{
+    QFETCH_GLOBAL(QString, backend);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE CONTAS (ID INTEGER NOT NULL PRIMARY KEY)"));
+    c.begin();
+    c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)")));
+    if (backend == QLatin1String("postgres")) {
+        // The server gives the failed transaction up: its commit undoes it
+        // all, and must not pass for a commit.
+        QCOMPARE(failureOf([&] { c.commit(); }),
+                 QStringLiteral("A Transação Foi Desfeita Porque um de Seus Comandos Falhou, e Nada Dela Foi "
+                                "Gravado..."));
+        QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 0);
+    } else {
+        // SQLite undoes the failed statement alone.
+        c.commit();
+        QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 1);
+    }
+    QVERIFY(!c.inTransaction());
+}
 
 void TestConnection::lostServer_data()
 {

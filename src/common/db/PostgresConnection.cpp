@@ -288,6 +288,8 @@ const QString kTransactionGone = QStringLiteral("A Transação em Andamento Foi 
 const QString kUndoneAfterFailure = QStringLiteral("A Transação em Andamento Foi Desfeita: Após uma Falha, os Registros "
                                                "Já Gravados Nela Não Puderam Ser Gravados Novamente. Refaça a "
                                                "Operação...");
+const QString kFailedTransaction =
+    QStringLiteral("A Transação Foi Desfeita Porque um de Seus Comandos Falhou, e Nada Dela Foi Gravado...");
 // Writes sharing one savepoint before a new one is taken: what a failure
 // makes again at most.
 const qsizetype kRunLength = 256;
@@ -833,7 +835,12 @@ void PostgresConnection::execControl(const QString &sql, const QString &verb)
     const ExecStatusType status = pq().PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, verb.isEmpty() ? sql.section(QLatin1Char(' '), 0, 0).toUpper() : verb, wasInTransaction);
+    // The commit of a transaction a failed statement aborted succeeds as a
+    // rollback: nothing of it was written, and the caller must hear so.
+    const bool rolledBack = sql == QLatin1String("COMMIT") && qstrcmp(pq().PQcmdStatus(r), "ROLLBACK") == 0;
     pq().PQclear(r);
+    if (rolledBack)
+        throw DatabaseError(DbErrorKind::Other, kFailedTransaction, QStringLiteral("25P02"));
 }
 
 void PostgresConnection::backendRunGuarded(const std::function<void()> &statement)
