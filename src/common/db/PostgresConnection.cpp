@@ -744,6 +744,7 @@ std::unique_ptr<Cursor> PostgresConnection::backendRunShared(const QString &sql,
         if (p.done) {
             mRun.open = true;
             mRun.savepoint = name;
+            mRun.writes.reserve(kRunLength);
             return finish(p.result, verb, true, changedRows);
         }
         if (p.controlsDone == before.size())
