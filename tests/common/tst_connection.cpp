@@ -6,6 +6,7 @@
 
 #include "common/Decimal.h"
 #include "common/db/NamedDatabases.h"
+#include "common/db/SqlInsert.h"
 #include "common/install/PasswordDigest.h"
 #include "common/db/StatementRunner.h"
 
@@ -249,6 +250,17 @@ void TestConnection::failedStatementsKeepTheTransaction_data()
         << "begin sp{ s+1 s+2 sfail s+3 }x s+4 commit" << "4";
     QTest::newRow("runs of hundreds of shared writes")
         << "begin s+1..600 sdup s+601 g#601 s+602..700 sfail commit" << "1..700";
+    // b:ROWS runs a batch of generated inserts and x:ROWS one that must fail
+    // on a key already there; ROWS are statements split by "/", each the
+    // ids of one multi-row insert split by ",".
+    QTest::newRow("a batch, in order") << "begin b:1,2/3/4,5 commit" << "1 2 3 4 5";
+    QTest::newRow("batches using their texts again") << "begin b:1,2/3 b:4,5/6 commit begin b:7,8 commit"
+                                                      << "1 2 3 4 5 6 7 8";
+    QTest::newRow("a failure stops the batch") << "begin +9 sp{ x:1/9/3 }x b:4 commit" << "4 9";
+    QTest::newRow("a text first used in a failed batch") << "begin +9 sp{ x:5/8,9 }x b:8,10 b:5 commit"
+                                                          << "5 8 9 10";
+    QTest::newRow("a failure before a text is first used") << "begin +9 sp{ x:9/6,7 }x b:6,7 commit" << "6 7 9";
+    QTest::newRow("a batch outside a transaction runs one by one") << "x:1/1/3 b:4" << "1 4";
 }
 
 void TestConnection::failedStatementsKeepTheTransaction()
@@ -260,6 +272,18 @@ void TestConnection::failedStatementsKeepTheTransaction()
     c.execute(QStringLiteral("CREATE TABLE CONTAS (ID INTEGER NOT NULL PRIMARY KEY)"));
     const QString insert = QStringLiteral("INSERT INTO CONTAS (ID) VALUES (:ID)");
     const QString failing = QStringLiteral("INSERT INTO CONTAS (ID) SELECT 90 UNION ALL SELECT 90");
+    const auto batch = [&](const QString &rows) {
+        QList<Connection::PositionalStatement> statements;
+        for (const QString &statement : rows.split(QLatin1Char('/'))) {
+            QVariantList values;
+            for (const QString &id : statement.split(QLatin1Char(',')))
+                values << id.toInt();
+            statements.append({SqlInsert::positional(c.dialect(), QStringLiteral("CONTAS"), {QStringLiteral("ID")},
+                                                     static_cast<int>(values.size())),
+                               values});
+        }
+        c.executePositionalBatch(statements);
+    };
     std::vector<std::unique_ptr<Savepoint>> open;
     for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (step == QLatin1String("begin")) {
@@ -304,6 +328,15 @@ void TestConnection::failedStatementsKeepTheTransaction()
         } else if (step.startsWith(QLatin1String("g#"))) {
             const RowSet counted = c.selectGuarded(QStringLiteral("SELECT count(*) FROM CONTAS"));
             QCOMPARE(counted.firstValue().toInt(), step.mid(2).toInt());
+        } else if (step.startsWith(QLatin1String("b:"))) {
+            batch(step.mid(2));
+        } else if (step.startsWith(QLatin1String("x:"))) {
+            try {
+                batch(step.mid(2));
+                QFAIL("the batch did not fail");
+            } catch (const DatabaseError &e) {
+                QCOMPARE(e.kind(), DbErrorKind::UniqueViolation);
+            }
         } else if (step == QLatin1String("gfail") || step == QLatin1String("fail")) {
             QVERIFY_THROWS_EXCEPTION(DatabaseError, step == QLatin1String("gfail") ? c.executeGuarded(failing)
                                                                                    : c.execute(failing));

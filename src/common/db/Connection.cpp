@@ -175,6 +175,30 @@ std::unique_ptr<Cursor> Connection::queryPositional(const QString &sql, const QV
     return runStatement(sql, values, SqlText::leadingKeyword(sql), nullptr);
 }
 
+void Connection::executePositionalBatch(const QList<PositionalStatement> &statements)
+{
+    if (mObserver) {
+        for (const PositionalStatement &st : statements)
+            mObserver(st.sql, {});
+    }
+    if (statements.size() > 1 && inTransaction()) {
+        backendRunBatch(statements);
+        return;
+    }
+    for (const PositionalStatement &st : statements) {
+        qint64 changed = 0;
+        runStatement(st.sql, st.values, SqlText::leadingKeyword(st.sql), &changed);
+    }
+}
+
+void Connection::backendRunBatch(const QList<PositionalStatement> &statements)
+{
+    for (const PositionalStatement &st : statements) {
+        qint64 changed = 0;
+        runStatement(st.sql, st.values, SqlText::leadingKeyword(st.sql), &changed);
+    }
+}
+
 qint64 Connection::execute(const QString &sql, const SqlParams &params)
 {
     qint64 changed = 0;

@@ -109,6 +109,16 @@ public:
     // its values in that order: for statements with so many values (rows
     // written together) that naming each would cost more than running it.
     std::unique_ptr<Cursor> queryPositional(const QString &sql, const QVariantList &values);
+    // Generated writes, each as queryPositional() takes it, run in order as
+    // unguarded statements of the open transaction; the first failure is
+    // thrown and nothing after it runs. A server receives them together and
+    // answers in one round trip. Outside a transaction they run one by one.
+    struct PositionalStatement
+    {
+        QString sql;
+        QVariantList values;
+    };
+    void executePositionalBatch(const QList<PositionalStatement> &statements);
 
     void begin();
     // A transaction its owner rolls back whole at its first failed
@@ -218,6 +228,9 @@ protected:
     virtual qint64 backendProcessId() const = 0;
     virtual void backendBegin() = 0;
     virtual bool backendRequireAtomicCommit(const QString &schema) = 0;
+    // Runs the statements of executePositionalBatch(), in a transaction and
+    // in order; by default one runStatement() each.
+    virtual void backendRunBatch(const QList<PositionalStatement> &statements);
 
 private:
     // Runs `statement` inside the open transaction so that its failure

@@ -1,6 +1,7 @@
 #include "common/db/PostgresConnection.h"
 
 #include "common/Decimal.h"
+#include "common/db/SqlText.h"
 #include "common/db/StoredDateTime.h"
 
 #include <QRegularExpression>
@@ -589,6 +590,42 @@ std::unique_ptr<Cursor> PostgresConnection::runPlain(const QString &sql, const Q
     return finish(r, verb, wasInTransaction, changedRows);
 }
 
+PostgresConnection::PipelineEnd
+PostgresConnection::readPipeline(qsizetype steps, const std::function<bool(qsizetype, PGresult *)> &succeeded)
+{
+    // Each step gives its result and then a null; the sync ends the round.
+    PipelineEnd end;
+    qsizetype step = 0;
+    int nulls = 0;
+    while (steps > 0 && nulls <= steps) {
+        PGresult *r = pq().PQgetResult(mConn);
+        if (!r) {
+            ++step;
+            ++nulls;
+            if (pq().PQstatus(mConn) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType status = pq().PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            pq().PQclear(r);
+            end.synced = true;
+            break;
+        }
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (ok && step < steps && succeeded(step, r))
+            continue;
+        if (!ok && status != PGRES_PIPELINE_ABORTED && !end.error) {
+            end.error = r;
+            end.failedStep = step < steps ? step : -1;
+            continue;
+        }
+        pq().PQclear(r);
+    }
+    return end;
+}
+
 PostgresConnection::Pipeline PostgresConnection::sendTogether(const QList<QByteArray> &before, const QString &sql,
                                                               const QVariantList &values, const QString &verb,
                                                               const QList<QByteArray> &after)
@@ -636,44 +673,21 @@ PostgresConnection::Pipeline PostgresConnection::sendTogether(const QList<QByteA
     if (!steps.isEmpty())
         sent = pq().PQpipelineSync(mConn) == 1 && sent;
 
-    // Each step gives its result and then a null; the sync ends the round.
     Pipeline out;
-    bool prepared = false, synced = false;
+    bool prepared = false;
     int afterDone = 0;
-    qsizetype step = 0;
-    int nulls = 0;
-    while (!steps.isEmpty() && nulls <= steps.size()) {
-        PGresult *r = pq().PQgetResult(mConn);
-        if (!r) {
-            ++step;
-            ++nulls;
-            if (pq().PQstatus(mConn) != CONNECTION_OK)
-                break;
-            continue;
-        }
-        nulls = 0;
-        const ExecStatusType status = pq().PQresultStatus(r);
-        if (status == PGRES_PIPELINE_SYNC) {
-            pq().PQclear(r);
-            synced = true;
-            break;
-        }
-        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-        if (ok && step < steps.size() && steps[step] == Run && !out.result) {
+    const PipelineEnd end = readPipeline(steps.size(), [&](qsizetype step, PGresult *r) {
+        if (steps[step] == Run && !out.result) {
             out.result = r;
-            continue;
+            return true;
         }
-        if (ok && step < steps.size()) {
-            out.controlsDone += steps[step] == Before;
-            prepared = prepared || steps[step] == Prepare;
-            afterDone += steps[step] == After;
-        }
-        if (!ok && status != PGRES_PIPELINE_ABORTED && !out.error) {
-            out.error = r;
-            continue;
-        }
-        pq().PQclear(r);
-    }
+        out.controlsDone += steps[step] == Before;
+        prepared = prepared || steps[step] == Prepare;
+        afterDone += steps[step] == After;
+        return false;
+    });
+    out.error = end.error;
+    const bool synced = end.synced;
     pq().PQexitPipelineMode(mConn);
     // A statement the server prepared stays prepared whatever came after it.
     if (prepared)
@@ -875,4 +889,95 @@ bool PostgresConnection::backendTableExists(const QString &schema, const QString
 qint64 PostgresConnection::backendProcessId() const
 {
     return pq().PQbackendPID(mConn);
+}
+
+void PostgresConnection::backendRunBatch(const QList<PositionalStatement> &statements)
+{
+    // Naming a statement may first drop every prepared one, which cannot
+    // happen in the middle of a pipeline: near that bound, or with a
+    // statement that is not prepared, they go one by one.
+    const bool preparable = std::all_of(statements.cbegin(), statements.cend(), [](const PositionalStatement &st) {
+        return isPreparable(SqlText::leadingKeyword(st.sql));
+    });
+    if (!preparable || mPreparedCount + statements.size() >= 1000) {
+        Connection::backendRunBatch(statements);
+        return;
+    }
+    ensureOpen();
+    const bool wasInTransaction = backendInTransaction();
+
+    // Each statement's values, name, and whether it is prepared on the way
+    // (a text repeated in the batch is prepared once, by its first use).
+    struct Item
+    {
+        std::unique_ptr<BoundValues> bound;
+        QByteArray name;
+        bool prepares = false;
+        QString verb;
+    };
+    std::vector<Item> items;
+    items.reserve(statements.size());
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const PositionalStatement &st = statements.at(i);
+        Item item{std::make_unique<BoundValues>(st.values), {}, false, SqlText::leadingKeyword(st.sql)};
+        if (const PreparedStatement *found = findPrepared(st.sql, *item.bound)) {
+            item.name = found->name;
+        } else {
+            for (qsizetype j = 0; j < i && item.name.isEmpty(); ++j) {
+                if (items[j].prepares && statements.at(j).sql == st.sql
+                    && std::equal(items[j].bound->types.cbegin(), items[j].bound->types.cend(),
+                                  item.bound->types.cbegin(), item.bound->types.cend()))
+                    item.name = items[j].name;
+            }
+            if (item.name.isEmpty()) {
+                item.name = newStatementName();
+                item.prepares = true;
+            }
+        }
+        items.push_back(std::move(item));
+    }
+
+    enum Kind { Prepare, Run };
+    struct Step
+    {
+        Kind kind;
+        qsizetype item;
+    };
+    QVarLengthArray<Step, 32> steps;
+    bool sent = pq().PQenterPipelineMode(mConn) == 1;
+    for (qsizetype i = 0; sent && i < statements.size(); ++i) {
+        const Item &item = items[i];
+        const BoundValues &b = *item.bound;
+        const int n = static_cast<int>(b.types.size());
+        if (item.prepares) {
+            sent = pq().PQsendPrepare(mConn, item.name.constData(), statements.at(i).sql.toUtf8().constData(), n,
+                                      b.types.constData())
+                   == 1;
+            if (sent)
+                steps.append({Prepare, i});
+        }
+        if (sent) {
+            sent = pq().PQsendQueryPrepared(mConn, item.name.constData(), n, b.data.constData(), b.lengths.constData(),
+                                            b.formats.constData(), 0)
+                   == 1;
+            if (sent)
+                steps.append({Run, i});
+        }
+    }
+    if (!steps.isEmpty())
+        sent = pq().PQpipelineSync(mConn) == 1 && sent;
+
+    const PipelineEnd end = readPipeline(steps.size(), [&](qsizetype step, PGresult *) {
+        // A statement the server prepared stays prepared whatever came after it.
+        if (steps[step].kind == Prepare) {
+            const Item &item = items[steps[step].item];
+            rememberPrepared(statements.at(steps[step].item).sql, *item.bound, item.name);
+        }
+        return false;
+    });
+    const qsizetype failedItem = end.failedStep >= 0 ? steps[end.failedStep].item : -1;
+    pq().PQexitPipelineMode(mConn);
+    if (sent && end.synced && !end.error)
+        return;
+    fail(end.error, failedItem >= 0 ? items[failedItem].verb : QStringLiteral("INSERT"), wasInTransaction);
 }

@@ -29,6 +29,7 @@ protected:
 
 private:
     void backendRunGuarded(const std::function<void()> &statement) override;
+    void backendRunBatch(const QList<PositionalStatement> &statements) override;
     std::unique_ptr<Cursor> backendRunGuardedStatement(const QString &sql, const QVariantList &values,
                                                        const QString &verb, qint64 *changedRows,
                                                        const QString &savepoint) override;
@@ -76,6 +77,16 @@ private:
     const PreparedStatement *findPrepared(const QString &sql, const BoundValues &bound);
     const PreparedStatement &rememberPrepared(const QString &sql, const BoundValues &bound, const QByteArray &name);
     QByteArray newStatementName();
+    // Reads the results of `steps` steps sent in pipeline mode, up to its
+    // sync. `succeeded` gets each step's good result and returns whether it
+    // keeps it (else it is freed); the first failure is kept for the caller.
+    struct PipelineEnd
+    {
+        pg_result *error = nullptr;
+        qsizetype failedStep = -1;
+        bool synced = false;
+    };
+    PipelineEnd readPipeline(qsizetype steps, const std::function<bool(qsizetype step, pg_result *)> &succeeded);
     // The cursor of a result, or its rows changed; throws when it failed.
     std::unique_ptr<Cursor> finish(pg_result *result, const QString &verb, bool wasInTransaction,
                                    qint64 *changedRows);
