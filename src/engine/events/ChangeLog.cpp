@@ -10,7 +10,13 @@ const QString ChangeLog::kMasked = QStringLiteral("***");
 
 namespace {
 
-constexpr int kChunkSizes[] = {32, 8, 1};
+const QStringList &columns()
+{
+    static const QStringList names{QStringLiteral("DATA"),     QStringLiteral("USUARIO"), QStringLiteral("BANCO_DE_DADOS"),
+                                   QStringLiteral("FORMULARIO"), QStringLiteral("TABELA"), QStringLiteral("CAMPO"),
+                                   QStringLiteral("CHAVE"),    QStringLiteral("ANTERIOR"), QStringLiteral("ATUAL")};
+    return names;
+}
 
 // A value as the log keeps it; one that has no text leaves the column empty
 // and the row is still written.
@@ -35,10 +41,11 @@ QList<ChangeLog::Row> ChangeLog::rowsFor(const Dataset &dataset, const QString &
 {
     QList<Row> rows;
     const bool deleting = operation == QLatin1String("D");
+    const QString &database = dataset.connection().params().database;
     for (const auto &field : dataset.fields()) {
         if (field->isCalculated() || field->name().startsWith(QLatin1String("LK"), Qt::CaseInsensitive))
             continue;
-        Row row{time, login, dataset.connection().params().database, formCode, table, field->name(), key, {}, {}};
+        Row row{time, login, database, formCode, table, field->name(), key, {}, {}};
         if (deleting) {
             // A deleted record logs what it held, as the table had it.
             const QVariant old = dataset.isEditing() ? field->oldValue() : field->value();
@@ -52,7 +59,7 @@ QList<ChangeLog::Row> ChangeLog::rowsFor(const Dataset &dataset, const QString &
             row.anterior = textOf(*field, old);
             row.atual = textOf(*field, now);
         }
-        rows.append(row);
+        rows.append(std::move(row));
     }
     return rows;
 }
@@ -62,33 +69,48 @@ void ChangeLog::confirm(const Dataset &dataset)
     const auto staged = mStaged.find(&dataset);
     if (staged == mStaged.end())
         return;
-    mRows.append(*staged);
+    mRows.append(std::move(*staged));
     mStaged.erase(staged);
+}
+
+const QString &ChangeLog::insertText(Connection &connection, std::size_t chunk)
+{
+    const QString table = connection.schemaOf(NamedDatabases::kLogData) + QStringLiteral(".LOG_DADOS");
+    if (table != mTextsTable || connection.backend() != mTextsBackend) {
+        mTexts = {};
+        mTextsTable = table;
+        mTextsBackend = connection.backend();
+    }
+    QString &text = mTexts[chunk];
+    if (text.isEmpty())
+        text = SqlInsert::positional(connection.dialect(), table, columns(), kChunkSizes[chunk]);
+    return text;
 }
 
 void ChangeLog::write(Connection &connection)
 {
-    static const QStringList columns{QStringLiteral("DATA"),     QStringLiteral("USUARIO"), QStringLiteral("BANCO_DE_DADOS"),
-                                     QStringLiteral("FORMULARIO"), QStringLiteral("TABELA"), QStringLiteral("CAMPO"),
-                                     QStringLiteral("CHAVE"),    QStringLiteral("ANTERIOR"), QStringLiteral("ATUAL")};
-    const QString table = connection.schemaOf(NamedDatabases::kLogData) + QStringLiteral(".LOG_DADOS");
     // A record logs a row per field: several rows go in one statement, in
-    // a few sizes so that few texts are prepared.
-    for (const int size : kChunkSizes) {
-        while (mRows.size() - mWritten >= size) {
+    // a few sizes so that few texts are prepared, and the statements go
+    // together (one round trip to a server).
+    QList<Connection::PositionalStatement> statements;
+    int written = mWritten;
+    for (std::size_t chunk = 0; chunk < kChunkSizes.size(); ++chunk) {
+        const int size = kChunkSizes[chunk];
+        for (; mRows.size() - written >= size; written += size) {
             QVariantList values;
-            values.reserve(size * columns.size());
-            for (int i = mWritten; i < mWritten + size; ++i) {
+            values.reserve(size * columns().size());
+            for (int i = written; i < written + size; ++i) {
                 const Row &r = mRows.at(i);
                 values << r.data << r.usuario.left(50) << r.bancoDeDados.left(50) << r.formulario.left(50)
                        << r.tabela.left(50) << r.campo.left(50) << r.chave.left(50) << r.anterior << r.atual;
             }
-            connection.queryPositional(SqlInsert::positional(connection.dialect(), table, columns, size), values);
-            // The count moves only past rows really written: a failure
-            // leaves the rest to the next write after the caller's rollback.
-            mWritten += size;
+            statements.append({insertText(connection, chunk), std::move(values)});
         }
     }
+    connection.executePositionalBatch(statements);
+    // The count moves only once the rows are written: after a failure the
+    // caller rolls back, and the next write starts from the same row.
+    mWritten = written;
 }
 
 void ChangeLog::clear()

@@ -21,8 +21,12 @@
 // for the whole operation and stall every other writer of the log.
 #pragma once
 
+#include "common/db/ServerAddress.h"
+
 #include <QDateTime>
 #include <QHash>
+
+#include <array>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -71,7 +75,17 @@ public:
     void clear();
 
 private:
+    static constexpr std::array<int, 3> kChunkSizes{32, 8, 1};
+    // The insert of `kChunkSizes[chunk]` rows on `connection`'s backend.
+    const QString &insertText(Connection &connection, std::size_t chunk);
+
     QHash<const Dataset *, QList<Row>> mStaged;
     QList<Row> mRows;
     int mWritten = 0;
+    // Each chunk's insert, made once: a window saves many times on one
+    // connection, and the text of a 32-row insert costs more to build than
+    // the server takes to run it.
+    std::array<QString, kChunkSizes.size()> mTexts;
+    QString mTextsTable;
+    Backend mTextsBackend = Backend::Sqlite;
 };

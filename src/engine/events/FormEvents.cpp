@@ -496,9 +496,8 @@ void FormEvents::LogFieldChanges(Dataset &dataset, const QString &operation, con
     const RuleSwitches &switches = dataset.ruleSwitches();
     if (!switches.rules || !switches.lookups)
         return;
-    const QString login = mSession.user.isLoaded() && !mSession.user.text(QStringLiteral("LOGIN")).isEmpty()
-                              ? mSession.user.text(QStringLiteral("LOGIN"))
-                              : mSession.options.login();
+    const QString userLogin = mSession.user.isLoaded() ? mSession.user.text(QStringLiteral("LOGIN")) : QString();
+    const QString login = userLogin.isEmpty() ? mSession.options.login() : userLogin;
     const QVariant key = model().masterKeyValue();
     QString keyText;
     if (!key.isNull())
