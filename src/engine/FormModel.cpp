@@ -521,6 +521,27 @@ void FormModel::openMaster()
     master.open();
 }
 
+FormModel::HeldFilters FormModel::holdDetailFilters()
+{
+    HeldFilters held;
+    const QString key = masterKey();
+    for (size_t i = 1; i < mViews.size(); ++i) {
+        Dataset &detail = *mViews[i]->dataset;
+        if (!detail.isActive() || detail.isEditing() || !detail.findField(key) || detail.filter().matchesNothing())
+            continue;
+        held.emplace_back(&detail, detail.filter());
+        // A filter that matches nothing reads nothing from the server.
+        detail.setFilter(Filter::nothing());
+    }
+    return held;
+}
+
+void FormModel::restoreDetailFilters(const HeldFilters &held)
+{
+    for (const auto &[detail, filter] : held)
+        detail->setFilter(filter);
+}
+
 void FormModel::syncDetailFilters()
 {
     const QString key = masterKey();

@@ -40,6 +40,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct FormModelOptions
 {
@@ -156,6 +158,13 @@ public:
     // Gives every detail that has a field named like the master key the
     // master's filter.
     void syncDetailFilters();
+    // The details that syncDetailFilters() would give a new filter show
+    // nothing until it does, so that a new key reaching their link does not
+    // read rows that the new filter reads again. Returns their filters, for
+    // restoreDetailFilters() when the new filter never comes.
+    using HeldFilters = std::vector<std::pair<Dataset *, Filter>>;
+    HeldFilters holdDetailFilters();
+    static void restoreDetailFilters(const HeldFilters &held);
 
 private:
     struct Build;

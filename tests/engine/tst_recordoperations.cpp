@@ -515,12 +515,29 @@ void TestRecordOperations::commitHeaderWithEmptyKey()
     TEST_INSTALLATION(inst);
     RecordsEnv env(std::move(inst));
     auto &w = env.open(QStringLiteral("PEDIDOS"));
+    w.ops->first();
+    const QString shownItems = w.items().filterText();
+    QCOMPARE(shownItems, QStringLiteral("PEDIDO = 1"));
+    int itemReads = 0;
+    w.form->connection().setStatementObserver([&](const QString &sql, const SqlParams &) {
+        if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String("FROM PEDIDOS_ITENS")))
+            ++itemReads;
+    });
     w.ops->insert();
     QCOMPARE(w.form->mode(), QLatin1Char('I'));
     QVERIFY(w.form->operationPending());
     QVERIFY(!w.ops->headerCommitted());
+    // A header that cannot be posted leaves the details as they were.
+    QCOMPARE(messageOf([&] { w.ops->commitMasterHeader(&w.master()); }),
+             QStringLiteral("Campo \"Cliente\" Preenchimento Obrigatório..."));
+    QVERIFY(!w.ops->headerCommitted());
+    QCOMPARE(w.items().filterText(), shownItems);
+    QVERIFY(w.items().isEmpty());
     w.master().fieldByName(QStringLiteral("CLIENTE")).setValue(2);
+    itemReads = 0;
     w.ops->commitMasterHeader(&w.master());
+    // The items of the new key are read once, under their new filter.
+    QCOMPARE(itemReads, 1);
 
     QVERIFY(w.ops->headerCommitted());
     QCOMPARE(w.ops->savedKey(), QStringLiteral("3"));

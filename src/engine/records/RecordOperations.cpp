@@ -709,13 +709,24 @@ void RecordOperations::commitMasterHeader(Dataset *header)
         } else {
             if (!mSession.remoteServer.isEmpty())
                 reserveCentralKey(*header);
+            // The details take the header's filter once it has its key; until
+            // then they read nothing, or they would read their rows twice.
+            FormModel::HeldFilters held;
+            if (header == &mForm.model().masterDataSet())
+                held = mForm.model().holdDetailFilters();
             try {
                 header->post();
                 mSavedKey = key ? key->asString() : QString();
                 filterMasterOnSavedKey(*header);
+                held.clear();
                 mHeaderCommitted = true;
                 header->edit();
             } catch (...) {
+                try {
+                    FormModel::restoreDetailFilters(held);
+                } catch (const std::exception &) {
+                    // The failure that brought us here is the one to report.
+                }
                 if (mWindow.focusFirstEditable)
                     mWindow.focusFirstEditable();
                 throw;
