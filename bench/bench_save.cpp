@@ -6,7 +6,7 @@
 // the clock; contenders take turns in each round; figures are medians.
 // --statements lists what the engine ran in its first save.
 //
-//   bench_save [--rounds N] [--pg URL] [--pg-only] [--statements]
+//   bench_save [--rounds N] [--pg URL] [--pg-only] [--statements] [--engine-only]
 
 #include "BenchSupport.h"
 
@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kItems = 20;
 bool gListStatements = false;
+// --engine-only: the engine's save alone, for a profiler.
+bool gEngineOnly = false;
 
 // One statement of the raw side: its text with "?" placeholders and its
 // values as text; kKey stands for the order's key, which the statement
@@ -38,6 +40,9 @@ struct RawStep
     bool returnsKey = false;
     // BEGIN or COMMIT, run as the contender runs those.
     bool control = false;
+    // A change-log row's insert: the engine sends these together to a
+    // server, and the pipelined libpq contender does too.
+    bool logRows = false;
 };
 
 
@@ -51,6 +56,10 @@ void prepareInstallation(SessionState &session)
     Connection &dict = *session.dicionario;
     Connection &data = *session.dados;
     SampleBusinessTables::create(dict, data);
+    // The items' order key is indexed, as any installation's is: without it
+    // every read of an order scans the orders of all earlier rounds, and
+    // the figures would grow with the number of rounds.
+    data.execute(QStringLiteral("CREATE INDEX IX_PEDIDOS_ITENS_PEDIDO ON PEDIDOS_ITENS (PEDIDO)"));
     data.execute(QStringLiteral("INSERT INTO CLIENTES (NOME) VALUES ('Ana')"));
     data.execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P1', 'Caneta')"));
     data.execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO, ALTERACAO) "
@@ -171,7 +180,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
                     sql += r == done ? "(?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?)";
                     values.insert(values.end(), rows[r].begin(), rows[r].end());
                 }
-                steps.push_back({sql, values});
+                steps.push_back({sql, values, false, false, true});
             }
         }
     }
@@ -276,6 +285,73 @@ void run(const QString &label, const QString &root, const QString &server, int r
                               }});
     }
 
+    if (pg) {
+        // The same, with the change-log rows' inserts sent together in
+        // libpq's pipeline mode as the engine sends them: the limit for what
+        // the engine does, beside the plain one above.
+        std::map<QByteArray, QByteArray> names;
+        for (const RawStep &st : steps) {
+            if (!st.control && !names.count(st.sql))
+                names.emplace(st.sql, "s" + QByteArray::number(int(names.size())));
+        }
+        contenders.push_back({QStringLiteral("libpq pipelined log"), {}, [&, names] {
+                                  QByteArray key;
+                                  std::vector<const char *> values;
+                                  const auto check = [&](PGresult *r) {
+                                      if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+                                          qFatal("libpq: %s", PQerrorMessage(pg));
+                                  };
+                                  for (std::size_t i = 0; i < steps.size(); ++i) {
+                                      const RawStep &st = steps[i];
+                                      if (st.control) {
+                                          BenchSupport::pgExec(pg, st.sql.constData());
+                                          continue;
+                                      }
+                                      if (!st.logRows) {
+                                          values.clear();
+                                          for (const QByteArray &v : st.values)
+                                              values.push_back(v == kKey ? key.constData() : v.constData());
+                                          PGresult *r = PQexecPrepared(pg, names.at(st.sql).constData(), int(values.size()),
+                                                                       values.data(), nullptr, nullptr, 0);
+                                          check(r);
+                                          if (st.returnsKey)
+                                              key = QByteArray(PQgetvalue(r, 0, 0));
+                                          PQclear(r);
+                                          continue;
+                                      }
+                                      PQenterPipelineMode(pg);
+                                      std::size_t sent = 0;
+                                      std::vector<std::vector<const char *>> batch;
+                                      for (; i < steps.size() && steps[i].logRows; ++i, ++sent) {
+                                          batch.emplace_back();
+                                          for (const QByteArray &v : steps[i].values)
+                                              batch.back().push_back(v == kKey ? key.constData() : v.constData());
+                                          PQsendQueryPrepared(pg, names.at(steps[i].sql).constData(),
+                                                              int(batch.back().size()), batch.back().data(), nullptr,
+                                                              nullptr, 0);
+                                      }
+                                      --i;
+                                      PQpipelineSync(pg);
+                                      for (std::size_t k = 0; k < sent; ++k) {
+                                          PGresult *r = PQgetResult(pg);
+                                          check(r);
+                                          PQclear(r);
+                                          PQgetResult(pg); // the null that ends each statement's results
+                                      }
+                                      PGresult *sync = PQgetResult(pg);
+                                      if (PQresultStatus(sync) != PGRES_PIPELINE_SYNC)
+                                          qFatal("libpq: pipeline not synced");
+                                      PQclear(sync);
+                                      PQexitPipelineMode(pg);
+                                  }
+                              }});
+    }
+
+    // The plain C API stays last: the figures are given against it.
+    if (pg)
+        std::swap(contenders[2], contenders[3]);
+    if (gEngineOnly)
+        contenders.resize(1);
     // One of each before the clock: statements prepared, caches warm.
     for (const auto &c : contenders) {
         c.work();
@@ -285,7 +361,12 @@ void run(const QString &label, const QString &root, const QString &server, int r
     QTextStream out(stdout);
     out << label << ": save of 1 order + " << kItems << " items with two routines (medians of " << rounds
         << " interleaved rounds)\n  " << BenchSupport::sideBySide(contenders, ms) << Qt::endl;
-    out << "  engine / QtSql raw: " << ms[0] / ms[1] << "x; engine / C API: " << ms[0] / ms[2] << "x" << Qt::endl;
+    if (!gEngineOnly) {
+        out << "  engine / QtSql raw: " << ms[0] / ms[1] << "x; engine / C API: " << ms[0] / ms.back() << "x";
+        if (pg)
+            out << "; engine / libpq with the log pipelined: " << ms[0] / ms[2] << "x";
+        out << Qt::endl;
+    }
 
     if (lite)
         sqlite3_close_v2(lite);
@@ -302,5 +383,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     gListStatements = app.arguments().contains(QStringLiteral("--statements"));
+    gEngineOnly = app.arguments().contains(QStringLiteral("--engine-only"));
     return BenchSupport::onEachBackend(app.arguments(), QStringLiteral("--rounds"), 31, run);
 }
