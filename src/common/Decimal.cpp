@@ -495,8 +495,16 @@ bool Decimal::isInteger() const noexcept
 
 double Decimal::toDouble() const
 {
-    // Parsing the exact decimal text gives the correctly rounded double; a
-    // division by 10^scale in floating point would round twice.
+    // A mantissa and a power of ten that doubles hold exactly divide with a
+    // single, correct rounding: the same double the exact text parses to.
+    static constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr Int128 ExactMantissa = Int128(1) << 53;
+    if (mMantissa <= ExactMantissa && mMantissa >= -ExactMantissa && mScale < int(std::size(ExactPowers)))
+        return static_cast<double>(static_cast<qint64>(mMantissa)) / ExactPowers[mScale];
+    // Otherwise parsing the exact decimal text gives the correctly rounded
+    // double; a division in floating point would round twice.
     char text[64];
     const int length = render(mMantissa, mScale, '.', 0, text);
     double result = 0;

@@ -37,51 +37,63 @@ qint64 DatasetWriter::guardedWrite(const QString &sql, const SqlParams &params, 
     return 1;
 }
 
-const QString &DatasetWriter::insertText(const QByteArray &named)
+const DatasetWriter::InsertForm &DatasetWriter::insertForm(const QByteArray &named)
 {
     // A form window posts row after row with the same columns filled.
-    auto it = mInsertTexts.constFind(named);
-    if (it != mInsertTexts.constEnd())
-        return *it;
-    QStringList columns;
-    for (qsizetype i = 0; i < named.size(); ++i) {
-        if (named.at(i))
-            columns << mFields.at(mFields.dataFields().at(i)).name();
+    if (mLastInsert && mLastInsert->named == named)
+        return *mLastInsert;
+    auto it = mInsertForms.find(named);
+    if (it == mInsertForms.end()) {
+        InsertForm form;
+        form.named = named;
+        QStringList columns;
+        const QList<int> &dataFields = mFields.dataFields();
+        for (qsizetype i = 0; i < named.size(); ++i) {
+            const Field &f = mFields.at(dataFields.at(i));
+            if (named.at(i))
+                columns << f.name();
+            else if (f.kind() == FieldKind::Identity)
+                form.returning << f.name();
+        }
+        form.text = SqlInsert::named(mTable, columns);
+        it = mInsertForms.insert(named, form);
     }
-    return *mInsertTexts.insert(named, SqlInsert::named(mTable, columns));
+    mLastInsert = &*it;
+    return *it;
 }
 
 void DatasetWriter::insert(DatasetRow &record)
 {
     const QList<int> &dataFields = mFields.dataFields();
+    // Columns left NULL are not named, so the table's defaults apply; an
+    // identity left NULL is read back.
     QByteArray named(dataFields.size(), 0);
-    QStringList returning;
     SqlParams params;
+    params.reserve(dataFields.size());
     for (qsizetype i = 0; i < dataFields.size(); ++i) {
         const Field &f = mFields.at(dataFields.at(i));
         const QVariant &v = record.values.at(mFields.slot(f));
-        if (f.kind() == FieldKind::Identity && v.isNull()) {
-            returning << f.name();
-            continue;
-        }
-        // Columns left NULL are not named, so the table's defaults apply.
         if (v.isNull())
             continue;
         named[i] = 1;
         params.set(f.name(), v);
     }
+    const InsertForm &form = insertForm(named);
+    const QStringList returning = form.returning;
     QVariantList returned;
-    guardedWrite(insertText(named), params, &returned, returning);
+    guardedWrite(form.text, params, &returned, returning);
     for (int i = 0; i < returning.size() && i < returned.size(); ++i) {
         const Field &f = mFields.byName(returning.at(i));
         record.values[mFields.slot(f)] = f.normalized(returned.at(i));
-        named[dataFields.indexOf(f.index())] = 1;
-        params.set(f.name(), record.values.at(mFields.slot(f)));
+        if (mJournaling) {
+            named[dataFields.indexOf(f.index())] = 1;
+            params.set(f.name(), record.values.at(mFields.slot(f)));
+        }
     }
     if (!mJournaling)
         return;
     // Made again, the insert names the keys the table gave the first time.
-    journal(insertText(named), params, false);
+    journal(insertForm(named).text, params, false);
 }
 
 QString DatasetWriter::keyedWhere(const DatasetRow &old, SqlParams &params) const

@@ -62,8 +62,15 @@ private:
     void runKeyedWrite(const QString &sql, const SqlParams &params);
     QString keyedWhere(const DatasetRow &old, SqlParams &params) const;
     void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
-    // The INSERT naming the data fields flagged in `named`, made once.
-    const QString &insertText(const QByteArray &named);
+    // The INSERT naming the data fields flagged in `named`, made once, and
+    // the identity columns it leaves for the table to fill.
+    struct InsertForm
+    {
+        QByteArray named;
+        QString text;
+        QStringList returning;
+    };
+    const InsertForm &insertForm(const QByteArray &named);
 
     Connection &mConnection;
     QString mTable;
@@ -71,6 +78,8 @@ private:
     bool mJournaling = false;
     QList<Write> mJournal;
     QList<Write> mUndone;
-    QHash<QByteArray, QString> mInsertTexts;
+    QHash<QByteArray, InsertForm> mInsertForms;
+    // The form used last, which the next row nearly always uses too.
+    const InsertForm *mLastInsert = nullptr;
     qint64 mStatements = 0;
 };

@@ -5,6 +5,10 @@
 #include "common/db/SqliteConnection.h"
 #include "common/db/PostgresConnection.h"
 
+#include <QScopeGuard>
+
+#include <utility>
+
 namespace {
 
 void checkName(const QString &name, const SqlDialect &dialect)
@@ -45,9 +49,9 @@ std::unique_ptr<Connection> Connection::clone() const
 
 const Connection::Prepared &Connection::prepare(const QString &sql)
 {
-    auto it = mPrepared.constFind(sql);
-    if (it != mPrepared.constEnd())
-        return *it;
+    const auto it = mPrepared.find(sql);
+    if (it != mPrepared.end())
+        return it->second;
     // Generated and dictionary texts repeat endlessly; the cache is bounded
     // only against programs that build texts with values pasted in.
     if (mPrepared.size() > 2000)
@@ -56,7 +60,7 @@ const Connection::Prepared &Connection::prepare(const QString &sql)
     const SqlText::Positional positional =
         SqlText::toPositional(sql, [&d](int index) { return d.placeholder(index); });
     Prepared p{positional.text, positional.names, SqlText::leadingKeyword(sql)};
-    return *mPrepared.insert(sql, p);
+    return mPrepared.emplace(sql, std::move(p)).first->second;
 }
 
 std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &params, qint64 *changedRows,
@@ -65,7 +69,13 @@ std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &par
     if (mObserver)
         mObserver(sql, params);
     const Prepared &p = prepare(sql);
-    QVariantList values;
+    // The connection's own list, kept from run to run for its room; a run
+    // nested in this one (none is expected) would make a list of its own.
+    QVariantList values = std::exchange(mValues, {});
+    const auto keepRoom = qScopeGuard([this, &values] {
+        values.clear();
+        mValues = std::move(values);
+    });
     values.reserve(p.names.size());
     // Callers mostly set the values in the order the statement names them
     // (generated inserts and keyed reads always do), so each is looked for
@@ -198,15 +208,13 @@ RowSet Connection::insertReturningGuarded(const QString &table, const QString &i
 RowSet Connection::insertReturning(const QString &table, const QString &insert, const SqlParams &params,
                                    const QStringList &columns)
 {
-    const QString list = columns.join(QStringLiteral(", "));
-    if (backend() != Backend::Sqlite)
-        return select(insert + dialect().returning(list), params);
-    // SQLite gathers RETURNING rows in a temporary table it makes for every
-    // run of the statement, which costs more than the insert itself; the
-    // row just written is read back by its rowid instead.
-    if (execute(insert, params) == 0)
-        return {};
-    return select(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = last_insert_rowid()").arg(list, table));
+    return backendInsertReturning(table, insert, params, columns);
+}
+
+RowSet Connection::backendInsertReturning(const QString &, const QString &insert, const SqlParams &params,
+                                          const QStringList &columns)
+{
+    return select(insert + dialect().returning(columns.join(QStringLiteral(", "))), params);
 }
 
 void Connection::savepoint(const QString &name)

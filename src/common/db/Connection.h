@@ -45,6 +45,7 @@
 #include "common/db/ServerAddress.h"
 #include "common/db/SqlDialect.h"
 #include "common/db/SqlParams.h"
+#include "common/db/SqlTextHash.h"
 
 #include <functional>
 #include <memory>
@@ -180,6 +181,10 @@ protected:
     virtual qint64 backendProcessId() const = 0;
     virtual void backendBegin() = 0;
     virtual bool backendRequireAtomicCommit(const QString &schema) = 0;
+    // insertReturning() on this backend; by default the insert with the
+    // dialect's RETURNING clause.
+    virtual RowSet backendInsertReturning(const QString &table, const QString &insert, const SqlParams &params,
+                                          const QStringList &columns);
 
 private:
     // Runs `statement` inside the open transaction so that its failure
@@ -208,7 +213,8 @@ private:
                                 Guard guard = Guard::None);
 
     ConnectionParams mParams;
-    QHash<QString, Prepared> mPrepared;
+    SqlTextMap<Prepared> mPrepared;
+    QVariantList mValues;
     StatementObserver mObserver;
     // Savepoints open through Savepoint, for their names.
     int mSavepointDepth = 0;

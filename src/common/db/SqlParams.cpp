@@ -54,6 +54,13 @@ QVariant SqlParams::valueOfNormalName(const QString &normalName) const
 
 void SqlParams::merge(const SqlParams &other)
 {
-    for (const auto &item : other.mItems)
-        set(item.first, item.second);
+    // The other's names are in normal form already.
+    mItems.reserve(mItems.size() + other.mItems.size());
+    for (const auto &item : other.mItems) {
+        const qsizetype i = indexOf(item.first);
+        if (i >= 0)
+            mItems[i].second = item.second;
+        else
+            mItems.append(item);
+    }
 }

@@ -20,6 +20,8 @@ public:
     SqlParams(std::initializer_list<std::pair<QString, QVariant>> items);
 
     SqlParams &set(const QString &name, const QVariant &value);
+    // Room for `size` values, for a caller that knows how many it sets.
+    void reserve(qsizetype size) { mItems.reserve(size); }
     bool contains(const QString &name) const;
     QVariant value(const QString &name) const;
     // value() for a name already in normal form (upper-cased, no ':'), as

@@ -23,13 +23,13 @@ void StatementRunner::setSessionVariables(const SessionVariables &variables)
 
 QStringList StatementRunner::statementsOf(const QString &text)
 {
-    auto it = mSplit.constFind(text);
-    if (it != mSplit.constEnd())
-        return *it;
+    const auto it = mSplit.find(text);
+    if (it != mSplit.end())
+        return it->second;
     if (mSplit.size() > 1000)
         mSplit.clear();
     const QString rewritten = mConnection.dialect().adaptDictionarySql(SqlText::rewriteDictionarySql(text));
-    return *mSplit.insert(text, SqlText::splitStatements(rewritten));
+    return mSplit.emplace(text, SqlText::splitStatements(rewritten)).first->second;
 }
 
 RowSet StatementRunner::run(const QString &text, const SqlParams &params)

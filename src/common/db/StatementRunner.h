@@ -47,5 +47,5 @@ private:
     Connection &mConnection;
     SessionVariables mVariables;
     SqlParams mSessionParams;
-    QHash<QString, QStringList> mSplit;
+    SqlTextMap<QStringList> mSplit;
 };
