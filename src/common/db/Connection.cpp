@@ -5,10 +5,6 @@
 #include "common/db/SqliteConnection.h"
 #include "common/db/PostgresConnection.h"
 
-#include <QScopeGuard>
-
-#include <utility>
-
 namespace {
 
 void checkName(const QString &name, const SqlDialect &dialect)
@@ -63,37 +59,51 @@ const Connection::Prepared &Connection::prepare(const QString &sql)
     return mPrepared.emplace(sql, std::move(p)).first->second;
 }
 
-std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &params, qint64 *changedRows,
-                                        Guard guard)
+const QVariant &Connection::NamedValues::at(qsizetype i) const
 {
-    if (mObserver)
-        mObserver(sql, params);
-    const Prepared &p = prepare(sql);
-    // The connection's own list, kept from run to run for its room; a run
-    // nested in this one (none is expected) would make a list of its own.
-    QVariantList values = std::exchange(mValues, {});
-    const auto keepRoom = qScopeGuard([this, &values] {
-        values.clear();
-        mValues = std::move(values);
-    });
-    values.reserve(p.names.size());
+    static const QVariant null;
+    const QString &name = names.at(i);
     // Callers mostly set the values in the order the statement names them
     // (generated inserts and keyed reads always do), so each is looked for
     // where its place says first.
     const auto &items = params.items();
-    for (qsizetype i = 0; i < p.names.size(); ++i) {
-        const QString &name = p.names.at(i);
-        if (i < items.size() && items.at(i).first == name)
-            values << items.at(i).second;
-        else
-            values << params.valueOfNormalName(name);
-    }
+    if (i < items.size() && items.at(i).first == name)
+        return items.at(i).second;
+    if (const QVariant *value = params.find(name))
+        return *value;
+    if (const QVariant *value = defaults ? defaults->find(name) : nullptr)
+        return *value;
+    return null;
+}
+
+QVariantList Connection::NamedValues::toList() const
+{
+    QVariantList values;
+    values.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        values << at(i);
+    return values;
+}
+
+std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &params, qint64 *changedRows,
+                                        Guard guard, const SqlParams *defaults)
+{
+    if (mObserver)
+        mObserver(sql, params);
+    const Prepared &p = prepare(sql);
+    const NamedValues values{p.names, params, defaults};
     // Outside a transaction a failed statement takes nothing with it; in a
     // whole one, it takes the transaction anyway.
     if (guard == Guard::Statement && inTransaction() && !mWhole)
-        return backendRunGuardedStatement(p.text, values, p.verb, changedRows,
+        return backendRunGuardedStatement(p.text, values.toList(), p.verb, changedRows,
                                           QStringLiteral("TALVENOR_SP%1").arg(mSavepointDepth + 1));
-    return runStatement(p.text, values, p.verb, changedRows);
+    return runNamedStatement(p.text, values, p.verb, changedRows);
+}
+
+std::unique_ptr<Cursor> Connection::runNamedStatement(const QString &sql, const NamedValues &values,
+                                                      const QString &verb, qint64 *changedRows)
+{
+    return runStatement(sql, values.toList(), verb, changedRows);
 }
 
 std::unique_ptr<Cursor> Connection::backendRunGuardedStatement(const QString &sql, const QVariantList &values,
@@ -122,6 +132,16 @@ qint64 Connection::execute(const QString &sql, const SqlParams &params)
 std::unique_ptr<Cursor> Connection::query(const QString &sql, const SqlParams &params)
 {
     return run(sql, params, nullptr);
+}
+
+std::unique_ptr<Cursor> Connection::query(const QString &sql, const SqlParams &params, const SqlParams &defaults)
+{
+    if (!mObserver)
+        return run(sql, params, nullptr, Guard::None, &defaults);
+    // The trace is shown every value the statement is given.
+    SqlParams all = defaults;
+    all.merge(params);
+    return run(sql, all, nullptr);
 }
 
 RowSet Connection::select(const QString &sql, const SqlParams &params)

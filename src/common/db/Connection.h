@@ -103,6 +103,9 @@ public:
     // Runs one statement and returns its rows. The statement has run (and any
     // error has been thrown) when this returns.
     std::unique_ptr<Cursor> query(const QString &sql, const SqlParams &params = {});
+    // query() with the values `params` does not hold taken from `defaults`
+    // (the session's variables), without merging the two.
+    std::unique_ptr<Cursor> query(const QString &sql, const SqlParams &params, const SqlParams &defaults);
     RowSet select(const QString &sql, const SqlParams &params = {});
     // First column of the first row; NULL when there is no row.
     QVariant selectValue(const QString &sql, const SqlParams &params = {});
@@ -174,6 +177,23 @@ protected:
     // run to its end and the cursor returned may be null.
     virtual std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values,
                                                  const QString &verb, qint64 *changedRows) = 0;
+    // The values of a statement whose placeholders stand for `names`, in
+    // placeholder order: from `params`, else `defaults`, else NULL. Read
+    // where they are, not copied.
+    struct NamedValues
+    {
+        const QStringList &names;
+        const SqlParams &params;
+        const SqlParams *defaults;
+
+        qsizetype size() const { return names.size(); }
+        const QVariant &at(qsizetype i) const;
+        QVariantList toList() const;
+    };
+    // runStatement() for values still held by name; by default they are
+    // put in a list for it.
+    virtual std::unique_ptr<Cursor> runNamedStatement(const QString &sql, const NamedValues &values,
+                                                      const QString &verb, qint64 *changedRows);
     virtual void runControl(const QString &sql) = 0;
     virtual bool backendInTransaction() const = 0;
     virtual QString backendSchemaOf(const QString &database) const = 0;
@@ -210,11 +230,10 @@ private:
     const Prepared &prepare(const QString &sql);
     enum class Guard { None, Statement };
     std::unique_ptr<Cursor> run(const QString &sql, const SqlParams &params, qint64 *changedRows,
-                                Guard guard = Guard::None);
+                                Guard guard = Guard::None, const SqlParams *defaults = nullptr);
 
     ConnectionParams mParams;
     SqlTextMap<Prepared> mPrepared;
-    QVariantList mValues;
     StatementObserver mObserver;
     // Savepoints open through Savepoint, for their names.
     int mSavepointDepth = 0;

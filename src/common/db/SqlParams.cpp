@@ -52,6 +52,12 @@ QVariant SqlParams::valueOfNormalName(const QString &normalName) const
     return i >= 0 ? mItems.at(i).second : QVariant();
 }
 
+const QVariant *SqlParams::find(const QString &normalName) const
+{
+    const qsizetype i = indexOf(normalName);
+    return i >= 0 ? &mItems.at(i).second : nullptr;
+}
+
 void SqlParams::merge(const SqlParams &other)
 {
     // The other's names are in normal form already.

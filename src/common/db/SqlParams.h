@@ -27,6 +27,8 @@ public:
     // value() for a name already in normal form (upper-cased, no ':'), as
     // parsed statements list them.
     QVariant valueOfNormalName(const QString &normalName) const;
+    // The value held under a name in normal form; null when there is none.
+    const QVariant *find(const QString &normalName) const;
     bool isEmpty() const { return mItems.isEmpty(); }
     qsizetype size() const { return mItems.size(); }
     const QList<std::pair<QString, QVariant>> &items() const { return mItems; }

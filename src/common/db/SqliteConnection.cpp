@@ -297,6 +297,15 @@ private:
     SqliteConnection::BoundBytes mBound;
 };
 
+// What a statement that returns no columns reads as.
+class NoRowsCursor final : public Cursor
+{
+public:
+    bool next() override { return false; }
+    int columnCount() const override { return 0; }
+    QVariant value(int) const override { return {}; }
+};
+
 std::shared_ptr<const SqliteDecoder> makeDecoder(sqlite3_stmt *st)
 {
     auto decoder = std::make_shared<SqliteDecoder>();
@@ -624,11 +633,12 @@ SqliteConnection::BoundBytes SqliteConnection::spareBound()
     return bound;
 }
 
-void SqliteConnection::bindValues(sqlite3_stmt *st, const QVariantList &values, BoundBytes &bound)
+void SqliteConnection::bindValues(sqlite3_stmt *st, const ValueList &values, BoundBytes &bound)
 {
     // Room for every text first, so that what is bound in place never moves.
     size_t room = 0;
-    for (const QVariant &v : values) {
+    for (const QVariant *value : values) {
+        const QVariant &v = *value;
         switch (v.typeId()) {
         case QMetaType::QString:
             room += static_cast<size_t>(mUtf8.requiredSpace(static_cast<const QString *>(v.constData())->size()));
@@ -657,7 +667,7 @@ void SqliteConnection::bindValues(sqlite3_stmt *st, const QVariantList &values, 
         return bindText(index, b.constData(), static_cast<size_t>(b.size()));
     };
     for (int i = 0; i < values.size(); ++i) {
-        const QVariant &v = values.at(i);
+        const QVariant &v = *values.at(i);
         const int index = i + 1;
         int rc = SQLITE_OK;
         if (v.isNull()) {
@@ -719,6 +729,26 @@ void SqliteConnection::bindValues(sqlite3_stmt *st, const QVariantList &values, 
 std::unique_ptr<Cursor> SqliteConnection::runStatement(const QString &sql, const QVariantList &values,
                                                        const QString &verb, qint64 *changedRows)
 {
+    ValueList list;
+    list.reserve(values.size());
+    for (const QVariant &v : values)
+        list.append(&v);
+    return runBound(sql, list, verb, changedRows);
+}
+
+std::unique_ptr<Cursor> SqliteConnection::runNamedStatement(const QString &sql, const NamedValues &values,
+                                                            const QString &verb, qint64 *changedRows)
+{
+    ValueList list;
+    list.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        list.append(&values.at(i));
+    return runBound(sql, list, verb, changedRows);
+}
+
+std::unique_ptr<Cursor> SqliteConnection::runBound(const QString &sql, const ValueList &values, const QString &verb,
+                                                   qint64 *changedRows)
+{
     sqlite3_stmt *st = acquireStatement(sql, verb);
     if (changedRows) {
         // Only execute() asks for the count, and it reads no rows: the
@@ -743,6 +773,12 @@ std::unique_ptr<Cursor> SqliteConnection::runStatement(const QString &sql, const
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail(verb);
+        if (rc == SQLITE_DONE && sqlite3_column_count(st) == 0) {
+            // A write run through query() (dictionary SQL does not say
+            // which it is) is done: its handle goes back at once.
+            releaseStatement(st, std::move(bound));
+            return std::make_unique<NoRowsCursor>();
+        }
         // The cursor owns the handle from here, so every exit resets it.
         std::shared_ptr<const CellDecoder> decoder;
         const auto cached = mHandles.find(st);

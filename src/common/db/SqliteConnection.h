@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <array>
 #include <vector>
@@ -40,6 +41,8 @@ public:
 protected:
     std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values, const QString &verb,
                                          qint64 *changedRows) override;
+    std::unique_ptr<Cursor> runNamedStatement(const QString &sql, const NamedValues &values, const QString &verb,
+                                              qint64 *changedRows) override;
     void runControl(const QString &sql) override;
     bool backendInTransaction() const override;
     QString backendSchemaOf(const QString &database) const override;
@@ -64,7 +67,11 @@ private:
     void configure();
     void registerFunctions();
     sqlite3_stmt *acquireStatement(const QString &sql, const QString &verb);
-    void bindValues(sqlite3_stmt *statement, const QVariantList &values, BoundBytes &bound);
+    // Both forms of runStatement(), given the values where they are.
+    using ValueList = QVarLengthArray<const QVariant *, 16>;
+    std::unique_ptr<Cursor> runBound(const QString &sql, const ValueList &values, const QString &verb,
+                                     qint64 *changedRows);
+    void bindValues(sqlite3_stmt *statement, const ValueList &values, BoundBytes &bound);
     BoundBytes spareBound();
     // The names of a row holding the rowid alone when `columns` of `table`
     // are its rowid under another name, for the insert just run; null when

@@ -37,16 +37,20 @@ RowSet StatementRunner::run(const QString &text, const SqlParams &params)
     const QStringList statements = statementsOf(text);
     // The record's own fields win over a session variable of the same name
     // only when the caller says so explicitly; session names carry '@'.
-    SqlParams bound = mSessionParams;
-    bound.merge(params);
-    return runStatements(statements, bound);
+    return runStatements(statements, params, mSessionParams);
 }
 
 RowSet StatementRunner::runStatements(const QStringList &statements, const SqlParams &bound)
 {
+    return runStatements(statements, bound, {});
+}
+
+RowSet StatementRunner::runStatements(const QStringList &statements, const SqlParams &params,
+                                      const SqlParams &defaults)
+{
     RowSet last;
     for (const QString &statement : statements) {
-        std::unique_ptr<Cursor> cursor = mConnection.query(statement, bound);
+        std::unique_ptr<Cursor> cursor = mConnection.query(statement, params, defaults);
         if (cursor->columnCount() > 0)
             last = RowSet::readAll(*cursor);
     }

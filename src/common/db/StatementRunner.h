@@ -44,6 +44,8 @@ public:
     RowSet runStatements(const QStringList &statements, const SqlParams &bound);
 
 private:
+    RowSet runStatements(const QStringList &statements, const SqlParams &params, const SqlParams &defaults);
+
     Connection &mConnection;
     SessionVariables mVariables;
     SqlParams mSessionParams;
