@@ -13,8 +13,10 @@
 //
 // Usage: bench_dataset [--pg pg://user@host:port/database [--pg-only]] [--rounds R]
 //                      [--sizes 10000,100000] [--big] [--only scroll,whole,last,memory,append]
+//                      [--contenders "Dataset,Dataset in a save,QSqlQuery,QSqlTableModel"]
 // --big adds the 1,000,000-row table (minutes on PostgreSQL); --only keeps
-// the figures named (all by default, as a profiler wants one at a time). The
+// the figures named (all by default, as a profiler wants one at a time), and
+// --contenders the append figure's contenders beside the C-API limit. The
 // PostgreSQL database must exist; an installation is created in it.
 
 #include "BenchSupport.h"
@@ -34,6 +36,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -47,6 +50,8 @@ const int kModelAppends = 10000;
 const char *kColumns = "ID, NOME, VALOR, DATA, ATIVO";
 QList<int> gSizes{10000, 100000};
 QStringList gOnly;
+// Contenders of the append figure to run (all by default), for a profiler.
+QStringList gContenders;
 
 bool wanted(const char *figure)
 {
@@ -189,7 +194,10 @@ struct AppendInputs : RowInputs
     std::vector<QVariantList> values;
 };
 
-void datasetAppends(Connection &c, const AppendInputs &in)
+// Each row posted as a grid posts it while the user types (`inSave`
+// false), or as a save posts its records: inside the save's own savepoint,
+// with the journal that makes them again after a rollback.
+void datasetAppends(Connection &c, const AppendInputs &in, bool inSave)
 {
     auto ds = benchDataset(c, QStringLiteral("BENCH_AP"));
     ds->open();
@@ -198,6 +206,11 @@ void datasetAppends(Connection &c, const AppendInputs &in)
     Field &data = ds->fieldByName(QStringLiteral("DATA"));
     Field &ativo = ds->fieldByName(QStringLiteral("ATIVO"));
     c.begin();
+    std::optional<Savepoint> save;
+    if (inSave) {
+        ds->startPostJournal();
+        save.emplace(c);
+    }
     for (const QVariantList &v : in.values) {
         ds->append();
         nome.setValue(v[0]);
@@ -205,6 +218,10 @@ void datasetAppends(Connection &c, const AppendInputs &in)
         data.setValue(v[2]);
         ativo.setValue(v[3]);
         ds->post();
+    }
+    if (save) {
+        save->commit();
+        ds->stopPostJournal();
     }
     c.commit();
 }
@@ -423,11 +440,18 @@ void reportSize(const QString &label, const QString &server, int rows, int round
     if (wanted("append")) {
         const AppendInputs in(rows);
         auto empty = [&c] { createTable(*c, QStringLiteral("BENCH_AP"), 0); };
-        std::vector<Contender> appends{
-            {QStringLiteral("Dataset"), empty, [&] { datasetAppends(*c, in); }},
+        std::vector<Contender> all{
+            {QStringLiteral("Dataset"), empty, [&] { datasetAppends(*c, in, false); }},
+            {QStringLiteral("Dataset in a save"), empty, [&] { datasetAppends(*c, in, true); }},
             {QStringLiteral("QSqlQuery"), empty, [&] { queryAppends(qt, in); }},
             {limitName, empty, lite ? std::function<void()>([&] { sqliteAppends(lite, in); })
                                     : std::function<void()>([&] { pgAppends(pg, in); })}};
+        // The limit stays last: every rate is given against it.
+        std::vector<Contender> appends;
+        for (const Contender &one : all) {
+            if (gContenders.isEmpty() || gContenders.contains(one.name) || one.name == limitName)
+                appends.push_back(one);
+        }
         const std::vector<double> ms = interleaved(appends, slowRounds);
         QStringList rates;
         for (size_t i = 0; i < appends.size(); ++i)
@@ -435,13 +459,15 @@ void reportSize(const QString &label, const QString &server, int rows, int round
                          .arg(appends[i].name)
                          .arg(rows / ms[i] * 1000, 0, 'f', 0)
                          .arg(ms.back() / ms[i] * 100, 0, 'f', 0);
-        std::vector<Contender> model{
-            {QStringLiteral("QSqlTableModel"), empty, [&] { tableModelAppends(qt, server, in); }}};
-        const double modelMs = interleaved(model, slowRounds).front();
-        const int modelRows = qMin(kModelAppends, rows);
-        rates << QStringLiteral("QSqlTableModel %1 rows/s (on %2 rows)")
-                     .arg(modelRows / modelMs * 1000, 0, 'f', 0)
-                     .arg(modelRows);
+        if (gContenders.isEmpty() || gContenders.contains(QLatin1String("QSqlTableModel"))) {
+            std::vector<Contender> model{
+                {QStringLiteral("QSqlTableModel"), empty, [&] { tableModelAppends(qt, server, in); }}};
+            const double modelMs = interleaved(model, slowRounds).front();
+            const int modelRows = qMin(kModelAppends, rows);
+            rates << QStringLiteral("QSqlTableModel %1 rows/s (on %2 rows)")
+                         .arg(modelRows / modelMs * 1000, 0, 'f', 0)
+                         .arg(modelRows);
+        }
         out << "  append+post " << rows << " rows in one transaction: " << rates.join(QStringLiteral(", ")) << Qt::endl;
     }
 
@@ -474,6 +500,8 @@ int main(int argc, char *argv[])
         for (const QString &s : args.value(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
             gSizes << s.toInt();
     }
+    if (const qsizetype at = args.indexOf(QStringLiteral("--contenders")); at > 0)
+        gContenders = args.value(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at > 0)
         gOnly = args.value(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (args.contains(QStringLiteral("--big")))

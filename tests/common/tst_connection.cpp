@@ -36,11 +36,13 @@ private Q_SLOTS:
     void transactionsAreAtomic();
     void failedStatementsKeepTheTransaction_data();
     void failedStatementsKeepTheTransaction();
+    void sharedWritesThatCannotBeMadeAgainUndoTheTransaction();
     void cloneHasTheSameSetUp();
     void compatibilityFunctions();
     void failedOpensTouchNothing();
     void openWaitsForTheDictionaryLock_data();
     void openWaitsForTheDictionaryLock();
+    void commitAfterAFailedStatement();
     void lostServer_data();
     void lostServer();
     void damagedFileMidSession_data();
@@ -333,6 +335,23 @@ void TestConnection::failedStatementsKeepTheTransaction_data()
     QTest::newRow("a guarded text that failed runs again") << "begin g+1 gdup g+3 gdup g#2 commit" << "1 3";
     QTest::newRow("guarded reads and writes inside a savepoint")
         << "begin sp{ g+1 gdup g#1 sp{ g+2 gbad }x g#1 } g+3 commit" << "1 3";
+    // Shared writes: s+N inserts N (s+A..B each of A to B in turn); sdup,
+    // sfail and sbad fail as gdup, gfail and gbad do.
+    QTest::newRow("shared writes outside a transaction") << "s+1 sfail s+2 sdup" << "1 2";
+    QTest::newRow("shared writes that work stay") << "begin s+1 s+2 sdup s+3 sfail s+4 commit" << "1 2 3 4";
+    QTest::newRow("a shared write failing first") << "begin sfail s+1 commit" << "1";
+    QTest::newRow("a shared write that cannot be prepared") << "begin s+1 s+2 sbad s+3 commit" << "1 2 3";
+    QTest::newRow("shared writes go with a rollback") << "begin s+1 s+2 sfail rollback" << "";
+    QTest::newRow("shared writes among other statements")
+        << "begin s+1 +2 s+3 g#3 s+4 sdup g+5 s+6 gdup s+7 sfail g#7 commit" << "1 2 3 4 5 6 7";
+    QTest::newRow("shared writes before a savepoint given up") << "begin s+1 s+2 sp{ s+3 sdup s+4 }x s+5 commit"
+                                                               << "1 2 5";
+    QTest::newRow("shared writes inside a savepoint kept") << "begin s+1 sp{ s+2 s+3 } sfail s+4 commit"
+                                                           << "1 2 3 4";
+    QTest::newRow("a savepoint given up after a failed shared write")
+        << "begin sp{ s+1 s+2 sfail s+3 }x s+4 commit" << "4";
+    QTest::newRow("runs of hundreds of shared writes")
+        << "begin s+1..600 sdup s+601 g#601 s+602..700 sfail commit" << "1..700";
 }
 
 void TestConnection::failedStatementsKeepTheTransaction()
@@ -369,6 +388,22 @@ void TestConnection::failedStatementsKeepTheTransaction()
                                                       {{QStringLiteral("ID"), 80}}));
         } else if (step == QLatin1String("gdup")) {
             QVERIFY_THROWS_EXCEPTION(DatabaseError, c.executeGuarded(insert, {{QStringLiteral("ID"), 1}}));
+        } else if (step.startsWith(QLatin1String("s+"))) {
+            const QStringList range = step.mid(2).split(QStringLiteral(".."));
+            for (int id = range.first().toInt(); id <= range.last().toInt(); ++id) {
+                qint64 changed = 0;
+                c.writeShared(QStringLiteral("CONTAS"), insert, {{QStringLiteral("ID"), id}}, {}, &changed, insert,
+                              false);
+                QCOMPARE(changed, 1);
+            }
+        } else if (step == QLatin1String("sdup") || step == QLatin1String("sfail") || step == QLatin1String("sbad")) {
+            qint64 changed = 0;
+            const QString sql = step == QLatin1String("sdup")    ? insert
+                                : step == QLatin1String("sfail") ? failing
+                                                                 : QStringLiteral("INSERT INTO CONTAS (ID) VALUES (:ID) ALGO");
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, c.writeShared(QStringLiteral("CONTAS"), sql,
+                                                                  {{QStringLiteral("ID"), 1}}, {}, &changed, sql,
+                                                                  false));
         } else if (step.startsWith(QLatin1String("g#"))) {
             const RowSet counted = c.selectGuarded(QStringLiteral("SELECT count(*) FROM CONTAS"));
             QCOMPARE(counted.firstValue().toInt(), step.mid(2).toInt());
@@ -385,7 +420,60 @@ void TestConnection::failedStatementsKeepTheTransaction()
     const RowSet rows = c.select(QStringLiteral("SELECT ID FROM CONTAS ORDER BY ID"));
     for (const QVariantList &row : rows.rows())
         ids << row.first().toString();
-    QCOMPARE(ids.join(QLatin1Char(' ')), stored);
+    QStringList expected;
+    for (const QString &item : stored.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList range = item.split(QStringLiteral(".."));
+        for (int id = range.first().toInt(); id <= range.last().toInt(); ++id)
+            expected << QString::number(id);
+    }
+    QCOMPARE(ids.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+}
+
+void TestConnection::sharedWritesThatCannotBeMadeAgainUndoTheTransaction()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("postgres"))
+        QSKIP("No SQLite os registros nunca são gravados novamente");
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    // A trigger that lets a row in once: made again after a later write
+    // failed, the first row is refused.
+    c.execute(QStringLiteral("CREATE SEQUENCE VEZES"));
+    c.execute(QStringLiteral("CREATE FUNCTION UMA_VEZ() RETURNS trigger AS $$ BEGIN IF nextval('vezes') > 1 THEN "
+                             "RAISE EXCEPTION 'de novo'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+    c.execute(QStringLiteral("CREATE TABLE UNICA (ID INTEGER NOT NULL PRIMARY KEY)"));
+    c.execute(QStringLiteral("CREATE TRIGGER UNICA_UMA_VEZ BEFORE INSERT ON UNICA FOR EACH ROW EXECUTE FUNCTION "
+                             "UMA_VEZ()"));
+    c.execute(QStringLiteral("CREATE TABLE CONTAS (ID INTEGER NOT NULL PRIMARY KEY)"));
+    const QString once = QStringLiteral("INSERT INTO UNICA (ID) VALUES (:ID)");
+    const QString insert = QStringLiteral("INSERT INTO CONTAS (ID) VALUES (:ID)");
+    const QString undone = QStringLiteral("A Transação em Andamento Foi Desfeita: Após uma Falha, os Registros Já "
+                                          "Gravados Nela Não Puderam Ser Gravados Novamente. Refaça a Operação...");
+    qint64 changed = 0;
+    c.begin();
+    c.writeShared(QStringLiteral("CONTAS"), insert, {{QStringLiteral("ID"), 1}}, {}, &changed, insert, false);
+    c.writeShared(QStringLiteral("UNICA"), once, {{QStringLiteral("ID"), 1}}, {}, &changed, once, false);
+    try {
+        c.writeShared(QStringLiteral("CONTAS"), insert, {{QStringLiteral("ID"), 1}}, {}, &changed, insert, false);
+        QFAIL("written");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), undone);
+    }
+    // Nothing of it may be committed, and its end says so once more.
+    QVERIFY(c.inTransaction());
+    try {
+        c.commit();
+        QFAIL("committed");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), undone);
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 0);
+    // The next transaction starts clean.
+    c.begin();
+    c.writeShared(QStringLiteral("CONTAS"), insert, {{QStringLiteral("ID"), 2}}, {}, &changed, insert, false);
+    c.commit();
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 1);
 }
 
 void TestConnection::cloneHasTheSameSetUp()
@@ -583,15 +671,41 @@ QString failureOf(const std::function<void()> &f, DbErrorKind *kind = nullptr)
 
 } // namespace
 
+void TestConnection::commitAfterAFailedStatement()
+{
+    QFETCH_GLOBAL(QString, backend);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE CONTAS (ID INTEGER NOT NULL PRIMARY KEY)"));
+    c.begin();
+    c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)")));
+    if (backend == QLatin1String("postgres")) {
+        // The server gives the failed transaction up: its commit undoes it
+        // all, and must not pass for a commit.
+        QCOMPARE(failureOf([&] { c.commit(); }),
+                 QStringLiteral("A Transação Foi Desfeita Porque um de Seus Comandos Falhou, e Nada Dela Foi "
+                                "Gravado..."));
+        QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 0);
+    } else {
+        // SQLite undoes the failed statement alone.
+        c.commit();
+        QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 1);
+    }
+    QVERIFY(!c.inTransaction());
+}
+
 void TestConnection::lostServer_data()
 {
     QTest::addColumn<bool>("inTransaction");
     QTest::addColumn<bool>("endWithCommit");
-    QTest::addColumn<bool>("guarded"); // the statement that meets the lost server
-    QTest::newRow("outside a transaction") << false << false << false;
-    QTest::newRow("inside, ended by commit") << true << true << false;
-    QTest::newRow("inside, ended by rollback") << true << false << false;
-    QTest::newRow("inside, a guarded statement, ended by rollback") << true << false << true;
+    // How the statements of the transaction run: plain, guarded or shared.
+    QTest::addColumn<QString>("statements");
+    QTest::newRow("outside a transaction") << false << false << "plain";
+    QTest::newRow("inside, ended by commit") << true << true << "plain";
+    QTest::newRow("inside, ended by rollback") << true << false << "plain";
+    QTest::newRow("inside, a guarded statement, ended by rollback") << true << false << "guarded";
+    QTest::newRow("inside, shared writes, ended by commit") << true << true << "shared";
 }
 
 void TestConnection::lostServer()
@@ -601,7 +715,7 @@ void TestConnection::lostServer()
         QSKIP("an embedded installation has no server to lose");
     QFETCH(bool, inTransaction);
     QFETCH(bool, endWithCommit);
-    QFETCH(bool, guarded);
+    QFETCH(QString, statements);
     if (qEnvironmentVariableIsEmpty("TALVENOR_TEST_PG_CTL")) {
         if (qEnvironmentVariableIsSet("TALVENOR_REQUIRE_PG"))
             QFAIL("TALVENOR_REQUIRE_PG is set but TALVENOR_TEST_PG_CTL is not");
@@ -651,18 +765,21 @@ void TestConnection::lostServer()
                  qPrintable(message));
         start();
     } else {
+        const auto write = [&](int id) {
+            qint64 changed = 0;
+            const SqlParams values{{QStringLiteral("ID"), id}};
+            if (statements == QLatin1String("guarded"))
+                c->executeGuarded(insert, values);
+            else if (statements == QLatin1String("shared"))
+                c->writeShared(QStringLiteral("T_QUEDA"), insert, values, {}, &changed, insert, false);
+            else
+                c->execute(insert, values);
+        };
         c->begin();
-        c->execute(insert, {{QStringLiteral("ID"), 1}});
+        write(1);
         stop();
         start();
-        const QString message = failureOf(
-            [&] {
-                if (guarded)
-                    c->executeGuarded(insert, {{QStringLiteral("ID"), 2}});
-                else
-                    c->execute(insert, {{QStringLiteral("ID"), 2}});
-            },
-            &kind);
+        const QString message = failureOf([&] { write(2); }, &kind);
         QCOMPARE(kind, DbErrorKind::ConnectionFailed);
         QVERIFY2(message.startsWith(QStringLiteral("A Conexão com o Servidor de Banco de Dados Foi Perdida e a "
                                                    "Transação em Andamento Foi Desfeita: ")),

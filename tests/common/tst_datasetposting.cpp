@@ -27,6 +27,8 @@ private Q_SLOTS:
     void identityIsReadBackAndRowsVanishedAreReported();
     void failedStatementLeavesTransactionUsable();
     void rolledBackWritesAreRepostedWithTheirKeys();
+    void failedWriteAfterManyUndoesItAlone_data();
+    void failedWriteAfterManyUndoesItAlone();
     void secondWriterOnSqliteWaitsThenFails();
     void detailFollowsMaster();
     void lookupsKeepOneRow();
@@ -193,6 +195,71 @@ void TestDatasetPosting::rolledBackWritesAreRepostedWithTheirKeys()
     QCOMPARE(rows.value(0, 1).toString(), QStringLiteral("Mudado"));
     QCOMPARE(rows.value(1, 0).toLongLong(), newKey);
     QCOMPARE(c.selectValue(QStringLiteral("SELECT CLIENTE FROM ITENS WHERE PRODUTO = 'X'")).toLongLong(), newKey);
+}
+
+void TestDatasetPosting::failedWriteAfterManyUndoesItAlone_data()
+{
+    // How many clients, each with an item naming its key, were posted in
+    // the transaction before the row that fails.
+    QTest::addColumn<int>("before");
+    QTest::newRow("none") << 0;
+    QTest::newRow("a few") << 3;
+    QTest::newRow("hundreds") << 300;
+}
+
+void TestDatasetPosting::failedWriteAfterManyUndoesItAlone()
+{
+    QFETCH(int, before);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    createTables(c);
+    addClients(c, 2);
+    auto master = clients(c);
+    auto detail = items(c);
+    master->open();
+    detail->open();
+    c.begin();
+    master->remove();
+    master->edit();
+    master->fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Mudado"));
+    master->post();
+    for (int i = 0; i < before; ++i) {
+        master->append();
+        master->fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Novo %1").arg(i));
+        master->post();
+        QCOMPARE(master->fieldByName(QStringLiteral("CLIENTE")).asInteger(), 3 + i);
+        detail->append();
+        detail->fieldByName(QStringLiteral("CLIENTE")).setValue(3 + i);
+        detail->fieldByName(QStringLiteral("PRODUTO")).setValue(QStringLiteral("P%1").arg(i));
+        detail->post();
+    }
+    // NOME is NOT NULL in the table only: the server refuses the row.
+    master->append();
+    master->fieldByName(QStringLiteral("VALOR")).setValue(5);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, master->post());
+    QCOMPARE(master->state(), DatasetState::Insert);
+    QVERIFY(c.inTransaction());
+    master->fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Depois"));
+    master->post();
+    c.commit();
+
+    // Everything posted before the failure is there once, with the keys
+    // the datasets showed.
+    const RowSet stored = c.select(QStringLiteral("SELECT CLIENTE, NOME FROM CLIENTES ORDER BY CLIENTE"));
+    QCOMPARE(stored.rowCount(), before + 2);
+    QCOMPARE(stored.value(0, 0).toLongLong(), 2);
+    QCOMPARE(stored.value(0, 1).toString(), QStringLiteral("Mudado"));
+    for (int i = 0; i < before; ++i) {
+        QCOMPARE(stored.value(i + 1, 0).toLongLong(), 3 + i);
+        QCOMPARE(stored.value(i + 1, 1).toString(), QStringLiteral("Novo %1").arg(i));
+    }
+    QCOMPARE(stored.value(before + 1, 1).toString(), QStringLiteral("Depois"));
+    const RowSet itemRows = c.select(QStringLiteral("SELECT CLIENTE, PRODUTO FROM ITENS ORDER BY ITEM"));
+    QCOMPARE(itemRows.rowCount(), before);
+    for (int i = 0; i < before; ++i) {
+        QCOMPARE(itemRows.value(i, 0).toLongLong(), 3 + i);
+        QCOMPARE(itemRows.value(i, 1).toString(), QStringLiteral("P%1").arg(i));
+    }
 }
 
 void TestDatasetPosting::secondWriterOnSqliteWaitsThenFails()

@@ -5,6 +5,8 @@
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 const QString &notFound()
@@ -21,79 +23,81 @@ DatasetWriter::DatasetWriter(Connection &connection, const QString &table, const
 }
 
 qint64 DatasetWriter::guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned,
-                                   const QStringList &returning)
+                                   const QStringList &returning, const QString &replaySql, bool mustTouchRow)
 {
     ++mStatements;
     // While the journal is on, the caller rolls back everything since it
     // began when a write fails and makes the journaled writes again: a
     // guard of each write would only cost a round trip or two.
-    if (returning.isEmpty())
-        return mJournaling ? mConnection.execute(sql, params) : mConnection.executeGuarded(sql, params);
-    const RowSet rows = mJournaling ? mConnection.insertReturning(mTable, sql, params, returning)
-                                    : mConnection.insertReturningGuarded(mTable, sql, params, returning);
-    if (rows.isEmpty())
-        return 0;
-    *returned = rows.rows().first();
-    return 1;
+    if (mJournaling && returning.isEmpty())
+        return mConnection.execute(sql, params);
+    if (mJournaling) {
+        const RowSet rows = mConnection.insertReturning(mTable, sql, params, returning);
+        if (!rows.isEmpty())
+            *returned = rows.rows().first();
+        return rows.rowCount();
+    }
+    qint64 changed = 0;
+    QVariantList row = mConnection.writeShared(mTable, sql, params, returning, &changed,
+                                               replaySql.isNull() ? sql : replaySql, mustTouchRow);
+    if (returned)
+        *returned = std::move(row);
+    return changed;
 }
 
-const DatasetWriter::InsertForm &DatasetWriter::insertForm(const QByteArray &named)
+const QString &DatasetWriter::insertText(const QByteArray &named)
 {
     // A form window posts row after row with the same columns filled.
-    if (mLastInsert && mLastInsert->named == named)
-        return *mLastInsert;
-    auto it = mInsertForms.find(named);
-    if (it == mInsertForms.end()) {
-        InsertForm form;
-        form.named = named;
-        QStringList columns;
-        const QList<int> &dataFields = mFields.dataFields();
-        for (qsizetype i = 0; i < named.size(); ++i) {
-            const Field &f = mFields.at(dataFields.at(i));
-            if (named.at(i))
-                columns << f.name();
-            else if (f.kind() == FieldKind::Identity)
-                form.returning << f.name();
-        }
-        form.text = SqlInsert::named(mTable, columns);
-        it = mInsertForms.insert(named, form);
+    auto it = mInsertTexts.constFind(named);
+    if (it != mInsertTexts.constEnd())
+        return *it;
+    QStringList columns;
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        if (named.at(i))
+            columns << mFields.at(mFields.dataFields().at(i)).name();
     }
-    mLastInsert = &*it;
-    return *it;
+    return *mInsertTexts.insert(named, SqlInsert::named(mTable, columns));
 }
 
 void DatasetWriter::insert(DatasetRow &record)
 {
     const QList<int> &dataFields = mFields.dataFields();
-    // Columns left NULL are not named, so the table's defaults apply; an
-    // identity left NULL is read back.
     QByteArray named(dataFields.size(), 0);
+    QStringList returning;
+    QVarLengthArray<const Field *, 2> generated;
     SqlParams params;
-    params.reserve(dataFields.size());
     for (qsizetype i = 0; i < dataFields.size(); ++i) {
         const Field &f = mFields.at(dataFields.at(i));
         const QVariant &v = record.values.at(mFields.slot(f));
+        if (f.kind() == FieldKind::Identity && v.isNull()) {
+            returning << f.name();
+            generated.append(&f);
+            continue;
+        }
+        // Columns left NULL are not named, so the table's defaults apply.
         if (v.isNull())
             continue;
         named[i] = 1;
         params.set(f.name(), v);
     }
-    const InsertForm &form = insertForm(named);
-    const QStringList returning = form.returning;
-    QVariantList returned;
-    guardedWrite(form.text, params, &returned, returning);
-    for (int i = 0; i < returning.size() && i < returned.size(); ++i) {
-        const Field &f = mFields.byName(returning.at(i));
-        record.values[mFields.slot(f)] = f.normalized(returned.at(i));
-        if (mJournaling) {
-            named[dataFields.indexOf(f.index())] = 1;
-            params.set(f.name(), record.values.at(mFields.slot(f)));
-        }
-    }
-    if (!mJournaling)
-        return;
     // Made again, the insert names the keys the table gave the first time.
-    journal(insertForm(named).text, params, false);
+    const QString sql = insertText(named);
+    QString keyedSql = sql;
+    if (!generated.isEmpty()) {
+        QByteArray keyed = named;
+        for (const Field *f : generated)
+            keyed[dataFields.indexOf(f->index())] = 1;
+        keyedSql = insertText(keyed);
+    }
+    QVariantList returned;
+    guardedWrite(sql, params, &returned, returning, keyedSql, false);
+    for (qsizetype i = 0; i < generated.size() && i < returned.size(); ++i) {
+        const Field &f = *generated.at(i);
+        record.values[mFields.slot(f)] = f.normalized(returned.at(i));
+        if (mJournaling)
+            params.set(f.name(), record.values.at(mFields.slot(f)));
+    }
+    journal(keyedSql, params, false);
 }
 
 QString DatasetWriter::keyedWhere(const DatasetRow &old, SqlParams &params) const
@@ -137,7 +141,7 @@ void DatasetWriter::remove(const DatasetRow &old)
 
 void DatasetWriter::runKeyedWrite(const QString &sql, const SqlParams &params)
 {
-    if (guardedWrite(sql, params) == 0)
+    if (guardedWrite(sql, params, nullptr, {}, sql, true) == 0)
         throw UserError(notFound());
     journal(sql, params, true);
 }

@@ -58,19 +58,12 @@ private:
         bool mustTouchRow = false;
     };
     qint64 guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned = nullptr,
-                        const QStringList &returning = {});
+                        const QStringList &returning = {}, const QString &replaySql = {}, bool mustTouchRow = false);
     void runKeyedWrite(const QString &sql, const SqlParams &params);
     QString keyedWhere(const DatasetRow &old, SqlParams &params) const;
     void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
-    // The INSERT naming the data fields flagged in `named`, made once, and
-    // the identity columns it leaves for the table to fill.
-    struct InsertForm
-    {
-        QByteArray named;
-        QString text;
-        QStringList returning;
-    };
-    const InsertForm &insertForm(const QByteArray &named);
+    // The INSERT naming the data fields flagged in `named`, made once.
+    const QString &insertText(const QByteArray &named);
 
     Connection &mConnection;
     QString mTable;
@@ -78,8 +71,6 @@ private:
     bool mJournaling = false;
     QList<Write> mJournal;
     QList<Write> mUndone;
-    QHash<QByteArray, InsertForm> mInsertForms;
-    // The form used last, which the next row nearly always uses too.
-    const InsertForm *mLastInsert = nullptr;
+    QHash<QByteArray, QString> mInsertTexts;
     qint64 mStatements = 0;
 };

@@ -96,7 +96,7 @@ std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &par
     // whole one, it takes the transaction anyway.
     if (guard == Guard::Statement && inTransaction() && !mWhole)
         return backendRunGuardedStatement(p.text, values.toList(), p.verb, changedRows,
-                                          QStringLiteral("TALVENOR_SP%1").arg(mSavepointDepth + 1));
+                                          guardName(mSavepointDepth + 1));
     return runNamedStatement(p.text, values, p.verb, changedRows);
 }
 
@@ -105,6 +105,79 @@ std::unique_ptr<Cursor> Connection::runNamedStatement(const QString &sql, const 
 {
     return runStatement(sql, values.toList(), verb, changedRows);
 }
+
+QVariantList Connection::valuesOf(const Prepared &p, const SqlParams &params) const
+{
+    return NamedValues{p.names, params, nullptr}.toList();
+}
+
+QString Connection::guardName(int depth)
+{
+    // Names by depth: a guard never shadows a savepoint a caller holds. Made
+    // once: every guarded write names one.
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 0; i <= 16; ++i)
+            list << QStringLiteral("TALVENOR_SP%1").arg(i);
+        return list;
+    }();
+    return depth < names.size() ? names.at(depth) : QStringLiteral("TALVENOR_SP%1").arg(depth);
+}
+
+Connection::Positional Connection::positional(const QString &sql, const SqlParams &params)
+{
+    const Prepared &p = prepare(sql);
+    return {p.text, valuesOf(p, params), p.verb};
+}
+
+QVariantList Connection::writeShared(const QString &table, const QString &sql, const SqlParams &params,
+                                     const QStringList &returning, qint64 *changedRows, const QString &replaySql,
+                                     bool mustTouchRow)
+{
+    if (!backendSharesGuards() || !inTransaction() || mWhole) {
+        if (returning.isEmpty()) {
+            *changedRows = executeGuarded(sql, params);
+            return {};
+        }
+        const RowSet rows = insertReturningGuarded(table, sql, params, returning);
+        *changedRows = rows.rowCount();
+        return rows.isEmpty() ? QVariantList() : rows.rows().first();
+    }
+    // A dataset posts row after row with the same text: it is looked up
+    // once, not per row.
+    if (sql != mSharedSql || returning != mSharedReturning || mSharedPrepared.text.isEmpty()) {
+        mSharedSql = sql;
+        mSharedReturning = returning;
+        mSharedText =
+            returning.isEmpty() ? sql : sql + dialect().returning(returning.join(QStringLiteral(", ")));
+        mSharedPrepared = prepare(mSharedText);
+    }
+    if (mObserver)
+        mObserver(mSharedText, params);
+    const Prepared &p = mSharedPrepared;
+    qint64 changed = 0;
+    std::unique_ptr<Cursor> cursor = backendRunShared(p.text, valuesOf(p, params), p.verb,
+                                                      returning.isEmpty() ? &changed : nullptr, mSavepointDepth + 1);
+    QVariantList returned;
+    if (cursor && cursor->next()) {
+        for (int i = 0; i < cursor->columnCount(); ++i)
+            returned << cursor->value(i);
+        changed = 1;
+    }
+    // A write that changed nothing has nothing to make again, and is not
+    // to be asked to change a row then.
+    backendKeepShared({replaySql, params, returning, returned, mustTouchRow && changed > 0});
+    *changedRows = changed;
+    return returned;
+}
+
+std::unique_ptr<Cursor> Connection::backendRunShared(const QString &sql, const QVariantList &values,
+                                                     const QString &verb, qint64 *changedRows, int depth)
+{
+    return backendRunGuardedStatement(sql, values, verb, changedRows, guardName(depth));
+}
+
+void Connection::backendKeepShared(SharedWrite) {}
 
 std::unique_ptr<Cursor> Connection::backendRunGuardedStatement(const QString &sql, const QVariantList &values,
                                                                const QString &verb, qint64 *changedRows,
@@ -300,7 +373,7 @@ Savepoint::Savepoint(Connection &connection) : mConnection(connection)
         return;
     }
     // Names by depth: an inner scope never shadows the one it rolls back to.
-    const QString name = QStringLiteral("TALVENOR_SP%1").arg(mConnection.mSavepointDepth + 1);
+    const QString name = Connection::guardName(mConnection.mSavepointDepth + 1);
     mConnection.savepoint(name);
     mName = name;
     ++mConnection.mSavepointDepth;

@@ -140,6 +140,24 @@ public:
     // transaction unusable until that rollback.
     RowSet insertReturning(const QString &table, const QString &insert, const SqlParams &params,
                            const QStringList &columns);
+    // A guarded write, as executeGuarded() (no `returning`) or
+    // insertReturningGuarded() (gives the `returning` columns of the row it
+    // wrote; empty when it wrote none), that may share its guard with the
+    // shared writes run just before it with nothing else between them: on
+    // a server, where each guard costs a subtransaction, a run of them takes
+    // one savepoint (a new one every few hundred writes). When one fails,
+    // the connection rolls back to that savepoint and makes the earlier ones
+    // of the run again, each as its `replaySql` with its `params` and what
+    // it returned bound under the `returning` names (an insert names the
+    // keys the table gave it), so the failure still undoes that write
+    // alone. One made again that must touch a row (`mustTouchRow`, when it
+    // touched one the first time) and touches none, or fails, means another
+    // session changed its rows meanwhile: the whole transaction is then
+    // undone and reported so (its commit fails, its rollback is quiet)
+    // rather than committed short. `changedRows` gets the rows written.
+    QVariantList writeShared(const QString &table, const QString &sql, const SqlParams &params,
+                             const QStringList &returning, qint64 *changedRows, const QString &replaySql,
+                             bool mustTouchRow);
     // Named savepoints, for callers that roll back to a point they chose
     // themselves; work that must merely survive its own failure uses the
     // guarded statements or a Savepoint.
@@ -171,6 +189,26 @@ public:
 
 protected:
     explicit Connection(ConnectionParams params);
+
+    // A shared write as it is made again (see writeShared()).
+    struct SharedWrite
+    {
+        QString sql;
+        SqlParams params;
+        QStringList returning;
+        QVariantList returned;
+        bool mustTouchRow = false;
+    };
+    struct Positional
+    {
+        QString text;
+        QVariantList values;
+        QString verb;
+    };
+    // A statement with named parameters in the backend's form.
+    Positional positional(const QString &sql, const SqlParams &params);
+    // The guard's savepoint at `depth`: "TALVENOR_SP<depth>".
+    static QString guardName(int depth);
 
     // Backend hooks. `sql` is already in the backend's placeholder form and
     // `values` are in placeholder order. With `changedRows` the statement is
@@ -218,6 +256,16 @@ private:
                                                                const QString &verb, qint64 *changedRows,
                                                                const QString &savepoint);
 
+    // Whether writeShared() runs share their guard here; when not, they are
+    // the plain guarded writes.
+    virtual bool backendSharesGuards() const { return false; }
+    // Runs one shared write (see writeShared()) inside the open transaction,
+    // guarded by the run's savepoint, a new one at depth `depth` when a run
+    // starts; then backendKeepShared() is given how to make it again.
+    virtual std::unique_ptr<Cursor> backendRunShared(const QString &sql, const QVariantList &values,
+                                                     const QString &verb, qint64 *changedRows, int depth);
+    virtual void backendKeepShared(SharedWrite write);
+
     friend class Savepoint;
     void runGuarded(const std::function<void()> &statement);
 
@@ -228,6 +276,7 @@ private:
         QString verb;
     };
     const Prepared &prepare(const QString &sql);
+    QVariantList valuesOf(const Prepared &prepared, const SqlParams &params) const;
     enum class Guard { None, Statement };
     std::unique_ptr<Cursor> run(const QString &sql, const SqlParams &params, qint64 *changedRows,
                                 Guard guard = Guard::None, const SqlParams *defaults = nullptr);
@@ -239,6 +288,12 @@ private:
     int mSavepointDepth = 0;
     // The open transaction was begun by beginWhole().
     bool mWhole = false;
+    // The last shared write's text with its RETURNING clause, made again
+    // only when the write or its columns change.
+    QString mSharedSql;
+    QStringList mSharedReturning;
+    QString mSharedText;
+    Prepared mSharedPrepared;
 };
 
 // Rolls back on scope exit unless commit() was called.

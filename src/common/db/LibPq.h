@@ -9,6 +9,7 @@
 #define TALVENOR_LIBPQ_FUNCTIONS(X)                                                                \
     X(PQbackendPID)                                                                                \
     X(PQclear)                                                                                     \
+    X(PQcmdStatus)                                                                                 \
     X(PQcmdTuples)                                                                                 \
     X(PQconnectdbParams)                                                                           \
     X(PQenterPipelineMode)                                                                         \

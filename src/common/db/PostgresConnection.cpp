@@ -285,6 +285,14 @@ const QString kLostInTransaction = QStringLiteral("A Conexão com o Servidor de 
                                                   "Transação em Andamento Foi Desfeita");
 const QString kTransactionGone = QStringLiteral("A Transação em Andamento Foi Desfeita Porque a Conexão com o "
                                                 "Servidor de Banco de Dados Foi Perdida...");
+const QString kUndoneAfterFailure = QStringLiteral("A Transação em Andamento Foi Desfeita: Após uma Falha, os Registros "
+                                               "Já Gravados Nela Não Puderam Ser Gravados Novamente. Refaça a "
+                                               "Operação...");
+const QString kFailedTransaction =
+    QStringLiteral("A Transação Foi Desfeita Porque um de Seus Comandos Falhou, e Nada Dela Foi Gravado...");
+// Writes sharing one savepoint before a new one is taken: what a failure
+// makes again at most.
+const qsizetype kRunLength = 256;
 
 } // namespace
 
@@ -414,6 +422,9 @@ void PostgresConnection::fail(PGresult *result, const QString &verb, bool wasInT
         // caller still ends it (commit fails, rollback is quiet), and the next
         // use opens a new session.
         mLostTransaction = wasInTransaction;
+        mLostMessage = kTransactionGone;
+        mRun.open = false;
+        mRun.writes.clear();
         throw DatabaseError(DbErrorKind::ConnectionFailed,
                             (wasInTransaction ? kLostInTransaction : kLost) + QStringLiteral(": ") + driver, state,
                             driver);
@@ -427,11 +438,18 @@ void PostgresConnection::fail(PGresult *result, const QString &verb, bool wasInT
     throw DatabaseError(kind, message, state, driver);
 }
 
+DatabaseError PostgresConnection::lostError() const
+{
+    if (mLostMessage == kUndoneAfterFailure)
+        return DatabaseError(DbErrorKind::Other, mLostMessage, QStringLiteral("40000"));
+    return DatabaseError(DbErrorKind::ConnectionFailed, mLostMessage, QStringLiteral("08006"));
+}
+
 void PostgresConnection::ensureOpen()
 {
     if (mLostTransaction) {
         // Nothing runs inside a transaction that the server has dropped.
-        throw DatabaseError(DbErrorKind::ConnectionFailed, kTransactionGone, QStringLiteral("08006"));
+        throw lostError();
     }
     if (mConn && pq().PQstatus(mConn) == CONNECTION_OK)
         return;
@@ -439,6 +457,8 @@ void PostgresConnection::ensureOpen()
         pq().PQfinish(mConn);
     mConn = nullptr;
     mPrepared.clear();
+    mLastSql.clear();
+    mRun = {};
     openSession();
 }
 
@@ -472,15 +492,23 @@ PostgresConnection::BoundValues::BoundValues(const QVariantList &values)
 const PostgresConnection::PreparedStatement *PostgresConnection::findPrepared(const QString &sql,
                                                                               const BoundValues &bound)
 {
+    const auto sameTypes = [&bound](const PreparedStatement &form) {
+        return form.types.size() == bound.types.size()
+               && std::equal(form.types.cbegin(), form.types.cend(), bound.types.cbegin());
+    };
+    if (!mLastSql.isNull() && sql == mLastSql && sameTypes(mLastFound))
+        return &mLastFound;
     // One text may be prepared for several sets of parameter types (a NULL
     // here, a number there).
     const auto it = mPrepared.constFind(sql);
     if (it == mPrepared.constEnd())
         return nullptr;
     for (const PreparedStatement &form : *it) {
-        if (form.types.size() == bound.types.size()
-            && std::equal(form.types.cbegin(), form.types.cend(), bound.types.cbegin()))
-            return &form;
+        if (sameTypes(form)) {
+            mLastSql = sql;
+            mLastFound = form;
+            return &mLastFound;
+        }
     }
     return nullptr;
 }
@@ -489,8 +517,9 @@ QByteArray PostgresConnection::newStatementName()
 {
     // The server keeps every prepared statement for the session's life.
     if (mPreparedCount >= 1000) {
-        runControl(QStringLiteral("DEALLOCATE ALL"));
+        execControl(QStringLiteral("DEALLOCATE ALL"));
         mPrepared.clear();
+        mLastSql = QString();
         mPreparedCount = 0;
     }
     return "s" + QByteArray::number(++mNextStatement);
@@ -523,6 +552,19 @@ std::unique_ptr<Cursor> PostgresConnection::finish(PGresult *r, const QString &v
 std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, const QVariantList &values,
                                                          const QString &verb, qint64 *changedRows)
 {
+    if (mRun.open) {
+        // The run's savepoint is released on the way, in the same trip.
+        Pipeline p = sendTogether({endRun()}, sql, values, verb, {});
+        if (p.done)
+            return finish(p.result, verb, true, changedRows);
+        fail(p.error, verb, true);
+    }
+    return runPlain(sql, values, verb, changedRows);
+}
+
+std::unique_ptr<Cursor> PostgresConnection::runPlain(const QString &sql, const QVariantList &values,
+                                                     const QString &verb, qint64 *changedRows)
+{
     const BoundValues b(values);
     const int n = static_cast<int>(values.size());
     ensureOpen();
@@ -547,34 +589,36 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
     return finish(r, verb, wasInTransaction, changedRows);
 }
 
-std::unique_ptr<Cursor> PostgresConnection::backendRunGuardedStatement(const QString &sql, const QVariantList &values,
-                                                                       const QString &verb, qint64 *changedRows,
-                                                                       const QString &savepoint)
+PostgresConnection::Pipeline PostgresConnection::sendTogether(const QList<QByteArray> &before, const QString &sql,
+                                                              const QVariantList &values, const QString &verb,
+                                                              const QList<QByteArray> &after)
 {
-    // The savepoint, the statement (prepared on its first run) and the
-    // release go to the server together and come back in one round trip.
-    // Nothing after a failed step runs; the savepoint is then rolled back
-    // to, which costs a second trip on failure alone.
+    // The controls, the statement (prepared on its first run) and the
+    // controls after it go to the server together and come back in one
+    // round trip. Nothing after a failed step runs.
     const BoundValues b(values);
     const int n = static_cast<int>(values.size());
     ensureOpen();
     const bool preparable = isPreparable(verb);
     const PreparedStatement *found = preparable ? findPrepared(sql, b) : nullptr;
     const QByteArray newName = preparable && !found ? newStatementName() : QByteArray();
-    const QByteArray take = "SAVEPOINT " + savepoint.toLatin1();
-    const QByteArray release = "RELEASE SAVEPOINT " + savepoint.toLatin1();
     const QByteArray text = sql.toUtf8();
 
-    enum Step { Take, Prepare, Run, Release };
-    QVarLengthArray<Step, 4> steps;
+    enum Step { Before, Prepare, Run, After };
+    QVarLengthArray<Step, 8> steps;
     bool sent = pq().PQenterPipelineMode(mConn) == 1;
     const auto send = [&](Step step, bool ok) {
         sent = sent && ok;
         if (sent)
             steps.append(step);
     };
-    if (sent)
-        send(Take, pq().PQsendQueryParams(mConn, take.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1);
+    const auto sendControl = [&](Step step, const QByteArray &control) {
+        send(step, pq().PQsendQueryParams(mConn, control.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1);
+    };
+    for (const QByteArray &control : before) {
+        if (sent)
+            sendControl(Before, control);
+    }
     if (sent && !newName.isEmpty())
         send(Prepare, pq().PQsendPrepare(mConn, newName.constData(), text.constData(), n, b.types.constData()) == 1);
     if (sent && preparable)
@@ -585,16 +629,17 @@ std::unique_ptr<Cursor> PostgresConnection::backendRunGuardedStatement(const QSt
         send(Run, pq().PQsendQueryParams(mConn, text.constData(), n, b.types.constData(), b.data.constData(),
                                          b.lengths.constData(), b.formats.constData(), 0)
                       == 1);
-    if (sent)
-        send(Release, pq().PQsendQueryParams(mConn, release.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
-                          == 1);
+    for (const QByteArray &control : after) {
+        if (sent)
+            sendControl(After, control);
+    }
     if (!steps.isEmpty())
         sent = pq().PQpipelineSync(mConn) == 1 && sent;
 
     // Each step gives its result and then a null; the sync ends the round.
-    PGresult *result = nullptr; // the statement's
-    PGresult *error = nullptr;  // the first failure's
-    bool prepared = false, released = false, synced = false;
+    Pipeline out;
+    bool prepared = false, synced = false;
+    int afterDone = 0;
     qsizetype step = 0;
     int nulls = 0;
     while (!steps.isEmpty() && nulls <= steps.size()) {
@@ -614,16 +659,17 @@ std::unique_ptr<Cursor> PostgresConnection::backendRunGuardedStatement(const QSt
             break;
         }
         const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-        if (ok && step < steps.size() && steps[step] == Run && !result) {
-            result = r;
+        if (ok && step < steps.size() && steps[step] == Run && !out.result) {
+            out.result = r;
             continue;
         }
         if (ok && step < steps.size()) {
+            out.controlsDone += steps[step] == Before;
             prepared = prepared || steps[step] == Prepare;
-            released = released || steps[step] == Release;
+            afterDone += steps[step] == After;
         }
-        if (!ok && status != PGRES_PIPELINE_ABORTED && !error) {
-            error = r;
+        if (!ok && status != PGRES_PIPELINE_ABORTED && !out.error) {
+            out.error = r;
             continue;
         }
         pq().PQclear(r);
@@ -632,20 +678,130 @@ std::unique_ptr<Cursor> PostgresConnection::backendRunGuardedStatement(const QSt
     // A statement the server prepared stays prepared whatever came after it.
     if (prepared)
         rememberPrepared(sql, b, newName);
-    if (sent && synced && released && result && !error)
-        return finish(result, verb, true, changedRows);
-    if (result)
-        pq().PQclear(result);
+    out.done = sent && synced && out.result && !out.error && out.controlsDone == before.size()
+               && afterDone == after.size();
+    if (!out.done && out.result) {
+        pq().PQclear(out.result);
+        out.result = nullptr;
+    }
+    return out;
+}
+
+std::unique_ptr<Cursor> PostgresConnection::backendRunGuardedStatement(const QString &sql, const QVariantList &values,
+                                                                       const QString &verb, qint64 *changedRows,
+                                                                       const QString &savepoint)
+{
+    // Only a failure costs a second round trip: the savepoint is then
+    // rolled back to.
+    QList<QByteArray> before;
+    if (mRun.open)
+        before << endRun();
+    before << "SAVEPOINT " + savepoint.toLatin1();
+    Pipeline p = sendTogether(before, sql, values, verb, {"RELEASE SAVEPOINT " + savepoint.toLatin1()});
+    if (p.done)
+        return finish(p.result, verb, true, changedRows);
+    // Not when the savepoint was never taken: an older one of that name
+    // would be rolled back to instead.
+    if (p.controlsDone == before.size())
+        undoTo(savepoint.toLatin1(), true);
+    fail(p.error, verb, true);
+}
+
+QByteArray PostgresConnection::endRun()
+{
+    mRun.open = false;
+    mRun.writes.clear();
+    return "RELEASE SAVEPOINT " + mRun.savepoint;
+}
+
+void PostgresConnection::undoTo(const QByteArray &savepoint, bool release)
+{
+    if (pq().PQstatus(mConn) != CONNECTION_OK)
+        return;
+    try {
+        execControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QString::fromLatin1(savepoint));
+        if (release)
+            execControl(QStringLiteral("RELEASE SAVEPOINT ") + QString::fromLatin1(savepoint));
+    } catch (const DatabaseError &) {
+        // The savepoint itself was refused (the transaction had already
+        // failed): the failure the caller reports is the one to report.
+    }
+}
+
+std::unique_ptr<Cursor> PostgresConnection::backendRunShared(const QString &sql, const QVariantList &values,
+                                                             const QString &verb, qint64 *changedRows, int depth)
+{
+    // The first write of a run takes the savepoint in its own round trip;
+    // a run that grew long is released there too, so that making its
+    // writes again after a failure stays short.
+    if (!mRun.open || mRun.writes.size() >= kRunLength) {
+        QList<QByteArray> before;
+        if (mRun.open)
+            before << endRun();
+        const QByteArray name = guardName(depth).toLatin1();
+        before << "SAVEPOINT " + name;
+        Pipeline p = sendTogether(before, sql, values, verb, {});
+        if (p.done) {
+            mRun.open = true;
+            mRun.savepoint = name;
+            mRun.writes.reserve(kRunLength);
+            return finish(p.result, verb, true, changedRows);
+        }
+        if (p.controlsDone == before.size())
+            undoTo(name, true);
+        fail(p.error, verb, true);
+    }
+    try {
+        return runPlain(sql, values, verb, changedRows);
+    } catch (const DatabaseError &) {
+        if (pq().PQstatus(mConn) != CONNECTION_OK || mLostTransaction) {
+            mRun.open = false;
+            mRun.writes.clear();
+            throw;
+        }
+        remakeRun();
+        throw;
+    }
+}
+
+void PostgresConnection::remakeRun()
+{
+    // The failed write took the transaction with it: back to the run's
+    // savepoint, and the writes before it are made again as they were.
+    try {
+        execControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QString::fromLatin1(mRun.savepoint));
+        for (const SharedWrite &w : std::as_const(mRun.writes)) {
+            SqlParams params = w.params;
+            for (qsizetype i = 0; i < w.returning.size() && i < w.returned.size(); ++i)
+                params.set(w.returning.at(i), w.returned.at(i));
+            const Positional again = positional(w.sql, params);
+            qint64 changed = 0;
+            runPlain(again.text, again.values, again.verb, &changed);
+            if (w.mustTouchRow && changed == 0)
+                throw DatabaseError(DbErrorKind::Other, QString(), QStringLiteral("40000"));
+        }
+        return;
+    } catch (const DatabaseError &) {
+    }
+    // What the transaction had written is no longer what its owner was
+    // told was written: it is undone whole rather than committed short.
+    mRun.open = false;
+    mRun.writes.clear();
     if (pq().PQstatus(mConn) == CONNECTION_OK) {
         try {
-            runControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-            runControl(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+            execControl(QStringLiteral("ROLLBACK"));
         } catch (const DatabaseError &) {
-            // The savepoint itself was refused (the transaction had already
-            // failed): the failure below is the one to report.
         }
     }
-    fail(error, verb, true);
+    mLostTransaction = true;
+    mLostMessage = kUndoneAfterFailure;
+    throw DatabaseError(DbErrorKind::Other, kUndoneAfterFailure, QStringLiteral("40000"));
+}
+
+void PostgresConnection::backendKeepShared(SharedWrite write)
+{
+    if (mRun.open)
+        mRun.writes.append(std::move(write));
 }
 
 void PostgresConnection::runControl(const QString &sql)
@@ -657,17 +813,35 @@ void PostgresConnection::runControl(const QString &sql)
         }
         if (sql == QLatin1String("COMMIT")) {
             mLostTransaction = false;
-            throw DatabaseError(DbErrorKind::ConnectionFailed, kTransactionGone, QStringLiteral("08006"));
+            throw lostError();
         }
     }
-    const QString verb = sql.section(QLatin1Char(' '), 0, 0).toUpper();
+    if (mRun.open) {
+        // A commit or rollback ends the run's savepoint with the
+        // transaction; anything else releases it first, in the same trip.
+        const QByteArray release = endRun();
+        if (sql != QLatin1String("COMMIT") && sql != QLatin1String("ROLLBACK")) {
+            execControl(QString::fromLatin1(release) + QStringLiteral("; ") + sql, sql.section(QLatin1Char(' '), 0, 0).toUpper());
+            return;
+        }
+    }
+    execControl(sql);
+}
+
+void PostgresConnection::execControl(const QString &sql, const QString &verb)
+{
     ensureOpen();
     const bool wasInTransaction = backendInTransaction();
     PGresult *r = pq().PQexec(mConn, sql.toUtf8().constData());
     const ExecStatusType status = pq().PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        fail(r, verb, wasInTransaction);
+        fail(r, verb.isEmpty() ? sql.section(QLatin1Char(' '), 0, 0).toUpper() : verb, wasInTransaction);
+    // The commit of a transaction a failed statement aborted succeeds as a
+    // rollback: nothing of it was written, and the caller must hear so.
+    const bool rolledBack = sql == QLatin1String("COMMIT") && qstrcmp(pq().PQcmdStatus(r), "ROLLBACK") == 0;
     pq().PQclear(r);
+    if (rolledBack)
+        throw DatabaseError(DbErrorKind::Other, kFailedTransaction, QStringLiteral("25P02"));
 }
 
 void PostgresConnection::backendRunGuarded(const std::function<void()> &statement)

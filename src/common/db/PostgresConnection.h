@@ -32,6 +32,31 @@ private:
     std::unique_ptr<Cursor> backendRunGuardedStatement(const QString &sql, const QVariantList &values,
                                                        const QString &verb, qint64 *changedRows,
                                                        const QString &savepoint) override;
+    bool backendSharesGuards() const override { return true; }
+    std::unique_ptr<Cursor> backendRunShared(const QString &sql, const QVariantList &values, const QString &verb,
+                                             qint64 *changedRows, int depth) override;
+    void backendKeepShared(SharedWrite write) override;
+
+    // The statement alone, as libpq runs it, whatever run is open.
+    std::unique_ptr<Cursor> runPlain(const QString &sql, const QVariantList &values, const QString &verb,
+                                     qint64 *changedRows);
+    // A control statement (or several, separated by ";"), whatever run is open.
+    void execControl(const QString &sql, const QString &verb = {});
+    struct Pipeline
+    {
+        pg_result *result = nullptr; // the statement's, when every step went well
+        pg_result *error = nullptr;  // the first failure's
+        qsizetype controlsDone = 0;  // of those sent before the statement
+        bool done = false;
+    };
+    Pipeline sendTogether(const QList<QByteArray> &before, const QString &sql, const QVariantList &values,
+                          const QString &verb, const QList<QByteArray> &after);
+    // Closes the run of shared writes; returns the statement that releases
+    // its savepoint, for the caller to send with its own.
+    QByteArray endRun();
+    void undoTo(const QByteArray &savepoint, bool release);
+    void remakeRun();
+    DatabaseError lostError() const;
 
     void openSession();
     void connectToServer();
@@ -59,6 +84,19 @@ private:
     // Text -> its prepared forms, one per set of parameter types.
     QHash<QString, QList<PreparedStatement>> mPrepared;
     int mPreparedCount = 0;
+    // The form found last: rows posted one after another run one text.
+    QString mLastSql;
+    PreparedStatement mLastFound;
     int mNextStatement = 0;
     bool mLostTransaction = false;
+    QString mLostMessage;
+    // The shared writes since the run's savepoint, as they are made again;
+    // nothing else ran on the session since it was taken.
+    struct SharedRun
+    {
+        bool open = false;
+        QByteArray savepoint;
+        QList<SharedWrite> writes;
+    };
+    SharedRun mRun;
 };

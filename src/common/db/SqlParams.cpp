@@ -8,6 +8,18 @@ SqlParams::SqlParams(std::initializer_list<std::pair<QString, QVariant>> items)
 
 QString SqlParams::normalizedName(const QString &name)
 {
+    // Names mostly come upper-cased already (field and column names): kept
+    // as they are, without a copy.
+    bool plain = true;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u':' || (u >= u'a' && u <= u'z') || u >= 0x80) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return name;
     if (name.startsWith(QLatin1Char(':')))
         return name.mid(1).toUpper();
     return name.toUpper();
