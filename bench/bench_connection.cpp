@@ -120,6 +120,9 @@ qint64 qtReads(QSqlQuery &q, const Inputs &in)
         for (int i = 0; i < 4; ++i)
             seen += q.value(i).isValid();
     }
+    // A statement left on its last row holds a read snapshot open, which
+    // changes how the other contenders' reads lock the file.
+    q.finish();
     return seen;
 }
 

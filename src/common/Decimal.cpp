@@ -37,6 +37,9 @@ constexpr std::array<UInt128, Decimal::MaxDigits + 1> makePowersOfTen()
 }
 
 constexpr auto PowersOfTen = makePowersOfTen();
+// The powers of ten a double holds exactly.
+constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // Exclusive bound of every magnitude: 38 significant digits at most.
 constexpr UInt128 MagnitudeLimit = PowersOfTen[Decimal::MaxDigits];
 
@@ -401,6 +404,20 @@ Decimal Decimal::fromDouble(double value, int scale)
     if (!std::isfinite(value))
         throwOutOfRange();
 
+    // Most stored amounts are a decimal of at most `scale` places that
+    // divides back to the very double. Below 2^51 units of the scale a
+    // double's rounding interval is narrower than one unit, so that decimal
+    // is the only one of `scale` places in it, and the shortest text below
+    // would name it too: it is taken without formatting.
+    if (scale < int(std::size(ExactPowers))) {
+        const double scaled = value * ExactPowers[scale];
+        if (std::fabs(scaled) < 0x1p51) {
+            const qint64 units = std::llround(scaled);
+            if (static_cast<double>(units) / ExactPowers[scale] == value)
+                return fromMantissa(units, scale);
+        }
+    }
+
     // Shortest round-trip digits in the form "d.ddde±x" (or "de±x").
     char text[64];
     const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
@@ -495,8 +512,13 @@ bool Decimal::isInteger() const noexcept
 
 double Decimal::toDouble() const
 {
-    // Parsing the exact decimal text gives the correctly rounded double; a
-    // division by 10^scale in floating point would round twice.
+    // A mantissa and a power of ten that doubles hold exactly divide with a
+    // single, correct rounding: the same double the exact text parses to.
+    constexpr Int128 ExactMantissa = Int128(1) << 53;
+    if (mMantissa <= ExactMantissa && mMantissa >= -ExactMantissa && mScale < int(std::size(ExactPowers)))
+        return static_cast<double>(static_cast<qint64>(mMantissa)) / ExactPowers[mScale];
+    // Otherwise parsing the exact decimal text gives the correctly rounded
+    // double; a division in floating point would round twice.
     char text[64];
     const int length = render(mMantissa, mScale, '.', 0, text);
     double result = 0;

@@ -28,6 +28,10 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
 
     void typedValuesRoundTrip();
+    void textsBindAsWritten_data();
+    void textsBindAsWritten();
+    void openCursorKeepsItsValues();
+    void insertReturningReadsTheWrittenRow();
     void namedDatabasesReadTheSameOnBothBackends();
     void errorsAreClassifiedByDriverCodes();
     void transactionsAreAtomic();
@@ -90,6 +94,105 @@ void TestConnection::typedValuesRoundTrip()
                             {QStringLiteral("ID"), QStringLiteral("1")}})
                  .toInt(),
              1);
+}
+
+void TestConnection::textsBindAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty, not NULL") << QString(QLatin1String(""));
+    QTest::newRow("accents, symbols and a character beyond 16 bits")
+        << QStringLiteral("Ação à vista: 1.234,56 € ½ \U0001F600 'aspas' \"duplas\"");
+    QTest::newRow("longer than any buffer kept between statements")
+        << QString(300000, QLatin1Char('x')) + QStringLiteral("ção");
+}
+
+void TestConnection::textsBindAsWritten()
+{
+    QFETCH(QString, text);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE T_TEXTOS (ID %1 NOT NULL PRIMARY KEY, TEXTO %2, OUTRO %2)")
+                  .arg(c.dialect().columnType(ColumnType::Integer), c.dialect().columnType(ColumnType::LongText)));
+    // Several texts in one statement, so that each is read from its own place.
+    c.execute(QStringLiteral("INSERT INTO T_TEXTOS (ID, TEXTO, OUTRO) VALUES (1, :TEXTO, :OUTRO)"),
+              {{QStringLiteral("TEXTO"), text}, {QStringLiteral("OUTRO"), QStringLiteral("fim")}});
+    const RowSet rows = c.select(QStringLiteral("SELECT TEXTO, OUTRO, TEXTO IS NULL FROM T_TEXTOS WHERE TEXTO = :T"),
+                                 {{QStringLiteral("T"), text}});
+    QCOMPARE(rows.rowCount(), 1);
+    QCOMPARE(rows.value(0, 0).toString(), text);
+    QCOMPARE(rows.value(0, 1).toString(), QStringLiteral("fim"));
+    QVERIFY(!rows.value(0, 2).toBool());
+}
+
+void TestConnection::openCursorKeepsItsValues()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE T_NOMES (ID %1 NOT NULL PRIMARY KEY, NOME %2, DATA %3)")
+                  .arg(c.dialect().columnType(ColumnType::Integer), c.dialect().columnType(ColumnType::Text, 40),
+                       c.dialect().columnType(ColumnType::DateTime)));
+    const QStringList names{QStringLiteral("Ana"), QStringLiteral("Bia"), QStringLiteral("Caio"),
+                            QStringLiteral("Davi"), QStringLiteral("Edu")};
+    for (int i = 0; i < names.size(); ++i)
+        c.execute(QStringLiteral("INSERT INTO T_NOMES (ID, NOME, DATA) VALUES (:ID, :NOME, :DATA)"),
+                  {{QStringLiteral("ID"), i + 1},
+                   {QStringLiteral("NOME"), names.at(i)},
+                   {QStringLiteral("DATA"), QDateTime(QDate(2026, 1, i + 1), QTime(8, 0))}});
+    // A cursor still reading compares every row with what it was given,
+    // while other statements bind other texts and dates on the connection.
+    std::unique_ptr<Cursor> cursor =
+        c.query(QStringLiteral("SELECT NOME FROM T_NOMES WHERE NOME >= :DE AND DATA >= :DESDE ORDER BY ID"),
+                {{QStringLiteral("DE"), QStringLiteral("Bia")},
+                 {QStringLiteral("DESDE"), QDateTime(QDate(2026, 1, 3), QTime(0, 0))}});
+    QStringList read;
+    while (cursor->next()) {
+        read << cursor->value(0).toString();
+        c.execute(QStringLiteral("UPDATE T_NOMES SET DATA = :DATA WHERE NOME = :NOME"),
+                  {{QStringLiteral("DATA"), QDateTime(QDate(2025, 6, 1), QTime(0, 0))},
+                   {QStringLiteral("NOME"), QStringLiteral("Zzz")}});
+        QCOMPARE(c.select(QStringLiteral("SELECT count(*) FROM T_NOMES WHERE NOME >= :DE"),
+                          {{QStringLiteral("DE"), QStringLiteral("Aaaaaaaaaaaaaaaaaa")}})
+                     .firstValue()
+                     .toInt(),
+                 5);
+    }
+    QCOMPARE(read, (QStringList{QStringLiteral("Caio"), QStringLiteral("Davi"), QStringLiteral("Edu")}));
+}
+
+void TestConnection::insertReturningReadsTheWrittenRow()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    const SqlDialect &d = c.dialect();
+    const QString insert = QStringLiteral("INSERT INTO T_GERADO (NOME) VALUES (:NOME)");
+    const SqlParams nome{{QStringLiteral("NOME"), QStringLiteral("a")}};
+    c.execute(QStringLiteral("CREATE TABLE T_GERADO (%1, NOME %2, REF %3 DEFAULT 7)")
+                  .arg(d.identityColumn(QStringLiteral("ID")), d.columnType(ColumnType::Text, 10),
+                       d.columnType(ColumnType::Integer)));
+    c.begin();
+    QCOMPARE(c.insertReturning(QStringLiteral("T_GERADO"), insert, nome, {QStringLiteral("ID")}).firstValue().toInt(),
+             1);
+    QCOMPARE(c.insertReturningGuarded(QStringLiteral("T_GERADO"), insert, nome, {QStringLiteral("ID")})
+                 .firstValue()
+                 .toInt(),
+             2);
+    const RowSet both = c.insertReturning(QStringLiteral("T_GERADO"), insert, nome,
+                                          {QStringLiteral("ID"), QStringLiteral("REF")});
+    QCOMPARE(both.columns(), (QStringList{QStringLiteral("ID"), QStringLiteral("REF")}));
+    QCOMPARE(both.value(0, 0).toInt(), 3);
+    QCOMPARE(both.value(0, 1).toInt(), 7);
+    QCOMPARE(c.insertReturning(QStringLiteral("T_GERADO"), insert, nome, {QStringLiteral("REF")}).firstValue().toInt(),
+             7);
+    c.commit();
+
+    // The same insert on a table made again under the same name, whose ID
+    // is now a plain column, reads what the row holds.
+    c.execute(QStringLiteral("DROP TABLE T_GERADO"));
+    c.execute(QStringLiteral("CREATE TABLE T_GERADO (ID %1 DEFAULT 42, NOME %2)")
+                  .arg(d.columnType(ColumnType::Integer), d.columnType(ColumnType::Text, 10)));
+    const RowSet again = c.insertReturning(QStringLiteral("T_GERADO"), insert, nome, {QStringLiteral("ID")});
+    QCOMPARE(again.columns(), QStringList{QStringLiteral("ID")});
+    QCOMPARE(again.value(0, 0).toInt(), 42);
 }
 
 void TestConnection::namedDatabasesReadTheSameOnBothBackends()

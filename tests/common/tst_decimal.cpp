@@ -220,6 +220,13 @@ void TestDecimal::fromDouble_data()
     QTest::newRow("large") << 1e20 << 2 << u"100000000000000000000.00"_s;
     QTest::newRow("largest that fits") << 1e37 << 0 << u"10000000000000000000000000000000000000"_s;
     QTest::newRow("many digits") << 123456789.123 << 3 << u"123456789.123"_s;
+    QTest::newRow("stored amount") << 1.37 << 2 << u"1.37"_s;
+    QTest::newRow("stored amount, fewer places") << -1234.5 << 2 << u"-1234.50"_s;
+    QTest::newRow("stored amount, more places asked") << 0.07 << 10 << u"0.0700000000"_s;
+    QTest::newRow("stored just below a tie, not taken as the lower amount") << 1.005 << 2 << u"1.00"_s;
+    QTest::newRow("just above a tie") << 1.0051 << 2 << u"1.01"_s;
+    QTest::newRow("largest exact amount of the scale") << 22517998136852.47 << 2 << u"22517998136852.47"_s;
+    QTest::newRow("beyond it, the shortest text decides") << 90071992547409.93 << 2 << u"90071992547409.94"_s;
 }
 
 void TestDecimal::fromDouble()

@@ -74,6 +74,20 @@ void TestStatementRunner::bindsSessionVariablesAndRecordValues()
     QVERIFY(row.value(0, 4).isNull());
     QCOMPARE(row.value(0, 5).toString(), QStringLiteral("Zé"));
 
+    // A value the caller names after a session variable wins over it.
+    const RowSet named = runner.run(QStringLiteral("SELECT @LOGIN, @VERSAO"),
+                                    {{QStringLiteral("@LOGIN"), QStringLiteral("OUTRO")}});
+    QCOMPARE(named.value(0, 0).toString(), QStringLiteral("OUTRO"));
+    QCOMPARE(named.value(0, 1).toString(), QStringLiteral("8.0002"));
+
+    // The SQL trace is shown the session variables with the record's values.
+    SqlParams traced;
+    inst->data().setStatementObserver([&traced](const QString &, const SqlParams &p) { traced = p; });
+    runner.run(QStringLiteral("SELECT @LOGIN, :CLIENTE"), {{QStringLiteral("CLIENTE"), QStringLiteral("Zé")}});
+    inst->data().setStatementObserver({});
+    QCOMPARE(traced.value(QStringLiteral("@LOGIN")).toString(), QStringLiteral("O'NEIL"));
+    QCOMPARE(traced.value(QStringLiteral("CLIENTE")).toString(), QStringLiteral("Zé"));
+
     // Without a local company the variable is 0, not NULL.
     runner.setSessionVariables({});
     QCOMPARE(runner.run(QStringLiteral("SELECT @EMPRESA_LOCAL")).firstValue().toLongLong(), 0);

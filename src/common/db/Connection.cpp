@@ -45,9 +45,9 @@ std::unique_ptr<Connection> Connection::clone() const
 
 const Connection::Prepared &Connection::prepare(const QString &sql)
 {
-    auto it = mPrepared.constFind(sql);
-    if (it != mPrepared.constEnd())
-        return *it;
+    const auto it = mPrepared.find(sql);
+    if (it != mPrepared.end())
+        return it->second;
     // Generated and dictionary texts repeat endlessly; the cache is bounded
     // only against programs that build texts with values pasted in.
     if (mPrepared.size() > 2000)
@@ -56,39 +56,59 @@ const Connection::Prepared &Connection::prepare(const QString &sql)
     const SqlText::Positional positional =
         SqlText::toPositional(sql, [&d](int index) { return d.placeholder(index); });
     Prepared p{positional.text, positional.names, SqlText::leadingKeyword(sql)};
-    return *mPrepared.insert(sql, p);
+    return mPrepared.emplace(sql, std::move(p)).first->second;
 }
 
-std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &params, qint64 *changedRows,
-                                        Guard guard)
+const QVariant &Connection::NamedValues::at(qsizetype i) const
 {
-    if (mObserver)
-        mObserver(sql, params);
-    const Prepared &p = prepare(sql);
-    const QVariantList values = valuesOf(p, params);
-    // Outside a transaction a failed statement takes nothing with it; in a
-    // whole one, it takes the transaction anyway.
-    if (guard == Guard::Statement && inTransaction() && !mWhole)
-        return backendRunGuardedStatement(p.text, values, p.verb, changedRows, guardName(mSavepointDepth + 1));
-    return runStatement(p.text, values, p.verb, changedRows);
-}
-
-QVariantList Connection::valuesOf(const Prepared &p, const SqlParams &params) const
-{
-    QVariantList values;
-    values.reserve(p.names.size());
+    static const QVariant null;
+    const QString &name = names.at(i);
     // Callers mostly set the values in the order the statement names them
     // (generated inserts and keyed reads always do), so each is looked for
     // where its place says first.
     const auto &items = params.items();
-    for (qsizetype i = 0; i < p.names.size(); ++i) {
-        const QString &name = p.names.at(i);
-        if (i < items.size() && items.at(i).first == name)
-            values << items.at(i).second;
-        else
-            values << params.valueOfNormalName(name);
-    }
+    if (i < items.size() && items.at(i).first == name)
+        return items.at(i).second;
+    if (const QVariant *value = params.find(name))
+        return *value;
+    if (const QVariant *value = defaults ? defaults->find(name) : nullptr)
+        return *value;
+    return null;
+}
+
+QVariantList Connection::NamedValues::toList() const
+{
+    QVariantList values;
+    values.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        values << at(i);
     return values;
+}
+
+std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &params, qint64 *changedRows,
+                                        Guard guard, const SqlParams *defaults)
+{
+    if (mObserver)
+        mObserver(sql, params);
+    const Prepared &p = prepare(sql);
+    const NamedValues values{p.names, params, defaults};
+    // Outside a transaction a failed statement takes nothing with it; in a
+    // whole one, it takes the transaction anyway.
+    if (guard == Guard::Statement && inTransaction() && !mWhole)
+        return backendRunGuardedStatement(p.text, values.toList(), p.verb, changedRows,
+                                          guardName(mSavepointDepth + 1));
+    return runNamedStatement(p.text, values, p.verb, changedRows);
+}
+
+std::unique_ptr<Cursor> Connection::runNamedStatement(const QString &sql, const NamedValues &values,
+                                                      const QString &verb, qint64 *changedRows)
+{
+    return runStatement(sql, values.toList(), verb, changedRows);
+}
+
+QVariantList Connection::valuesOf(const Prepared &p, const SqlParams &params) const
+{
+    return NamedValues{p.names, params, nullptr}.toList();
 }
 
 QString Connection::guardName(int depth)
@@ -211,6 +231,16 @@ std::unique_ptr<Cursor> Connection::query(const QString &sql, const SqlParams &p
     return run(sql, params, nullptr);
 }
 
+std::unique_ptr<Cursor> Connection::query(const QString &sql, const SqlParams &params, const SqlParams &defaults)
+{
+    if (!mObserver)
+        return run(sql, params, nullptr, Guard::None, &defaults);
+    // The trace is shown every value the statement is given.
+    SqlParams all = defaults;
+    all.merge(params);
+    return run(sql, all, nullptr);
+}
+
 RowSet Connection::select(const QString &sql, const SqlParams &params)
 {
     std::unique_ptr<Cursor> cursor = query(sql, params);
@@ -295,15 +325,13 @@ RowSet Connection::insertReturningGuarded(const QString &table, const QString &i
 RowSet Connection::insertReturning(const QString &table, const QString &insert, const SqlParams &params,
                                    const QStringList &columns)
 {
-    const QString list = columns.join(QStringLiteral(", "));
-    if (backend() != Backend::Sqlite)
-        return select(insert + dialect().returning(list), params);
-    // SQLite gathers RETURNING rows in a temporary table it makes for every
-    // run of the statement, which costs more than the insert itself; the
-    // row just written is read back by its rowid instead.
-    if (execute(insert, params) == 0)
-        return {};
-    return select(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = last_insert_rowid()").arg(list, table));
+    return backendInsertReturning(table, insert, params, columns);
+}
+
+RowSet Connection::backendInsertReturning(const QString &, const QString &insert, const SqlParams &params,
+                                          const QStringList &columns)
+{
+    return select(insert + dialect().returning(columns.join(QStringLiteral(", "))), params);
 }
 
 void Connection::savepoint(const QString &name)

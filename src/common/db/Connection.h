@@ -45,6 +45,7 @@
 #include "common/db/ServerAddress.h"
 #include "common/db/SqlDialect.h"
 #include "common/db/SqlParams.h"
+#include "common/db/SqlTextHash.h"
 
 #include <functional>
 #include <memory>
@@ -102,6 +103,9 @@ public:
     // Runs one statement and returns its rows. The statement has run (and any
     // error has been thrown) when this returns.
     std::unique_ptr<Cursor> query(const QString &sql, const SqlParams &params = {});
+    // query() with the values `params` does not hold taken from `defaults`
+    // (the session's variables), without merging the two.
+    std::unique_ptr<Cursor> query(const QString &sql, const SqlParams &params, const SqlParams &defaults);
     RowSet select(const QString &sql, const SqlParams &params = {});
     // First column of the first row; NULL when there is no row.
     QVariant selectValue(const QString &sql, const SqlParams &params = {});
@@ -221,6 +225,23 @@ protected:
     // run to its end and the cursor returned may be null.
     virtual std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values,
                                                  const QString &verb, qint64 *changedRows) = 0;
+    // The values of a statement whose placeholders stand for `names`, in
+    // placeholder order: from `params`, else `defaults`, else NULL. Read
+    // where they are, not copied.
+    struct NamedValues
+    {
+        const QStringList &names;
+        const SqlParams &params;
+        const SqlParams *defaults;
+
+        qsizetype size() const { return names.size(); }
+        const QVariant &at(qsizetype i) const;
+        QVariantList toList() const;
+    };
+    // runStatement() for values still held by name; by default they are
+    // put in a list for it.
+    virtual std::unique_ptr<Cursor> runNamedStatement(const QString &sql, const NamedValues &values,
+                                                      const QString &verb, qint64 *changedRows);
     virtual void runControl(const QString &sql) = 0;
     virtual bool backendInTransaction() const = 0;
     virtual QString backendSchemaOf(const QString &database) const = 0;
@@ -231,6 +252,10 @@ protected:
     // Runs the statements of executePositionalBatch(), in a transaction and
     // in order; by default one runStatement() each.
     virtual void backendRunBatch(const QList<PositionalStatement> &statements);
+    // insertReturning() on this backend; by default the insert with the
+    // dialect's RETURNING clause.
+    virtual RowSet backendInsertReturning(const QString &table, const QString &insert, const SqlParams &params,
+                                          const QStringList &columns);
 
 private:
     // Runs `statement` inside the open transaction so that its failure
@@ -267,10 +292,10 @@ private:
     QVariantList valuesOf(const Prepared &prepared, const SqlParams &params) const;
     enum class Guard { None, Statement };
     std::unique_ptr<Cursor> run(const QString &sql, const SqlParams &params, qint64 *changedRows,
-                                Guard guard = Guard::None);
+                                Guard guard = Guard::None, const SqlParams *defaults = nullptr);
 
     ConnectionParams mParams;
-    QHash<QString, Prepared> mPrepared;
+    SqlTextMap<Prepared> mPrepared;
     StatementObserver mObserver;
     // Savepoints open through Savepoint, for their names.
     int mSavepointDepth = 0;

@@ -50,6 +50,14 @@ RowSet RowSet::readAll(Cursor &cursor)
     return set;
 }
 
+RowSet RowSet::ofRow(const QStringList &columns, const QVariantList &row)
+{
+    RowSet set;
+    set.mColumns = columns;
+    set.mRows << row;
+    return set;
+}
+
 int RowSet::columnIndex(const QString &name) const
 {
     return mColumns.indexOf(name.toUpper());

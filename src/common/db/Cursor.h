@@ -95,6 +95,8 @@ class RowSet
 public:
     RowSet() = default;
     static RowSet readAll(Cursor &cursor);
+    // One row already read; `columns` upper-cased, as a cursor names them.
+    static RowSet ofRow(const QStringList &columns, const QVariantList &row);
 
     const QStringList &columns() const { return mColumns; }
     const QList<QVariantList> &rows() const { return mRows; }

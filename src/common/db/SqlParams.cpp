@@ -64,8 +64,21 @@ QVariant SqlParams::valueOfNormalName(const QString &normalName) const
     return i >= 0 ? mItems.at(i).second : QVariant();
 }
 
+const QVariant *SqlParams::find(const QString &normalName) const
+{
+    const qsizetype i = indexOf(normalName);
+    return i >= 0 ? &mItems.at(i).second : nullptr;
+}
+
 void SqlParams::merge(const SqlParams &other)
 {
-    for (const auto &item : other.mItems)
-        set(item.first, item.second);
+    // The other's names are in normal form already.
+    mItems.reserve(mItems.size() + other.mItems.size());
+    for (const auto &item : other.mItems) {
+        const qsizetype i = indexOf(item.first);
+        if (i >= 0)
+            mItems[i].second = item.second;
+        else
+            mItems.append(item);
+    }
 }

@@ -20,11 +20,15 @@ public:
     SqlParams(std::initializer_list<std::pair<QString, QVariant>> items);
 
     SqlParams &set(const QString &name, const QVariant &value);
+    // Room for `size` values, for a caller that knows how many it sets.
+    void reserve(qsizetype size) { mItems.reserve(size); }
     bool contains(const QString &name) const;
     QVariant value(const QString &name) const;
     // value() for a name already in normal form (upper-cased, no ':'), as
     // parsed statements list them.
     QVariant valueOfNormalName(const QString &normalName) const;
+    // The value held under a name in normal form; null when there is none.
+    const QVariant *find(const QString &normalName) const;
     bool isEmpty() const { return mItems.isEmpty(); }
     qsizetype size() const { return mItems.size(); }
     const QList<std::pair<QString, QVariant>> &items() const { return mItems; }

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -227,13 +228,13 @@ class SqliteCursor final : public Cursor
 {
 public:
     SqliteCursor(SqliteConnection *owner, sqlite3_stmt *st, bool hasRow,
-                 std::shared_ptr<const SqliteDecoder> decoder, std::vector<QByteArray> bound)
+                 std::shared_ptr<const SqliteDecoder> decoder, SqliteConnection::BoundBytes bound)
         : mOwner(owner), mStatement(st), mPending(hasRow), mAtEnd(!hasRow), mColumns(sqlite3_column_count(st)),
           mDecoder(std::move(decoder)), mBound(std::move(bound))
     {
     }
 
-    ~SqliteCursor() override { mOwner->releaseStatement(mStatement); }
+    ~SqliteCursor() override { mOwner->releaseStatement(mStatement, std::move(mBound)); }
 
     bool next() override
     {
@@ -293,9 +294,16 @@ private:
     bool mOnRow = false;
     int mColumns;
     std::shared_ptr<const SqliteDecoder> mDecoder;
-    // The texts bound to the statement, which SQLite reads in place until
-    // the statement is reset.
-    std::vector<QByteArray> mBound;
+    SqliteConnection::BoundBytes mBound;
+};
+
+// What a statement that returns no columns reads as.
+class NoRowsCursor final : public Cursor
+{
+public:
+    bool next() override { return false; }
+    int columnCount() const override { return 0; }
+    QVariant value(int) const override { return {}; }
 };
 
 std::shared_ptr<const SqliteDecoder> makeDecoder(sqlite3_stmt *st)
@@ -311,69 +319,15 @@ std::shared_ptr<const SqliteDecoder> makeDecoder(sqlite3_stmt *st)
     return decoder;
 }
 
-// Binds a text or blob in place: `keep` holds it until the statement is
-// reset, so SQLite need not copy it.
-int bindBytes(sqlite3_stmt *st, int index, QByteArray bytes, std::vector<QByteArray> &keep, bool blob)
+// The Decimal's form SQLite stores, as the column's numeric affinity does:
+// integer or real. Reads go back through the declared scale, which restores
+// the exact value.
+int bindDecimal(sqlite3_stmt *st, int index, const Decimal &d)
 {
-    keep.push_back(std::move(bytes));
-    const QByteArray &b = keep.back();
-    if (blob)
-        return sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_STATIC);
-    return sqlite3_bind_text64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_STATIC,
-                               SQLITE_UTF8);
-}
-
-void bindValue(SqliteConnection *owner, sqlite3_stmt *st, int index, const QVariant &v, std::vector<QByteArray> &keep)
-{
-    int rc = SQLITE_OK;
-    if (!v.isValid() || v.isNull()) {
-        rc = sqlite3_bind_null(st, index);
-    } else if (v.metaType() == QMetaType::fromType<Decimal>()) {
-        // Stored as the column's numeric affinity does: integer or real; reads
-        // go back through the declared scale, which restores the exact value.
-        const Decimal d = v.value<Decimal>();
-        const Decimal limit(Q_INT64_C(999999999999999999));
-        if (d.isInteger() && d < limit && -d < limit)
-            rc = sqlite3_bind_int64(st, index, d.toInt64());
-        else
-            rc = sqlite3_bind_double(st, index, d.toDouble());
-    } else {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            rc = sqlite3_bind_int64(st, index, v.toLongLong());
-            break;
-        case QMetaType::ULongLong:
-        case QMetaType::ULong:
-            rc = sqlite3_bind_int64(st, index, static_cast<sqlite3_int64>(v.toULongLong()));
-            break;
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(st, index, v.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(st, index, v.toDouble());
-            break;
-        case QMetaType::QByteArray:
-            rc = bindBytes(st, index, v.toByteArray(), keep, true);
-            break;
-        case QMetaType::QDateTime:
-            rc = bindBytes(st, index, StoredDateTime::format(v.toDateTime()), keep, false);
-            break;
-        case QMetaType::QDate:
-            rc = bindBytes(st, index, StoredDateTime::format(QDateTime(v.toDate(), QTime(0, 0))), keep, false);
-            break;
-        default:
-            rc = bindBytes(st, index, v.toString().toUtf8(), keep, false);
-            break;
-        }
-    }
-    if (rc != SQLITE_OK)
-        owner->fail(QString());
+    const Decimal limit(Q_INT64_C(999999999999999999));
+    if (d.isInteger() && d < limit && -d < limit)
+        return sqlite3_bind_int64(st, index, d.toInt64());
+    return sqlite3_bind_double(st, index, d.toDouble());
 }
 
 // --- compatibility functions -------------------------------------------------
@@ -446,7 +400,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams &params) : Connection(
 
 SqliteConnection::~SqliteConnection()
 {
-    for (sqlite3_stmt *st : std::as_const(mStatements))
+    for (const auto &[text, st] : mStatements)
         sqlite3_finalize(st);
     sqlite3_close_v2(mDb);
 }
@@ -590,7 +544,26 @@ void SqliteConnection::fail(const QString &verb, const QString &context) const
 
 sqlite3_stmt *SqliteConnection::acquireStatement(const QString &sql, const QString &verb)
 {
-    sqlite3_stmt *st = mStatements.value(sql, nullptr);
+    // The texts come from Connection's cache, the same string each time
+    // a statement runs again: found by its address, a recent one is not
+    // hashed again. Only strings that own their data are taken so, as the
+    // copy kept here keeps that data from changing or being reused.
+    sqlite3_stmt *st = nullptr;
+    for (const RecentText &recent : mRecentTexts) {
+        if (recent.text.constData() == sql.constData() && recent.text.size() == sql.size()
+            && recent.text.data_ptr().isMutable()) {
+            st = recent.statement;
+            break;
+        }
+    }
+    if (!st) {
+        const auto found = mStatements.find(sql);
+        if (found != mStatements.end()) {
+            st = found->second;
+            mRecentTexts[mNextRecent] = {sql, st};
+            mNextRecent = (mNextRecent + 1) % mRecentTexts.size();
+        }
+    }
     if (st) {
         Handle &cached = mHandles[st];
         if (!cached.busy) {
@@ -618,7 +591,7 @@ sqlite3_stmt *SqliteConnection::acquireStatement(const QString &sql, const QStri
     // A statement already running under this text (a cursor still open)
     // gets a handle of its own, finalized when done.
     if (!mStatements.contains(sql) && mStatements.size() < 512) {
-        mStatements.insert(sql, st);
+        mStatements.emplace(sql, st);
         mHandles.insert(st, Handle{true, nullptr});
     }
     return st;
@@ -631,34 +604,181 @@ void SqliteConnection::releaseStatement(sqlite3_stmt *st)
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     const auto cached = mHandles.find(st);
-    if (cached != mHandles.end())
+    if (cached != mHandles.end()) {
         cached->busy = false;
-    else
-        sqlite3_finalize(st);
+        return;
+    }
+    if (st == mLastWritten)
+        mLastWritten = nullptr;
+    sqlite3_finalize(st);
+}
+
+void SqliteConnection::releaseStatement(sqlite3_stmt *st, BoundBytes &&bound)
+{
+    releaseStatement(st);
+    // A run that bound a long text once keeps no megabytes for the
+    // connection's life.
+    if (bound.text.capacity() > 256 * 1024 || mSpareBound.size() >= 8)
+        return;
+    bound.kept.clear();
+    mSpareBound.push_back(std::move(bound));
+}
+
+SqliteConnection::BoundBytes SqliteConnection::spareBound()
+{
+    if (mSpareBound.empty())
+        return {};
+    BoundBytes bound = std::move(mSpareBound.back());
+    mSpareBound.pop_back();
+    return bound;
+}
+
+void SqliteConnection::bindValues(sqlite3_stmt *st, const ValueList &values, BoundBytes &bound)
+{
+    // Room for every text first, so that what is bound in place never moves.
+    size_t room = 0;
+    for (const QVariant *value : values) {
+        const QVariant &v = *value;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            room += static_cast<size_t>(mUtf8.requiredSpace(static_cast<const QString *>(v.constData())->size()));
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            room += StoredDateTime::FormattedSize;
+            break;
+        default:
+            break;
+        }
+    }
+    if (bound.text.size() < room)
+        bound.text.resize(room);
+    char *at = bound.text.data();
+    // An empty text is bound as text, never through a null pointer (NULL).
+    auto bindText = [st](int index, const char *text, size_t size) {
+        return sqlite3_bind_text64(st, index, size > 0 ? text : "", static_cast<sqlite3_uint64>(size), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+    };
+    auto bindKept = [&bound, st, &bindText](int index, QByteArray bytes, bool blob) {
+        bound.kept.push_back(std::move(bytes));
+        const QByteArray &b = bound.kept.back();
+        if (blob)
+            return sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_STATIC);
+        return bindText(index, b.constData(), static_cast<size_t>(b.size()));
+    };
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = *values.at(i);
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, index);
+        } else if (v.metaType() == QMetaType::fromType<Decimal>()) {
+            rc = bindDecimal(st, index, *static_cast<const Decimal *>(v.constData()));
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QString: {
+                char *end = mUtf8.appendToBuffer(at, *static_cast<const QString *>(v.constData()));
+                rc = bindText(index, at, static_cast<size_t>(end - at));
+                at = end;
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(st, index, v.toLongLong());
+                break;
+            case QMetaType::ULongLong:
+            case QMetaType::ULong:
+                rc = sqlite3_bind_int64(st, index, static_cast<sqlite3_int64>(v.toULongLong()));
+                break;
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(st, index, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(st, index, v.toDouble());
+                break;
+            case QMetaType::QByteArray:
+                rc = bindKept(index, v.toByteArray(), true);
+                break;
+            case QMetaType::QDateTime:
+            case QMetaType::QDate: {
+                const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+                                                                    : *static_cast<const QDateTime *>(v.constData());
+                if (StoredDateTime::formatInto(dt, at)) {
+                    rc = bindText(index, at, StoredDateTime::FormattedSize);
+                    at += StoredDateTime::FormattedSize;
+                } else {
+                    rc = bindKept(index, StoredDateTime::format(dt), false);
+                }
+                break;
+            }
+            default:
+                rc = bindKept(index, v.toString().toUtf8(), false);
+                break;
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(QString());
+    }
 }
 
 std::unique_ptr<Cursor> SqliteConnection::runStatement(const QString &sql, const QVariantList &values,
                                                        const QString &verb, qint64 *changedRows)
 {
+    ValueList list;
+    list.reserve(values.size());
+    for (const QVariant &v : values)
+        list.append(&v);
+    return runBound(sql, list, verb, changedRows);
+}
+
+std::unique_ptr<Cursor> SqliteConnection::runNamedStatement(const QString &sql, const NamedValues &values,
+                                                            const QString &verb, qint64 *changedRows)
+{
+    ValueList list;
+    list.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        list.append(&values.at(i));
+    return runBound(sql, list, verb, changedRows);
+}
+
+std::unique_ptr<Cursor> SqliteConnection::runBound(const QString &sql, const ValueList &values, const QString &verb,
+                                                   qint64 *changedRows)
+{
     sqlite3_stmt *st = acquireStatement(sql, verb);
-    std::vector<QByteArray> bound;
-    try {
-        bound.reserve(values.size());
-        for (int i = 0; i < values.size(); ++i)
-            bindValue(this, st, i + 1, values.at(i), bound);
-        int rc = sqlite3_step(st);
-        if (changedRows) {
-            while (rc == SQLITE_ROW)
-                rc = sqlite3_step(st);
-            if (rc != SQLITE_DONE)
-                fail(verb);
-            *changedRows = sqlite3_changes64(mDb);
+    if (changedRows) {
+        // Only execute() asks for the count, and it reads no rows: the
+        // statement is done with its values before this returns.
+        auto done = qScopeGuard([this, st] {
             releaseStatement(st);
-            // Only execute() asks for the count, and it reads no rows.
-            return nullptr;
-        }
+            mWriteBound.kept.clear();
+        });
+        bindValues(st, values, mWriteBound);
+        int rc = sqlite3_step(st);
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE)
+            fail(verb);
+        *changedRows = sqlite3_changes64(mDb);
+        mLastWritten = st;
+        return nullptr;
+    }
+    BoundBytes bound = spareBound();
+    try {
+        bindValues(st, values, bound);
+        const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail(verb);
+        if (rc == SQLITE_DONE && sqlite3_column_count(st) == 0) {
+            // A write run through query() (dictionary SQL does not say
+            // which it is) is done: its handle goes back at once.
+            releaseStatement(st, std::move(bound));
+            return std::make_unique<NoRowsCursor>();
+        }
         // The cursor owns the handle from here, so every exit resets it.
         std::shared_ptr<const CellDecoder> decoder;
         const auto cached = mHandles.find(st);
@@ -672,7 +792,7 @@ std::unique_ptr<Cursor> SqliteConnection::runStatement(const QString &sql, const
         return std::make_unique<SqliteCursor>(this, st, rc == SQLITE_ROW,
                                               std::static_pointer_cast<const SqliteDecoder>(decoder), std::move(bound));
     } catch (...) {
-        releaseStatement(st);
+        releaseStatement(st, std::move(bound));
         throw;
     }
 }
@@ -705,4 +825,52 @@ bool SqliteConnection::backendTableExists(const QString &schema, const QString &
                        {{QStringLiteral("NAME"), table.toUpper()}})
                .toLongLong()
            > 0;
+}
+
+RowSet SqliteConnection::backendInsertReturning(const QString &table, const QString &insert, const SqlParams &params,
+                                                const QStringList &columns)
+{
+    // SQLite gathers RETURNING rows in a temporary table it makes for every
+    // run of the statement, which costs more than the insert itself. The row
+    // just written is read back instead: its rowid, when that is all that is
+    // asked for, or else the columns found by it.
+    mLastWritten = nullptr;
+    if (execute(insert, params) == 0)
+        return {};
+    if (const QStringList *names = rowidNames(table, columns))
+        return RowSet::ofRow(*names, {QVariant::fromValue(static_cast<qlonglong>(sqlite3_last_insert_rowid(mDb)))});
+    return select(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = last_insert_rowid()")
+                      .arg(columns.join(QStringLiteral(", ")), table));
+}
+
+const QStringList *SqliteConnection::rowidNames(const QString &table, const QStringList &columns)
+{
+    sqlite3_stmt *st = std::exchange(mLastWritten, nullptr);
+    if (!st || columns.size() != 1)
+        return nullptr;
+    const int prepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    RowidReturn &known = mRowidReturns[st];
+    if (known.prepared != prepared || known.columns != columns) {
+        known.prepared = prepared;
+        known.columns = columns;
+        known.names = QStringList{columns.first().toUpper()};
+        known.rowid = isRowidAlias(table, columns.first());
+    }
+    return known.rowid ? &known.names : nullptr;
+}
+
+bool SqliteConnection::isRowidAlias(const QString &table, const QString &column)
+{
+    // Only a column that is the rowid under another name (INTEGER PRIMARY
+    // KEY) may be AUTOINCREMENT, and the program makes every identity column
+    // so. Any other column is read back by a query.
+    const qsizetype dot = table.lastIndexOf(QLatin1Char('.'));
+    const QByteArray schema = table.left(qMax<qsizetype>(dot, 0)).toUtf8();
+    const QByteArray name = table.mid(dot + 1).toUtf8();
+    const QByteArray columnName = column.toUtf8();
+    int autoIncrement = 0;
+    const int rc = sqlite3_table_column_metadata(mDb, dot > 0 ? schema.constData() : nullptr, name.constData(),
+                                                 columnName.constData(), nullptr, nullptr, nullptr, nullptr,
+                                                 &autoIncrement);
+    return rc == SQLITE_OK && autoIncrement != 0;
 }

@@ -5,6 +5,11 @@
 #include "common/db/Connection.h"
 
 #include <QHash>
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
+#include <array>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,13 +22,27 @@ public:
 
     sqlite3 *handle() const { return mDb; }
 
-    // Called by a cursor when it is done with its statement handle.
+    // What one run of a statement has bound in place, which SQLite reads
+    // until the statement is reset: texts and date-times written one after
+    // another, and the values shared rather than copied (blobs). Reused from
+    // run to run, so that binding allocates nothing once warm.
+    struct BoundBytes
+    {
+        std::vector<char> text;
+        std::vector<QByteArray> kept;
+    };
+
+    // Called by a cursor when it is done with its statement handle and the
+    // values bound to it.
     void releaseStatement(sqlite3_stmt *statement);
+    void releaseStatement(sqlite3_stmt *statement, BoundBytes &&bound);
     [[noreturn]] void fail(const QString &verb, const QString &context = {}) const;
 
 protected:
     std::unique_ptr<Cursor> runStatement(const QString &sql, const QVariantList &values, const QString &verb,
                                          qint64 *changedRows) override;
+    std::unique_ptr<Cursor> runNamedStatement(const QString &sql, const NamedValues &values, const QString &verb,
+                                              qint64 *changedRows) override;
     void runControl(const QString &sql) override;
     bool backendInTransaction() const override;
     QString backendSchemaOf(const QString &database) const override;
@@ -31,6 +50,8 @@ protected:
     qint64 backendProcessId() const override { return mProcessId; }
     void backendBegin() override;
     bool backendRequireAtomicCommit(const QString &schema) override;
+    RowSet backendInsertReturning(const QString &table, const QString &insert, const SqlParams &params,
+                                  const QStringList &columns) override;
 
 private:
     // SQLite undoes a failed statement alone and keeps the transaction.
@@ -46,10 +67,33 @@ private:
     void configure();
     void registerFunctions();
     sqlite3_stmt *acquireStatement(const QString &sql, const QString &verb);
+    // Both forms of runStatement(), given the values where they are.
+    using ValueList = QVarLengthArray<const QVariant *, 16>;
+    std::unique_ptr<Cursor> runBound(const QString &sql, const ValueList &values, const QString &verb,
+                                     qint64 *changedRows);
+    void bindValues(sqlite3_stmt *statement, const ValueList &values, BoundBytes &bound);
+    BoundBytes spareBound();
+    // The names of a row holding the rowid alone when `columns` of `table`
+    // are its rowid under another name, for the insert just run; null when
+    // they must be read back.
+    const QStringList *rowidNames(const QString &table, const QStringList &columns);
+    bool isRowidAlias(const QString &table, const QString &column);
 
     sqlite3 *mDb = nullptr;
     qint64 mProcessId = 0;
-    QHash<QString, sqlite3_stmt *> mStatements;
+    SqlTextMap<sqlite3_stmt *> mStatements;
+    // Given back by finished cursors; more than one while cursors are open.
+    std::vector<BoundBytes> mSpareBound;
+    // What execute() binds, reused at once.
+    BoundBytes mWriteBound;
+    struct RecentText
+    {
+        QString text;
+        sqlite3_stmt *statement = nullptr;
+    };
+    std::array<RecentText, 4> mRecentTexts;
+    size_t mNextRecent = 0;
+    QStringEncoder mUtf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     // The cached handles: whether a cursor is using one, and how its
     // columns are read (worked out once per handle).
     struct Handle
@@ -58,4 +102,17 @@ private:
         std::shared_ptr<const CellDecoder> decoder;
     };
     QHash<sqlite3_stmt *, Handle> mHandles;
+    // The cached handle execute() ran last.
+    sqlite3_stmt *mLastWritten = nullptr;
+    // Per cached insert handle, whether what its callers read back is the
+    // rowid, decided again when SQLite prepares the handle anew (the table
+    // was made again under its name).
+    struct RowidReturn
+    {
+        int prepared = -1;
+        QStringList columns;
+        QStringList names;
+        bool rowid = false;
+    };
+    QHash<sqlite3_stmt *, RowidReturn> mRowidReturns;
 };

@@ -23,13 +23,13 @@ void StatementRunner::setSessionVariables(const SessionVariables &variables)
 
 QStringList StatementRunner::statementsOf(const QString &text)
 {
-    auto it = mSplit.constFind(text);
-    if (it != mSplit.constEnd())
-        return *it;
+    const auto it = mSplit.find(text);
+    if (it != mSplit.end())
+        return it->second;
     if (mSplit.size() > 1000)
         mSplit.clear();
     const QString rewritten = mConnection.dialect().adaptDictionarySql(SqlText::rewriteDictionarySql(text));
-    return *mSplit.insert(text, SqlText::splitStatements(rewritten));
+    return mSplit.emplace(text, SqlText::splitStatements(rewritten)).first->second;
 }
 
 RowSet StatementRunner::run(const QString &text, const SqlParams &params)
@@ -37,16 +37,20 @@ RowSet StatementRunner::run(const QString &text, const SqlParams &params)
     const QStringList statements = statementsOf(text);
     // The record's own fields win over a session variable of the same name
     // only when the caller says so explicitly; session names carry '@'.
-    SqlParams bound = mSessionParams;
-    bound.merge(params);
-    return runStatements(statements, bound);
+    return runStatements(statements, params, mSessionParams);
 }
 
 RowSet StatementRunner::runStatements(const QStringList &statements, const SqlParams &bound)
 {
+    return runStatements(statements, bound, {});
+}
+
+RowSet StatementRunner::runStatements(const QStringList &statements, const SqlParams &params,
+                                      const SqlParams &defaults)
+{
     RowSet last;
     for (const QString &statement : statements) {
-        std::unique_ptr<Cursor> cursor = mConnection.query(statement, bound);
+        std::unique_ptr<Cursor> cursor = mConnection.query(statement, params, defaults);
         if (cursor->columnCount() > 0)
             last = RowSet::readAll(*cursor);
     }

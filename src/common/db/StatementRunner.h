@@ -44,8 +44,10 @@ public:
     RowSet runStatements(const QStringList &statements, const SqlParams &bound);
 
 private:
+    RowSet runStatements(const QStringList &statements, const SqlParams &params, const SqlParams &defaults);
+
     Connection &mConnection;
     SessionVariables mVariables;
     SqlParams mSessionParams;
-    QHash<QString, QStringList> mSplit;
+    SqlTextMap<QStringList> mSplit;
 };

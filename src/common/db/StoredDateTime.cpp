@@ -41,19 +41,19 @@ void put(char *p, int count, int value)
 
 namespace StoredDateTime {
 
-QByteArray format(const QDateTime &dateTime)
+bool formatInto(const QDateTime &dateTime, char *p)
 {
-    const QDate d = dateTime.date();
+    const QDate date = dateTime.date();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1 || year > 9999)
+        return false;
     const QTime t = dateTime.time();
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
-        return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
-    QByteArray text(23, Qt::Uninitialized);
-    char *p = text.data();
-    put(p, 4, d.year());
+    put(p, 4, year);
     p[4] = '-';
-    put(p + 5, 2, d.month());
+    put(p + 5, 2, month);
     p[7] = '-';
-    put(p + 8, 2, d.day());
+    put(p + 8, 2, day);
     p[10] = ' ';
     put(p + 11, 2, t.hour());
     p[13] = ':';
@@ -62,6 +62,14 @@ QByteArray format(const QDateTime &dateTime)
     put(p + 17, 2, t.second());
     p[19] = '.';
     put(p + 20, 3, t.msec());
+    return true;
+}
+
+QByteArray format(const QDateTime &dateTime)
+{
+    QByteArray text(FormattedSize, Qt::Uninitialized);
+    if (!formatInto(dateTime, text.data()))
+        return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
     return text;
 }
 

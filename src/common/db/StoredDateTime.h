@@ -16,6 +16,12 @@ namespace StoredDateTime {
 // "yyyy-MM-dd HH:mm:ss.zzz" of a date-time's local wall clock.
 QByteArray format(const QDateTime &dateTime);
 
+// The same text written at `out`, which has room for FormattedSize bytes,
+// for a year from 1 to 9999; false, with nothing written, for any other
+// date-time (format() writes those as Qt does).
+constexpr int FormattedSize = 23;
+bool formatInto(const QDateTime &dateTime, char *out);
+
 // A stored wall clock, field by field, read without any time-zone work.
 struct Parts
 {
