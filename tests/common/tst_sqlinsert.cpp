@@ -33,7 +33,7 @@ QStringList rowsOf(Connection &c)
 
 void TestSqlInsert::writesRows()
 {
-    auto inst = TestInstallation::forCurrentBackend();
+    TEST_INSTALLATION(inst);
     Connection &c = inst->data();
     const SqlDialect &d = c.dialect();
     c.execute(QStringLiteral("CREATE TABLE CONTATOS (%1, NOME %2, SITUACAO %3 DEFAULT 'A')")

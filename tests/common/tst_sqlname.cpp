@@ -108,7 +108,7 @@ void TestSqlName::portableFiltersRefuseWhatNoBackendTakes()
 
 void TestSqlName::nameAtTheLimitRunsOnTheServer()
 {
-    auto inst = TestInstallation::forCurrentBackend();
+    TEST_INSTALLATION(inst);
     Connection &c = inst->data();
     const SqlDialect &d = c.dialect();
     const QString table = nameOf(63);
@@ -148,7 +148,7 @@ void TestSqlName::longerNamesAreRefusedBeforeTheServer()
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QString, message);
-    auto inst = TestInstallation::forCurrentBackend();
+    TEST_INSTALLATION(inst);
     int statements = 0;
     inst->data().setStatementObserver([&statements](const QString &, const SqlParams &) { ++statements; });
     try {

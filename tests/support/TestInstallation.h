@@ -2,7 +2,7 @@
 //
 // Database tests declare initTestCase_data() { TestInstallation::addBackendRows(); }
 // so that every test function runs once per backend, and start with
-//   auto inst = TestInstallation::forCurrentBackend();
+//   TEST_INSTALLATION(inst);
 // which skips the PostgreSQL row when the test command started no server
 // (and fails it when TALVENOR_REQUIRE_PG is set, as in CI).
 //
