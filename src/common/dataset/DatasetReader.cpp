@@ -195,24 +195,31 @@ int DatasetReader::growingBlock()
     return rows;
 }
 
-QList<DatasetRow> DatasetReader::readBlock(const KeyValues *bound, From from, int rows)
+bool DatasetReader::blockSql(const KeyValues *bound, From from, int rows, QString *sql, SqlParams *params) const
 {
     QString where;
+    if (!mFields.hasKey() || (mCondition && !mCondition(&where, params)))
+        return false;
+    if (bound) {
+        static const QString comparison[] = {QStringLiteral(">"), QStringLiteral("<"), QStringLiteral(">=")};
+        where += (where.isEmpty() ? QString() : QStringLiteral(" AND "))
+                 + keyCondition(comparison[static_cast<int>(from)], QStringLiteral("BOUND"), *bound, *params);
+    }
+    *sql = selectSql(mFields.dataColumns(), where,
+                     mConnection.dialect().orderBy(mFields.keyColumns(), from == From::Before), rows, *params);
+    return true;
+}
+
+QList<DatasetRow> DatasetReader::readBlock(const KeyValues *bound, From from, int rows)
+{
+    QString sql;
     SqlParams params;
-    if (!mFields.hasKey() || (mCondition && !mCondition(&where, &params))) {
+    if (!blockSql(bound, from, rows, &sql, &params)) {
         mAtStart = mAtEnd = true;
         return {};
     }
     const bool backward = from == From::Before;
-    if (bound) {
-        static const QString comparison[] = {QStringLiteral(">"), QStringLiteral("<"), QStringLiteral(">=")};
-        where += (where.isEmpty() ? QString() : QStringLiteral(" AND "))
-                 + keyCondition(comparison[static_cast<int>(from)], QStringLiteral("BOUND"), *bound, params);
-    }
-    QList<DatasetRow> read = readRows(
-        selectSql(mFields.dataColumns(), where, mConnection.dialect().orderBy(mFields.keyColumns(), backward), rows,
-                  params),
-        params);
+    QList<DatasetRow> read = readRows(sql, params);
     if (backward)
         std::reverse(read.begin(), read.end());
     if (!read.isEmpty()) {
@@ -308,14 +315,31 @@ QList<DatasetRow> DatasetReader::readAfter(int rows)
 {
     if (mAtEnd)
         return {};
-    return readBlock(mHighKey.isEmpty() ? nullptr : &mHighKey, From::After, rows > 0 ? rows : growingBlock());
+    QList<DatasetRow> read =
+        readBlock(mHighKey.isEmpty() ? nullptr : &mHighKey, From::After, rows > 0 ? rows : growingBlock());
+    if (rows <= 0 && !mAtEnd && !mHighKey.isEmpty())
+        readAhead(mHighKey, From::After);
+    return read;
 }
 
 QList<DatasetRow> DatasetReader::readBefore(int rows)
 {
     if (mAtStart || mLowKey.isEmpty())
         return {};
-    return readBlock(&mLowKey, From::Before, rows > 0 ? rows : growingBlock());
+    QList<DatasetRow> read = readBlock(&mLowKey, From::Before, rows > 0 ? rows : growingBlock());
+    if (rows <= 0 && !mAtStart && !mLowKey.isEmpty())
+        readAhead(mLowKey, From::Before);
+    return read;
+}
+
+void DatasetReader::readAhead(const KeyValues &bound, From from)
+{
+    // Someone keeps reading one way: the server produces the next block
+    // while the caller converts this one.
+    QString sql;
+    SqlParams params;
+    if (blockSql(&bound, from, mGrowingBlock, &sql, &params))
+        mConnection.queryAhead(sql, params);
 }
 
 std::optional<DatasetRow> DatasetReader::readRecord(const KeyValues &key)

@@ -20,7 +20,9 @@
 //   A date-time's text is shown without converting it (storedDateTime()).
 // - While reading goes on in one direction each block is larger than the one
 //   before; the row count is bound, so one prepared statement serves every
-//   size.
+//   size. The block that would come next is then sent ahead
+//   (Connection::queryAhead()), so that a server produces it while the
+//   caller converts this one.
 // - The condition (filter, master link) is asked for on every read; when it
 //   matches nothing the server is not asked at all.
 //
@@ -112,7 +114,11 @@ public:
 
 private:
     enum class From { After, Before, AtOrAfter };
+    // The statement of a block; false when no row can match.
+    bool blockSql(const KeyValues *bound, From from, int rows, QString *sql, SqlParams *params) const;
     QList<DatasetRow> readBlock(const KeyValues *bound, From from, int rows);
+    // Sends ahead the block a growing run reads next from `bound`.
+    void readAhead(const KeyValues &bound, From from);
     QList<DatasetRow> readRows(const QString &sql, const SqlParams &params);
     QString selectSql(const QStringList &columns, const QString &where, const QString &order, int limit,
                       SqlParams &params) const;

@@ -241,6 +241,13 @@ std::unique_ptr<Cursor> Connection::query(const QString &sql, const SqlParams &p
     return run(sql, all, nullptr);
 }
 
+void Connection::queryAhead(const QString &sql, const SqlParams &params)
+{
+    // Not traced: the trace shows the query when someone asks for its rows.
+    const Prepared &p = prepare(sql);
+    backendQueryAhead(p.text, valuesOf(p, params), p.verb);
+}
+
 RowSet Connection::select(const QString &sql, const SqlParams &params)
 {
     std::unique_ptr<Cursor> cursor = query(sql, params);

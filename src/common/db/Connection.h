@@ -106,6 +106,15 @@ public:
     // query() with the values `params` does not hold taken from `defaults`
     // (the session's variables), without merging the two.
     std::unique_ptr<Cursor> query(const QString &sql, const SqlParams &params, const SqlParams &defaults);
+    // Says that query(sql, params) is likely to be asked for next, so that a
+    // server may produce its rows while the caller is busy with others. A
+    // caller sees no difference but time: the query, when asked for, gives
+    // the rows it would give then (had anything else run on the connection
+    // meanwhile, it runs afresh), and fails, if it fails, there and only
+    // there; every other statement, transaction control and savepoint runs
+    // as if nothing had been said, after the rows sent ahead are read and
+    // let go. Saying it again replaces what was said before. Never throws.
+    void queryAhead(const QString &sql, const SqlParams &params = {});
     RowSet select(const QString &sql, const SqlParams &params = {});
     // First column of the first row; NULL when there is no row.
     QVariant selectValue(const QString &sql, const SqlParams &params = {});
@@ -243,6 +252,8 @@ protected:
     virtual std::unique_ptr<Cursor> runNamedStatement(const QString &sql, const NamedValues &values,
                                                       const QString &verb, qint64 *changedRows);
     virtual void runControl(const QString &sql) = 0;
+    // queryAhead() on this backend; by default nothing is sent ahead.
+    virtual void backendQueryAhead(const QString &, const QVariantList &, const QString &) {}
     virtual bool backendInTransaction() const = 0;
     virtual QString backendSchemaOf(const QString &database) const = 0;
     virtual bool backendTableExists(const QString &schema, const QString &table) = 0;

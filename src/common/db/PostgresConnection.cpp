@@ -294,6 +294,9 @@ const QString kFailedTransaction =
 // Writes sharing one savepoint before a new one is taken: what a failure
 // makes again at most.
 const qsizetype kRunLength = 256;
+// Guards a query sent ahead inside a transaction: its failure must not
+// cost the transaction anything unless its rows are asked for.
+const QByteArray kAheadSavepoint = QByteArrayLiteral("TALVENOR_AHEAD");
 
 } // namespace
 
@@ -448,6 +451,7 @@ DatabaseError PostgresConnection::lostError() const
 
 void PostgresConnection::ensureOpen()
 {
+    settleAhead();
     if (mLostTransaction) {
         // Nothing runs inside a transaction that the server has dropped.
         throw lostError();
@@ -553,6 +557,11 @@ std::unique_ptr<Cursor> PostgresConnection::finish(PGresult *r, const QString &v
 std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, const QVariantList &values,
                                                          const QString &verb, qint64 *changedRows)
 {
+    if (mAhead.pending) {
+        const bool wasInTransaction = mAhead.wasInTransaction;
+        if (PGresult *r = takeAhead(sql, values))
+            return finish(r, verb, wasInTransaction, changedRows);
+    }
     if (mRun.open) {
         // The run's savepoint is released on the way, in the same trip.
         Pipeline p = sendTogether({endRun()}, sql, values, verb, {});
@@ -820,6 +829,8 @@ void PostgresConnection::backendKeepShared(SharedWrite write)
 
 void PostgresConnection::runControl(const QString &sql)
 {
+    // A server lost under a query sent ahead is the transaction's loss.
+    settleAhead();
     if (mLostTransaction) {
         if (sql == QLatin1String("ROLLBACK")) {
             mLostTransaction = false;
@@ -873,6 +884,9 @@ bool PostgresConnection::backendInTransaction() const
     // ends it, as an aborted one does.
     if (mLostTransaction)
         return true;
+    // A read sent ahead leaves the transaction as it found it.
+    if (mAhead.pending)
+        return mAhead.wasInTransaction;
     const PGTransactionStatusType s = pq().PQtransactionStatus(mConn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
@@ -980,4 +994,135 @@ void PostgresConnection::backendRunBatch(const QList<PositionalStatement> &state
     if (sent && end.synced && !end.error)
         return;
     fail(end.error, failedItem >= 0 ? items[failedItem].verb : QStringLiteral("INSERT"), wasInTransaction);
+}
+
+void PostgresConnection::backendQueryAhead(const QString &sql, const QVariantList &values, const QString &verb)
+{
+    settleAhead();
+    // Only a plain read of a sound session is sent ahead. Outside a run of
+    // shared writes: their savepoint stays theirs until a statement the
+    // caller asked for ends it.
+    if (verb != QLatin1String("SELECT") || mLostTransaction || mRun.open || !mConn
+        || pq().PQstatus(mConn) != CONNECTION_OK)
+        return;
+    const PGTransactionStatusType status = pq().PQtransactionStatus(mConn);
+    if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS)
+        return;
+    auto bound = std::make_unique<BoundValues>(values);
+    const PreparedStatement *found = findPrepared(sql, *bound);
+    // Naming one more statement would first drop them all: not for a guess.
+    if (!found && mPreparedCount + 1 >= 1000)
+        return;
+    Ahead ahead;
+    ahead.sql = sql;
+    ahead.name = found ? found->name : newStatementName();
+    ahead.wasInTransaction = status == PQTRANS_INTRANS;
+    const int n = static_cast<int>(values.size());
+    const QByteArray savepoint = "SAVEPOINT " + kAheadSavepoint;
+    const QByteArray release = "RELEASE SAVEPOINT " + kAheadSavepoint;
+    bool sent = pq().PQenterPipelineMode(mConn) == 1;
+    if (!sent)
+        return;
+    const auto send = [&](Ahead::Step step, int ok) {
+        sent = sent && ok == 1;
+        if (sent)
+            ahead.steps.append(step);
+    };
+    if (ahead.wasInTransaction)
+        send(Ahead::Savepoint,
+             pq().PQsendQueryParams(mConn, savepoint.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    if (sent && !found)
+        send(Ahead::Prepare, pq().PQsendPrepare(mConn, ahead.name.constData(), sql.toUtf8().constData(), n,
+                                                bound->types.constData()));
+    if (sent)
+        send(Ahead::Run, pq().PQsendQueryPrepared(mConn, ahead.name.constData(), n, bound->data.constData(),
+                                                  bound->lengths.constData(), bound->formats.constData(), 0));
+    if (sent && ahead.wasInTransaction)
+        send(Ahead::Release,
+             pq().PQsendQueryParams(mConn, release.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    // The sync sends it all; the results wait on the socket until asked for.
+    if (!ahead.steps.isEmpty())
+        sent = pq().PQpipelineSync(mConn) == 1 && sent;
+    ahead.bound = std::move(bound);
+    ahead.pending = true;
+    mAhead = std::move(ahead);
+    // One that could not be sent whole is read back at once, as a failure.
+    if (!sent)
+        settleAhead();
+}
+
+PGresult *PostgresConnection::takeAhead(const QString &sql, const QVariantList &values)
+{
+    const auto sameBound = [](const BoundValues &a, const BoundValues &b) {
+        if (a.bound.size() != b.bound.size())
+            return false;
+        for (qsizetype i = 0; i < a.bound.size(); ++i) {
+            const Bound &x = a.bound[i];
+            const Bound &y = b.bound[i];
+            if (x.type != y.type || x.isNull != y.isNull || x.binary != y.binary || x.text != y.text)
+                return false;
+        }
+        return true;
+    };
+    const bool same = sql == mAhead.sql && sameBound(*mAhead.bound, BoundValues(values));
+    PGresult *rows = readAhead();
+    if (same || !rows)
+        return rows;
+    pq().PQclear(rows);
+    return nullptr;
+}
+
+void PostgresConnection::settleAhead()
+{
+    if (mAhead.pending)
+        pq().PQclear(readAhead());
+}
+
+PGresult *PostgresConnection::readAhead()
+{
+    // No longer pending first: undoing the savepoint below sends statements.
+    const Ahead ahead = std::move(mAhead);
+    mAhead = {};
+    PGresult *rows = nullptr;
+    bool savepointTaken = false;
+    const PipelineEnd end = readPipeline(ahead.steps.size(), [&](qsizetype step, PGresult *r) {
+        switch (ahead.steps.at(step)) {
+        case Ahead::Run:
+            rows = r;
+            return true;
+        case Ahead::Prepare:
+            // Prepared whatever came after it.
+            rememberPrepared(ahead.sql, *ahead.bound, ahead.name);
+            return false;
+        case Ahead::Savepoint:
+            savepointTaken = true;
+            return false;
+        case Ahead::Release:
+            savepointTaken = false;
+            return false;
+        }
+        return false;
+    });
+    pq().PQexitPipelineMode(mConn);
+    const bool done = end.synced && !end.error && rows && !savepointTaken;
+    if (end.error)
+        pq().PQclear(end.error);
+    if (done)
+        return rows;
+    if (rows)
+        pq().PQclear(rows);
+    if (pq().PQstatus(mConn) != CONNECTION_OK) {
+        // Lost with the server: inside a transaction its work is gone, and
+        // what runs next says so (the commit fails, the rollback is quiet).
+        if (ahead.wasInTransaction) {
+            mLostTransaction = true;
+            mLostMessage = kTransactionGone;
+        }
+        return nullptr;
+    }
+    // The transaction is left as the read found it; the query, if it is
+    // asked for, runs again and fails where its rows are read.
+    if (savepointTaken)
+        undoTo(kAheadSavepoint, true);
+    return nullptr;
 }

@@ -37,6 +37,7 @@ private:
     std::unique_ptr<Cursor> backendRunShared(const QString &sql, const QVariantList &values, const QString &verb,
                                              qint64 *changedRows, int depth) override;
     void backendKeepShared(SharedWrite write) override;
+    void backendQueryAhead(const QString &sql, const QVariantList &values, const QString &verb) override;
 
     // The statement alone, as libpq runs it, whatever run is open.
     std::unique_ptr<Cursor> runPlain(const QString &sql, const QVariantList &values, const QString &verb,
@@ -91,6 +92,28 @@ private:
     std::unique_ptr<Cursor> finish(pg_result *result, const QString &verb, bool wasInTransaction,
                                    qint64 *changedRows);
 
+    // The query sent ahead (queryAhead()) while its results are unread. The
+    // session is in pipeline mode meanwhile, and nothing else may be sent
+    // on it before settleAhead() or takeAhead().
+    struct Ahead
+    {
+        enum Step { Savepoint, Prepare, Run, Release };
+        bool pending = false;
+        QString sql;
+        std::unique_ptr<BoundValues> bound;
+        QByteArray name;
+        QList<Step> steps;
+        bool wasInTransaction = false;
+    };
+    // The rows of the query sent ahead when it is `sql` with `values` and it
+    // went well; else null, with what was sent read and let go.
+    pg_result *takeAhead(const QString &sql, const QVariantList &values);
+    // Reads and lets go whatever the query sent ahead gave; first thing
+    // before anything else is sent on the session.
+    void settleAhead();
+    pg_result *readAhead();
+
+    Ahead mAhead;
     pg_conn *mConn = nullptr;
     // Text -> its prepared forms, one per set of parameter types.
     QHash<QString, QList<PreparedStatement>> mPrepared;
