@@ -10,6 +10,7 @@
 
 #include "common/Errors.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace DatasetFixture;
@@ -57,15 +58,6 @@ QStringList expectedRows(int first, int last, const QStringList &changes = {})
     return rows;
 }
 
-// The last statement the server began for the session `pid`, asked from
-// another session.
-QString lastStatementOf(Connection &other, qint64 pid)
-{
-    return other
-        .selectValue(QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = :PID"), {{QStringLiteral("PID"), pid}})
-        .toString();
-}
-
 // The server reads a view in key order and stops at each block's end, as it
 // does on a table too large to sort whole, so that a row that fails or
 // waits is reached only by the block that holds it.
@@ -94,6 +86,40 @@ void transactionRows()
     QTest::addColumn<bool>("transaction");
     QTest::newRow("outside a transaction") << false;
     QTest::newRow("in a transaction") << true;
+}
+
+// The clients through a view (PostgreSQL's) in which client 130 takes
+// `seconds` to read, opened and with its second block read: the block after
+// that one holds client 130 and is still being made on the server.
+std::unique_ptr<Dataset> slowClientsReadingAhead(Connection &c, int seconds, bool transaction)
+{
+    // Not volatile, or the server would read the whole view before sorting it.
+    c.execute(QStringLiteral("CREATE FUNCTION ESPERA(S INTEGER) RETURNS INTEGER LANGUAGE plpgsql STABLE "
+                             "AS 'BEGIN PERFORM pg_sleep(S); RETURN 0; END'"));
+    auto slow = clientsThrough(c, QStringLiteral("CLIENTES_LENTOS"),
+                               QStringLiteral("ESPERA(CASE WHEN CLIENTE = 130 THEN %1 ELSE 0 END)").arg(seconds));
+    readInKeyOrder(c, QStringLiteral("postgres"));
+    if (transaction)
+        c.begin();
+    slow->open();
+    slow->fetchMore();
+    return slow;
+}
+
+// What the server shows of the session `pid` (`column` of
+// pg_stat_activity: "query", the last statement it began; "wait_event"),
+// asked from another session.
+QString activityOf(Connection &other, qint64 pid, const QString &column)
+{
+    return other
+        .selectValue(QStringLiteral("SELECT %1 FROM pg_stat_activity WHERE pid = :PID").arg(column),
+                     {{QStringLiteral("PID"), pid}})
+        .toString();
+}
+
+void addProduct(Connection &c)
+{
+    c.execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P1', 'Gravado')"));
 }
 
 QString failureOf(const std::function<void()> &f)
@@ -125,6 +151,8 @@ private Q_SLOTS:
     void aFailingBlockFailsWhereItIsRead();
     void serverLostWhileABlockIsAhead_data();
     void serverLostWhileABlockIsAhead();
+    void aSlowBlockNobodyWantsIsCancelled_data();
+    void aSlowBlockNobodyWantsIsCancelled();
 };
 
 void TestReadAhead::statementsBetweenBlocks_data()
@@ -179,7 +207,8 @@ void TestReadAhead::statementsBetweenBlocks()
     if (backend == QLatin1String("postgres") && transaction) {
         // The next block is on its way, guarded in the transaction.
         auto other = inst->openData();
-        QTRY_COMPARE(lastStatementOf(*other, c.serverProcessId()), QStringLiteral("RELEASE SAVEPOINT TALVENOR_AHEAD"));
+        QTRY_COMPARE(activityOf(*other, c.serverProcessId(), QStringLiteral("query")),
+                     QStringLiteral("RELEASE SAVEPOINT TALVENOR_AHEAD"));
     }
     const SqlParams client100{{QStringLiteral("ID"), 100}};
     for (const QString &step : between.split(QLatin1Char(';'))) {
@@ -319,7 +348,7 @@ void TestReadAhead::aFailingBlockFailsWhereItIsRead()
     // nothing says so yet.
     QCOMPARE(ds.fetchMore(), 25);
     QCOMPARE(ds.rowCount(), 50);
-    c.execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P1', 'Gravado')"));
+    addProduct(c);
     QCOMPARE(c.inTransaction(), transaction);
     if (transaction)
         c.commit();
@@ -349,29 +378,16 @@ void TestReadAhead::serverLostWhileABlockIsAhead()
     TEST_INSTALLATION(inst);
     Connection &c = inst->data();
     addAllClients(c);
-    // Client 130 takes half a minute to read: the block that holds it is
-    // still being made when the session ends. (Not volatile, or the server
-    // would read the whole view before sorting it.)
-    c.execute(QStringLiteral("CREATE FUNCTION ESPERA(S INTEGER) RETURNS INTEGER LANGUAGE plpgsql STABLE "
-                             "AS 'BEGIN PERFORM pg_sleep(S); RETURN 0; END'"));
-    auto slow = clientsThrough(c, QStringLiteral("CLIENTES_LENTOS"),
-                               QStringLiteral("ESPERA(CASE WHEN CLIENTE = 130 THEN 30 ELSE 0 END)"));
-    readInKeyOrder(c, backend);
-    if (transaction)
-        c.begin();
-    slow->open();
-    QCOMPARE(slow->fetchMore(), 25);
+    auto slow = slowClientsReadingAhead(c, 30, transaction);
+    QCOMPARE(slow->rowCount(), 50);
     const qint64 pid = c.serverProcessId();
     auto other = inst->openData();
-    const SqlParams session{{QStringLiteral("PID"), pid}};
-    QTRY_COMPARE(other->selectValue(QStringLiteral("SELECT wait_event FROM pg_stat_activity WHERE pid = :PID"), session)
-                     .toString(),
-                 QStringLiteral("PgSleep"));
-    QVERIFY(other->selectValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:PID AS INTEGER))"), session).toBool());
+    QTRY_COMPARE(activityOf(*other, pid, QStringLiteral("wait_event")), QStringLiteral("PgSleep"));
+    QVERIFY(other->selectValue(QStringLiteral("SELECT pg_terminate_backend(CAST(:PID AS INTEGER))"),
+                               {{QStringLiteral("PID"), pid}})
+                .toBool());
 
-    const auto write = [&c] {
-        c.execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P1', 'Gravado')"));
-    };
+    const auto write = [&c] { addProduct(c); };
     if (transaction) {
         // The transaction went with the session: nothing more runs in it,
         // its commit fails and its rollback is quiet.
@@ -390,6 +406,39 @@ void TestReadAhead::serverLostWhileABlockIsAhead()
     write();
     QCOMPARE(count(c, QStringLiteral("PRODUTOS")), qint64(1));
     QVERIFY(c.serverProcessId() != pid);
+}
+
+void TestReadAhead::aSlowBlockNobodyWantsIsCancelled_data()
+{
+    transactionRows();
+}
+
+void TestReadAhead::aSlowBlockNobodyWantsIsCancelled()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("postgres"))
+        QSKIP("SQLite reads nothing ahead");
+    QFETCH(bool, transaction);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    addAllClients(c);
+    auto slow = slowClientsReadingAhead(c, 300, transaction);
+    QCOMPARE(slow->rowCount(), 50);
+    const qint64 pid = c.serverProcessId();
+    auto other = inst->openData();
+    QTRY_COMPARE(activityOf(*other, pid, QStringLiteral("wait_event")), QStringLiteral("PgSleep"));
+    // The statement that comes instead does not wait five minutes for
+    // rows nobody asked for, and the transaction is as it was.
+    QElapsedTimer waited;
+    waited.start();
+    addProduct(c);
+    QVERIFY2(waited.elapsed() < 60000, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(activityOf(*other, pid, QStringLiteral("wait_event")) != QLatin1String("PgSleep"));
+    QCOMPARE(c.inTransaction(), transaction);
+    if (transaction)
+        c.commit();
+    QCOMPARE(count(c, QStringLiteral("PRODUTOS")), qint64(1));
+    QCOMPARE(c.serverProcessId(), pid);
 }
 
 QTEST_GUILESS_MAIN(TestReadAhead)

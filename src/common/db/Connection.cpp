@@ -245,7 +245,12 @@ void Connection::queryAhead(const QString &sql, const SqlParams &params)
 {
     // Not traced: the trace shows the query when someone asks for its rows.
     const Prepared &p = prepare(sql);
-    backendQueryAhead(p.text, valuesOf(p, params), p.verb);
+    try {
+        backendQueryAhead(p.text, valuesOf(p, params), p.verb);
+    } catch (const DatabaseError &) {
+        // A guess that cannot be sent costs nothing: the query runs when it
+        // is asked for, and fails then if it must.
+    }
 }
 
 RowSet Connection::select(const QString &sql, const SqlParams &params)

@@ -8,10 +8,12 @@
 
 #define TALVENOR_LIBPQ_FUNCTIONS(X)                                                                \
     X(PQbackendPID)                                                                                \
+    X(PQcancel)                                                                                    \
     X(PQclear)                                                                                     \
     X(PQcmdStatus)                                                                                 \
     X(PQcmdTuples)                                                                                 \
     X(PQconnectdbParams)                                                                           \
+    X(PQconsumeInput)                                                                              \
     X(PQenterPipelineMode)                                                                         \
     X(PQerrorMessage)                                                                              \
     X(PQexec)                                                                                      \
@@ -21,12 +23,15 @@
     X(PQfinish)                                                                                    \
     X(PQfmod)                                                                                      \
     X(PQfname)                                                                                     \
+    X(PQfreeCancel)                                                                                \
     X(PQfreemem)                                                                                   \
     X(PQftype)                                                                                     \
+    X(PQgetCancel)                                                                                 \
     X(PQgetResult)                                                                                 \
     X(PQgetisnull)                                                                                 \
     X(PQgetlength)                                                                                 \
     X(PQgetvalue)                                                                                  \
+    X(PQisBusy)                                                                                    \
     X(PQnfields)                                                                                   \
     X(PQntuples)                                                                                   \
     X(PQpipelineSync)                                                                              \
@@ -34,10 +39,12 @@
     X(PQresultErrorField)                                                                          \
     X(PQresultErrorMessage)                                                                        \
     X(PQresultStatus)                                                                              \
+    X(PQsendFlushRequest)                                                                          \
     X(PQsendPrepare)                                                                               \
     X(PQsendQueryParams)                                                                           \
     X(PQsendQueryPrepared)                                                                         \
     X(PQsetNoticeProcessor)                                                                        \
+    X(PQsocket)                                                                                    \
     X(PQstatus)                                                                                    \
     X(PQtransactionStatus)                                                                         \
     X(PQunescapeBytea)

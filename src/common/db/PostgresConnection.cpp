@@ -4,11 +4,15 @@
 #include "common/db/SqlText.h"
 #include "common/db/StoredDateTime.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+
+#include <poll.h>
 
 #include "common/db/LibPq.h"
 
@@ -297,6 +301,9 @@ const qsizetype kRunLength = 256;
 // Guards a query sent ahead inside a transaction: its failure must not
 // cost the transaction anything unless its rows are asked for.
 const QByteArray kAheadSavepoint = QByteArrayLiteral("TALVENOR_AHEAD");
+// How long rows sent ahead and then not wanted are waited for before the
+// server is asked to stop making them.
+const int kAheadPatienceMs = 5;
 
 } // namespace
 
@@ -600,13 +607,16 @@ std::unique_ptr<Cursor> PostgresConnection::runPlain(const QString &sql, const Q
 }
 
 PostgresConnection::PipelineEnd
-PostgresConnection::readPipeline(qsizetype steps, const std::function<bool(qsizetype, PGresult *)> &succeeded)
+PostgresConnection::readPipeline(qsizetype steps, const std::function<bool(qsizetype, PGresult *)> &succeeded,
+                                 const std::function<void()> &beforeWaiting)
 {
     // Each step gives its result and then a null; the sync ends the round.
     PipelineEnd end;
     qsizetype step = 0;
     int nulls = 0;
     while (steps > 0 && nulls <= steps) {
+        if (beforeWaiting && pq().PQisBusy(mConn))
+            beforeWaiting();
         PGresult *r = pq().PQgetResult(mConn);
         if (!r) {
             ++step;
@@ -1028,9 +1038,13 @@ void PostgresConnection::backendQueryAhead(const QString &sql, const QVariantLis
         if (sent)
             ahead.steps.append(step);
     };
+    // The savepoint's answer is asked for at once (the server would hold it
+    // back until the sync), so that the read may be cancelled knowing the
+    // guard is in place.
     if (ahead.wasInTransaction)
         send(Ahead::Savepoint,
-             pq().PQsendQueryParams(mConn, savepoint.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+             pq().PQsendQueryParams(mConn, savepoint.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+                 && pq().PQsendFlushRequest(mConn));
     if (sent && !found)
         send(Ahead::Prepare, pq().PQsendPrepare(mConn, ahead.name.constData(), sql.toUtf8().constData(), n,
                                                 bound->types.constData()));
@@ -1065,7 +1079,7 @@ PGresult *PostgresConnection::takeAhead(const QString &sql, const QVariantList &
         return true;
     };
     const bool same = sql == mAhead.sql && sameBound(*mAhead.bound, BoundValues(values));
-    PGresult *rows = readAhead();
+    PGresult *rows = readAhead(same);
     if (same || !rows)
         return rows;
     pq().PQclear(rows);
@@ -1075,17 +1089,42 @@ PGresult *PostgresConnection::takeAhead(const QString &sql, const QVariantList &
 void PostgresConnection::settleAhead()
 {
     if (mAhead.pending)
-        pq().PQclear(readAhead());
+        pq().PQclear(readAhead(false));
 }
 
-PGresult *PostgresConnection::readAhead()
+PGresult *PostgresConnection::readAhead(bool wanted)
 {
     // No longer pending first: undoing the savepoint below sends statements.
     const Ahead ahead = std::move(mAhead);
     mAhead = {};
+    // Rows nobody wants are waited for a moment (a block is usually made in
+    // less), then cancelled: a read that scans far for a sparse filter must
+    // not hold up the statement that comes instead.
+    const QDeadlineTimer patience(kAheadPatienceMs);
+    bool cancelled = false;
+    // Not before the guard is in place: a savepoint cancelled would take
+    // the transaction with it.
+    bool guarded = !ahead.wasInTransaction;
+    const auto cancelWhenLate = [&] {
+        while (!cancelled && guarded && pq().PQisBusy(mConn)) {
+            if (patience.hasExpired()) {
+                cancelled = true;
+                if (PGcancel *cancel = pq().PQgetCancel(mConn)) {
+                    char why[256];
+                    pq().PQcancel(cancel, why, sizeof why);
+                    pq().PQfreeCancel(cancel);
+                }
+                return;
+            }
+            pollfd socket{pq().PQsocket(mConn), POLLIN, 0};
+            if ((::poll(&socket, 1, static_cast<int>(patience.remainingTime())) < 0 && errno != EINTR)
+                || pq().PQconsumeInput(mConn) != 1)
+                return;
+        }
+    };
     PGresult *rows = nullptr;
     bool savepointTaken = false;
-    const PipelineEnd end = readPipeline(ahead.steps.size(), [&](qsizetype step, PGresult *r) {
+    const auto keep = [&](qsizetype step, PGresult *r) {
         switch (ahead.steps.at(step)) {
         case Ahead::Run:
             rows = r;
@@ -1096,13 +1135,16 @@ PGresult *PostgresConnection::readAhead()
             return false;
         case Ahead::Savepoint:
             savepointTaken = true;
+            guarded = true;
             return false;
         case Ahead::Release:
             savepointTaken = false;
             return false;
         }
         return false;
-    });
+    };
+    const PipelineEnd end = wanted ? readPipeline(ahead.steps.size(), keep)
+                                   : readPipeline(ahead.steps.size(), keep, cancelWhenLate);
     pq().PQexitPipelineMode(mConn);
     const bool done = end.synced && !end.error && rows && !savepointTaken;
     if (end.error)

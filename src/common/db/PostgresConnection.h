@@ -81,13 +81,16 @@ private:
     // Reads the results of `steps` steps sent in pipeline mode, up to its
     // sync. `succeeded` gets each step's good result and returns whether it
     // keeps it (else it is freed); the first failure is kept for the caller.
+    // `beforeWaiting`, when given, is called whenever the next result has
+    // not all arrived yet.
     struct PipelineEnd
     {
         pg_result *error = nullptr;
         qsizetype failedStep = -1;
         bool synced = false;
     };
-    PipelineEnd readPipeline(qsizetype steps, const std::function<bool(qsizetype step, pg_result *)> &succeeded);
+    PipelineEnd readPipeline(qsizetype steps, const std::function<bool(qsizetype step, pg_result *)> &succeeded,
+                             const std::function<void()> &beforeWaiting = {});
     // The cursor of a result, or its rows changed; throws when it failed.
     std::unique_ptr<Cursor> finish(pg_result *result, const QString &verb, bool wasInTransaction,
                                    qint64 *changedRows);
@@ -109,9 +112,13 @@ private:
     // went well; else null, with what was sent read and let go.
     pg_result *takeAhead(const QString &sql, const QVariantList &values);
     // Reads and lets go whatever the query sent ahead gave; first thing
-    // before anything else is sent on the session.
+    // before anything else is sent on the session. A query the server is
+    // still busy with a short while later is cancelled: nobody waits for
+    // rows nobody asked for.
     void settleAhead();
-    pg_result *readAhead();
+    // The rows sent ahead, or null once a failure is undone; `wanted`
+    // waits for them however long they take.
+    pg_result *readAhead(bool wanted);
 
     Ahead mAhead;
     pg_conn *mConn = nullptr;
