@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "common/db/LibPq.h"
 
@@ -426,6 +427,7 @@ void PostgresConnection::fail(PGresult *result, const QString &verb, bool wasInT
         mLostMessage = kTransactionGone;
         mRun.open = false;
         mRun.writes.clear();
+        mDeferred.clear();
         throw DatabaseError(DbErrorKind::ConnectionFailed,
                             (wasInTransaction ? kLostInTransaction : kLost) + QStringLiteral(": ") + driver, state,
                             driver);
@@ -460,6 +462,7 @@ void PostgresConnection::ensureOpen()
     mPrepared.clear();
     mLastSql.clear();
     mRun = {};
+    mDeferred.clear();
     openSession();
 }
 
@@ -553,9 +556,10 @@ std::unique_ptr<Cursor> PostgresConnection::finish(PGresult *r, const QString &v
 std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, const QVariantList &values,
                                                          const QString &verb, qint64 *changedRows)
 {
-    if (mRun.open) {
-        // The run's savepoint is released on the way, in the same trip.
-        Pipeline p = sendTogether({endRun()}, sql, values, verb, {});
+    if (mRun.open || !mDeferred.isEmpty()) {
+        // The savepoints still to be taken or released go on the way, in
+        // the same trip.
+        Pipeline p = sendTogether(takePending(), sql, values, verb, {});
         if (p.done)
             return finish(p.result, verb, true, changedRows);
         fail(p.error, verb, true);
@@ -707,9 +711,7 @@ std::unique_ptr<Cursor> PostgresConnection::backendRunGuardedStatement(const QSt
 {
     // Only a failure costs a second round trip: the savepoint is then
     // rolled back to.
-    QList<QByteArray> before;
-    if (mRun.open)
-        before << endRun();
+    QList<QByteArray> before = takePending();
     before << "SAVEPOINT " + savepoint.toLatin1();
     Pipeline p = sendTogether(before, sql, values, verb, {"RELEASE SAVEPOINT " + savepoint.toLatin1()});
     if (p.done)
@@ -726,6 +728,14 @@ QByteArray PostgresConnection::endRun()
     mRun.open = false;
     mRun.writes.clear();
     return "RELEASE SAVEPOINT " + mRun.savepoint;
+}
+
+QList<QByteArray> PostgresConnection::takePending()
+{
+    QList<QByteArray> pending = std::exchange(mDeferred, {});
+    if (mRun.open)
+        pending << endRun();
+    return pending;
 }
 
 void PostgresConnection::undoTo(const QByteArray &savepoint, bool release)
@@ -749,9 +759,7 @@ std::unique_ptr<Cursor> PostgresConnection::backendRunShared(const QString &sql,
     // a run that grew long is released there too, so that making its
     // writes again after a failure stays short.
     if (!mRun.open || mRun.writes.size() >= kRunLength) {
-        QList<QByteArray> before;
-        if (mRun.open)
-            before << endRun();
+        QList<QByteArray> before = takePending();
         const QByteArray name = guardName(depth).toLatin1();
         before << "SAVEPOINT " + name;
         Pipeline p = sendTogether(before, sql, values, verb, {});
@@ -830,16 +838,29 @@ void PostgresConnection::runControl(const QString &sql)
             throw lostError();
         }
     }
-    if (mRun.open) {
-        // A commit or rollback ends the run's savepoint with the
-        // transaction; anything else releases it first, in the same trip.
-        const QByteArray release = endRun();
-        if (sql != QLatin1String("COMMIT") && sql != QLatin1String("ROLLBACK")) {
-            execControl(QString::fromLatin1(release) + QStringLiteral("; ") + sql, sql.section(QLatin1Char(' '), 0, 0).toUpper());
-            return;
-        }
+    if (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK")) {
+        // The transaction's end ends every savepoint in it, sent or not.
+        mDeferred.clear();
+        if (mRun.open)
+            endRun();
+        execControl(sql);
+        return;
     }
-    execControl(sql);
+    QList<QByteArray> pending = takePending();
+    // A savepoint taken or released costs no round trip of its own: it goes
+    // with the next statement. Outside a transaction it is refused now.
+    if ((sql.startsWith(QLatin1String("SAVEPOINT ")) || sql.startsWith(QLatin1String("RELEASE SAVEPOINT ")))
+        && !mLostTransaction && backendInTransaction()) {
+        pending << sql.toLatin1();
+        mDeferred = std::move(pending);
+        return;
+    }
+    if (pending.isEmpty()) {
+        execControl(sql);
+        return;
+    }
+    pending << sql.toUtf8();
+    execControl(QString::fromUtf8(pending.join("; ")), sql.section(QLatin1Char(' '), 0, 0).toUpper());
 }
 
 void PostgresConnection::execControl(const QString &sql, const QString &verb)
@@ -937,7 +958,7 @@ void PostgresConnection::backendRunBatch(const QList<PositionalStatement> &state
         items.push_back(std::move(item));
     }
 
-    enum Kind { Prepare, Run };
+    enum Kind { Control, Prepare, Run };
     struct Step
     {
         Kind kind;
@@ -945,6 +966,14 @@ void PostgresConnection::backendRunBatch(const QList<PositionalStatement> &state
     };
     QVarLengthArray<Step, 32> steps;
     bool sent = pq().PQenterPipelineMode(mConn) == 1;
+    // The open run's savepoint is released first: a later failure of the
+    // run would otherwise roll back to before the batch, and the batch is
+    // not among the writes it makes again.
+    for (const QByteArray &control : takePending()) {
+        sent = sent && pq().PQsendQueryParams(mConn, control.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        if (sent)
+            steps.append({Control, -1});
+    }
     for (qsizetype i = 0; sent && i < statements.size(); ++i) {
         const Item &item = items[i];
         const BoundValues &b = *item.bound;
