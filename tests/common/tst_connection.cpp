@@ -367,6 +367,9 @@ void TestConnection::failedStatementsKeepTheTransaction_data()
     QTest::newRow("a batch among shared writes") << "begin s+1 b:2/3 sdup s+4 commit" << "1 2 3 4";
     // Savepoints with nothing or only their end between them and the next
     // statement, the commit or the rollback.
+    QTest::newRow("transactions with nothing in them") << "begin commit begin rollback begin sp{ } commit +1" << "1";
+    QTest::newRow("a transaction that starts with a failure") << "+1 begin fail rollback begin gdup g+2 commit"
+                                                              << "1 2";
     QTest::newRow("empty savepoints") << "begin +1 sp{ } sp{ }x sp{ sp{ }x } +2 commit" << "1 2";
     QTest::newRow("savepoints kept up to the commit") << "begin sp{ +1 sp{ +2 } } commit" << "1 2";
     QTest::newRow("savepoints ended just before the rollback") << "begin +1 sp{ +2 } sp{ }x sp{ } rollback" << "";

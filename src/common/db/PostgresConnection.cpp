@@ -428,6 +428,7 @@ void PostgresConnection::fail(PGresult *result, const QString &verb, bool wasInT
         mRun.open = false;
         mRun.writes.clear();
         mDeferred.clear();
+        mBeginDeferred = false;
         throw DatabaseError(DbErrorKind::ConnectionFailed,
                             (wasInTransaction ? kLostInTransaction : kLost) + QStringLiteral(": ") + driver, state,
                             driver);
@@ -462,7 +463,9 @@ void PostgresConnection::ensureOpen()
     mPrepared.clear();
     mLastSql.clear();
     mRun = {};
-    mDeferred.clear();
+    // A BEGIN not sent yet still opens the transaction, on the new session.
+    if (!mBeginDeferred)
+        mDeferred.clear();
     openSession();
 }
 
@@ -733,6 +736,7 @@ QByteArray PostgresConnection::endRun()
 QList<QByteArray> PostgresConnection::takePending()
 {
     QList<QByteArray> pending = std::exchange(mDeferred, {});
+    mBeginDeferred = false;
     if (mRun.open)
         pending << endRun();
     return pending;
@@ -839,22 +843,27 @@ void PostgresConnection::runControl(const QString &sql)
         }
     }
     if (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK")) {
-        // The transaction's end ends every savepoint in it, sent or not.
+        // The transaction's end ends every savepoint in it, sent or not; a
+        // transaction whose BEGIN was not even sent has nothing to end.
+        const bool begun = !mBeginDeferred;
         mDeferred.clear();
+        mBeginDeferred = false;
         if (mRun.open)
             endRun();
-        execControl(sql);
+        if (begun)
+            execControl(sql);
         return;
     }
-    QList<QByteArray> pending = takePending();
     // A savepoint taken or released costs no round trip of its own: it goes
     // with the next statement. Outside a transaction it is refused now.
     if ((sql.startsWith(QLatin1String("SAVEPOINT ")) || sql.startsWith(QLatin1String("RELEASE SAVEPOINT ")))
         && !mLostTransaction && backendInTransaction()) {
-        pending << sql.toLatin1();
-        mDeferred = std::move(pending);
+        if (mRun.open)
+            mDeferred << endRun();
+        mDeferred << sql.toLatin1();
         return;
     }
+    QList<QByteArray> pending = takePending();
     if (pending.isEmpty()) {
         execControl(sql);
         return;
@@ -879,6 +888,17 @@ void PostgresConnection::execControl(const QString &sql, const QString &verb)
         throw DatabaseError(DbErrorKind::Other, kFailedTransaction, QStringLiteral("25P02"));
 }
 
+void PostgresConnection::backendBegin()
+{
+    // Sent with the transaction's first statement.
+    if (!mLostTransaction && !backendInTransaction()) {
+        mDeferred = {QByteArrayLiteral("BEGIN")};
+        mBeginDeferred = true;
+        return;
+    }
+    runControl(QStringLiteral("BEGIN"));
+}
+
 void PostgresConnection::backendRunGuarded(const std::function<void()> &statement)
 {
     // A failed statement aborts the whole transaction here; rolling back to
@@ -892,7 +912,7 @@ bool PostgresConnection::backendInTransaction() const
 {
     // A transaction lost with the server stays open to the caller until it
     // ends it, as an aborted one does.
-    if (mLostTransaction)
+    if (mLostTransaction || mBeginDeferred)
         return true;
     const PGTransactionStatusType s = pq().PQtransactionStatus(mConn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;

@@ -24,7 +24,7 @@ protected:
     QString backendSchemaOf(const QString &database) const override { return database.toUpper(); }
     bool backendTableExists(const QString &schema, const QString &table) override;
     qint64 backendProcessId() const override;
-    void backendBegin() override { runControl(QStringLiteral("BEGIN")); }
+    void backendBegin() override;
     bool backendRequireAtomicCommit(const QString &) override { return true; }
 
 private:
@@ -113,9 +113,11 @@ private:
         QList<SharedWrite> writes;
     };
     SharedRun mRun;
-    // Savepoints taken and released inside the transaction and not sent yet:
-    // nothing on the session can tell them apart until its next statement,
-    // which takes them to the server in its own round trip, and a commit or
-    // a rollback makes them moot. Never beside an open run.
+    // The transaction's BEGIN, and savepoints taken and released inside it,
+    // not sent yet: nothing on the session can tell them apart until its
+    // next statement, which takes them to the server in its own round trip,
+    // and a commit or a rollback makes them moot. Never beside an open run.
     QList<QByteArray> mDeferred;
+    // mDeferred starts with the BEGIN: the server has no transaction yet.
+    bool mBeginDeferred = false;
 };
