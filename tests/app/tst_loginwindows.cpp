@@ -4,6 +4,7 @@
 
 #include "TestInstallation.h"
 
+#include "app/ui/login/EmptyTableFace.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/login/TFAcesso.h"
 #include "app/ui/login/TFAcesso_Web.h"
@@ -427,11 +428,22 @@ void TestLoginWindows::tableDrawnBeforeItIsMade()
     w.show();
     const QImage drawn = w.grab().toImage();
     QCOMPARE(gridRows(&w), -1);
+    const auto *face = w.findChild<EmptyTableFace *>();
+    QVERIFY(face && face->isVisible());
+    const QRect facePlace(face->mapTo(&w, QPoint(0, 0)), face->size());
+    const QSize faceHint = face->sizeHint();
+    const QSize faceMinimum = face->minimumSizeHint();
+    const QSize windowSize = w.size();
     QTRY_VERIFY(activated);
+    QVERIFY(!w.findChild<EmptyTableFace *>());
     auto *grid = child<QTableWidget>(&w, "cxGrid1");
     QCOMPARE(grid->rowCount(), 0);
     QVERIFY(grid->isVisible());
+    QCOMPARE(grid->sizeHint(), faceHint);
+    QCOMPARE(grid->minimumSizeHint(), faceMinimum);
+    QCOMPARE(w.size(), windowSize);
     const QRect place(grid->mapTo(&w, QPoint(0, 0)), grid->size());
+    QCOMPARE(place, facePlace);
     QVERIFY(place.width() > 100 && place.height() > 100);
     // What was drawn in the table's place is what the table draws.
     const QImage made = w.grab().toImage();

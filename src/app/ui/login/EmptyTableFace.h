@@ -13,6 +13,8 @@
 
 class EmptyTableFace : public QFrame
 {
+    Q_OBJECT
+
 public:
     explicit EmptyTableFace(QString caption, QWidget *parent = nullptr);
 
