@@ -84,7 +84,7 @@ private:
     QLineEdit *mEdits[15] = {};
     QCheckBox *mChecks[11] = {};
     QTableWidget *mGrid = nullptr;
-    QWidget *mGridFace;
+    QWidget *mGridFace = nullptr;
     QProgressBar *mProgress;
     QLabel *mStatus;
     QLabel *mVersion;
