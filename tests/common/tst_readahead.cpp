@@ -179,6 +179,7 @@ void TestReadAhead::statementsBetweenBlocks_data()
         << true << "count;remove" << QStringList{"100="} << kClients;
     QTest::newRow("a transaction begun and rolled back") << false << "begin;rename;rollback" << QStringList()
                                                          << kClients;
+    QTest::newRow("a transaction begun") << false << "begin" << QStringList() << kClients;
     QTest::newRow("a transaction begun, a rename") << false << "begin;rename" << QStringList{"100=Novo"}
                                                    << kClients;
     QTest::newRow("in a transaction, a commit, a removal")
