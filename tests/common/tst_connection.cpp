@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 class TestConnection : public QObject
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
 
     void typedValuesRoundTrip();
+    void wholeNumbersReadExactly_data();
+    void wholeNumbersReadExactly();
     void textsBindAsWritten_data();
     void textsBindAsWritten();
     void openCursorKeepsItsValues();
@@ -94,6 +97,27 @@ void TestConnection::typedValuesRoundTrip()
                             {QStringLiteral("ID"), QStringLiteral("1")}})
                  .toInt(),
              1);
+}
+
+void TestConnection::wholeNumbersReadExactly_data()
+{
+    QTest::addColumn<qlonglong>("value");
+    QTest::newRow("zero") << 0LL;
+    QTest::newRow("minus one") << -1LL;
+    QTest::newRow("18 digits") << 123456789012345678LL;
+    QTest::newRow("18 digits, negative") << -999999999999999999LL;
+    QTest::newRow("the largest") << std::numeric_limits<qlonglong>::max();
+    QTest::newRow("the smallest") << std::numeric_limits<qlonglong>::min();
+}
+
+void TestConnection::wholeNumbersReadExactly()
+{
+    QFETCH(qlonglong, value);
+    TEST_INSTALLATION(inst);
+    const QVariant read =
+        inst->data().selectValue(QStringLiteral("SELECT CAST(:V AS BIGINT)"), {{QStringLiteral("V"), value}});
+    QCOMPARE(read.typeId(), QMetaType::LongLong);
+    QCOMPARE(read.toLongLong(), value);
 }
 
 void TestConnection::textsBindAsWritten_data()

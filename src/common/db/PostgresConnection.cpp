@@ -73,6 +73,28 @@ QDateTime parseTimestamp(const char *raw, int length)
     return dt;
 }
 
+// A whole number as the server writes it: an optional minus and digits.
+// Read here rather than through the locale-aware parser: it is every key
+// of every row read.
+QVariant wholeNumber(const char *raw, int length)
+{
+    const bool negative = length > 0 && raw[0] == '-';
+    // Up to 18 digits always fit; longer ones take the general parser.
+    if (length - negative > 0 && length - negative <= 18) {
+        qlonglong value = 0;
+        int i = negative;
+        for (; i < length; ++i) {
+            const unsigned digit = static_cast<unsigned char>(raw[i]) - '0';
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
+        }
+        if (i == length)
+            return QVariant::fromValue(negative ? -value : value);
+    }
+    return QVariant::fromValue(QByteArray::fromRawData(raw, length).toLongLong());
+}
+
 QVariant convertText(unsigned type, int mod, const char *raw, int length)
 {
     switch (type) {
@@ -82,7 +104,7 @@ QVariant convertText(unsigned type, int mod, const char *raw, int length)
     case kInt4:
     case kInt8:
     case kOid:
-        return QVariant::fromValue(QByteArray::fromRawData(raw, length).toLongLong());
+        return wholeNumber(raw, length);
     case kFloat4:
     case kFloat8:
         return QByteArray::fromRawData(raw, length).toDouble();
@@ -92,7 +114,7 @@ QVariant convertText(unsigned type, int mod, const char *raw, int length)
             const int precision = ((mod - 4) >> 16) & 0xffff;
             const int scale = (mod - 4) & 0xffff;
             if (scale == 0 && precision <= 18)
-                return QVariant::fromValue(QByteArray::fromRawData(raw, length).toLongLong());
+                return wholeNumber(raw, length);
         }
         // Widened on the stack: an amount in every row costs no allocation.
         char16_t wide[64];
