@@ -592,8 +592,8 @@ std::unique_ptr<Cursor> PostgresConnection::finish(PGresult *r, const QString &v
 std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, const QVariantList &values,
                                                          const QString &verb, qint64 *changedRows)
 {
-    // Not before a BEGIN still to be sent: the rows would not be the
-    // transaction's.
+    // Not with controls still to be sent (a BEGIN, savepoints): the
+    // statement takes them to the server, and its rows are read after them.
     if (mAhead.pending && mDeferred.isEmpty()) {
         const bool wasInTransaction = mAhead.wasInTransaction;
         if (PGresult *r = takeAhead(sql, values))
