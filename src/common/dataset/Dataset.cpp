@@ -158,9 +158,11 @@ void Dataset::assign(Field &f, const QVariant &value)
     if (f.isReadOnly())
         throw UserError(QStringLiteral("O Campo \"%1\" Não Pode Ser Modificado...").arg(f.label()));
     const QVariant newValue = f.normalized(value);
-    const QVariant old = f.value();
+    const bool validates = f.mValidator && mSwitches->rules && !f.isCalculated();
+    // Kept only where a refusal puts it back.
+    const QVariant old = validates ? f.value() : QVariant();
     setActiveValue(f, newValue);
-    if (f.mValidator && mSwitches->rules && !f.isCalculated()) {
+    if (validates) {
         try {
             Restore<bool> validating(f.mValidating, true);
             f.mValidator(f);
@@ -573,6 +575,9 @@ void Dataset::checkBrowseMode()
 void Dataset::startNewRecord(bool appendAtEnd)
 {
     Row row = mFields.emptyRow();
+    // Shares the empty row's values until a default fills one: a new
+    // record has no old values.
+    mEditOld = row;
     QVariant now;
     for (const auto &f : mFields.fields()) {
         if (f->isCalculated())
@@ -596,7 +601,6 @@ void Dataset::startNewRecord(bool appendAtEnd)
     }
     const int position = (appendAtEnd || mCurrent < 0) ? static_cast<int>(rows().size()) : mCurrent;
     mEdit = row;
-    mEditOld = mFields.emptyRow();
     mModified = false;
     forEachObserver([position](DatasetObserver *o) { o->rowsAboutToBeInserted(position, position); });
     rows().insert(position, row);
@@ -693,7 +697,8 @@ void Dataset::post()
         fire(mEvents.postFailed);
         throw;
     }
-    mReader.rememberWritten(mFields.keyOf(mEdit));
+    if (mReader.remembersWritten())
+        mReader.rememberWritten(mFields.keyOf(mEdit));
     rows()[mCurrent] = mEdit;
     mInsertedRow = -1;
     mModified = false;
