@@ -379,8 +379,7 @@ void PostgresConnection::fail(PGresult *result, const QString &verb, bool wasInT
         // use opens a new session.
         mLostTransaction = wasInTransaction;
         mLostMessage = kTransactionGone;
-        mRun.open = false;
-        mRun.writes.clear();
+        mRun.close();
         throw DatabaseError(DbErrorKind::ConnectionFailed,
                             (wasInTransaction ? kLostInTransaction : kLost) + QStringLiteral(": ") + driver, state,
                             driver);
@@ -825,8 +824,7 @@ std::unique_ptr<Cursor> PostgresConnection::backendRunGuardedStatement(const QSt
 
 QByteArray PostgresConnection::endRun()
 {
-    mRun.open = false;
-    mRun.writes.clear();
+    mRun.close();
     return "RELEASE SAVEPOINT " + mRun.savepoint;
 }
 
@@ -850,7 +848,7 @@ qint64 PostgresConnection::backendRunShared(const QString &sql, const NamedValue
     // The first write of a run takes the savepoint in its own round trip;
     // a run that grew long is released there too, so that making its
     // writes again after a failure stays short.
-    if (!mRun.open || mRun.writes.size() >= kRunLength) {
+    if (!mRun.open || mRun.kept >= kRunLength) {
         QList<QByteArray> before;
         if (mRun.open)
             before << endRun();
@@ -873,8 +871,7 @@ qint64 PostgresConnection::backendRunShared(const QString &sql, const NamedValue
         return finishShared(r, verb, wasInTransaction, returned);
     } catch (const DatabaseError &) {
         if (pq().PQstatus(mConn) != CONNECTION_OK || mLostTransaction) {
-            mRun.open = false;
-            mRun.writes.clear();
+            mRun.close();
             throw;
         }
         remakeRun();
@@ -888,7 +885,8 @@ void PostgresConnection::remakeRun()
     // savepoint, and the writes before it are made again as they were.
     try {
         execControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QString::fromLatin1(mRun.savepoint));
-        for (const SharedWrite &w : std::as_const(mRun.writes)) {
+        for (qsizetype i = 0; i < mRun.kept; ++i) {
+            const SharedWrite &w = mRun.writes.at(i);
             SqlParams params = w.params;
             for (qsizetype i = 0; i < w.returning.size() && i < w.returned.size(); ++i)
                 params.set(w.returning.at(i), w.returned.at(i));
@@ -903,8 +901,7 @@ void PostgresConnection::remakeRun()
     }
     // What the transaction had written is no longer what its owner was
     // told was written: it is undone whole rather than committed short.
-    mRun.open = false;
-    mRun.writes.clear();
+    mRun.close();
     if (pq().PQstatus(mConn) == CONNECTION_OK) {
         try {
             execControl(QStringLiteral("ROLLBACK"));
@@ -918,8 +915,13 @@ void PostgresConnection::remakeRun()
 
 void PostgresConnection::backendKeepShared(SharedWrite write)
 {
-    if (mRun.open)
+    if (!mRun.open)
+        return;
+    if (mRun.kept < mRun.writes.size())
+        mRun.writes[mRun.kept] = std::move(write);
+    else
         mRun.writes.append(std::move(write));
+    ++mRun.kept;
 }
 
 void PostgresConnection::runControl(const QString &sql)

@@ -121,7 +121,17 @@ private:
     {
         bool open = false;
         QByteArray savepoint;
+        // The run's writes are the first `kept`. The slots after them hold
+        // writes of runs already closed, each replaced when a new write
+        // takes its place: what they hold is freed a row at a time, as it
+        // was allocated, not a run's worth at once.
         QList<SharedWrite> writes;
+        qsizetype kept = 0;
+        void close()
+        {
+            open = false;
+            kept = 0;
+        }
     };
     SharedRun mRun;
 };
