@@ -108,15 +108,15 @@ QVariant Dataset::activeOldValue(const Field &f) const
     return {};
 }
 
-void Dataset::setActiveValue(const Field &f, const QVariant &value)
+void Dataset::setActiveValue(const Field &f, QVariant value)
 {
     Row *row = mCalcRow ? mCalcRow : &mEdit;
     const int at = mFields.slot(f);
     if (f.isCalculated()) {
-        row->calc[at] = value;
+        row->calc[at] = std::move(value);
         return;
     }
-    row->values[at] = value;
+    row->values[at] = std::move(value);
     if (at < 64)
         row->raw &= ~(quint64(1) << at);
 }
@@ -157,11 +157,10 @@ void Dataset::assign(Field &f, const QVariant &value)
         throw UserError(QStringLiteral("%1: O Registro Não Está em Modo de Edição ou Inclusão...").arg(mName));
     if (f.isReadOnly())
         throw UserError(QStringLiteral("O Campo \"%1\" Não Pode Ser Modificado...").arg(f.label()));
-    const QVariant newValue = f.normalized(value);
     const bool validates = f.mValidator && mSwitches->rules && !f.isCalculated();
     // Kept only where a refusal puts it back.
     const QVariant old = validates ? f.value() : QVariant();
-    setActiveValue(f, newValue);
+    setActiveValue(f, f.normalized(value));
     if (validates) {
         try {
             Restore<bool> validating(f.mValidating, true);
