@@ -13,6 +13,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -25,6 +29,41 @@
 namespace {
 
 std::atomic<qint64> gNextProcessId{1};
+
+// glibc's AVX-512 copies, which SQLite runs inside every step and reset,
+// leave the vector registers' upper halves in use, and until something
+// clears them each SSE instruction that follows (Qt's strings and
+// variants, our own copies) runs slowed: on such a machine that cost a
+// keyed read about a tenth of its time. So they are cleared on the way back
+// from SQLite, where the CPU has AVX at all.
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void zeroVectorUppers()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+void clearVectorUppers()
+{
+#if defined(__x86_64__)
+    static const bool hasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    if (hasAvx)
+        zeroVectorUppers();
+#endif
+}
+
+int stepStatement(sqlite3_stmt *st)
+{
+    const int rc = sqlite3_step(st);
+    clearVectorUppers();
+    return rc;
+}
+
+void resetStatement(sqlite3_stmt *st)
+{
+    sqlite3_reset(st);
+    clearVectorUppers();
+}
 
 DatabaseError openFailure(const QString &path, const QString &why, const QString &code = {})
 {
@@ -257,7 +296,7 @@ public:
             mOnRow = true;
             return true;
         }
-        const int rc = sqlite3_step(mStatement);
+        const int rc = stepStatement(mStatement);
         if (rc == SQLITE_ROW)
             return mOnRow = true;
         mOnRow = false;
@@ -637,7 +676,7 @@ void SqliteConnection::releaseStatement(sqlite3_stmt *st, Handle *handle)
 {
     if (!st)
         return;
-    sqlite3_reset(st);
+    resetStatement(st);
     sqlite3_clear_bindings(st);
     if (handle) {
         handle->busy = false;
@@ -794,9 +833,9 @@ std::unique_ptr<Cursor> SqliteConnection::runBound(const QString &sql, const Val
             mWriteBound.kept.clear();
         });
         bindValues(st, values, mWriteBound);
-        int rc = sqlite3_step(st);
+        int rc = stepStatement(st);
         while (rc == SQLITE_ROW)
-            rc = sqlite3_step(st);
+            rc = stepStatement(st);
         if (rc != SQLITE_DONE)
             fail(verb);
         *changedRows = sqlite3_changes64(mDb);
@@ -806,7 +845,7 @@ std::unique_ptr<Cursor> SqliteConnection::runBound(const QString &sql, const Val
     BoundBytes bound = spareBound();
     try {
         bindValues(st, values, bound);
-        const int rc = sqlite3_step(st);
+        const int rc = stepStatement(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail(verb);
         if (rc == SQLITE_DONE && sqlite3_column_count(st) == 0) {
