@@ -48,10 +48,20 @@ QString loadAverage()
                                           : QStringLiteral("?");
 }
 
-double median(std::vector<double> v)
+// The value below which `share` of the runs fall: the median at 0.5, the
+// spread of the middle half between 0.25 and 0.75.
+double quantile(std::vector<double> v, double share)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[static_cast<size_t>(share * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+QString figure(const std::vector<double> &v)
+{
+    return QStringLiteral("%1 ms (middle half %2-%3)")
+        .arg(quantile(v, 0.5), 0, 'f', 1)
+        .arg(quantile(v, 0.25), 0, 'f', 1)
+        .arg(quantile(v, 0.75), 0, 'f', 1);
 }
 
 } // namespace
@@ -80,11 +90,17 @@ int main(int argc, char *argv[])
         ours.push_back(launch(program, env));
         theirs.push_back(launch(minimal, env));
     }
-    const double a = median(ours), b = median(theirs);
+    // The ratio of the medians, and the ratios of the runs paired as they
+    // ran, which cancel the machine's load that both shared.
+    std::vector<double> paired;
+    for (size_t i = 0; i < ours.size(); ++i)
+        paired.push_back(ours[i] / theirs[i]);
     out << "start to the login window drawn (offscreen), median of " << runs << " interleaved runs: program "
-        << QString::number(a, 'f', 1) << " ms (" << libraries(program) << " shared libraries), minimal Qt dialog "
-        << QString::number(b, 'f', 1) << " ms (" << libraries(minimal) << " shared libraries), ratio "
-        << QString::number(a / b, 'f', 2) << "; load average " << loadBefore << " before, " << loadAverage()
-        << " after" << Qt::endl;
+        << figure(ours) << ", " << libraries(program) << " shared libraries; minimal Qt dialog " << figure(theirs)
+        << ", " << libraries(minimal) << " shared libraries; ratio of the medians "
+        << QString::number(quantile(ours, 0.5) / quantile(theirs, 0.5), 'f', 2) << ", of paired runs "
+        << QString::number(quantile(paired, 0.5), 'f', 2) << " (middle half "
+        << QString::number(quantile(paired, 0.25), 'f', 2) << "-" << QString::number(quantile(paired, 0.75), 'f', 2)
+        << "); load average " << loadBefore << " before, " << loadAverage() << " after" << Qt::endl;
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "TestInstallation.h"
 
+#include "app/ui/login/EmptyTableFace.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/login/TFAcesso.h"
 #include "app/ui/login/TFAcesso_Web.h"
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void authorizationDialog();
     void activationAfterFirstPaint_data();
     void activationAfterFirstPaint();
+    void tableDrawnBeforeItIsMade();
 };
 
 void TestLoginWindows::initTestCase()
@@ -322,6 +325,13 @@ void TestLoginWindows::authorizationDialog()
 
 namespace {
 
+// The environment table's rows, or -1 while the window has no table yet.
+int gridRows(QWidget *w)
+{
+    const auto *grid = w->findChild<QTableWidget *>(QStringLiteral("cxGrid1"));
+    return grid ? grid->rowCount() : -1;
+}
+
 class PaintCounter : public QObject
 {
 public:
@@ -340,7 +350,7 @@ void TestLoginWindows::activationAfterFirstPaint_data()
     QTest::addColumn<bool>("prepared");
     QTest::addColumn<bool>("confirmAtOnce"); // Confirmar before the window was ever drawn
     QTest::addColumn<bool>("visibleAfter");
-    QTest::addColumn<int>("gridRows");
+    QTest::addColumn<int>("rows");
     QTest::addColumn<int>("loginResult"); // 1 logged in, 2 not
     QTest::newRow("drawn, then prepared and activated") << true << false << true << 1 << 2;
     QTest::newRow("preparation refused: closed unanswered") << false << false << false << 0 << 2;
@@ -353,7 +363,7 @@ void TestLoginWindows::activationAfterFirstPaint()
     QFETCH(bool, prepared);
     QFETCH(bool, confirmAtOnce);
     QFETCH(bool, visibleAfter);
-    QFETCH(int, gridRows);
+    QFETCH(int, rows);
     QFETCH(int, loginResult);
     TEST_INSTALLATION(inst);
     addUser(inst->data(), 2, QStringLiteral("MARIA"), QStringLiteral("Forte#1"), inst->settings().passwordSalt);
@@ -361,7 +371,6 @@ void TestLoginWindows::activationAfterFirstPaint()
     prepare(session, *inst);
     TFAcesso w(session, {});
     w.edit(3)->setText(inst->server().text());
-    auto *grid = child<QTableWidget>(&w, "cxGrid1");
     PaintCounter counter;
     w.installEventFilter(&counter);
     int preparations = 0;
@@ -370,12 +379,13 @@ void TestLoginWindows::activationAfterFirstPaint()
     w.activateAfterFirstPaint([&] {
         ++preparations;
         paintsBeforePreparing = counter.paints;
-        rowsWhilePreparing = grid->rowCount();
+        rowsWhilePreparing = gridRows(&w);
         return prepared;
     });
     w.show();
     QCOMPARE(preparations, 0);
-    QCOMPARE(grid->rowCount(), 0);
+    // The table is made when the window is drawn, not before.
+    QCOMPARE(gridRows(&w), -1);
     if (confirmAtOnce) {
         w.edit(1)->setText(QStringLiteral("MARIA"));
         w.edit(2)->setText(QStringLiteral("Forte#1"));
@@ -391,7 +401,7 @@ void TestLoginWindows::activationAfterFirstPaint()
     QCoreApplication::processEvents();
     QCOMPARE(preparations, 1);
     QCOMPARE(w.isVisible(), visibleAfter);
-    QCOMPARE(grid->rowCount(), gridRows);
+    QCOMPARE(gridRows(&w), rows);
     QCOMPARE(w.loginResult(), loginResult);
     QCOMPARE(shown, QStringList());
     if (visibleAfter) {
@@ -401,6 +411,51 @@ void TestLoginWindows::activationAfterFirstPaint()
         QCOMPARE(preparations, 1);
         QCOMPARE(w.loginResult(), 1);
     }
+}
+
+void TestLoginWindows::tableDrawnBeforeItIsMade()
+{
+    // No server known: the activation leaves the table empty and unfocused.
+    QTemporaryDir root;
+    SessionState session;
+    session.installRoot = root.path();
+    TFAcesso w(session, {});
+    bool activated = false;
+    w.activateAfterFirstPaint([&] {
+        activated = true;
+        return true;
+    });
+    w.show();
+    const QImage drawn = w.grab().toImage();
+    QCOMPARE(gridRows(&w), -1);
+    const auto *face = w.findChild<EmptyTableFace *>();
+    QVERIFY(face && face->isVisible());
+    const QRect facePlace(face->mapTo(&w, QPoint(0, 0)), face->size());
+    const QSize faceHint = face->sizeHint();
+    const QSize faceMinimum = face->minimumSizeHint();
+    const QSize windowSize = w.size();
+    QTRY_VERIFY(activated);
+    QVERIFY(!w.findChild<EmptyTableFace *>());
+    auto *grid = child<QTableWidget>(&w, "cxGrid1");
+    QCOMPARE(grid->rowCount(), 0);
+    QVERIFY(grid->isVisible());
+    QCOMPARE(grid->sizeHint(), faceHint);
+    QCOMPARE(grid->minimumSizeHint(), faceMinimum);
+    QCOMPARE(w.size(), windowSize);
+    const QRect place(grid->mapTo(&w, QPoint(0, 0)), grid->size());
+    QCOMPARE(place, facePlace);
+    QVERIFY(place.width() > 100 && place.height() > 100);
+    // What was drawn in the table's place is what the table draws.
+    const QImage made = w.grab().toImage();
+    QCOMPARE(drawn.size(), made.size());
+    QCOMPARE(drawn.copy(place), made.copy(place));
+    // It sits where it always did in the tab order: after the server.
+    w.edit(3)->setFocus();
+    QTest::keyClick(w.edit(3), Qt::Key_Tab);
+    QCOMPARE(w.focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    QCOMPARE(w.focusWidget(), w.edit(3));
+    QCOMPARE(shown, QStringList());
 }
 
 QTEST_MAIN(TestLoginWindows)

@@ -364,6 +364,21 @@ void TestConnection::failedStatementsKeepTheTransaction_data()
                                                           << "5 8 9 10";
     QTest::newRow("a failure before a text is first used") << "begin +9 sp{ x:9/6,7 }x b:6,7 commit" << "6 7 9";
     QTest::newRow("a batch outside a transaction runs one by one") << "x:1/1/3 b:4" << "1 4";
+    QTest::newRow("a batch among shared writes") << "begin s+1 b:2/3 sdup s+4 commit" << "1 2 3 4";
+    // Savepoints with nothing or only their end between them and the next
+    // statement, the commit or the rollback.
+    QTest::newRow("transactions with nothing in them") << "begin commit begin rollback begin sp{ } commit +1" << "1";
+    QTest::newRow("a transaction that starts with a failure") << "+1 begin fail rollback begin gdup g+2 commit"
+                                                              << "1 2";
+    QTest::newRow("empty savepoints") << "begin +1 sp{ } sp{ }x sp{ sp{ }x } +2 commit" << "1 2";
+    QTest::newRow("savepoints kept up to the commit") << "begin sp{ +1 sp{ +2 } } commit" << "1 2";
+    QTest::newRow("savepoints ended just before the rollback") << "begin +1 sp{ +2 } sp{ }x sp{ } rollback" << "";
+    QTest::newRow("a savepoint kept just before one given up") << "begin sp{ +1 } sp{ +2 fail }x +3 commit"
+                                                               << "1 3";
+    QTest::newRow("batches inside savepoints") << "begin sp{ b:1/2 }x sp{ b:3/4 } sp{ x:5/3 }x b:6/7 commit"
+                                               << "3 4 6 7";
+    QTest::newRow("a batch after a savepoint over shared writes")
+        << "begin sp{ s+1 } b:2/3 sdup s+4 commit" << "1 2 3 4";
 }
 
 void TestConnection::failedStatementsKeepTheTransaction()

@@ -24,7 +24,7 @@ protected:
     QString backendSchemaOf(const QString &database) const override { return database.toUpper(); }
     bool backendTableExists(const QString &schema, const QString &table) override;
     qint64 backendProcessId() const override;
-    void backendBegin() override { runControl(QStringLiteral("BEGIN")); }
+    void backendBegin() override;
     bool backendRequireAtomicCommit(const QString &) override { return true; }
 
 private:
@@ -55,6 +55,9 @@ private:
     // Closes the run of shared writes; returns the statement that releases
     // its savepoint, for the caller to send with its own.
     QByteArray endRun();
+    // The savepoint controls still to be sent, the open run's release among
+    // them, for the caller to send ahead of its own statement.
+    QList<QByteArray> takePending();
     void undoTo(const QByteArray &savepoint, bool release);
     void remakeRun();
     DatabaseError lostError() const;
@@ -110,4 +113,11 @@ private:
         QList<SharedWrite> writes;
     };
     SharedRun mRun;
+    // The transaction's BEGIN, and savepoints taken and released inside it,
+    // not sent yet: nothing on the session can tell them apart until its
+    // next statement, which takes them to the server in its own round trip,
+    // and a commit or a rollback makes them moot. Never beside an open run.
+    QList<QByteArray> mDeferred;
+    // mDeferred starts with the BEGIN: the server has no transaction yet.
+    bool mBeginDeferred = false;
 };

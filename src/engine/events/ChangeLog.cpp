@@ -40,6 +40,7 @@ QList<ChangeLog::Row> ChangeLog::rowsFor(const Dataset &dataset, const QString &
                                          const QString &key)
 {
     QList<Row> rows;
+    rows.reserve(static_cast<qsizetype>(dataset.fields().size()));
     const bool deleting = operation == QLatin1String("D");
     const QString &database = dataset.connection().params().database;
     for (const auto &field : dataset.fields()) {

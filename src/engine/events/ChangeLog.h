@@ -89,3 +89,7 @@ private:
     QString mTextsTable;
     Backend mTextsBackend = Backend::Sqlite;
 };
+
+// A save gathers a row per changed field of every record it posted: the
+// list grows by moving its memory, not by moving each row's members.
+Q_DECLARE_TYPEINFO(ChangeLog::Row, Q_RELOCATABLE_TYPE);

@@ -1,5 +1,6 @@
 #include "app/ui/login/TFAcesso.h"
 
+#include "app/ui/login/EmptyTableFace.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/login/LoginWidgets.h"
 #include "app/ui/login/TFAlterar_Senha.h"
@@ -24,6 +25,11 @@
 #include <utility>
 
 namespace {
+
+QString gridCaption()
+{
+    return QStringLiteral("Ambiente");
+}
 
 struct EditField
 {
@@ -71,16 +77,10 @@ TFAcesso::TFAcesso(SessionState &session, const QStringList &arguments, QWidget 
     for (const EditField &f : kLoginEdits)
         makeEdit(loginPage, loginForm, f);
     mEdits[2]->setEchoMode(QLineEdit::Password);
-    mGrid = new QTableWidget(0, 1, loginPage);
-    mGrid->setObjectName(QStringLiteral("cxGrid1"));
-    mGrid->setHorizontalHeaderLabels({QStringLiteral("Ambiente")});
-    mGrid->horizontalHeader()->setStretchLastSection(true);
-    mGrid->verticalHeader()->hide();
-    mGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    mGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mGrid->installEventFilter(this);
-    loginForm->addRow(mGrid);
+    // The environment table itself is made when it is first needed (see
+    // grid()); until then its empty face holds its place.
+    mGridFace = new EmptyTableFace(gridCaption(), loginPage);
+    loginForm->addRow(mGridFace);
     pages->addTab(loginPage, QStringLiteral("Login"));
 
     auto *settingsPage = new QWidget(pages);
@@ -150,6 +150,28 @@ QCheckBox *TFAcesso::checkBox(int number) const
     return number >= 1 && number <= 10 ? mChecks[number] : nullptr;
 }
 
+QTableWidget *TFAcesso::grid()
+{
+    if (mGrid)
+        return mGrid;
+    mGrid = new QTableWidget(0, 1, mGridFace->parentWidget());
+    mGrid->setObjectName(QStringLiteral("cxGrid1"));
+    mGrid->setHorizontalHeaderLabels({gridCaption()});
+    mGrid->horizontalHeader()->setStretchLastSection(true);
+    mGrid->verticalHeader()->hide();
+    mGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mGrid->installEventFilter(this);
+    // In the face's place, in the layout and between the server and the
+    // settings page in the tab order, as if it had been made first.
+    delete mGridFace->parentWidget()->layout()->replaceWidget(mGridFace, mGrid);
+    QWidget::setTabOrder(mEdits[3], mGrid);
+    mGrid->show();
+    delete std::exchange(mGridFace, nullptr);
+    return mGrid;
+}
+
 void TFAcesso::readOptions()
 {
     for (int i = 1; i <= 14; ++i) {
@@ -200,6 +222,8 @@ bool TFAcesso::runPendingActivation()
     if (!mActivationPending)
         return true;
     mActivationPending = false;
+    // Whatever runs from here on may look at the table.
+    grid();
     const std::function<bool()> prepare = std::exchange(mPrepare, {});
     if (prepare && !prepare()) {
         // The start ends here; the options stay as they were stored.
@@ -222,7 +246,7 @@ void TFAcesso::activation()
         mEdits[i]->setReadOnly(mService->credentialsReadOnly());
     showEnvironments();
     if (!mService->environments().isEmpty() && !mService->webMode() && !mService->startArguments().automatic)
-        mGrid->setFocus();
+        grid()->setFocus();
     // Queued: activation runs inside show(), before exec() has its event
     // loop, and a dialog closed then would leave exec() waiting for ever.
     if (mService->loginResult() == 1)
@@ -232,11 +256,12 @@ void TFAcesso::activation()
 void TFAcesso::showEnvironments()
 {
     const QList<Environment> &envs = mService->environments();
-    mGrid->setRowCount(static_cast<int>(envs.size()));
+    QTableWidget *table = grid();
+    table->setRowCount(static_cast<int>(envs.size()));
     for (int row = 0; row < envs.size(); ++row)
-        mGrid->setItem(row, 0, new QTableWidgetItem(envs.at(row).description));
+        table->setItem(row, 0, new QTableWidgetItem(envs.at(row).description));
     if (!envs.isEmpty())
-        mGrid->setCurrentCell(0, 0);
+        table->setCurrentCell(0, 0);
 }
 
 void TFAcesso::conectar()
@@ -247,7 +272,7 @@ void TFAcesso::conectar()
     const bool ok = LoginMessages::guarded(this, [&] { mService->connect(); });
     showEnvironments();
     if (ok && !mService->webMode() && !mService->startArguments().automatic)
-        mGrid->setFocus();
+        grid()->setFocus();
 }
 
 void TFAcesso::confirmar()
@@ -257,7 +282,7 @@ void TFAcesso::confirmar()
         return;
     writeOptions();
     LoginService::Outcome outcome{};
-    const int row = mGrid->currentRow();
+    const int row = grid()->currentRow();
     if (!LoginMessages::guarded(this, [&] { outcome = mService->confirm(row, mEdits[1]->text(), mEdits[2]->text()); }))
         return;
     switch (outcome) {

@@ -40,7 +40,9 @@ public:
     // Draws the window before its activation: `prepare`, then the
     // activation, run just after the first paint, or at once when a button
     // is pressed before that. When `prepare` answers false the window closes
-    // unanswered.
+    // unanswered. The environment table ("cxGrid1") is made just before
+    // `prepare`; until then an empty face of it is drawn in its place. A
+    // window shown without this makes the table as it shows.
     void activateAfterFirstPaint(std::function<bool()> prepare);
 
     // The buttons' actions, also driven by the web login.
@@ -62,6 +64,8 @@ private:
     void readOptions();
     void writeOptions();
     void showEnvironments();
+    // The environment table, made on first call in its face's place.
+    QTableWidget *grid();
     void startSupport();
 
     // LoginUi
@@ -79,7 +83,8 @@ private:
     std::unique_ptr<LoginService> mService;
     QLineEdit *mEdits[15] = {};
     QCheckBox *mChecks[11] = {};
-    QTableWidget *mGrid;
+    QTableWidget *mGrid = nullptr;
+    QWidget *mGridFace = nullptr;
     QProgressBar *mProgress;
     QLabel *mStatus;
     QLabel *mVersion;
