@@ -536,9 +536,13 @@ qint64 Decimal::toInt64() const
 
 QString Decimal::toString() const
 {
-    char text[64];
-    const int length = render(mMantissa, mScale, '.', 0, text);
-    return QString::fromLatin1(text, length);
+    char text[PlainTextSize];
+    return QString::fromLatin1(text, writePlain(text));
+}
+
+int Decimal::writePlain(char *out) const
+{
+    return render(mMantissa, mScale, '.', 0, out);
 }
 
 QString Decimal::toBrazilian(int decimals, bool grouping) const

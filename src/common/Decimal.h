@@ -106,6 +106,10 @@ public:
     // Plain text keeping the scale: "1234.56", "-0.50", "0". Reads back
     // through parsePlain to an identical value and scale.
     QString toString() const;
+    // toString()'s text written at `out` as ASCII, for binding without an
+    // allocation; returns its length, at most PlainTextSize.
+    static constexpr int PlainTextSize = 64;
+    int writePlain(char *out) const;
     // "1.234,56", "-1.234.567,00". decimals -1 keeps the own scale, otherwise
     // the value is rounded half-even to that many places first.
     QString toBrazilian(int decimals = -1, bool grouping = true) const;

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void typedValuesRoundTrip();
     void textsBindAsWritten_data();
     void textsBindAsWritten();
+    void valuesOfEveryKindBindTogether_data();
+    void valuesOfEveryKindBindTogether();
     void openCursorKeepsItsValues();
     void insertReturningReadsTheWrittenRow();
     void namedDatabasesReadTheSameOnBothBackends();
@@ -122,6 +124,75 @@ void TestConnection::textsBindAsWritten()
     QCOMPARE(rows.value(0, 0).toString(), text);
     QCOMPARE(rows.value(0, 1).toString(), QStringLiteral("fim"));
     QVERIFY(!rows.value(0, 2).toBool());
+}
+
+void TestConnection::valuesOfEveryKindBindTogether_data()
+{
+    // The values of one row, in the column order below; each row is also
+    // what the table must give back.
+    QTest::addColumn<QVariantList>("values");
+    const QDateTime midnight(QDate(1899, 12, 30), QTime(0, 0));
+    QTest::newRow("extremes") << QVariantList{
+        QVariant::fromValue(Q_INT64_C(-9223372036854775807)),
+        QVariant::fromValue(*Decimal::parse(QStringLiteral("-12345678901.2345"))),
+        QString(QLatin1String("")),
+        midnight,
+        QByteArray("\x00", 1),
+        0.1};
+    QTest::newRow("unsigned, small and date-only values") << QVariantList{
+        QVariant::fromValue(quint64(42)), QVariant::fromValue(7), QStringLiteral("Ação à vista € \U0001F600"),
+        QDate(2026, 2, 28), QByteArray("\xff\x00z", 3), QVariant::fromValue(2.5f)};
+    QTest::newRow("NULL") << QVariantList{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
+}
+
+void TestConnection::valuesOfEveryKindBindTogether()
+{
+    QFETCH(QVariantList, values);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    const SqlDialect &d = c.dialect();
+    c.execute(QStringLiteral("CREATE TABLE T_TIPOS (ID %1 NOT NULL PRIMARY KEY, INTEIRO %1, VALOR %2, TEXTO %3, "
+                             "DATA %4, BIN %5, REAL_ %6)")
+                  .arg(d.columnType(ColumnType::Integer), d.columnType(ColumnType::Numeric, 18, 4),
+                       d.columnType(ColumnType::Text, 100), d.columnType(ColumnType::DateTime),
+                       d.columnType(ColumnType::Blob), d.columnType(ColumnType::Float)));
+    const QStringList columns{QStringLiteral("INTEIRO"), QStringLiteral("VALOR"), QStringLiteral("TEXTO"),
+                              QStringLiteral("DATA"), QStringLiteral("BIN"), QStringLiteral("REAL_")};
+    const QString insert = SqlInsert::named(QStringLiteral("T_TIPOS"), QStringList{QStringLiteral("ID")} + columns);
+    const auto paramsFor = [&](int id) {
+        SqlParams params{{QStringLiteral("ID"), id}};
+        for (int i = 0; i < columns.size(); ++i)
+            params.set(columns.at(i), values.at(i));
+        return params;
+    };
+    // Alone, and as a run of writes that share one guard, each statement
+    // with all its values bound at once.
+    c.execute(insert, paramsFor(1));
+    c.begin();
+    for (int id = 2; id <= 4; ++id) {
+        qint64 changed = 0;
+        c.writeShared(QStringLiteral("T_TIPOS"), insert, paramsFor(id), {}, &changed, insert, false);
+        QCOMPARE(changed, 1);
+    }
+    c.commit();
+
+    const RowSet rows = c.select(QStringLiteral("SELECT %1 FROM T_TIPOS ORDER BY ID").arg(columns.join(QStringLiteral(", "))));
+    QCOMPARE(rows.rowCount(), 4);
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        QCOMPARE(rows.value(row, 0).isNull(), values.at(0).isNull());
+        QCOMPARE(rows.value(row, 0).toLongLong(), values.at(0).toLongLong());
+        QCOMPARE(rows.value(row, 1).isNull(), values.at(1).isNull());
+        if (!values.at(1).isNull())
+            QCOMPARE(Decimal::fromVariant(rows.value(row, 1)), Decimal::fromVariant(values.at(1)));
+        QCOMPARE(rows.value(row, 2).isNull(), values.at(2).isNull());
+        QCOMPARE(rows.value(row, 2).toString(), values.at(2).toString());
+        QCOMPARE(rows.value(row, 3).toDateTime(), values.at(3).typeId() == QMetaType::QDate
+                                                      ? QDateTime(values.at(3).toDate(), QTime(0, 0))
+                                                      : values.at(3).toDateTime());
+        QCOMPARE(rows.value(row, 4).toByteArray(), values.at(4).toByteArray());
+        QCOMPARE(rows.value(row, 5).isNull(), values.at(5).isNull());
+        QCOMPARE(rows.value(row, 5).toDouble(), values.at(5).toDouble());
+    }
 }
 
 void TestConnection::openCursorKeepsItsValues()

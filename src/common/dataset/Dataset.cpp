@@ -108,15 +108,15 @@ QVariant Dataset::activeOldValue(const Field &f) const
     return {};
 }
 
-void Dataset::setActiveValue(const Field &f, const QVariant &value)
+void Dataset::setActiveValue(const Field &f, QVariant value)
 {
     Row *row = mCalcRow ? mCalcRow : &mEdit;
     const int at = mFields.slot(f);
     if (f.isCalculated()) {
-        row->calc[at] = value;
+        row->calc[at] = std::move(value);
         return;
     }
-    row->values[at] = value;
+    row->values[at] = std::move(value);
     if (at < 64)
         row->raw &= ~(quint64(1) << at);
 }
@@ -157,10 +157,11 @@ void Dataset::assign(Field &f, const QVariant &value)
         throw UserError(QStringLiteral("%1: O Registro Não Está em Modo de Edição ou Inclusão...").arg(mName));
     if (f.isReadOnly())
         throw UserError(QStringLiteral("O Campo \"%1\" Não Pode Ser Modificado...").arg(f.label()));
-    const QVariant newValue = f.normalized(value);
-    const QVariant old = f.value();
-    setActiveValue(f, newValue);
-    if (f.mValidator && mSwitches->rules && !f.isCalculated()) {
+    const bool validates = f.mValidator && mSwitches->rules && !f.isCalculated();
+    // Kept only where a refusal puts it back.
+    const QVariant old = validates ? f.value() : QVariant();
+    setActiveValue(f, f.normalized(value));
+    if (validates) {
         try {
             Restore<bool> validating(f.mValidating, true);
             f.mValidator(f);
@@ -573,6 +574,9 @@ void Dataset::checkBrowseMode()
 void Dataset::startNewRecord(bool appendAtEnd)
 {
     Row row = mFields.emptyRow();
+    // Shares the empty row's values until a default fills one: a new
+    // record has no old values.
+    mEditOld = row;
     QVariant now;
     for (const auto &f : mFields.fields()) {
         if (f->isCalculated())
@@ -596,7 +600,6 @@ void Dataset::startNewRecord(bool appendAtEnd)
     }
     const int position = (appendAtEnd || mCurrent < 0) ? static_cast<int>(rows().size()) : mCurrent;
     mEdit = row;
-    mEditOld = mFields.emptyRow();
     mModified = false;
     forEachObserver([position](DatasetObserver *o) { o->rowsAboutToBeInserted(position, position); });
     rows().insert(position, row);
@@ -693,7 +696,8 @@ void Dataset::post()
         fire(mEvents.postFailed);
         throw;
     }
-    mReader.rememberWritten(mFields.keyOf(mEdit));
+    if (mReader.remembersWritten())
+        mReader.rememberWritten(mFields.keyOf(mEdit));
     rows()[mCurrent] = mEdit;
     mInsertedRow = -1;
     mModified = false;

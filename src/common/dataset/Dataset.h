@@ -263,7 +263,7 @@ private:
     QVariant activeValue(const Field &f) const;
     QVariant activeOldValue(const Field &f) const;
     void assign(Field &f, const QVariant &value);
-    void setActiveValue(const Field &f, const QVariant &value);
+    void setActiveValue(const Field &f, QVariant value);
 
     bool readCondition(QString *where, SqlParams *params) const;
     void computeCalcFields(Row &row);

@@ -107,6 +107,9 @@ public:
     int rowOfKey(const KeyValues &key) const;
     // A row the dataset posted: remembered when a later block could bring it.
     void rememberWritten(const KeyValues &key);
+    // Whether rememberWritten() can keep anything: not while every row up
+    // to the table's end is held and none lies before them.
+    bool remembersWritten() const { return !mAtEnd || (!mAtStart && !mLowKey.isEmpty()); }
 
     qint64 statementCount() const { return mStatements; }
 

@@ -59,45 +59,69 @@ const QString &DatasetWriter::insertText(const QByteArray &named)
     return *mInsertTexts.insert(named, SqlInsert::named(mTable, columns));
 }
 
+const DatasetWriter::InsertForm &DatasetWriter::insertForm(QByteArrayView named)
+{
+    if (named == mLastNamed && !mLastForm.sql.isEmpty())
+        return mLastForm;
+    const QList<int> &dataFields = mFields.dataFields();
+    InsertForm form;
+    form.sql = insertText(named.toByteArray());
+    QByteArray keyed = named.toByteArray();
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        const Field &f = mFields.at(dataFields.at(i));
+        if (named.at(i)) {
+            const QString name = SqlParams::normalizedName(f.name());
+            if (!form.paramNames.contains(name))
+                form.paramNames << name;
+            continue;
+        }
+        if (f.kind() == FieldKind::Identity) {
+            form.generated << f.index();
+            form.returning << f.name();
+            keyed[i] = 1;
+        }
+    }
+    if (form.paramNames.size() != std::count(named.begin(), named.end(), char(1)))
+        form.paramNames.clear();
+    // Made again, the insert names the keys the table gave the first time.
+    form.keyedSql = form.generated.isEmpty() ? form.sql : insertText(keyed);
+    mLastNamed = named.toByteArray();
+    mLastForm = std::move(form);
+    return mLastForm;
+}
+
 void DatasetWriter::insert(DatasetRow &record)
 {
     const QList<int> &dataFields = mFields.dataFields();
-    QByteArray named(dataFields.size(), 0);
-    QStringList returning;
-    QVarLengthArray<const Field *, 2> generated;
+    // Columns left NULL are not named, so the table's defaults apply; an
+    // identity left NULL is read back from the table.
+    QVarLengthArray<char, 64> named(dataFields.size());
+    for (qsizetype i = 0; i < dataFields.size(); ++i)
+        named[i] = record.values.at(mFields.slot(dataFields.at(i))).isNull() ? 0 : 1;
+    // A copy (shared, not deep): nothing the write runs may replace it.
+    const InsertForm form = insertForm(QByteArrayView(named.constData(), named.size()));
     SqlParams params;
+    params.reserve(form.paramNames.isEmpty() ? dataFields.size() : form.paramNames.size());
+    qsizetype next = 0;
     for (qsizetype i = 0; i < dataFields.size(); ++i) {
-        const Field &f = mFields.at(dataFields.at(i));
-        const QVariant &v = record.values.at(mFields.slot(f));
-        if (f.kind() == FieldKind::Identity && v.isNull()) {
-            returning << f.name();
-            generated.append(&f);
+        if (!named.at(i))
             continue;
-        }
-        // Columns left NULL are not named, so the table's defaults apply.
-        if (v.isNull())
-            continue;
-        named[i] = 1;
-        params.set(f.name(), v);
-    }
-    // Made again, the insert names the keys the table gave the first time.
-    const QString sql = insertText(named);
-    QString keyedSql = sql;
-    if (!generated.isEmpty()) {
-        QByteArray keyed = named;
-        for (const Field *f : generated)
-            keyed[dataFields.indexOf(f->index())] = 1;
-        keyedSql = insertText(keyed);
+        const int index = dataFields.at(i);
+        const QVariant &v = record.values.at(mFields.slot(index));
+        if (form.paramNames.isEmpty())
+            params.set(mFields.at(index).name(), v);
+        else
+            params.addNormal(form.paramNames.at(next++), v);
     }
     QVariantList returned;
-    guardedWrite(sql, params, &returned, returning, keyedSql, false);
-    for (qsizetype i = 0; i < generated.size() && i < returned.size(); ++i) {
-        const Field &f = *generated.at(i);
+    guardedWrite(form.sql, params, &returned, form.returning, form.keyedSql, false);
+    for (qsizetype i = 0; i < form.generated.size() && i < returned.size(); ++i) {
+        const Field &f = mFields.at(form.generated.at(i));
         record.values[mFields.slot(f)] = f.normalized(returned.at(i));
         if (mJournaling)
             params.set(f.name(), record.values.at(mFields.slot(f)));
     }
-    journal(keyedSql, params, false);
+    journal(form.keyedSql, params, false);
 }
 
 QString DatasetWriter::keyedWhere(const DatasetRow &old, SqlParams &params) const

@@ -64,6 +64,22 @@ private:
     void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
     // The INSERT naming the data fields flagged in `named`, made once.
     const QString &insertText(const QByteArray &named);
+    // What an insert of the data fields flagged in `named` sends, made once
+    // per set of fields: a form window posts row after row with the same
+    // fields filled.
+    struct InsertForm
+    {
+        QString sql;
+        // sql naming the generated keys too, as the insert is made again.
+        QString keyedSql;
+        // The identity fields left to the table, and their columns.
+        QList<int> generated;
+        QStringList returning;
+        // Parameter names of the named fields, in data-field order; empty
+        // when two fields share one (set() then keeps the last).
+        QStringList paramNames;
+    };
+    const InsertForm &insertForm(QByteArrayView named);
 
     Connection &mConnection;
     QString mTable;
@@ -72,5 +88,7 @@ private:
     QList<Write> mJournal;
     QList<Write> mUndone;
     QHash<QByteArray, QString> mInsertTexts;
+    QByteArray mLastNamed;
+    InsertForm mLastForm;
     qint64 mStatements = 0;
 };

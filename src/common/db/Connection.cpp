@@ -155,15 +155,9 @@ QVariantList Connection::writeShared(const QString &table, const QString &sql, c
     if (mObserver)
         mObserver(mSharedText, params);
     const Prepared &p = mSharedPrepared;
-    qint64 changed = 0;
-    std::unique_ptr<Cursor> cursor = backendRunShared(p.text, valuesOf(p, params), p.verb,
-                                                      returning.isEmpty() ? &changed : nullptr, mSavepointDepth + 1);
     QVariantList returned;
-    if (cursor && cursor->next()) {
-        for (int i = 0; i < cursor->columnCount(); ++i)
-            returned << cursor->value(i);
-        changed = 1;
-    }
+    const qint64 changed = backendRunShared(p.text, NamedValues{p.names, params, nullptr}, p.verb,
+                                            returning.isEmpty() ? nullptr : &returned, mSavepointDepth + 1);
     // A write that changed nothing has nothing to make again, and is not
     // to be asked to change a row then.
     backendKeepShared({replaySql, params, returning, returned, mustTouchRow && changed > 0});
@@ -171,10 +165,17 @@ QVariantList Connection::writeShared(const QString &table, const QString &sql, c
     return returned;
 }
 
-std::unique_ptr<Cursor> Connection::backendRunShared(const QString &sql, const QVariantList &values,
-                                                     const QString &verb, qint64 *changedRows, int depth)
+qint64 Connection::backendRunShared(const QString &sql, const NamedValues &values, const QString &verb,
+                                    QVariantList *returned, int depth)
 {
-    return backendRunGuardedStatement(sql, values, verb, changedRows, guardName(depth));
+    qint64 changed = 0;
+    std::unique_ptr<Cursor> cursor =
+        backendRunGuardedStatement(sql, values.toList(), verb, returned ? nullptr : &changed, guardName(depth));
+    if (!returned || !cursor || !cursor->next())
+        return changed;
+    for (int i = 0; i < cursor->columnCount(); ++i)
+        *returned << cursor->value(i);
+    return 1;
 }
 
 void Connection::backendKeepShared(SharedWrite) {}

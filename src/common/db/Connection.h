@@ -275,8 +275,11 @@ private:
     // Runs one shared write (see writeShared()) inside the open transaction,
     // guarded by the run's savepoint, a new one at depth `depth` when a run
     // starts; then backendKeepShared() is given how to make it again.
-    virtual std::unique_ptr<Cursor> backendRunShared(const QString &sql, const QVariantList &values,
-                                                     const QString &verb, qint64 *changedRows, int depth);
+    // With `returned` the write returns columns: it gets the first row's,
+    // and the result is the number of rows returned, at most 1. Otherwise
+    // the result is the number of rows written.
+    virtual qint64 backendRunShared(const QString &sql, const NamedValues &values, const QString &verb,
+                                    QVariantList *returned, int depth);
     virtual void backendKeepShared(SharedWrite write);
 
     friend class Savepoint;

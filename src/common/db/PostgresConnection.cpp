@@ -3,12 +3,14 @@
 #include "common/Decimal.h"
 #include "common/db/SqlText.h"
 #include "common/db/StoredDateTime.h"
+#include "common/db/TextRoom.h"
 
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <utility>
 
 #include "common/db/LibPq.h"
@@ -69,6 +71,13 @@ QDateTime parseTimestamp(const char *raw, int length)
     return dt;
 }
 
+qlonglong wholeNumber(const char *raw, int length)
+{
+    qlonglong n = 0;
+    std::from_chars(raw, raw + length, n);
+    return n;
+}
+
 QVariant convertText(unsigned type, int mod, const char *raw, int length)
 {
     switch (type) {
@@ -78,7 +87,7 @@ QVariant convertText(unsigned type, int mod, const char *raw, int length)
     case kInt4:
     case kInt8:
     case kOid:
-        return QVariant::fromValue(QByteArray::fromRawData(raw, length).toLongLong());
+        return QVariant::fromValue(wholeNumber(raw, length));
     case kFloat4:
     case kFloat8:
         return QByteArray::fromRawData(raw, length).toDouble();
@@ -88,7 +97,7 @@ QVariant convertText(unsigned type, int mod, const char *raw, int length)
             const int precision = ((mod - 4) >> 16) & 0xffff;
             const int scale = (mod - 4) & 0xffff;
             if (scale == 0 && precision <= 18)
-                return QVariant::fromValue(QByteArray::fromRawData(raw, length).toLongLong());
+                return QVariant::fromValue(wholeNumber(raw, length));
         }
         // Widened on the stack: an amount in every row costs no allocation.
         char16_t wide[64];
@@ -142,7 +151,7 @@ public:
     {
         mTypes.reserve(mColumns);
         for (int i = 0; i < mColumns; ++i)
-            mTypes.push_back({pq().PQftype(r, i), pq().PQfmod(r, i)});
+            mTypes.append({pq().PQftype(r, i), pq().PQfmod(r, i)});
     }
     ~PostgresRows() override { pq().PQclear(mResult); }
     PostgresRows(const PostgresRows &) = delete;
@@ -177,7 +186,9 @@ private:
     PGresult *mResult;
     int mRows;
     int mColumns;
-    std::vector<ColumnType_> mTypes;
+    // Most results, and every returned key, have a few columns: no
+    // allocation for them.
+    QVarLengthArray<ColumnType_, 8> mTypes;
 };
 
 class PostgresCursor final : public Cursor
@@ -209,68 +220,12 @@ private:
     int mRow = -1;
 };
 
-struct Bound
+qint64 rowsChanged(PGresult *r)
 {
-    unsigned type = 0; // 0: let the server infer it from the statement
-    QByteArray text;
-    bool isNull = false;
-    bool binary = false;
-};
-
-Bound bindValue(const QVariant &v)
-{
-    Bound b;
-    if (!v.isValid() || v.isNull()) {
-        b.isNull = true;
-        return b;
-    }
-    if (v.metaType() == QMetaType::fromType<Decimal>()) {
-        b.type = kNumeric;
-        b.text = v.value<Decimal>().toString().toLatin1();
-        return b;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        b.type = kInt8;
-        b.text = v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong ? v.toString().toLatin1()
-                                                                                      : QByteArray::number(v.toLongLong());
-        break;
-    case QMetaType::Bool:
-        b.type = kBool;
-        b.text = v.toBool() ? "t" : "f";
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        b.type = kFloat8;
-        b.text = QByteArray::number(v.toDouble(), 'g', 17);
-        break;
-    case QMetaType::QByteArray:
-        b.type = kBytea;
-        b.text = v.toByteArray();
-        b.binary = true;
-        break;
-    case QMetaType::QDateTime:
-        b.type = kTimestamp;
-        b.text = StoredDateTime::format(v.toDateTime());
-        break;
-    case QMetaType::QDate:
-        b.type = kTimestamp;
-        b.text = StoredDateTime::format(QDateTime(v.toDate(), QTime(0, 0)));
-        break;
-    default:
-        // Text goes untyped so that it compares with numeric and date columns
-        // the way typed-in values always did.
-        b.text = v.toString().toUtf8();
-        break;
-    }
-    return b;
+    const char *tuples = pq().PQcmdTuples(r);
+    qint64 changed = 0;
+    std::from_chars(tuples, tuples + qstrlen(tuples), changed);
+    return changed;
 }
 
 bool isPreparable(const QString &verb)
@@ -425,8 +380,7 @@ void PostgresConnection::fail(PGresult *result, const QString &verb, bool wasInT
         // use opens a new session.
         mLostTransaction = wasInTransaction;
         mLostMessage = kTransactionGone;
-        mRun.open = false;
-        mRun.writes.clear();
+        mRun.close();
         mDeferred.clear();
         mBeginDeferred = false;
         throw DatabaseError(DbErrorKind::ConnectionFailed,
@@ -471,28 +425,139 @@ void PostgresConnection::ensureOpen()
 
 struct PostgresConnection::BoundValues
 {
-    explicit BoundValues(const QVariantList &values);
-    QVarLengthArray<Bound, 16> bound;
+    // The texts are written into `buffer`, whose room is kept from one
+    // statement to the next, or into a buffer of their own.
+    template <typename Values>
+    BoundValues(const Values &values, QStringEncoder &utf8, std::vector<char> *buffer = nullptr);
+    BoundValues(const BoundValues &) = delete;
+    BoundValues &operator=(const BoundValues &) = delete;
+
     QVarLengthArray<::Oid, 16> types;
     QVarLengthArray<const char *, 16> data;
     QVarLengthArray<int, 16> lengths, formats;
+
+private:
+    std::vector<char> mOwn;
+    // Values whose text has no bound known beforehand (bytes, rare types).
+    std::vector<QByteArray> mKept;
 };
 
-PostgresConnection::BoundValues::BoundValues(const QVariantList &values)
+template <typename Values>
+PostgresConnection::BoundValues::BoundValues(const Values &values, QStringEncoder &utf8, std::vector<char> *buffer)
 {
+    // Every value's text is written straight into one buffer made large
+    // enough first, so that no pointer into it moves; a row of values
+    // costs no allocation once the buffer has grown. libpq reads a text
+    // value up to its NUL, whatever length it is given.
     const qsizetype n = values.size();
-    bound.reserve(n);
-    for (const QVariant &v : values)
-        bound.append(bindValue(v));
     types.resize(n);
     data.resize(n);
     lengths.resize(n);
     formats.resize(n);
+    // Each value found once: values held by name are looked up by it.
+    QVarLengthArray<const QVariant *, 16> found(n);
+    size_t room = 1;
     for (qsizetype i = 0; i < n; ++i) {
-        types[i] = bound[i].type;
-        data[i] = bound[i].isNull ? nullptr : bound[i].text.constData();
-        lengths[i] = static_cast<int>(bound[i].text.size());
-        formats[i] = bound[i].binary ? 1 : 0;
+        const QVariant &v = values.at(i);
+        found[i] = &v;
+        // Its NUL, and room enough for a Decimal or an integer whatever
+        // it is: the buffer is kept, so a generous size costs nothing.
+        if (!v.isNull())
+            room += 1 + Decimal::PlainTextSize + textRoom(v, utf8);
+    }
+    std::vector<char> &text = buffer ? *buffer : mOwn;
+    if (text.size() < room)
+        text.resize(room);
+    char *at = text.data();
+    const auto keep = [this](qsizetype i, QByteArray bytes) {
+        mKept.push_back(std::move(bytes));
+        data[i] = mKept.back().constData();
+        lengths[i] = static_cast<int>(mKept.back().size());
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant &v = *found[i];
+        types[i] = 0; // let the server infer it from the statement
+        formats[i] = 0;
+        data[i] = nullptr;
+        lengths[i] = 0;
+        if (!v.isValid() || v.isNull())
+            continue;
+        if (v.metaType() == QMetaType::fromType<Decimal>()) {
+            types[i] = kNumeric;
+            const int length = static_cast<const Decimal *>(v.constData())->writePlain(at);
+            data[i] = at;
+            lengths[i] = length;
+            at += length;
+            *at++ = '\0';
+            continue;
+        }
+        const auto putInteger = [&](auto number) {
+            const std::to_chars_result r = std::to_chars(at, at + 24, number);
+            data[i] = at;
+            lengths[i] = static_cast<int>(r.ptr - at);
+            at = r.ptr;
+            *at++ = '\0';
+        };
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+            types[i] = kInt8;
+            putInteger(v.toLongLong());
+            break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            types[i] = kInt8;
+            putInteger(v.toULongLong());
+            break;
+        case QMetaType::Bool:
+            types[i] = kBool;
+            data[i] = v.toBool() ? "t" : "f";
+            lengths[i] = 1;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            types[i] = kFloat8;
+            keep(i, QByteArray::number(v.toDouble(), 'g', 17));
+            break;
+        case QMetaType::QByteArray:
+            types[i] = kBytea;
+            formats[i] = 1;
+            keep(i, v.toByteArray());
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
+            types[i] = kTimestamp;
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+                                                                : *static_cast<const QDateTime *>(v.constData());
+            if (StoredDateTime::formatInto(dt, at)) {
+                data[i] = at;
+                lengths[i] = StoredDateTime::FormattedSize;
+                at += StoredDateTime::FormattedSize;
+                *at++ = '\0';
+            } else {
+                keep(i, StoredDateTime::format(dt));
+            }
+            break;
+        }
+        case QMetaType::QString: {
+            // Text goes untyped so that it compares with numeric and date
+            // columns the way typed-in values always did. An empty text
+            // still points somewhere: a null pointer is SQL NULL.
+            char *end = utf8.appendToBuffer(at, *static_cast<const QString *>(v.constData()));
+            data[i] = at;
+            lengths[i] = static_cast<int>(end - at);
+            at = end;
+            *at++ = '\0';
+            break;
+        }
+        default:
+            keep(i, v.toString().toUtf8());
+            break;
+        }
     }
 }
 
@@ -549,11 +614,37 @@ std::unique_ptr<Cursor> PostgresConnection::finish(PGresult *r, const QString &v
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, verb, wasInTransaction);
     if (changedRows) {
-        *changedRows = QByteArray(pq().PQcmdTuples(r)).toLongLong();
+        *changedRows = rowsChanged(r);
         pq().PQclear(r);
         return nullptr;
     }
     return std::make_unique<PostgresCursor>(r);
+}
+
+qint64 PostgresConnection::finishShared(PGresult *r, const QString &verb, bool wasInTransaction,
+                                        QVariantList *returned)
+{
+    const ExecStatusType status = pq().PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(r, verb, wasInTransaction);
+    qint64 count = 0;
+    if (!returned) {
+        count = rowsChanged(r);
+    } else if (pq().PQntuples(r) > 0) {
+        // The keys a row was given, read as a cursor reads them.
+        const int columns = pq().PQnfields(r);
+        returned->reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (pq().PQgetisnull(r, 0, c))
+                returned->append(QVariant());
+            else
+                returned->append(convertText(pq().PQftype(r, c), pq().PQfmod(r, c), pq().PQgetvalue(r, 0, c),
+                                             pq().PQgetlength(r, 0, c)));
+        }
+        count = 1;
+    }
+    pq().PQclear(r);
+    return count;
 }
 
 std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, const QVariantList &values,
@@ -573,28 +664,35 @@ std::unique_ptr<Cursor> PostgresConnection::runStatement(const QString &sql, con
 std::unique_ptr<Cursor> PostgresConnection::runPlain(const QString &sql, const QVariantList &values,
                                                      const QString &verb, qint64 *changedRows)
 {
-    const BoundValues b(values);
-    const int n = static_cast<int>(values.size());
-    ensureOpen();
-    const bool wasInTransaction = backendInTransaction();
-    PGresult *r = nullptr;
-    if (isPreparable(verb)) {
-        const PreparedStatement *found = findPrepared(sql, b);
-        if (!found) {
-            const QByteArray name = newStatementName();
-            PGresult *p = pq().PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n, b.types.constData());
-            if (pq().PQresultStatus(p) != PGRES_COMMAND_OK)
-                fail(p, verb, wasInTransaction);
-            pq().PQclear(p);
-            found = &rememberPrepared(sql, b, name);
-        }
-        r = pq().PQexecPrepared(mConn, found->name.constData(), n, b.data.constData(), b.lengths.constData(),
-                                b.formats.constData(), 0);
-    } else {
-        r = pq().PQexecParams(mConn, sql.toUtf8().constData(), n, b.types.constData(), b.data.constData(),
-                              b.lengths.constData(), b.formats.constData(), 0);
-    }
+    bool wasInTransaction = false;
+    PGresult *r = execPlain(sql, values, verb, &wasInTransaction);
     return finish(r, verb, wasInTransaction, changedRows);
+}
+
+template <typename Values>
+PGresult *PostgresConnection::execPlain(const QString &sql, const Values &values, const QString &verb,
+                                        bool *wasInTransaction)
+{
+    // Opened first: a session opened again runs its set-up through the
+    // buffer the values are written into.
+    ensureOpen();
+    const BoundValues b(values, mUtf8, &mBindBuffer);
+    const int n = static_cast<int>(values.size());
+    *wasInTransaction = backendInTransaction();
+    if (!isPreparable(verb))
+        return pq().PQexecParams(mConn, sql.toUtf8().constData(), n, b.types.constData(), b.data.constData(),
+                                 b.lengths.constData(), b.formats.constData(), 0);
+    const PreparedStatement *found = findPrepared(sql, b);
+    if (!found) {
+        const QByteArray name = newStatementName();
+        PGresult *p = pq().PQprepare(mConn, name.constData(), sql.toUtf8().constData(), n, b.types.constData());
+        if (pq().PQresultStatus(p) != PGRES_COMMAND_OK)
+            fail(p, verb, *wasInTransaction);
+        pq().PQclear(p);
+        found = &rememberPrepared(sql, b, name);
+    }
+    return pq().PQexecPrepared(mConn, found->name.constData(), n, b.data.constData(), b.lengths.constData(),
+                               b.formats.constData(), 0);
 }
 
 PostgresConnection::PipelineEnd
@@ -633,16 +731,19 @@ PostgresConnection::readPipeline(qsizetype steps, const std::function<bool(qsize
     return end;
 }
 
+template <typename Values>
 PostgresConnection::Pipeline PostgresConnection::sendTogether(const QList<QByteArray> &before, const QString &sql,
-                                                              const QVariantList &values, const QString &verb,
+                                                              const Values &values, const QString &verb,
                                                               const QList<QByteArray> &after)
 {
     // The controls, the statement (prepared on its first run) and the
     // controls after it go to the server together and come back in one
     // round trip. Nothing after a failed step runs.
-    const BoundValues b(values);
-    const int n = static_cast<int>(values.size());
+    // Opened first: a session opened again runs its set-up through the
+    // buffer the values are written into.
     ensureOpen();
+    const BoundValues b(values, mUtf8, &mBindBuffer);
+    const int n = static_cast<int>(values.size());
     const bool preparable = isPreparable(verb);
     const PreparedStatement *found = preparable ? findPrepared(sql, b) : nullptr;
     const QByteArray newName = preparable && !found ? newStatementName() : QByteArray();
@@ -728,8 +829,7 @@ std::unique_ptr<Cursor> PostgresConnection::backendRunGuardedStatement(const QSt
 
 QByteArray PostgresConnection::endRun()
 {
-    mRun.open = false;
-    mRun.writes.clear();
+    mRun.close();
     return "RELEASE SAVEPOINT " + mRun.savepoint;
 }
 
@@ -756,13 +856,13 @@ void PostgresConnection::undoTo(const QByteArray &savepoint, bool release)
     }
 }
 
-std::unique_ptr<Cursor> PostgresConnection::backendRunShared(const QString &sql, const QVariantList &values,
-                                                             const QString &verb, qint64 *changedRows, int depth)
+qint64 PostgresConnection::backendRunShared(const QString &sql, const NamedValues &values, const QString &verb,
+                                            QVariantList *returned, int depth)
 {
     // The first write of a run takes the savepoint in its own round trip;
     // a run that grew long is released there too, so that making its
     // writes again after a failure stays short.
-    if (!mRun.open || mRun.writes.size() >= kRunLength) {
+    if (!mRun.open || mRun.kept >= kRunLength) {
         QList<QByteArray> before = takePending();
         const QByteArray name = guardName(depth).toLatin1();
         before << "SAVEPOINT " + name;
@@ -771,18 +871,19 @@ std::unique_ptr<Cursor> PostgresConnection::backendRunShared(const QString &sql,
             mRun.open = true;
             mRun.savepoint = name;
             mRun.writes.reserve(kRunLength);
-            return finish(p.result, verb, true, changedRows);
+            return finishShared(p.result, verb, true, returned);
         }
         if (p.controlsDone == before.size())
             undoTo(name, true);
         fail(p.error, verb, true);
     }
     try {
-        return runPlain(sql, values, verb, changedRows);
+        bool wasInTransaction = false;
+        PGresult *r = execPlain(sql, values, verb, &wasInTransaction);
+        return finishShared(r, verb, wasInTransaction, returned);
     } catch (const DatabaseError &) {
         if (pq().PQstatus(mConn) != CONNECTION_OK || mLostTransaction) {
-            mRun.open = false;
-            mRun.writes.clear();
+            mRun.close();
             throw;
         }
         remakeRun();
@@ -796,7 +897,8 @@ void PostgresConnection::remakeRun()
     // savepoint, and the writes before it are made again as they were.
     try {
         execControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QString::fromLatin1(mRun.savepoint));
-        for (const SharedWrite &w : std::as_const(mRun.writes)) {
+        for (qsizetype i = 0; i < mRun.kept; ++i) {
+            const SharedWrite &w = mRun.writes.at(i);
             SqlParams params = w.params;
             for (qsizetype i = 0; i < w.returning.size() && i < w.returned.size(); ++i)
                 params.set(w.returning.at(i), w.returned.at(i));
@@ -811,8 +913,7 @@ void PostgresConnection::remakeRun()
     }
     // What the transaction had written is no longer what its owner was
     // told was written: it is undone whole rather than committed short.
-    mRun.open = false;
-    mRun.writes.clear();
+    mRun.close();
     if (pq().PQstatus(mConn) == CONNECTION_OK) {
         try {
             execControl(QStringLiteral("ROLLBACK"));
@@ -826,8 +927,13 @@ void PostgresConnection::remakeRun()
 
 void PostgresConnection::backendKeepShared(SharedWrite write)
 {
-    if (mRun.open)
+    if (!mRun.open)
+        return;
+    if (mRun.kept < mRun.writes.size())
+        mRun.writes[mRun.kept] = std::move(write);
+    else
         mRun.writes.append(std::move(write));
+    ++mRun.kept;
 }
 
 void PostgresConnection::runControl(const QString &sql)
@@ -965,7 +1071,7 @@ void PostgresConnection::backendRunBatch(const QList<PositionalStatement> &state
     items.reserve(statements.size());
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const PositionalStatement &st = statements.at(i);
-        Item item{std::make_unique<BoundValues>(st.values), {}, false};
+        Item item{std::make_unique<BoundValues>(st.values, mUtf8), {}, false};
         if (const PreparedStatement *found = findPrepared(st.sql, *item.bound)) {
             item.name = found->name;
         } else {

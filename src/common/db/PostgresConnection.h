@@ -5,6 +5,9 @@
 #include "common/db/Connection.h"
 
 #include <QHash>
+#include <QStringEncoder>
+
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -34,13 +37,17 @@ private:
                                                        const QString &verb, qint64 *changedRows,
                                                        const QString &savepoint) override;
     bool backendSharesGuards() const override { return true; }
-    std::unique_ptr<Cursor> backendRunShared(const QString &sql, const QVariantList &values, const QString &verb,
-                                             qint64 *changedRows, int depth) override;
+    qint64 backendRunShared(const QString &sql, const NamedValues &values, const QString &verb,
+                            QVariantList *returned, int depth) override;
     void backendKeepShared(SharedWrite write) override;
 
     // The statement alone, as libpq runs it, whatever run is open.
     std::unique_ptr<Cursor> runPlain(const QString &sql, const QVariantList &values, const QString &verb,
                                      qint64 *changedRows);
+    // runPlain()'s result as libpq gives it, failed or not, for values
+    // held in a list or by name.
+    template <typename Values>
+    pg_result *execPlain(const QString &sql, const Values &values, const QString &verb, bool *wasInTransaction);
     // A control statement (or several, separated by ";"), whatever run is open.
     void execControl(const QString &sql, const QString &verb = {});
     struct Pipeline
@@ -50,7 +57,8 @@ private:
         qsizetype controlsDone = 0;  // of those sent before the statement
         bool done = false;
     };
-    Pipeline sendTogether(const QList<QByteArray> &before, const QString &sql, const QVariantList &values,
+    template <typename Values>
+    Pipeline sendTogether(const QList<QByteArray> &before, const QString &sql, const Values &values,
                           const QString &verb, const QList<QByteArray> &after);
     // Closes the run of shared writes; returns the statement that releases
     // its savepoint, for the caller to send with its own.
@@ -93,8 +101,14 @@ private:
     // The cursor of a result, or its rows changed; throws when it failed.
     std::unique_ptr<Cursor> finish(pg_result *result, const QString &verb, bool wasInTransaction,
                                    qint64 *changedRows);
+    // A shared write's result read as backendRunShared() gives it, without
+    // a cursor; throws when it failed.
+    qint64 finishShared(pg_result *result, const QString &verb, bool wasInTransaction, QVariantList *returned);
 
     pg_conn *mConn = nullptr;
+    // Where the values of the statement being run are written as text.
+    QStringEncoder mUtf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> mBindBuffer;
     // Text -> its prepared forms, one per set of parameter types.
     QHash<QString, QList<PreparedStatement>> mPrepared;
     int mPreparedCount = 0;
@@ -110,7 +124,17 @@ private:
     {
         bool open = false;
         QByteArray savepoint;
+        // The run's writes are the first `kept`. The slots after them hold
+        // writes of runs already closed, each replaced when a new write
+        // takes its place: what they hold is freed a row at a time, as it
+        // was allocated, not a run's worth at once.
         QList<SharedWrite> writes;
+        qsizetype kept = 0;
+        void close()
+        {
+            open = false;
+            kept = 0;
+        }
     };
     SharedRun mRun;
     // The transaction's BEGIN, and savepoints taken and released inside it,

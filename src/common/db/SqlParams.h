@@ -20,6 +20,9 @@ public:
     SqlParams(std::initializer_list<std::pair<QString, QVariant>> items);
 
     SqlParams &set(const QString &name, const QVariant &value);
+    // set() for a name the caller already holds in normal form and has not
+    // set before, as a writer naming a table's distinct columns does.
+    void addNormal(const QString &normalName, const QVariant &value) { mItems.append({normalName, value}); }
     // Room for `size` values, for a caller that knows how many it sets.
     void reserve(qsizetype size) { mItems.reserve(size); }
     bool contains(const QString &name) const;

@@ -2,6 +2,7 @@
 
 #include "common/Decimal.h"
 #include "common/db/StoredDateTime.h"
+#include "common/db/TextRoom.h"
 #include "common/install/PasswordDigest.h"
 
 #include <QCryptographicHash>
@@ -637,20 +638,8 @@ void SqliteConnection::bindValues(sqlite3_stmt *st, const ValueList &values, Bou
 {
     // Room for every text first, so that what is bound in place never moves.
     size_t room = 0;
-    for (const QVariant *value : values) {
-        const QVariant &v = *value;
-        switch (v.typeId()) {
-        case QMetaType::QString:
-            room += static_cast<size_t>(mUtf8.requiredSpace(static_cast<const QString *>(v.constData())->size()));
-            break;
-        case QMetaType::QDateTime:
-        case QMetaType::QDate:
-            room += StoredDateTime::FormattedSize;
-            break;
-        default:
-            break;
-        }
-    }
+    for (const QVariant *value : values)
+        room += textRoom(*value, mUtf8);
     if (bound.text.size() < room)
         bound.text.resize(room);
     char *at = bound.text.data();
