@@ -900,8 +900,8 @@ void PostgresConnection::remakeRun()
         for (qsizetype i = 0; i < mRun.kept; ++i) {
             const SharedWrite &w = mRun.writes.at(i);
             SqlParams params = w.params;
-            for (qsizetype i = 0; i < w.returning.size() && i < w.returned.size(); ++i)
-                params.set(w.returning.at(i), w.returned.at(i));
+            for (qsizetype k = 0; k < w.returning.size() && k < w.returned.size(); ++k)
+                params.set(w.returning.at(k), w.returned.at(k));
             const Positional again = positional(w.sql, params);
             qint64 changed = 0;
             runPlain(again.text, again.values, again.verb, &changed);

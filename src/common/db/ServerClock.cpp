@@ -1,6 +1,7 @@
 #include "common/db/ServerClock.h"
 
 #include "common/db/Connection.h"
+#include "common/db/StoredDateTime.h"
 
 namespace {
 
@@ -32,13 +33,10 @@ qint64 ServerClock::millisecondsNow(Connection &connection)
 
 QDateTime ServerClock::now(Connection &connection)
 {
-    const QDateTime wall = wallNow(connection);
-    return QDateTime(wall.date(), wall.time());
-}
-
-QDateTime ServerClock::wallNow(Connection &connection)
-{
     // The milliseconds count the server's wall clock, not an instant: read
-    // back without a zone, they give its date and time as they stand.
-    return QDateTime::fromMSecsSinceEpoch(millisecondsNow(connection), Qt::UTC);
+    // back without a zone, they give its date and time as they stand. The
+    // stored-value path makes the local date-time: it keeps each day's
+    // offset, where Qt would ask the zone's rules on every post.
+    const QDateTime wall = QDateTime::fromMSecsSinceEpoch(millisecondsNow(connection), Qt::UTC);
+    return StoredDateTime::localDateTime(wall.date(), wall.time());
 }

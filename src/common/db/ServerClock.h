@@ -24,11 +24,6 @@ public:
     qint64 millisecondsAt(Connection &connection, Clock::time_point moment);
     // The server's local time now, as a local date and time.
     QDateTime now(Connection &connection);
-    // The same date and time marked UTC, for a value that is only written
-    // to the database as it stands (its date() and time() are the server's
-    // own): making a local date and time asks the machine's time zone
-    // rules each time, which a save would pay on every row it logs.
-    QDateTime wallNow(Connection &connection);
 
 private:
     void readIfStale(Connection &connection, Clock::time_point now);

@@ -39,8 +39,6 @@ class ChangeLog
 public:
     struct Row
     {
-        // The server's date and time of the post, marked UTC
-        // (ServerClock::wallNow): written as it stands, never converted.
         QVariant data;
         QString usuario;
         QString bancoDeDados;

@@ -541,7 +541,7 @@ void FormEvents::LogFieldChanges(Dataset &dataset, const QString &operation, con
         ChangeLog::rowsFor(dataset, operation, QVariant(), login, formCode, table.toUpper(), keyText);
     // The server's clock is read once, and only when there is a change.
     if (!rows.isEmpty()) {
-        const QVariant time = mServerClock.wallNow(mForm.connection());
+        const QVariant time = mServerClock.now(mForm.connection());
         for (ChangeLog::Row &row : rows)
             row.data = time;
     }
