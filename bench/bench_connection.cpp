@@ -6,7 +6,11 @@
 // figures are medians. Also the time to clone a SQLite session connection.
 //
 // Usage: bench_connection [--pg pg://user@host:port/database [--pg-only]] [--rows N] [--rounds R]
+//                         [--alone NAME] [--reads-only]
 // The PostgreSQL database must exist; an installation is created in it.
+// --alone runs one contender (Connection, StatementRunner, QSqlQuery, sqlite3
+// or libpq) and --reads-only skips the insert figure after the first round
+// that fills the table, for a profiler.
 
 #include "BenchSupport.h"
 
@@ -28,6 +32,15 @@ using namespace BenchSupport;
 
 QTextStream out(stdout);
 int gRounds = 5;
+QString gAlone;
+bool gReadsOnly = false;
+
+void keepAlone(std::vector<Contender> &contenders)
+{
+    if (gAlone.isEmpty())
+        return;
+    std::erase_if(contenders, [](const Contender &c) { return c.name != gAlone; });
+}
 
 const QString kInsert = QStringLiteral("INSERT INTO BENCH_A (ID, NOME, VALOR, DATA, ATIVO) "
                                        "VALUES (:ID, :NOME, :VALOR, :DATA, :ATIVO)");
@@ -232,7 +245,17 @@ void measure(const QString &label, const QString &server, int rows)
     }
 
     out << label << ", " << rows << " rows, medians of " << gRounds << " interleaved rounds" << Qt::endl;
-    out << "  inserts: " << sideBySide(inserts, interleaved(inserts, gRounds)) << Qt::endl;
+    if (gReadsOnly) {
+        empty();
+        layerInserts(*c, in);
+    } else {
+        keepAlone(inserts);
+        if (!inserts.empty())
+            out << "  inserts: " << sideBySide(inserts, interleaved(inserts, gRounds)) << Qt::endl;
+        else
+            layerInserts(*c, in);
+    }
+    keepAlone(reads);
     // The reads find the rows the last insert round left.
     out << "  keyed reads: " << sideBySide(reads, interleaved(reads, gRounds)) << Qt::endl;
 
@@ -270,6 +293,9 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at > 0)
         gRounds = qMax(1, args.value(at + 1).toInt());
+    if (const qsizetype at = args.indexOf(QStringLiteral("--alone")); at > 0)
+        gAlone = args.value(at + 1);
+    gReadsOnly = args.contains(QStringLiteral("--reads-only"));
     return onEachBackend(args, QStringLiteral("--rows"), 100000,
                          [](const QString &label, const QString &, const QString &server, int rows) {
                              measure(label, server, rows);

@@ -137,6 +137,52 @@ private Q_SLOTS:
         QCOMPARE(again.time(), time);
     }
 
+    // Stored wall clocks on days with one offset throughout and on the days
+    // the clocks moved, each read as the local time the zone gives it, the
+    // second read of a day as the first.
+    void wallClockInstants_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QDateTime>("utc");
+        QTest::addColumn<bool>("daylight");
+        const auto utc = [](int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+        };
+        QTest::newRow("summer time") << QByteArray("2018-12-20 15:00:00.000") << utc(2018, 12, 20, 17, 0) << true;
+        QTest::newRow("standard time") << QByteArray("2026-12-14 10:05:07.250") << utc(2026, 12, 14, 13, 5, 7, 250)
+                                       << false;
+        QTest::newRow("last millisecond before the clocks moved forward")
+            << QByteArray("2018-11-03 23:59:59.999") << utc(2018, 11, 4, 2, 59, 59, 999) << false;
+        QTest::newRow("noon before the clocks moved forward")
+            << QByteArray("2018-11-03 12:00:00.000") << utc(2018, 11, 3, 15, 0) << false;
+        QTest::newRow("first hour after the clocks moved forward")
+            << QByteArray("2018-11-04 01:30:00.000") << utc(2018, 11, 4, 3, 30) << true;
+        QTest::newRow("noon after the clocks moved forward")
+            << QByteArray("2018-11-04 12:00:00.000") << utc(2018, 11, 4, 14, 0) << true;
+        QTest::newRow("noon before the clocks moved back")
+            << QByteArray("2019-02-16 12:00:00.000") << utc(2019, 2, 16, 14, 0) << true;
+        QTest::newRow("evening before the hour lived twice")
+            << QByteArray("2019-02-16 22:30:00.000") << utc(2019, 2, 17, 0, 30) << true;
+        QTest::newRow("after the clocks moved back")
+            << QByteArray("2019-02-17 00:30:00.000") << utc(2019, 2, 17, 3, 30) << false;
+        QTest::newRow("noon after the clocks moved back")
+            << QByteArray("2019-02-17 12:00:00.000") << utc(2019, 2, 17, 15, 0) << false;
+    }
+
+    void wallClockInstants()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QDateTime, utc);
+        QFETCH(bool, daylight);
+        for (int read = 0; read < 2; ++read) {
+            const QDateTime local = StoredDateTime::parse(stored.constData(), stored.size());
+            QCOMPARE(local.timeSpec(), Qt::LocalTime);
+            QCOMPARE(local.toUTC(), utc);
+            QCOMPARE(local.isDaylightTime(), daylight);
+            QCOMPARE(StoredDateTime::format(local), stored);
+        }
+    }
+
     // A wall clock the clocks skipped names the instant it would be at the
     // offset they left, so it orders among the local times around it.
     void skippedWallClockInstant()

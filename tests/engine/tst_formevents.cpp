@@ -823,6 +823,13 @@ void TestFormEvents::changeLogRowsAndRollback()
     QCOMPARE(rows.rowCount(), 2);
     QCOMPARE(env.count(*env.session.dados,
                        QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.LOG_DADOS WHERE DATA IS NULL")), 0);
+    // DATA is the server's local date and time as it stands.
+    const QVariant logged = env.session.dados->selectValue(QStringLiteral("SELECT MIN(DATA) FROM QMZ_LOG_DADOS.LOG_DADOS"));
+    const QDateTime loggedAt = logged.typeId() == QMetaType::QDateTime
+                                   ? logged.toDateTime()
+                                   : QDateTime::fromString(logged.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY(loggedAt.isValid());
+    QVERIFY(qAbs(loggedAt.secsTo(QDateTime::currentDateTime())) < 120);
     const QStringList expected[] = {
         {"ADMIN", "PEDIDOS", "PEDIDOS_ITENS", "PRECO", "2", "20", "25"},
         {"ADMIN", "PEDIDOS", "PEDIDOS_ITENS", "QUANTIDADE", "2", "1", "3"},

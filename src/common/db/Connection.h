@@ -310,6 +310,8 @@ private:
 
     ConnectionParams mParams;
     SqlTextMap<Prepared> mPrepared;
+    // The entry prepare() gave last (the map's nodes stay where they are).
+    const std::pair<const QString, Prepared> *mLastPrepared = nullptr;
     StatementObserver mObserver;
     // Savepoints open through Savepoint, for their names.
     int mSavepointDepth = 0;

@@ -922,8 +922,8 @@ void PostgresConnection::remakeRun()
         for (qsizetype i = 0; i < mRun.kept; ++i) {
             const SharedWrite &w = mRun.writes.at(i);
             SqlParams params = w.params;
-            for (qsizetype i = 0; i < w.returning.size() && i < w.returned.size(); ++i)
-                params.set(w.returning.at(i), w.returned.at(i));
+            for (qsizetype k = 0; k < w.returning.size() && k < w.returned.size(); ++k)
+                params.set(w.returning.at(k), w.returned.at(k));
             const Positional again = positional(w.sql, params);
             qint64 changed = 0;
             runPlain(again.text, again.values, again.verb, &changed);
@@ -1070,9 +1070,15 @@ void PostgresConnection::backendRunBatch(const QList<PositionalStatement> &state
     // Naming a statement may first drop every prepared one, which cannot
     // happen in the middle of a pipeline: near that bound, or with a
     // statement that is not prepared, they go one by one.
-    const bool preparable = std::all_of(statements.cbegin(), statements.cend(), [](const PositionalStatement &st) {
-        return isPreparable(SqlText::leadingKeyword(st.sql));
-    });
+    // A text repeated in a row keeps its verb: a long insert's text is
+    // scanned once, not at every use.
+    QList<QString> verbs;
+    verbs.reserve(statements.size());
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const QString &sql = statements.at(i).sql;
+        verbs.append(i > 0 && sql == statements.at(i - 1).sql ? verbs.back() : SqlText::leadingKeyword(sql));
+    }
+    const bool preparable = std::all_of(verbs.cbegin(), verbs.cend(), isPreparable);
     if (!preparable || mPreparedCount + statements.size() >= 1000) {
         Connection::backendRunBatch(statements);
         return;
@@ -1087,13 +1093,12 @@ void PostgresConnection::backendRunBatch(const QList<PositionalStatement> &state
         std::unique_ptr<BoundValues> bound;
         QByteArray name;
         bool prepares = false;
-        QString verb;
     };
     std::vector<Item> items;
     items.reserve(statements.size());
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const PositionalStatement &st = statements.at(i);
-        Item item{std::make_unique<BoundValues>(st.values, mUtf8), {}, false, SqlText::leadingKeyword(st.sql)};
+        Item item{std::make_unique<BoundValues>(st.values, mUtf8), {}, false};
         if (const PreparedStatement *found = findPrepared(st.sql, *item.bound)) {
             item.name = found->name;
         } else {
@@ -1161,7 +1166,7 @@ void PostgresConnection::backendRunBatch(const QList<PositionalStatement> &state
     pq().PQexitPipelineMode(mConn);
     if (sent && end.synced && !end.error)
         return;
-    fail(end.error, failedItem >= 0 ? items[failedItem].verb : QStringLiteral("INSERT"), wasInTransaction);
+    fail(end.error, failedItem >= 0 ? verbs.at(failedItem) : QStringLiteral("INSERT"), wasInTransaction);
 }
 
 void PostgresConnection::backendQueryAhead(const QString &sql, const QVariantList &values, const QString &verb)

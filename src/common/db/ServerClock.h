@@ -26,6 +26,9 @@ public:
     QDateTime now(Connection &connection);
 
 private:
+    void readIfStale(Connection &connection, Clock::time_point now);
+    qint64 millisecondsNow(Connection &connection);
+
     qint64 mServerMs = 0;
     Clock::time_point mReadAt;
 };

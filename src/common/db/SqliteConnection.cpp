@@ -14,6 +14,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +30,41 @@
 namespace {
 
 std::atomic<qint64> gNextProcessId{1};
+
+// glibc's AVX-512 copies, which SQLite runs inside every step and reset,
+// leave the vector registers' upper halves in use, and until something
+// clears them each SSE instruction that follows (Qt's strings and
+// variants, our own copies) runs slowed: on such a machine that cost a
+// keyed read about a tenth of its time. So they are cleared on the way back
+// from SQLite, where the CPU has AVX at all.
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void zeroVectorUppers()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+void clearVectorUppers()
+{
+#if defined(__x86_64__)
+    static const bool hasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    if (hasAvx)
+        zeroVectorUppers();
+#endif
+}
+
+int stepStatement(sqlite3_stmt *st)
+{
+    const int rc = sqlite3_step(st);
+    clearVectorUppers();
+    return rc;
+}
+
+void resetStatement(sqlite3_stmt *st)
+{
+    sqlite3_reset(st);
+    clearVectorUppers();
+}
 
 DatabaseError openFailure(const QString &path, const QString &why, const QString &code = {})
 {
@@ -177,6 +216,13 @@ QVariant dateTimeOrText(const QByteArray &utf8)
     return text;
 }
 
+// A NUMERIC stored as binary real, back to its exact decimal by the
+// declared scale.
+QVariant decimalOf(const ColumnKind &kind, double stored)
+{
+    return QVariant::fromValue(Decimal::fromDouble(stored, kind.scale >= 0 ? kind.scale : 10));
+}
+
 // What value() gives for a raw cell of a column of `kind`: the declared
 // scale restores a NUMERIC's exact value, a date-time text becomes local
 // date-time.
@@ -189,7 +235,7 @@ QVariant decodeCell(const ColumnKind &kind, const QVariant &raw)
                 return raw;
             return QVariant::fromValue(Decimal(raw.toLongLong()).rounded(kind.scale));
         case QMetaType::Double:
-            return QVariant::fromValue(Decimal::fromDouble(raw.toDouble(), kind.scale >= 0 ? kind.scale : 10));
+            return decimalOf(kind, raw.toDouble());
         case QMetaType::QString:
             if (auto d = Decimal::parsePlain(raw.toString()))
                 return QVariant::fromValue(kind.scale >= 0 ? d->rounded(kind.scale) : *d);
@@ -228,14 +274,19 @@ public:
 class SqliteCursor final : public Cursor
 {
 public:
-    SqliteCursor(SqliteConnection *owner, sqlite3_stmt *st, bool hasRow,
-                 std::shared_ptr<const SqliteDecoder> decoder, SqliteConnection::BoundBytes bound)
-        : mOwner(owner), mStatement(st), mPending(hasRow), mAtEnd(!hasRow), mColumns(sqlite3_column_count(st)),
-          mDecoder(std::move(decoder)), mBound(std::move(bound))
+    // `handle`, when the statement is a kept one, holds its decoder;
+    // otherwise `decoder` is this cursor's own.
+    SqliteCursor(SqliteConnection *owner, sqlite3_stmt *st, SqliteConnection::Handle *handle, bool hasRow,
+                 std::shared_ptr<const CellDecoder> decoder, SqliteConnection::BoundBytes bound)
+        : mOwner(owner), mStatement(st), mHandle(handle), mPending(hasRow), mAtEnd(!hasRow),
+          mColumns(sqlite3_column_count(st)), mOwnDecoder(std::move(decoder)),
+          mDecoder(static_cast<const SqliteDecoder *>(handle ? handle->decoder.get() : mOwnDecoder.get())),
+          mBound(std::move(bound))
     {
     }
 
-    ~SqliteCursor() override { mOwner->releaseStatement(mStatement, std::move(mBound)); }
+    ~SqliteCursor() override { mOwner->releaseStatement(mStatement, mHandle, std::move(mBound)); }
+
 
     bool next() override
     {
@@ -246,7 +297,7 @@ public:
             mOnRow = true;
             return true;
         }
-        const int rc = sqlite3_step(mStatement);
+        const int rc = stepStatement(mStatement);
         if (rc == SQLITE_ROW)
             return mOnRow = true;
         mOnRow = false;
@@ -268,12 +319,29 @@ public:
         if (!mOnRow || column < 0 || column >= mColumns)
             return {};
         const ColumnKind &kind = mDecoder->kinds.at(column);
-        if (kind.kind == ColumnKind::DateTime && sqlite3_column_type(mStatement, column) == SQLITE_TEXT) {
-            // The common case read straight from SQLite's buffer.
-            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(mStatement, column));
-            const QDateTime dt = StoredDateTime::parse(text, sqlite3_column_bytes(mStatement, column));
-            if (dt.isValid())
-                return dt;
+        // The common cells are converted straight from SQLite's own, with
+        // no raw value made first.
+        switch (sqlite3_column_type(mStatement, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_FLOAT:
+            if (kind.kind == ColumnKind::Decimal)
+                return decimalOf(kind, sqlite3_column_double(mStatement, column));
+            break;
+        case SQLITE_TEXT:
+            if (kind.kind == ColumnKind::Plain) {
+                return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(mStatement, column)),
+                                         sqlite3_column_bytes(mStatement, column));
+            }
+            if (kind.kind == ColumnKind::DateTime) {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(mStatement, column));
+                const QDateTime dt = StoredDateTime::parse(text, sqlite3_column_bytes(mStatement, column));
+                if (dt.isValid())
+                    return dt;
+            }
+            break;
+        default:
+            break;
         }
         return decodeCell(kind, readRaw(mStatement, column, kind));
     }
@@ -285,16 +353,21 @@ public:
         return readRaw(mStatement, column, mDecoder->kinds.at(column));
     }
 
-    std::shared_ptr<const CellDecoder> decoder() const override { return mDecoder; }
+    std::shared_ptr<const CellDecoder> decoder() const override
+    {
+        return mHandle ? mHandle->decoder : mOwnDecoder;
+    }
 
 private:
     SqliteConnection *mOwner;
     sqlite3_stmt *mStatement;
+    SqliteConnection::Handle *mHandle;
     bool mPending;
     bool mAtEnd;
     bool mOnRow = false;
     int mColumns;
-    std::shared_ptr<const SqliteDecoder> mDecoder;
+    std::shared_ptr<const CellDecoder> mOwnDecoder;
+    const SqliteDecoder *mDecoder;
     SqliteConnection::BoundBytes mBound;
 };
 
@@ -401,8 +474,8 @@ SqliteConnection::SqliteConnection(const ConnectionParams &params) : Connection(
 
 SqliteConnection::~SqliteConnection()
 {
-    for (const auto &[text, st] : mStatements)
-        sqlite3_finalize(st);
+    for (const auto &[text, handle] : mStatements)
+        sqlite3_finalize(handle->statement);
     sqlite3_close_v2(mDb);
 }
 
@@ -543,38 +616,37 @@ void SqliteConnection::fail(const QString &verb, const QString &context) const
     throw DatabaseError(kind, message, QString::number(code), driver);
 }
 
-sqlite3_stmt *SqliteConnection::acquireStatement(const QString &sql, const QString &verb)
+sqlite3_stmt *SqliteConnection::acquireStatement(const QString &sql, const QString &verb, Handle **kept)
 {
     // The texts come from Connection's cache, the same string each time
     // a statement runs again: found by its address, a recent one is not
     // hashed again. Only strings that own their data are taken so, as the
     // copy kept here keeps that data from changing or being reused.
-    sqlite3_stmt *st = nullptr;
+    Handle *handle = nullptr;
     for (const RecentText &recent : mRecentTexts) {
         if (recent.text.constData() == sql.constData() && recent.text.size() == sql.size()
             && recent.text.data_ptr().isMutable()) {
-            st = recent.statement;
+            handle = recent.handle;
             break;
         }
     }
-    if (!st) {
+    if (!handle) {
         const auto found = mStatements.find(sql);
         if (found != mStatements.end()) {
-            st = found->second;
-            mRecentTexts[mNextRecent] = {sql, st};
+            handle = found->second.get();
+            mRecentTexts[mNextRecent] = {sql, handle};
             mNextRecent = (mNextRecent + 1) % mRecentTexts.size();
         }
     }
-    if (st) {
-        Handle &cached = mHandles[st];
-        if (!cached.busy) {
-            cached.busy = true;
-            return st;
-        }
+    if (handle && !handle->busy) {
+        handle->busy = true;
+        *kept = handle;
+        return handle->statement;
     }
+    *kept = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
-    st = nullptr;
+    sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v3(mDb, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
                            &tail)
         != SQLITE_OK)
@@ -591,22 +663,24 @@ sqlite3_stmt *SqliteConnection::acquireStatement(const QString &sql, const QStri
     }
     // A statement already running under this text (a cursor still open)
     // gets a handle of its own, finalized when done.
-    if (!mStatements.contains(sql) && mStatements.size() < 512) {
-        mStatements.emplace(sql, st);
-        mHandles.insert(st, Handle{true, nullptr});
+    if (!handle && mStatements.size() < 512) {
+        auto made = std::make_unique<Handle>();
+        made->statement = st;
+        made->busy = true;
+        *kept = made.get();
+        mStatements.emplace(sql, std::move(made));
     }
     return st;
 }
 
-void SqliteConnection::releaseStatement(sqlite3_stmt *st)
+void SqliteConnection::releaseStatement(sqlite3_stmt *st, Handle *handle)
 {
     if (!st)
         return;
-    sqlite3_reset(st);
+    resetStatement(st);
     sqlite3_clear_bindings(st);
-    const auto cached = mHandles.find(st);
-    if (cached != mHandles.end()) {
-        cached->busy = false;
+    if (handle) {
+        handle->busy = false;
         return;
     }
     if (st == mLastWritten)
@@ -614,9 +688,9 @@ void SqliteConnection::releaseStatement(sqlite3_stmt *st)
     sqlite3_finalize(st);
 }
 
-void SqliteConnection::releaseStatement(sqlite3_stmt *st, BoundBytes &&bound)
+void SqliteConnection::releaseStatement(sqlite3_stmt *st, Handle *handle, BoundBytes &&bound)
 {
-    releaseStatement(st);
+    releaseStatement(st, handle);
     // A run that bound a long text once keeps no megabytes for the
     // connection's life.
     if (bound.text.capacity() > 256 * 1024 || mSpareBound.size() >= 8)
@@ -738,18 +812,19 @@ std::unique_ptr<Cursor> SqliteConnection::runNamedStatement(const QString &sql, 
 std::unique_ptr<Cursor> SqliteConnection::runBound(const QString &sql, const ValueList &values, const QString &verb,
                                                    qint64 *changedRows)
 {
-    sqlite3_stmt *st = acquireStatement(sql, verb);
+    Handle *handle = nullptr;
+    sqlite3_stmt *st = acquireStatement(sql, verb, &handle);
     if (changedRows) {
         // Only execute() asks for the count, and it reads no rows: the
         // statement is done with its values before this returns.
-        auto done = qScopeGuard([this, st] {
-            releaseStatement(st);
+        auto done = qScopeGuard([this, st, handle] {
+            releaseStatement(st, handle);
             mWriteBound.kept.clear();
         });
         bindValues(st, values, mWriteBound);
-        int rc = sqlite3_step(st);
+        int rc = stepStatement(st);
         while (rc == SQLITE_ROW)
-            rc = sqlite3_step(st);
+            rc = stepStatement(st);
         if (rc != SQLITE_DONE)
             fail(verb);
         *changedRows = sqlite3_changes64(mDb);
@@ -759,29 +834,24 @@ std::unique_ptr<Cursor> SqliteConnection::runBound(const QString &sql, const Val
     BoundBytes bound = spareBound();
     try {
         bindValues(st, values, bound);
-        const int rc = sqlite3_step(st);
+        const int rc = stepStatement(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail(verb);
         if (rc == SQLITE_DONE && sqlite3_column_count(st) == 0) {
             // A write run through query() (dictionary SQL does not say
             // which it is) is done: its handle goes back at once.
-            releaseStatement(st, std::move(bound));
+            releaseStatement(st, handle, std::move(bound));
             return std::make_unique<NoRowsCursor>();
         }
         // The cursor owns the handle from here, so every exit resets it.
-        std::shared_ptr<const CellDecoder> decoder;
-        const auto cached = mHandles.find(st);
-        if (cached != mHandles.end()) {
-            if (!cached->decoder)
-                cached->decoder = makeDecoder(st);
-            decoder = cached->decoder;
-        } else {
-            decoder = makeDecoder(st);
-        }
-        return std::make_unique<SqliteCursor>(this, st, rc == SQLITE_ROW,
-                                              std::static_pointer_cast<const SqliteDecoder>(decoder), std::move(bound));
+        std::shared_ptr<const CellDecoder> own;
+        if (handle && !handle->decoder)
+            handle->decoder = makeDecoder(st);
+        else if (!handle)
+            own = makeDecoder(st);
+        return std::make_unique<SqliteCursor>(this, st, handle, rc == SQLITE_ROW, std::move(own), std::move(bound));
     } catch (...) {
-        releaseStatement(st, std::move(bound));
+        releaseStatement(st, handle, std::move(bound));
         throw;
     }
 }

@@ -32,10 +32,21 @@ public:
         std::vector<QByteArray> kept;
     };
 
+    // A prepared handle kept for its text: whether a cursor is using it,
+    // and how its columns are read (worked out once per handle). Kept for
+    // the connection's life, so cursors and the recent texts point at it.
+    struct Handle
+    {
+        sqlite3_stmt *statement = nullptr;
+        bool busy = false;
+        std::shared_ptr<const CellDecoder> decoder;
+    };
+
     // Called by a cursor when it is done with its statement handle and the
-    // values bound to it.
-    void releaseStatement(sqlite3_stmt *statement);
-    void releaseStatement(sqlite3_stmt *statement, BoundBytes &&bound);
+    // values bound to it; `handle` is the kept one it came from, or null for
+    // a handle of its own, which is finalized.
+    void releaseStatement(sqlite3_stmt *statement, Handle *handle);
+    void releaseStatement(sqlite3_stmt *statement, Handle *handle, BoundBytes &&bound);
     [[noreturn]] void fail(const QString &verb, const QString &context = {}) const;
 
 protected:
@@ -66,7 +77,9 @@ private:
     QString journalMode(const QString &schema);
     void configure();
     void registerFunctions();
-    sqlite3_stmt *acquireStatement(const QString &sql, const QString &verb);
+    // A handle for `sql` to run now, the kept one when it is free; `*kept`
+    // is set to it, or to null for a handle the caller must release alone.
+    sqlite3_stmt *acquireStatement(const QString &sql, const QString &verb, Handle **kept);
     // Both forms of runStatement(), given the values where they are.
     using ValueList = QVarLengthArray<const QVariant *, 16>;
     std::unique_ptr<Cursor> runBound(const QString &sql, const ValueList &values, const QString &verb,
@@ -81,7 +94,7 @@ private:
 
     sqlite3 *mDb = nullptr;
     qint64 mProcessId = 0;
-    SqlTextMap<sqlite3_stmt *> mStatements;
+    SqlTextMap<std::unique_ptr<Handle>> mStatements;
     // Given back by finished cursors; more than one while cursors are open.
     std::vector<BoundBytes> mSpareBound;
     // What execute() binds, reused at once.
@@ -89,19 +102,11 @@ private:
     struct RecentText
     {
         QString text;
-        sqlite3_stmt *statement = nullptr;
+        Handle *handle = nullptr;
     };
     std::array<RecentText, 4> mRecentTexts;
     size_t mNextRecent = 0;
     QStringEncoder mUtf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
-    // The cached handles: whether a cursor is using one, and how its
-    // columns are read (worked out once per handle).
-    struct Handle
-    {
-        bool busy = false;
-        std::shared_ptr<const CellDecoder> decoder;
-    };
-    QHash<sqlite3_stmt *, Handle> mHandles;
     // The cached handle execute() ran last.
     sqlite3_stmt *mLastWritten = nullptr;
     // Per cached insert handle, whether what its callers read back is the

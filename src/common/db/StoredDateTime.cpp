@@ -1,6 +1,9 @@
 #include "common/db/StoredDateTime.h"
 
+#include <array>
 #include <cstdlib>
+#include <ctime>
+#include <limits>
 
 namespace {
 
@@ -27,6 +30,85 @@ bool digits(const char *p, int count, int *value)
     }
     *value = v;
     return true;
+}
+
+// Building a local date-time from its wall clock makes Qt ask the C
+// library's mktime, which walks the zone's rules several times over, where
+// one localtime (fromMSecsSinceEpoch) does once the offset is known. Most
+// days have one offset from start to end, and the dates read in a row fall
+// on few days: the offset of each day read lately is kept, per thread.
+constexpr qint64 kMsPerDay = 86400000;
+constexpr qint64 kEpochJulianDay = 2440588;
+// More than any change of a zone's offset, so that a day is taken as steady
+// only when no change happens near enough to it to make one of its wall
+// clocks skipped or lived twice.
+constexpr qint64 kMargin = 3 * 3600000;
+
+qint64 wallMs(QDate date, QTime time)
+{
+    return (date.toJulianDay() - kEpochJulianDay) * kMsPerDay + time.msecsSinceStartOfDay();
+}
+
+int offsetAt(qint64 utcMs)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+    return static_cast<int>((wallMs(local.date(), local.time()) - utcMs) / 1000);
+}
+
+// The zone as the C library last read it: the offsets kept are dropped
+// when it changes (a test names another zone in TZ).
+struct Zone
+{
+    const char *standardName = nullptr;
+    const char *daylightName = nullptr;
+    long standardOffset = 0;
+    int hasDaylight = 0;
+    bool operator==(const Zone &) const = default;
+};
+
+Zone currentZone()
+{
+    return {tzname[0], tzname[1], timezone, daylight};
+}
+
+struct DayOffset
+{
+    qint64 day = std::numeric_limits<qint64>::min();
+    Zone zone;
+    int offset = 0;
+    bool steady = false;
+};
+
+thread_local std::array<DayOffset, 64> tDayOffsets;
+
+const DayOffset &dayOffset(QDate date)
+{
+    const qint64 day = date.toJulianDay();
+    DayOffset &known = tDayOffsets[static_cast<size_t>(day) % tDayOffsets.size()];
+    if (known.day == day && known.zone == currentZone())
+        return known;
+    const qint64 start = (day - kEpochJulianDay) * kMsPerDay;
+    const qint64 noon = start + kMsPerDay / 2;
+    const int offset = offsetAt(noon - qint64(offsetAt(noon)) * 1000);
+    const qint64 utcStart = start - qint64(offset) * 1000;
+    known.day = day;
+    known.zone = currentZone();
+    known.offset = offset;
+    known.steady = offsetAt(utcStart - kMargin) == offset && offsetAt(utcStart + kMsPerDay + kMargin) == offset;
+    return known;
+}
+
+// The local date-time of a wall clock on a steady day, the same value
+// QDateTime(date, time) makes; invalid when the day is not steady.
+QDateTime steadyDayDateTime(QDate date, QTime time)
+{
+    const DayOffset &known = dayOffset(date);
+    if (!known.steady)
+        return {};
+    QDateTime local = QDateTime::fromMSecsSinceEpoch(wallMs(date, time) - qint64(known.offset) * 1000, Qt::LocalTime);
+    if (local.date() != date || local.time() != time)
+        return {};
+    return local;
 }
 
 void put(char *p, int count, int value)
@@ -119,6 +201,10 @@ QDateTime parse(const char *p, qsizetype size)
 
 QDateTime localDateTime(QDate date, QTime time)
 {
+    if (date.isValid() && time.isValid()) {
+        if (QDateTime steady = steadyDayDateTime(date, time); steady.isValid())
+            return steady;
+    }
     QDateTime local(date, time);
     if (local.isValid() || !date.isValid() || !time.isValid())
         return local;

@@ -153,6 +153,25 @@ void FormEvents::runTableHook(Dataset &dataset, const QString &text, bool opensR
         DictionarySql::raiseErrorText(rows);
 }
 
+namespace {
+
+// The fields a row may be stamped with: on insert and edit, in the order
+// they are stamped, then at post, the record's origin.
+enum Stamp { Acao, Entidade, Lead, Oportunidade, DataHora, UsuarioLogado, Empresa, Filial, Loja, Saudacao,
+             Telefone, CaixaLoja, FormularioOrigem, TabMasterOrigem, RegMasterOrigem, StampCount };
+
+const std::array<QString, StampCount> &stampNames()
+{
+    static const std::array<QString, StampCount> names{
+        QStringLiteral("ACAO"),    QStringLiteral("ENTIDADE"), QStringLiteral("LEAD"),     QStringLiteral("OPORTUNIDADE"),
+        QStringLiteral("DATA_HORA"), QStringLiteral("USUARIO_LOGADO"), QStringLiteral("EMPRESA"), QStringLiteral("FILIAL"),
+        QStringLiteral("LOJA"),    QStringLiteral("SAUDACAO"), QStringLiteral("TELEFONE"), QStringLiteral("CAIXA_LOJA"),
+        QStringLiteral("FORMULARIO_ORIGEM"), QStringLiteral("TAB_MASTER_ORIGEM"), QStringLiteral("REG_MASTER_ORIGEM")};
+    return names;
+}
+
+} // namespace
+
 // --- insert ---
 
 void FormEvents::DataSetBeforeInsert(Dataset &)
@@ -209,14 +228,14 @@ void FormEvents::DataSetBeforePost(Dataset &dataset)
             throw UserError(QStringLiteral("Campo \"%1\" Preenchimento Obrigatório...").arg(field->label()));
         }
         const QVariant masterKey = model().masterKeyValue();
-        const std::pair<const char *, QVariant> origins[] = {
-            {"FORMULARIO_ORIGEM", mForm.formNumId()},
-            {"TAB_MASTER_ORIGEM", model().masterTableNumId()},
+        const StampFields &stamps = stampFields(dataset);
+        const std::pair<Field *, QVariant> origins[] = {
+            {stamps.fields[FormularioOrigem], mForm.formNumId()},
+            {stamps.fields[TabMasterOrigem], model().masterTableNumId()},
             // A text key has no place in a numeric origin column.
-            {"REG_MASTER_ORIGEM", model().masterDataSet().field(0).isNumeric() ? masterKey : QVariant()},
+            {stamps.fields[RegMasterOrigem], model().masterDataSet().field(0).isNumeric() ? masterKey : QVariant()},
         };
-        for (const auto &[name, value] : origins) {
-            Field *field = dataset.findField(QString::fromLatin1(name));
+        for (const auto &[field, value] : origins) {
             if (field && !value.isNull() && !Field::sameValue(field->value(), field->normalized(value)))
                 assign(*field, value);
         }
@@ -230,11 +249,11 @@ void FormEvents::DataSetAfterPost(Dataset &dataset)
     mFreshRows.remove(&dataset);
     if (!dataset.ruleSwitches().rules)
         return;
-    const QString table = dataset.table().toUpper();
+    const QString &table = dataset.table();
 
     // A call-centre record hands its entity to the window's client list.
     const qint64 entity = mForm.formCrmEntity();
-    if (table == QLatin1String("TELEVENDAS") && entity > 0) {
+    if (entity > 0 && table.compare(QLatin1String("TELEVENDAS"), Qt::CaseInsensitive) == 0) {
         for (int i = 0; i < model().dataSetCount(); ++i) {
             Dataset &clients = model().dataSet(i);
             const Field *field = clients.findField(QStringLiteral("ENTIDADE"));
@@ -260,7 +279,7 @@ void FormEvents::DataSetAfterPost(Dataset &dataset)
     // The master shows what the detail's post changed on the server; a
     // master being inserted or edited keeps what the user typed.
     Dataset &master = model().masterDataSet();
-    if (table != master.table().toUpper() && !master.filter().matchesNothing()
+    if (table.compare(master.table(), Qt::CaseInsensitive) != 0 && !master.filter().matchesNothing()
         && master.state() == DatasetState::Browse && !master.isEmpty())
         master.refreshRecord();
 
@@ -360,62 +379,78 @@ QVariant FormEvents::loggedUser(Dataset &dataset)
     return mAuthUser > 0 ? mAuthUser : mSession.user.userId();
 }
 
+const FormEvents::StampFields &FormEvents::stampFields(const Dataset &dataset)
+{
+    static_assert(StampCount == kStampFieldCount);
+    // A dataset's fields are only ever added, and each keeps its place, so
+    // the lookups are made again only when the count has grown; the model's
+    // datasets live as long as the window, and these events with them.
+    StampFields &found = mStampFields[&dataset];
+    if (found.fieldCount != dataset.fields().size()) {
+        found.fieldCount = dataset.fields().size();
+        for (std::size_t i = 0; i < found.fields.size(); ++i)
+            found.fields[i] = dataset.findField(stampNames()[i]);
+    }
+    return found;
+}
+
 void FormEvents::stamp(Dataset &dataset, bool inserting)
 {
     // Each stamp: the field, whether it is written only while NULL, and
     // whether the user may change it afterwards.
-    const auto emptyField = [&](const char *name) -> Field * {
-        Field *field = dataset.findField(QString::fromLatin1(name));
+    const StampFields &stamps = stampFields(dataset);
+    const auto emptyField = [&](Stamp which) -> Field * {
+        Field *field = stamps.fields[which];
         return field && field->isNull() ? field : nullptr;
     };
     const auto lockField = [](Field &field) { field.setReadOnly(true); };
 
     if (inserting) {
-        if (Field *f = emptyField("ACAO"); f && mForm.formCrmAction() != 0)
+        if (Field *f = emptyField(Acao); f && mForm.formCrmAction() != 0)
             assign(*f, mForm.formCrmAction());
-        if (Field *f = emptyField("ENTIDADE"); f && mForm.formCrmEntity() != 0)
+        if (Field *f = emptyField(Entidade); f && mForm.formCrmEntity() != 0)
             assign(*f, mForm.formCrmEntity());
         // The opener's lead and opportunity go to the first row that has
         // the field, stamped or not.
-        if (dataset.findField(QStringLiteral("LEAD"))) {
-            if (Field *f = emptyField("LEAD"); f && mCrmLead != 0)
+        if (stamps.fields[Lead]) {
+            if (Field *f = emptyField(Lead); f && mCrmLead != 0)
                 assign(*f, mCrmLead);
             mCrmLead = 0;
         }
-        if (dataset.findField(QStringLiteral("OPORTUNIDADE"))) {
-            if (Field *f = emptyField("OPORTUNIDADE"); f && mCrmOpportunity != 0)
+        if (stamps.fields[Oportunidade]) {
+            if (Field *f = emptyField(Oportunidade); f && mCrmOpportunity != 0)
                 assign(*f, mCrmOpportunity);
             mCrmOpportunity = 0;
         }
     }
-    if (Field *f = emptyField("DATA_HORA")) {
+    if (Field *f = emptyField(DataHora)) {
         assign(*f, serverTime());
         lockField(*f);
     }
-    if (Field *f = emptyField("USUARIO_LOGADO")) {
+    if (Field *f = emptyField(UsuarioLogado)) {
         assign(*f, loggedUser(dataset));
         lockField(*f);
     }
     const QString company = mSession.options.fixedCompany().trimmed();
-    for (const char *name : {"EMPRESA", "FILIAL", "LOJA"}) {
-        if (Field *f = emptyField(name); f && !company.isEmpty()) {
+    for (const Stamp which : {Empresa, Filial, Loja}) {
+        if (Field *f = emptyField(which); f && !company.isEmpty()) {
             assign(*f, loginNumber(company, QStringLiteral("O Código da Empresa")));
             lockField(*f);
         }
     }
     if (inserting) {
-        if (Field *f = emptyField("SAUDACAO"); f && !mCrmGreeting.isEmpty()) {
+        if (Field *f = emptyField(Saudacao); f && !mCrmGreeting.isEmpty()) {
             assign(*f, mCrmGreeting);
             mCrmGreeting.clear();
         }
-        if (Field *f = emptyField("TELEFONE"); f && !mCrmPhone.isEmpty()) {
+        if (Field *f = emptyField(Telefone); f && !mCrmPhone.isEmpty()) {
             assign(*f, mCrmPhone);
             mCrmPhone.clear();
             lockField(*f);
         }
     }
     const QString cashRegister = mSession.options.fixedCashRegister().trimmed();
-    if (Field *f = emptyField("CAIXA_LOJA"); f && !cashRegister.isEmpty()) {
+    if (Field *f = emptyField(CaixaLoja); f && !cashRegister.isEmpty()) {
         assign(*f, loginNumber(cashRegister, QStringLiteral("O Número do Caixa")));
         lockField(*f);
     }
@@ -506,7 +541,7 @@ void FormEvents::LogFieldChanges(Dataset &dataset, const QString &operation, con
         ChangeLog::rowsFor(dataset, operation, QVariant(), login, formCode, table.toUpper(), keyText);
     // The server's clock is read once, and only when there is a change.
     if (!rows.isEmpty()) {
-        const QVariant time = serverTime();
+        const QVariant time = mServerClock.now(mForm.connection());
         for (ChangeLog::Row &row : rows)
             row.data = time;
     }

@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QVariantList>
 
+#include <array>
 #include <functional>
 
 class Dataset;
@@ -105,6 +106,13 @@ private:
     bool isRestricted(qint64 user, const QString &table) const;
     void checkIntegrity();
     void stamp(Dataset &dataset, bool inserting);
+    static constexpr std::size_t kStampFieldCount = 15;
+    struct StampFields
+    {
+        std::size_t fieldCount = 0;
+        std::array<Field *, kStampFieldCount> fields{};
+    };
+    const StampFields &stampFields(const Dataset &dataset);
     QVariant loggedUser(Dataset &dataset);
     QVariant serverTime();
     QVariantList snapshot(const Dataset &dataset) const;
@@ -119,6 +127,9 @@ private:
     qint64 mAuthUser = 0;
     // What each dataset's appended row held when its insert ended.
     QHash<const Dataset *, QVariantList> mFreshRows;
+    // Each dataset's stamp fields, found once (a row is stamped at every
+    // insert, edit and post).
+    QHash<const Dataset *, StampFields> mStampFields;
     // The CRM values handed over by the opener that the first row having
     // the field takes.
     qint64 mCrmLead = 0;
