@@ -23,18 +23,32 @@ void StatementRunner::setSessionVariables(const SessionVariables &variables)
 
 QStringList StatementRunner::statementsOf(const QString &text)
 {
+    return split(text);
+}
+
+const QStringList &StatementRunner::split(const QString &text)
+{
+    // A text run again straight after itself (a routine run once per row)
+    // is compared with the last one before it is hashed.
+    if (mLastSplit && mLastSplit->first == text)
+        return mLastSplit->second;
     const auto it = mSplit.find(text);
-    if (it != mSplit.end())
+    if (it != mSplit.end()) {
+        mLastSplit = &*it;
         return it->second;
-    if (mSplit.size() > 1000)
+    }
+    if (mSplit.size() > 1000) {
         mSplit.clear();
+        mLastSplit = nullptr;
+    }
     const QString rewritten = mConnection.dialect().adaptDictionarySql(SqlText::rewriteDictionarySql(text));
-    return mSplit.emplace(text, SqlText::splitStatements(rewritten)).first->second;
+    mLastSplit = &*mSplit.emplace(text, SqlText::splitStatements(rewritten)).first;
+    return mLastSplit->second;
 }
 
 RowSet StatementRunner::run(const QString &text, const SqlParams &params)
 {
-    const QStringList statements = statementsOf(text);
+    const QStringList statements = split(text);
     // The record's own fields win over a session variable of the same name
     // only when the caller says so explicitly; session names carry '@'.
     return runStatements(statements, params, mSessionParams);

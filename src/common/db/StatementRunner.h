@@ -45,9 +45,12 @@ public:
 
 private:
     RowSet runStatements(const QStringList &statements, const SqlParams &params, const SqlParams &defaults);
+    // The cached split of `text`, until the next call.
+    const QStringList &split(const QString &text);
 
     Connection &mConnection;
     SessionVariables mVariables;
     SqlParams mSessionParams;
     SqlTextMap<QStringList> mSplit;
+    const std::pair<const QString, QStringList> *mLastSplit = nullptr;
 };
