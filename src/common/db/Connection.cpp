@@ -45,28 +45,12 @@ std::unique_ptr<Connection> Connection::clone() const
 
 const Connection::Prepared &Connection::prepare(const QString &sql)
 {
-    // A statement run over and over (keyed reads, a report's sub-reports,
-    // rows posted one after another) is compared with the last one before
-    // its text is hashed.
-    if (mLastPrepared && mLastPrepared->first == sql)
-        return mLastPrepared->second;
-    const auto it = mPrepared.find(sql);
-    if (it != mPrepared.end()) {
-        mLastPrepared = &*it;
-        return it->second;
-    }
-    // Generated and dictionary texts repeat endlessly; the cache is bounded
-    // only against programs that build texts with values pasted in.
-    if (mPrepared.size() > 2000) {
-        mPrepared.clear();
-        mLastPrepared = nullptr;
-    }
-    const SqlDialect &d = dialect();
-    const SqlText::Positional positional =
-        SqlText::toPositional(sql, [&d](int index) { return d.placeholder(index); });
-    Prepared p{positional.text, positional.names, SqlText::leadingKeyword(sql)};
-    mLastPrepared = &*mPrepared.emplace(sql, std::move(p)).first;
-    return mLastPrepared->second;
+    return mPrepared.get(sql, [&] {
+        const SqlDialect &d = dialect();
+        const SqlText::Positional positional =
+            SqlText::toPositional(sql, [&d](int index) { return d.placeholder(index); });
+        return Prepared{positional.text, positional.names, SqlText::leadingKeyword(sql)};
+    });
 }
 
 const QVariant &Connection::NamedValues::at(qsizetype i) const

@@ -309,9 +309,9 @@ private:
                                 Guard guard = Guard::None, const SqlParams *defaults = nullptr);
 
     ConnectionParams mParams;
-    SqlTextMap<Prepared> mPrepared;
-    // The entry prepare() gave last (the map's nodes stay where they are).
-    const std::pair<const QString, Prepared> *mLastPrepared = nullptr;
+    // Keyed reads, a report's sub-reports and posted rows run the same
+    // texts over and over.
+    SqlTextCache<Prepared> mPrepared{2000};
     StatementObserver mObserver;
     // Savepoints open through Savepoint, for their names.
     int mSavepointDepth = 0;

@@ -40,3 +40,39 @@ struct SqlTextHash
 // A map from statement texts to what was made of them, hashed as above.
 template <typename T>
 using SqlTextMap = std::unordered_map<QString, T, SqlTextHash>;
+
+// What was made of each statement text, with the last text found kept at
+// hand: a statement run again straight after itself (a routine or an insert
+// run once per row) is compared with it before anything is hashed. Bounded
+// only against programs that build texts with values pasted in.
+template <typename T>
+class SqlTextCache
+{
+public:
+    explicit SqlTextCache(size_t bound) : mBound(bound) {}
+
+    // `make()` makes the entry of a text not seen yet; the reference holds
+    // until the next call.
+    template <typename Make>
+    const T &get(const QString &text, Make &&make)
+    {
+        if (mLast && mLast->first == text)
+            return mLast->second;
+        auto it = mMap.find(text);
+        if (it == mMap.end()) {
+            T made = make();
+            if (mMap.size() > mBound) {
+                mMap.clear();
+                mLast = nullptr;
+            }
+            it = mMap.emplace(text, std::move(made)).first;
+        }
+        mLast = &*it;
+        return it->second;
+    }
+
+private:
+    SqlTextMap<T> mMap;
+    const std::pair<const QString, T> *mLast = nullptr;
+    size_t mBound;
+};

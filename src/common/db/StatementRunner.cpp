@@ -28,22 +28,10 @@ QStringList StatementRunner::statementsOf(const QString &text)
 
 const QStringList &StatementRunner::split(const QString &text)
 {
-    // A text run again straight after itself (a routine run once per row)
-    // is compared with the last one before it is hashed.
-    if (mLastSplit && mLastSplit->first == text)
-        return mLastSplit->second;
-    const auto it = mSplit.find(text);
-    if (it != mSplit.end()) {
-        mLastSplit = &*it;
-        return it->second;
-    }
-    if (mSplit.size() > 1000) {
-        mSplit.clear();
-        mLastSplit = nullptr;
-    }
-    const QString rewritten = mConnection.dialect().adaptDictionarySql(SqlText::rewriteDictionarySql(text));
-    mLastSplit = &*mSplit.emplace(text, SqlText::splitStatements(rewritten)).first;
-    return mLastSplit->second;
+    return mSplit.get(text, [&] {
+        return SqlText::splitStatements(
+            mConnection.dialect().adaptDictionarySql(SqlText::rewriteDictionarySql(text)));
+    });
 }
 
 RowSet StatementRunner::run(const QString &text, const SqlParams &params)

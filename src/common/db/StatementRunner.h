@@ -51,6 +51,5 @@ private:
     Connection &mConnection;
     SessionVariables mVariables;
     SqlParams mSessionParams;
-    SqlTextMap<QStringList> mSplit;
-    const std::pair<const QString, QStringList> *mLastSplit = nullptr;
+    SqlTextCache<QStringList> mSplit{1000};
 };
