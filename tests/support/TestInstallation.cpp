@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -12,6 +13,53 @@ namespace {
 QString pgAdminServer()
 {
     return qEnvironmentVariable("TALVENOR_TEST_PG");
+}
+
+// Making an installation runs the whole schema catalogue, which took most of
+// a database test's time. The first installation of each backend in a test
+// program is made for real and kept; every installation after it is a copy
+// of that one (its files, or a PostgreSQL database made from it as a
+// template) under its own name, so it starts exactly as a new one does.
+struct InstallationTemplate
+{
+    QTemporaryDir dir;
+    QString root;
+    QString server;
+};
+
+InstallationTemplate *&templateFor(Backend backend)
+{
+    static InstallationTemplate *templates[2] = {nullptr, nullptr};
+    return templates[backend == Backend::Postgres ? 1 : 0];
+}
+
+void dropTemplates()
+{
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        InstallationTemplate *&t = templateFor(backend);
+        if (t && backend == Backend::Postgres)
+            TestInstallation::dropPostgresDatabase(t->server);
+        delete t;
+        t = nullptr;
+    }
+}
+
+void copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        qFatal("could not make %s", qPrintable(to));
+    QFile::setPermissions(to, QFile::permissions(from));
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+            QFile::setPermissions(target, it.fileInfo().permissions());
+        } else if (!QFile::copy(it.filePath(), target)) {
+            qFatal("could not copy %s", qPrintable(it.filePath()));
+        }
+    }
 }
 
 } // namespace
@@ -48,7 +96,7 @@ std::unique_ptr<TestInstallation> TestInstallation::forCurrentBackend()
     return create(backend == QLatin1String("postgres") ? Backend::Postgres : Backend::Sqlite);
 }
 
-QString TestInstallation::createPostgresDatabase()
+QString TestInstallation::createPostgresDatabase(const QString &templateServer)
 {
     static QAtomicInt counter;
     const QString name = QStringLiteral("tlv_%1_%2_%3")
@@ -56,7 +104,11 @@ QString TestInstallation::createPostgresDatabase()
                              .arg(counter.fetchAndAddRelaxed(1))
                              .arg(QRandomGenerator::global()->bounded(1000000));
     auto admin = openPostgresAdmin();
-    admin->execute(QStringLiteral("CREATE DATABASE ") + name);
+    if (templateServer.isEmpty())
+        admin->execute(QStringLiteral("CREATE DATABASE ") + name);
+    else
+        admin->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                           .arg(name, ServerAddress::parse(templateServer).database()));
     const ServerAddress base = ServerAddress::parse(pgAdminServer());
     QString user = base.user().isEmpty() ? QString() : base.user() + QLatin1Char('@');
     return QStringLiteral("pg://%1%2:%3/%4").arg(user, base.host()).arg(base.port()).arg(name);
@@ -79,12 +131,28 @@ std::unique_ptr<TestInstallation> TestInstallation::create(Backend backend)
     if (!t->mDir.isValid())
         qFatal("no temporary folder");
     t->mRoot = t->mDir.path() + QStringLiteral("/home");
-    if (backend == Backend::Postgres)
-        t->mServerText = createPostgresDatabase();
-    const Installation::Result result = Installation::install(t->mRoot, t->mServerText);
-    t->mServerText = result.server;
-    t->mServer = ServerAddress::parse(result.server);
+
+    InstallationTemplate *&tmpl = templateFor(backend);
+    if (!tmpl) {
+        auto made = std::make_unique<InstallationTemplate>();
+        if (!made->dir.isValid())
+            qFatal("no temporary folder");
+        made->root = made->dir.path() + QStringLiteral("/home");
+        const QString server = backend == Backend::Postgres ? createPostgresDatabase() : QString();
+        made->server = Installation::install(made->root, server).server;
+        if (!templateFor(Backend::Sqlite) && !templateFor(Backend::Postgres))
+            qAddPostRoutine(dropTemplates);
+        tmpl = made.release();
+    }
+
+    copyFolder(tmpl->root, t->mRoot);
+    t->mServerText = backend == Backend::Postgres
+                         ? ServerAddress::parse(createPostgresDatabase(tmpl->server)).displayText()
+                         : ServerAddress::parse(Installation::embeddedServer(t->mRoot)).displayText();
+    t->mServer = ServerAddress::parse(t->mServerText);
     t->mSettings = InstallationSettings::load(t->mRoot);
+    // The environment's row names the server it was installed on.
+    t->openConfig()->execute(QStringLiteral("UPDATE ACESSOS SET SERVIDOR = :S"), {{QStringLiteral("S"), t->mServerText}});
     return t;
 }
 

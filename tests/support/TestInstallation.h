@@ -48,9 +48,9 @@ public:
     // One shared data connection, opened on first use.
     Connection &data();
 
-    // An empty PostgreSQL database for tests that install by themselves;
-    // returns its server text.
-    static QString createPostgresDatabase();
+    // An empty PostgreSQL database for tests that install by themselves, or
+    // a copy of the one at templateServer; returns its server text.
+    static QString createPostgresDatabase(const QString &templateServer = QString());
     static void dropPostgresDatabase(const QString &server);
     // A session on the PostgreSQL server's maintenance database.
     static std::unique_ptr<Connection> openPostgresAdmin();
