@@ -396,23 +396,38 @@ void TestLoginService::localFailureAfterCentralKeepsTheOldPassword()
 void TestLoginService::selfUpdate_data()
 {
     QTest::addColumn<QString>("kind");
+    // The version entry inside the signed package; null: none.
+    QTest::addColumn<QString>("inside");
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("no package") << "none" << false << "";
-    QTest::newRow("good") << "good" << true << "";
-    QTest::newRow("bad signature") << "badsig" << false
+    const QString newer = QStringLiteral("10.0000");
+    QTest::newRow("no package") << "none" << newer << false << "";
+    QTest::newRow("good") << "good" << newer << true << "";
+    // The rows announce 10.0000 for each of these.
+    QTest::newRow("older package announced as newer")
+        << "good" << QStringLiteral("7.0000") << false
+        << "A Atualização Não Foi Instalada: a Versão do Pacote (7.0000) Não é Mais Nova que a Versão em Uso "
+           "(8.0002)...";
+    QTest::newRow("running version announced as newer")
+        << "good" << QStringLiteral("8.0002") << false
+        << "A Atualização Não Foi Instalada: a Versão do Pacote (8.0002) Não é Mais Nova que a Versão em Uso "
+           "(8.0002)...";
+    QTest::newRow("no version inside") << "good" << QString() << false
+                                       << "A Atualização Não Foi Instalada: o Pacote Não Informa a Sua Versão...";
+    QTest::newRow("bad signature") << "badsig" << newer << false
                                    << "A Atualização Não Foi Instalada: a Assinatura do Pacote Não Confere...";
-    QTest::newRow("unsigned") << "unsigned" << false
+    QTest::newRow("unsigned") << "unsigned" << newer << false
                               << "A Atualização Não Foi Instalada: a Assinatura do Pacote Não Confere...";
-    QTest::newRow("zip slip") << "slip" << false
+    QTest::newRow("zip slip") << "slip" << newer << false
                               << "A Atualização Não Foi Instalada: o Pacote Contém um Caminho Inválido (../x)...";
-    QTest::newRow("corrupt") << "corrupt" << false << "A Atualização Não Foi Instalada: o Pacote Está Corrompido...";
-    QTest::newRow("no binary") << "nobinary" << false
+    QTest::newRow("corrupt") << "corrupt" << newer << false
+                             << "A Atualização Não Foi Instalada: o Pacote Está Corrompido...";
+    QTest::newRow("no binary") << "nobinary" << newer << false
                                << "A Atualização Não Foi Instalada: o Pacote Não Contém o Executável talvenor...";
-    QTest::newRow("settings file") << "settings" << false
+    QTest::newRow("settings file") << "settings" << newer << false
                                    << "A Atualização Não Foi Instalada: o Pacote Contém um Caminho Inválido "
                                       "(talvenor.conf)...";
-    QTest::newRow("no key") << "nokey" << false
+    QTest::newRow("no key") << "nokey" << newer << false
                             << "A Atualização Não Foi Instalada: a Chave Pública de Atualização Não Está "
                                "Configurada...";
 }
@@ -421,6 +436,7 @@ void TestLoginService::selfUpdate()
 {
     TEST_INSTALLATION(inst);
     QFETCH(QString, kind);
+    QFETCH(QString, inside);
     QFETCH(bool, installed);
     QFETCH(QString, warning);
 
@@ -435,22 +451,28 @@ void TestLoginService::selfUpdate()
         return sig;
     };
 
-    QByteArray archive = zipOf({{QStringLiteral("talvenor"), kNewProgram},
-                                {QStringLiteral("doc/NOVIDADES.txt"), "novidades"}});
+    // Every package carries its version entry as given, besides its own entries.
+    auto package = [&](QList<std::pair<QString, QByteArray>> entries) {
+        if (!inside.isNull())
+            entries.append({QStringLiteral("VERSAO"), inside.toUtf8() + "\n"});
+        return zipOf(entries);
+    };
+    QByteArray archive =
+        package({{QStringLiteral("talvenor"), kNewProgram}, {QStringLiteral("doc/NOVIDADES.txt"), "novidades"}});
     QByteArray signature = sign(archive);
     if (kind == QLatin1String("badsig"))
         signature[3] = static_cast<char>(signature[3] ^ 1);
     else if (kind == QLatin1String("unsigned"))
         signature.clear();
     else if (kind == QLatin1String("slip"))
-        signature = sign(archive = zipOf({{QStringLiteral("talvenor"), kNewProgram}, {QStringLiteral("../x"), "x"}}));
+        signature = sign(archive = package({{QStringLiteral("talvenor"), kNewProgram}, {QStringLiteral("../x"), "x"}}));
     else if (kind == QLatin1String("corrupt"))
         signature = sign(archive = archive.left(archive.size() / 2));
     else if (kind == QLatin1String("nobinary"))
-        signature = sign(archive = zipOf({{QStringLiteral("QMZ.EXE"), "MZ"}}));
+        signature = sign(archive = package({{QStringLiteral("QMZ.EXE"), "MZ"}}));
     else if (kind == QLatin1String("settings"))
-        signature = sign(archive = zipOf({{QStringLiteral("talvenor"), kNewProgram},
-                                          {QStringLiteral("talvenor.conf"), "[Instalacao]"}}));
+        signature = sign(archive = package({{QStringLiteral("talvenor"), kNewProgram},
+                                            {QStringLiteral("talvenor.conf"), "[Instalacao]"}}));
 
     auto config = inst->openConfig();
     config->execute(QStringLiteral("UPDATE VERSAO_PUBLICADA SET VERSAO = '10.0000'"));
@@ -489,6 +511,8 @@ void TestLoginService::selfUpdate()
         QVERIFY(QFileInfo(program).isExecutable());
         QCOMPARE(contents(old), kOldProgram);
         QCOMPARE(contents(inst->root() + QStringLiteral("/doc/NOVIDADES.txt")), QByteArray("novidades"));
+        // The version entry describes the package; it is not installed.
+        QVERIFY(!QFile::exists(inst->root() + QStringLiteral("/VERSAO")));
         QVERIFY(!l.session.dados);
     } else {
         QCOMPARE(outcome, LoginService::Outcome::LoggedIn);
@@ -496,6 +520,7 @@ void TestLoginService::selfUpdate()
         QCOMPARE(l.ui.newVersions, 0);
         QCOMPARE(contents(program), kOldProgram);
         QVERIFY(!QFile::exists(old));
+        QVERIFY(!QFile::exists(inst->root() + QStringLiteral("/doc/NOVIDADES.txt")));
         QCOMPARE(l.ui.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
     }
     QVERIFY(!QFile::exists(inst->root() + QStringLiteral("/../x")));

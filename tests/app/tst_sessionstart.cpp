@@ -133,6 +133,11 @@ void TestSessionStart::webArgumentInAnyCase()
     QCOMPARE(loginClass, QStringLiteral("TFAcesso_Web"));
     QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
     QCOMPARE(menu.loginResult(), 1);
+    // The web login closed and stays, hidden: under Xpra a window destroyed
+    // just after it closed can end the server.
+    const auto *web = menu.findChild<TFAcesso_Web *>();
+    QVERIFY(web);
+    QVERIFY(!web->isVisible());
 }
 
 QTEST_MAIN(TestSessionStart)

@@ -12,27 +12,35 @@
 #include "common/session/SessionState.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
+#include <cerrno>
 
 namespace {
 
 // Answers the next modal dialog with `answer`, or cancels it when `answer`
 // is null; records the dialog's title, label and proposed text.
-void answerNextInput(const QString &answer, QStringList *seen)
+void answerNextInput(const QString &answer, QStringList *seen, QList<QPointer<QInputDialog>> *dialogs = nullptr)
 {
-    QTimer::singleShot(0, [answer, seen] {
+    QTimer::singleShot(0, [answer, seen, dialogs] {
         auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
         if (!dialog) {
-            answerNextInput(answer, seen);
+            answerNextInput(answer, seen, dialogs);
             return;
         }
         *seen << dialog->windowTitle() << dialog->labelText() << dialog->textValue();
+        if (dialogs)
+            dialogs->append(dialog);
         if (answer.isNull()) {
             dialog->reject();
             return;
@@ -78,6 +86,24 @@ QStringList readLines(const QString &path)
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Whether a process of that id still runs (a zombie has ended).
+bool running(qint64 pid)
+{
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+qint64 pidIn(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+}
+
 QStringList filesUnder(const QString &folder)
 {
     QStringList files;
@@ -100,6 +126,8 @@ private Q_SLOTS:
     void launcherRunsTheServer_data();
     void launcherRunsTheServer();
     void launcherRefusesAnOpenAddressWithoutPassword();
+    void launcherLeavesNothingRunning_data();
+    void launcherLeavesNothingRunning();
     void launcherCommandLine_data();
     void launcherCommandLine();
     void clientPage();
@@ -109,6 +137,7 @@ private Q_SLOTS:
     void deliverAsksAndLeavesNothing_data();
     void deliverAsksAndLeavesNothing();
     void deliverUnderItsOwnName();
+    void fileNameQuestionOutlivesItsAnswer();
     void xpraSendsUnderTheName();
     void xpraFailureIsReported();
 };
@@ -176,11 +205,20 @@ void TestWebDelivery::serverCommand()
     QVERIFY(args.contains(QStringLiteral("--terminate-children=yes")));
     QVERIFY(args.contains(QStringLiteral("--start-new-commands=no")));
     QVERIFY(args.contains(QStringLiteral("--daemon=no")));
+    // No display command given: Xpra's own.
+    QVERIFY(args.filter(QStringLiteral("--xvfb")).isEmpty());
     // Xpra splits the child command into words the way a POSIX shell does.
     QVERIFY(args.contains(QStringLiteral("--start-child='/opt/talvenor/talvenor' '--home' '/srv/loja 1' 'WEB' "
                                          "'/srv/loja 1/dados' 'O'\"'\"'BRIEN'")));
     for (const QString &a : args)
         QVERIFY2(!a.contains(QLatin1String("-auth=")), qPrintable(a));
+
+    plan.displayCommand = WebLauncher::displayWithoutKeyRepeat(QStringLiteral("Xvfb -screen 0 800x600x24 -auth $XAUTHORITY"));
+    QVERIFY(WebLauncher::xpraArguments(plan).contains(
+        QStringLiteral("--xvfb=Xvfb -screen 0 800x600x24 -auth $XAUTHORITY -r")));
+    // Without one in the settings the display is still started without it.
+    QVERIFY(WebLauncher::displayWithoutKeyRepeat(QString()).endsWith(QStringLiteral(" -auth $XAUTHORITY -r")));
+    plan.displayCommand.clear();
 
     plan.passwordFile = QStringLiteral("/tmp/w/senha");
     const QStringList withPassword = WebLauncher::xpraArguments(plan);
@@ -231,6 +269,8 @@ void TestWebDelivery::launcherRunsTheServer()
 
     const QStringList args = readLines(record);
     QVERIFY(args.contains(QStringLiteral("--bind-tcp=%1:14500").arg(address)));
+    // The display Xpra starts does not repeat keys by itself.
+    QVERIFY2(args.filter(QStringLiteral("--xvfb=")).value(0).endsWith(QStringLiteral(" -r")), qPrintable(args.join(' ')));
     QCOMPARE(readLines(auth).join(QLatin1Char('\n')), expectedAuth);
     // The private folder (sockets, client, password) goes with the server.
     const QString socketArg = args.filter(QStringLiteral("--socket-dir=")).value(0);
@@ -254,6 +294,81 @@ void TestWebDelivery::launcherRefusesAnOpenAddressWithoutPassword()
     plan.bindAddress = settings.webBindAddress;
     plan.port = 14500;
     QVERIFY_THROWS_EXCEPTION(UserError, WebLauncher::run(plan, settings));
+}
+
+void TestWebDelivery::launcherLeavesNothingRunning_data()
+{
+    // How the stand-in for Xpra behaves once it started its display and,
+    // unless it is stopped before, its program.
+    QTest::addColumn<QString>("server");
+    // When the test stops the launcher: "" never, else once that process runs.
+    QTest::addColumn<QString>("stopOnce");
+    QTest::newRow("server ends on an error of its own") << QStringLiteral("exit 1") << QString();
+    QTest::newRow("launcher stopped while serving")
+        << QStringLiteral("trap 'exit 0' TERM; while :; do sleep 0.1; done") << QStringLiteral("program");
+    QTest::newRow("launcher stopped while the server starts") << QString() << QStringLiteral("display");
+}
+
+void TestWebDelivery::launcherLeavesNothingRunning()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, stopOnce);
+    if (WebLauncher::installedClient().isEmpty())
+        QSKIP("Xpra's HTML5 client is not installed");
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    // Xpra starts its display in a process group of its own; a server that
+    // ends without stopping what it started leaves the display and the
+    // program behind.
+    const QString body =
+        QStringLiteral("D='%1'\n"
+                       "echo $$ > \"$D/server.pid\"\n"
+                       "setsid sh -c 'echo $$ > \"$1/display.pid.new\"; mv \"$1/display.pid.new\" \"$1/display.pid\"; "
+                       "exec sleep 300' sh \"$D\" &\n"
+                       "while [ ! -s \"$D/display.pid\" ]; do sleep 0.05; done\n")
+            .arg(dir.path());
+    const QString started =
+        QStringLiteral("sh -c 'echo $$ > \"$1/program.pid.new\"; mv \"$1/program.pid.new\" \"$1/program.pid\"; "
+                       "exec sleep 300' sh \"$D\" &\n"
+                       "while [ ! -s \"$D/program.pid\" ]; do sleep 0.05; done\n");
+    // Stopped while starting: the program never comes.
+    const QString rest = server.isEmpty() ? QStringLiteral("sleep 300\n") : started + server + QLatin1Char('\n');
+    QVERIFY(!writeScript(dir, QStringLiteral("bin/xpra"), body + rest).isEmpty());
+
+    QProcess launcher;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    launcher.setProcessEnvironment(env);
+    launcher.setProcessChannelMode(QProcess::MergedChannels);
+    launcher.start(qEnvironmentVariable("TALVENOR_PROGRAM"),
+                   {QStringLiteral("--home"), dir.filePath(QStringLiteral("home")), QStringLiteral("--web"),
+                    QStringLiteral("--port"), QStringLiteral("14599")});
+    QVERIFY(launcher.waitForStarted());
+    const QStringList names{QStringLiteral("server"), QStringLiteral("display"), QStringLiteral("program")};
+    QDeadlineTimer deadline(60000);
+    if (!stopOnce.isEmpty()) {
+        const QString waited = dir.filePath(stopOnce + QStringLiteral(".pid"));
+        while (!QFileInfo::exists(waited) && !deadline.hasExpired() && launcher.state() == QProcess::Running)
+            QTest::qWait(20);
+        QVERIFY2(QFileInfo::exists(waited), launcher.readAll().constData());
+        ::kill(static_cast<pid_t>(launcher.processId()), SIGTERM);
+    }
+    const bool ended = launcher.waitForFinished(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    QStringList left;
+    for (const QString &name : names) {
+        const qint64 pid = pidIn(dir.filePath(name + QStringLiteral(".pid")));
+        if (running(pid)) {
+            left << name;
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
+    if (!ended)
+        launcher.kill();
+    QVERIFY2(ended, launcher.readAll().constData());
+    QCOMPARE(left, QStringList());
+    QVERIFY(pidIn(dir.filePath(QStringLiteral("display.pid"))) > 0);
+    QCOMPARE(pidIn(dir.filePath(QStringLiteral("program.pid"))) > 0, stopOnce != QLatin1String("display"));
 }
 
 void TestWebDelivery::launcherCommandLine_data()
@@ -403,6 +518,41 @@ void TestWebDelivery::deliverUnderItsOwnName()
     QVERIFY(delivery.handed.first().first.endsWith(QStringLiteral("/arquivo_JOAO.docx")));
     QCOMPARE(delivery.handed.first().second, QStringLiteral("Contrato 12.docx"));
     QCOMPARE(filesUnder(root.path()), QStringList());
+}
+
+void TestWebDelivery::fileNameQuestionOutlivesItsAnswer()
+{
+    QTemporaryDir root;
+    SessionState session;
+    session.installRoot = root.path();
+    session.options.setEdit(1, QStringLiteral("JOAO"));
+    QWidget owner;
+    QList<QPointer<QInputDialog>> dialogs;
+    QStringList seen;
+    {
+        RecordingDelivery delivery;
+        for (const QString &answer : {QStringLiteral("Um.pdf"), QStringLiteral("Dois.xls")}) {
+            answerNextInput(answer, &seen, &dialogs);
+            QVERIFY(delivery.deliver(&owner, session, QFileInfo(answer).suffix(), [](const QString &path) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }));
+            // Closed, and still there: its window is not destroyed just
+            // after the server was told it closed.
+            QCOMPARE(dialogs.size(), seen.size() / 3);
+            QVERIFY(dialogs.last());
+            QVERIFY(!dialogs.last()->isVisible());
+        }
+        QCOMPARE(delivery.handed.value(1).second, QStringLiteral("Dois.xls"));
+    }
+    // One question for the session, proposing each file's own extension.
+    QCOMPARE(dialogs.size(), 2);
+    QCOMPARE(dialogs.at(0).data(), dialogs.at(1).data());
+    QCOMPARE(seen.at(2), QStringLiteral("ARQUIVO.PDF"));
+    QCOMPARE(seen.at(5), QStringLiteral("ARQUIVO.XLS"));
+    // The window that owns it takes it away.
+    QVERIFY(dialogs.at(0));
+    QCOMPARE(dialogs.at(0)->parentWidget(), &owner);
 }
 
 void TestWebDelivery::xpraSendsUnderTheName()

@@ -3,9 +3,15 @@
 // the web login appears and logs in with the environment ID of the command
 // line, and a produced file arrives as a download under the typed name. The
 // server is given a password: a browser without it is sent to the connect page.
+// A key held down longer than a keyboard's repeat delay arrives once. At the
+// end Xpra's server is killed, as an X error of its own ends it, and the
+// launcher must end the program and the display by itself.
 //
 // Usage: node web_delivery.js <program>  (NODE_PATH names playwright-core's
-// folder). Everything it starts is killed when it ends, however it ends.
+// folder). The session runs in a process group of its own; every process the
+// test starts carries a mark in its environment, and after every run, however
+// it ends, no process with that mark may be left (any found is killed, and the
+// run fails).
 'use strict';
 
 const { chromium } = require('playwright-core');
@@ -29,22 +35,71 @@ const PRODUCED = Buffer.concat([Buffer.from('%PDF-1.4\n% TALVENOR web\n'), Buffe
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talvenor-webtest-'));
 const home = path.join(work, 'home');
+// Inherited by everything started from here: the launcher, Xpra, its display,
+// the program and the browser.
+const MARK = 'TALVENOR_WEBTEST_RUN=' + path.basename(work);
+process.env.TALVENOR_WEBTEST_RUN = path.basename(work);
 let launcher = null;
 let browser = null;
 let page = null;
 
 function log(text) { process.stdout.write(text + '\n'); }
 
+// The processes that carry this run's mark, but this one.
+function marked() {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const environ = fs.readFileSync(`/proc/${entry}/environ`).toString().split('\0');
+      if (!environ.includes(MARK)) continue;
+      const state = fs.readFileSync(`/proc/${entry}/stat`).toString().replace(/^.*\) /s, '')[0];
+      if (state === 'Z') continue;
+      const command = fs.readFileSync(`/proc/${entry}/cmdline`).toString().split('\0').join(' ').trim();
+      found.push(`${entry} ${command.slice(0, 120)}`);
+    } catch (e) {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return found;
+}
+
+function launcherEnded(ms) {
+  if (launcher.exitCode !== null || launcher.signalCode !== null) return Promise.resolve(true);
+  return Promise.race([new Promise(r => launcher.once('exit', () => r(true))),
+                       new Promise(r => setTimeout(() => r(false), ms))]);
+}
+
+// Returns what was left running after everything was stopped.
 async function cleanUp() {
   if (browser) await browser.close().catch(() => {});
-  if (launcher && launcher.exitCode === null) {
-    // The launcher forwards the stop to its server, which stops the program.
-    try { process.kill(-launcher.pid, 'SIGTERM'); } catch (e) {}
-    const ended = await Promise.race([new Promise(r => launcher.once('exit', () => r(true))),
-                                      new Promise(r => setTimeout(() => r(false), 10000))]);
-    if (!ended) try { process.kill(-launcher.pid, 'SIGKILL'); } catch (e) {}
+  if (launcher && launcher.exitCode === null && launcher.signalCode === null) {
+    // The launcher alone: it ends what its server started.
+    try { process.kill(launcher.pid, 'SIGTERM'); } catch (e) {}
+    if (!await launcherEnded(20000)) try { process.kill(-launcher.pid, 'SIGKILL'); } catch (e) {}
   }
+  // The browser's helpers may take a moment after it closed.
+  let left = marked();
+  for (let i = 0; i < 50 && left.length; ++i) {
+    await new Promise(r => setTimeout(r, 100));
+    left = marked();
+  }
+  for (const entry of left) try { process.kill(Number(entry.split(' ')[0]), 'SIGKILL'); } catch (e) {}
   fs.rmSync(work, { recursive: true, force: true });
+  return left;
+}
+
+// Xpra's server: the launcher's child whose command is Xpra's.
+function serverPid() {
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`).toString().replace(/^.*\) /s, '').split(' ');
+      const command = fs.readFileSync(`/proc/${entry}/cmdline`).toString();
+      if (Number(stat[1]) === launcher.pid && /xpra/.test(command)) return Number(entry);
+    } catch (e) {}
+  }
+  return 0;
 }
 
 function freePort() {
@@ -162,8 +217,13 @@ async function main() {
     check(diff.share < 0.02, `the browser shows another login window (${(diff.share * 100).toFixed(1)}% differs)`);
     log(`web login shown; ${(diff.share * 100).toFixed(2)}% of its pixels differ from the program's own picture`);
 
-    // The ID is read-only and skipped, so the login has the focus.
-    await page.keyboard.type('ADMIN', { delay: 30 });
+    // The ID is read-only and skipped, so the login has the focus. The last
+    // letter is held for longer than any keyboard's repeat delay, as a slow
+    // round trip holds it: it must arrive once, or the login is refused.
+    await page.keyboard.type('ADMI', { delay: 30 });
+    await page.keyboard.down('N');
+    await page.waitForTimeout(1500);
+    await page.keyboard.up('N');
     await page.keyboard.press('Tab');
     await page.keyboard.type(PASSWORD, { delay: 30 });
     await page.keyboard.press('Enter');
@@ -191,6 +251,15 @@ async function main() {
       left = filesUnder(path.join(home, 'web'));
     }
     check(left.length === 0, 'files left behind: ' + left.join(', '));
+
+    // Xpra's server ends as an X error ends it, without a word to anyone.
+    const server = serverPid();
+    check(server > 0, 'Xpra\'s server is not the launcher\'s child');
+    process.kill(server, 'SIGKILL');
+    check(await launcherEnded(30000), 'the launcher outlived its server');
+    const running = marked().filter(e => !/chrom/i.test(e));
+    check(running.length === 0, 'left running after the server ended: ' + running.join('; '));
+    log('the server ended; the launcher ended the program and its display');
   } catch (e) {
     if (page) await page.screenshot({ path: path.join(process.cwd(), 'web_failure.png') }).catch(() => {});
     process.stderr.write(launcherLog.split('\n').slice(-60).join('\n') + '\n');
@@ -209,12 +278,17 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 
 main().then(async () => {
   clearTimeout(guard);
-  await cleanUp();
+  const left = await cleanUp();
+  if (left.length) {
+    process.stderr.write('FAIL: left running: ' + left.join('; ') + '\n');
+    process.exit(1);
+  }
   log('PASS');
   process.exit(0);
 }, async e => {
   clearTimeout(guard);
   process.stderr.write('FAIL: ' + (e && e.stack || e) + '\n');
-  await cleanUp();
+  const left = await cleanUp();
+  if (left.length) process.stderr.write('left running: ' + left.join('; ') + '\n');
   process.exit(1);
 });

@@ -270,7 +270,7 @@ bool LoginService::selfUpdate(const QString &publishedVersion)
             return false;
         }
         mUi->waitShow(QStringLiteral("Atualizando Versão - Descompactando Pacote"));
-        UpdateInstaller(mSession.installRoot, mExecutable, mSession.settings.updatePublicKey)
+        UpdateInstaller(mSession.installRoot, mExecutable, mSession.settings.updatePublicKey, kVersion)
             .install(rows.value(0, 0).toByteArray(), rows.value(0, 1).toByteArray());
         mUi->waitShow(QStringLiteral("Atualizando Versão - Finalizando"));
     } catch (const UserError &e) {

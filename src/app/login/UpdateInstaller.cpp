@@ -1,5 +1,6 @@
 #include "app/login/UpdateInstaller.h"
 
+#include "app/login/LoginService.h"
 #include "common/Errors.h"
 #include "common/LazyLibrary.h"
 #include "common/install/InstallationSettings.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 const QString UpdateInstaller::kBinaryEntry = QStringLiteral("talvenor");
+const QString UpdateInstaller::kVersionEntry = QStringLiteral("VERSAO");
 const QString UpdateInstaller::kOldBinary = QStringLiteral("QMZ_OLD");
 
 namespace {
@@ -168,6 +170,20 @@ QList<Entry> extractAll(const QByteArray &data, const QString &folder)
     return files;
 }
 
+// The first line of the version entry; empty when the package has none.
+QString packageVersion(const QList<Entry> &files)
+{
+    for (const Entry &e : files) {
+        if (e.name != UpdateInstaller::kVersionEntry)
+            continue;
+        QFile file(e.target);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readLine(64)).trimmed();
+    }
+    return {};
+}
+
 bool looksLikeProgram(const QString &path)
 {
     QFile file(path);
@@ -182,8 +198,10 @@ void renameOver(const QString &from, const QString &to)
 
 } // namespace
 
-UpdateInstaller::UpdateInstaller(QString installRoot, QString executablePath, QString publicKeyBase64)
-    : mRoot(std::move(installRoot)), mExecutable(std::move(executablePath)), mPublicKey(std::move(publicKeyBase64))
+UpdateInstaller::UpdateInstaller(QString installRoot, QString executablePath, QString publicKeyBase64,
+                                 QString runningVersion)
+    : mRoot(std::move(installRoot)), mExecutable(std::move(executablePath)), mPublicKey(std::move(publicKeyBase64)),
+      mRunningVersion(std::move(runningVersion))
 {
 }
 
@@ -236,6 +254,13 @@ void UpdateInstaller::install(const QByteArray &archive, const QByteArray &signa
     }
     if (newBinary.isEmpty() || !looksLikeProgram(newBinary))
         throw notInstalled(QStringLiteral("o Pacote Não Contém o Executável %1").arg(kBinaryEntry));
+    const QString version = packageVersion(files);
+    if (version.isEmpty())
+        throw notInstalled(QStringLiteral("o Pacote Não Informa a Sua Versão"));
+    // An unreadable version compares as equal, so it is refused too.
+    if (LoginService::compareVersions(version, mRunningVersion) <= 0)
+        throw notInstalled(QStringLiteral("a Versão do Pacote (%1) Não é Mais Nova que a Versão em Uso (%2)")
+                               .arg(version, mRunningVersion));
 
     // Stage the binary beside the running one, so the final rename stays on
     // one file system and is atomic.
@@ -252,7 +277,7 @@ void UpdateInstaller::install(const QByteArray &archive, const QByteArray &signa
 
     try {
         for (const Entry &e : files) {
-            if (e.target == newBinary)
+            if (e.target == newBinary || e.name == kVersionEntry)
                 continue;
             const QString target = QDir(mRoot).filePath(e.name);
             QDir().mkpath(QFileInfo(target).absolutePath());

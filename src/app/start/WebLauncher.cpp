@@ -5,23 +5,97 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t gServerPid = 0;
+volatile std::sig_atomic_t gStopRequested = 0;
 
-// Stopping the launcher stops the server, which stops the program.
+// Stopping the launcher stops the server, which stops the program. A stop
+// that comes before the server runs waits for it.
 extern "C" void forwardStop(int)
 {
+    gStopRequested = 1;
     if (gServerPid > 0)
         ::kill(static_cast<pid_t>(gServerPid), SIGTERM);
+}
+
+// How long a stopped server, and then what it leaves, may take to end
+// before it is killed.
+constexpr int kServerStopMs = 8000;
+constexpr int kLeftoverStopMs = 3000;
+
+// While the server runs: the launcher adopts whatever the server leaves
+// behind (its display lives in a process group of its own, out of reach of
+// a signal to the launcher's), and signals reach the launcher's handler.
+class Supervision
+{
+public:
+    Supervision()
+    {
+        gStopRequested = 0;
+        gServerPid = 0;
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        struct sigaction stop = {};
+        stop.sa_handler = forwardStop;
+        sigemptyset(&stop.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &stop, &mPrevious[i]);
+    }
+    ~Supervision()
+    {
+        gServerPid = 0;
+        for (int i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &mPrevious[i], nullptr);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    Supervision(const Supervision &) = delete;
+    Supervision &operator=(const Supervision &) = delete;
+
+private:
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction mPrevious[3] = {};
+};
+
+// Reaps the processes the launcher adopted that have ended.
+void reapAdopted(const QList<qint64> &processes)
+{
+    for (const qint64 pid : processes)
+        ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+}
+
+// Ends everything still running below the launcher: a polite stop first,
+// then a kill, and waits until each is gone.
+void endLeftovers()
+{
+    const qint64 self = ::getpid();
+    QList<qint64> left = WebLauncher::descendantsOf(self);
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        for (const qint64 pid : left)
+            ::kill(static_cast<pid_t>(pid), signal);
+        QElapsedTimer waited;
+        waited.start();
+        while (!left.isEmpty() && waited.elapsed() < kLeftoverStopMs) {
+            reapAdopted(left);
+            left = WebLauncher::descendantsOf(self);
+            if (!left.isEmpty())
+                QThread::msleep(20);
+        }
+        if (left.isEmpty())
+            return;
+    }
 }
 
 // Xpra's system settings, in the order it reads them.
@@ -124,28 +198,68 @@ QString WebLauncher::withoutStartCommands(const QString &settingsText)
     return kept.join(QLatin1Char('\n'));
 }
 
-QStringList WebLauncher::prepareSettings(const QString &target)
+QStringList WebLauncher::prepareSettings(const QString &target, QString *displayCommand)
 {
     QStringList folders;
     for (const QString &system : kSystemSettings) {
         if (!QFileInfo(system).isDir())
             continue;
         const QString copy = target + QLatin1Char('/') + QString::number(folders.size());
+        QStringList relatives;
         QDirIterator files(system, {QStringLiteral("*.conf")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            const QString relative = QDir(system).relativeFilePath(file);
-            QFile in(file);
+        while (files.hasNext())
+            relatives << QDir(system).relativeFilePath(files.next());
+        // Xpra reads its included settings in name order; the last value wins.
+        relatives.sort();
+        for (const QString &relative : std::as_const(relatives)) {
+            QFile in(system + QLatin1Char('/') + relative);
             if (!in.open(QIODevice::ReadOnly))
                 continue;
+            const QString text = QString::fromUtf8(in.readAll());
             const QString out = copy + QLatin1Char('/') + relative;
             if (!QDir().mkpath(QFileInfo(out).absolutePath()))
                 throw UserError(QStringLiteral("Não Foi Possível Criar a Pasta %1...").arg(QFileInfo(out).absolutePath()));
-            writeOwnerOnly(out, withoutStartCommands(QString::fromUtf8(in.readAll())).toUtf8());
+            writeOwnerOnly(out, withoutStartCommands(text).toUtf8());
+            for (const QString &line : text.split(QLatin1Char('\n'))) {
+                if (displayCommand && line.section(QLatin1Char('='), 0, 0).trimmed() == QLatin1String("xvfb"))
+                    *displayCommand = line.section(QLatin1Char('='), 1).trimmed();
+            }
         }
         folders << copy;
     }
     return folders;
+}
+
+QString WebLauncher::displayWithoutKeyRepeat(const QString &configured)
+{
+    QString command = configured.trimmed();
+    if (command.isEmpty())
+        command = QStringLiteral("Xvfb +extension Composite -screen 0 5760x2560x24+32 -dpi 96 -nolisten tcp -noreset "
+                                 "-auth $XAUTHORITY");
+    // The X server's own switch; the client's key presses are then the only ones.
+    return command + QStringLiteral(" -r");
+}
+
+QList<qint64> WebLauncher::descendantsOf(qint64 root)
+{
+    QHash<qint64, QList<qint64>> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields.at(1).toLongLong()].append(pid);
+    }
+    QList<qint64> found = children.value(root);
+    for (qsizetype i = 0; i < found.size(); ++i)
+        found += children.value(found.at(i));
+    return found;
 }
 
 QString WebLauncher::noPasswordMessage(const QString &address)
@@ -235,6 +349,8 @@ QStringList WebLauncher::xpraArguments(const Plan &plan)
         QStringLiteral("--dbus-control=no"),
         QStringLiteral("--dbus-proxy=no"),
     };
+    if (!plan.displayCommand.isEmpty())
+        args << QStringLiteral("--xvfb=") + plan.displayCommand;
     if (!plan.passwordFile.isEmpty()) {
         // The browser's connection starts on the TCP socket and becomes a
         // websocket there; both kinds ask for the password.
@@ -246,6 +362,9 @@ QStringList WebLauncher::xpraArguments(const Plan &plan)
 
 int WebLauncher::run(Plan plan, const InstallationSettings &settings)
 {
+    // From the start: a stop that comes while the server is being prepared
+    // is kept for it.
+    const Supervision supervision;
     // Unix socket paths are short: the private folder goes under /tmp, not
     // under the install root.
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/talvenor-web-XXXXXX"));
@@ -269,7 +388,10 @@ int WebLauncher::run(Plan plan, const InstallationSettings &settings)
 
     // Debian's settings start an X session beside the child, and its
     // fallback may open a terminal, in the browser, for whoever connects.
-    const QStringList settingsFolders = prepareSettings(folder.filePath(QStringLiteral("xpra")));
+    QString configuredDisplay;
+    const QStringList settingsFolders = prepareSettings(folder.filePath(QStringLiteral("xpra")), &configuredDisplay);
+    if (plan.displayCommand.isEmpty())
+        plan.displayCommand = displayWithoutKeyRepeat(configuredDisplay);
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -278,21 +400,27 @@ int WebLauncher::run(Plan plan, const InstallationSettings &settings)
     server.setProcessEnvironment(env);
     // A launcher killed outright still takes the server with it.
     server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    if (gStopRequested)
+        return 1;
     server.start(plan.xpra, xpraArguments(plan));
     if (!server.waitForStarted(-1))
         throw UserError(QStringLiteral("Não Foi Possível Iniciar o Servidor Web (%1): %2...")
                             .arg(plan.xpra, server.errorString()));
     gServerPid = static_cast<std::sig_atomic_t>(server.processId());
-    struct sigaction stop = {};
-    stop.sa_handler = forwardStop;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction previous[3] = {};
-    const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
-    for (int i = 0; i < 3; ++i)
-        sigaction(signals[i], &stop, &previous[i]);
-    server.waitForFinished(-1);
-    for (int i = 0; i < 3; ++i)
-        sigaction(signals[i], &previous[i], nullptr);
+    if (gStopRequested)
+        ::kill(static_cast<pid_t>(gServerPid), SIGTERM);
+    QElapsedTimer sinceStop;
+    while (server.state() != QProcess::NotRunning && !server.waitForFinished(100)) {
+        if (!gStopRequested)
+            continue;
+        if (!sinceStop.isValid())
+            sinceStop.start();
+        else if (sinceStop.elapsed() > kServerStopMs)
+            ::kill(static_cast<pid_t>(server.processId()), SIGKILL);
+    }
     gServerPid = 0;
+    // Whatever the way the server ended (stopped, its program gone, or an
+    // error of its own), nothing it started outlives it.
+    endLeftovers();
     return server.exitStatus() == QProcess::NormalExit ? server.exitCode() : 1;
 }

@@ -8,8 +8,17 @@
 //   one nothing starts.
 // - The password never appears on a command line: it goes to an owner-only
 //   file in the launcher's private folder, removed when the server stops.
-// - The server stops when the program ends, and the program when the server
-//   or the launcher is stopped.
+// - The launcher supervises everything the server starts, the server's own
+//   display (which Xpra puts in a process group of its own) included: when
+//   the server ends, however it ends, the launcher ends what is left below
+//   it and only then returns; the server stops when the program ends. A
+//   stop (SIGINT, SIGTERM, SIGHUP) that arrives while the server is still
+//   starting is kept and forwarded once it runs, and a server that ignores
+//   it is killed after a few seconds. A launcher killed outright still
+//   stops the server, which stops what it started.
+// - The display does not repeat keys by itself: the browser's client holds
+//   a key down until its release arrives, and over a slow round trip the
+//   display's own auto-repeat would type it again and again.
 // - Browser clients cannot start other commands on the server, and the
 //   server starts nothing but the program (not the X session the system's
 //   Xpra settings name).
@@ -40,6 +49,8 @@ public:
         QString socketDir;
         // The HTML5 client the server serves.
         QString clientDir;
+        // The X server command Xpra starts for the display; empty: Xpra's own.
+        QString displayCommand;
     };
 
     // The address and port from the settings (`port` > 0 overrides theirs);
@@ -72,8 +83,14 @@ public:
     // program.
     static QString withoutStartCommands(const QString &settingsText);
     // Xpra's system settings copied into `target` without those commands;
-    // returns the folders for Xpra to read instead of the system's.
-    static QStringList prepareSettings(const QString &target);
+    // returns the folders for Xpra to read instead of the system's. The
+    // display command they name, if any, goes to `displayCommand`.
+    static QStringList prepareSettings(const QString &target, QString *displayCommand = nullptr);
+    // The display command to start: `configured` (or a plain Xvfb when
+    // empty) with the X server's key auto-repeat turned off.
+    static QString displayWithoutKeyRepeat(const QString &configured);
+    // Every process below `root`, nearest first, read from /proc.
+    static QList<qint64> descendantsOf(qint64 root);
     // The client served: the installed one with its page changed.
     static void prepareClient(const QString &installed, const QString &target);
 };

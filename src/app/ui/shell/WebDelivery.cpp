@@ -12,7 +12,12 @@
 
 WebDelivery::WebDelivery() = default;
 
-WebDelivery::~WebDelivery() = default;
+WebDelivery::~WebDelivery()
+{
+    // Given to no window, the question is this object's.
+    if (mNameDialog && !mNameDialog->parent())
+        delete mNameDialog;
+}
 
 void WebDelivery::download(const QString &localFile)
 {
@@ -31,11 +36,16 @@ QString WebDelivery::outputPath(const QString &folder, const QString &login, con
 
 QString WebDelivery::askFileName(QWidget *parent, const QString &extension)
 {
-    bool ok = false;
-    const QString name = QInputDialog::getText(parent, QStringLiteral("Nome do Arquivo"),
-                                               QStringLiteral("Informe o Nome Desejado"), QLineEdit::Normal,
-                                               QStringLiteral("ARQUIVO.") + extension.toUpper(), &ok);
-    return ok ? name.trimmed() : QString();
+    if (!mNameDialog) {
+        mNameDialog = new QInputDialog(parent);
+        mNameDialog->setWindowTitle(QStringLiteral("Nome do Arquivo"));
+        mNameDialog->setLabelText(QStringLiteral("Informe o Nome Desejado"));
+        mNameDialog->setTextEchoMode(QLineEdit::Normal);
+    }
+    mNameDialog->setTextValue(QStringLiteral("ARQUIVO.") + extension.toUpper());
+    if (mNameDialog->exec() != QDialog::Accepted)
+        return {};
+    return mNameDialog->textValue().trimmed();
 }
 
 QString WebDelivery::downloadName(const QString &typed)

@@ -8,12 +8,14 @@
 // sessions of the same login never share a file and nothing stays on disk.
 #pragma once
 
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class QInputDialog;
 class QTemporaryDir;
 class QWidget;
 struct SessionState;
@@ -41,7 +43,10 @@ public:
 
     // Asks "Nome do Arquivo" / "Informe o Nome Desejado", proposing
     // "ARQUIVO." + extension; empty when the user cancels or answers nothing.
-    static QString askFileName(QWidget *parent, const QString &extension);
+    // The question is one window for the whole session, hidden between
+    // uses: Xpra hands a closed window back to the screen's root a moment
+    // later, and a window destroyed in that moment ends the whole server.
+    QString askFileName(QWidget *parent, const QString &extension);
 
     // The web-mode output of every produced file: asks the name (unless the
     // file has `ownName`, as documents of the document store do), lets
@@ -56,6 +61,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> mFolder;
+    QPointer<QInputDialog> mNameDialog;
 };
 
 // No remoting layer: the desktop program.

@@ -56,8 +56,13 @@ int showLogin(TFMenu &menu, const QStringList &arguments, std::function<bool()> 
         }
     }
     if (login->service().webMode()) {
-        TFAcesso_Web web(*login, &menu);
-        web.exec();
+        // Kept, hidden, as long as the main window once it closes: Xpra hands
+        // a closed window back to the screen's root a moment later, and a
+        // window destroyed in that moment ends the whole server on an X error.
+        auto *web = menu.findChild<TFAcesso_Web *>(QStringLiteral("FAcesso_Web"), Qt::FindDirectChildrenOnly);
+        if (!web)
+            web = new TFAcesso_Web(*login, &menu);
+        web->exec();
     } else {
         login->exec();
     }
