@@ -195,6 +195,13 @@ DictionarySql::Result DictionarySql::runOnCentralServer(const QString &text, con
         } catch (const UserError &) {
             if (!retry())
                 return {{}, true};
+            // The session that failed may be dead with its link: the next try
+            // opens a new one rather than asking the same one again.
+            if (mContext.dropCentralConnection) {
+                mCentral.reset();
+                mCentralConnection = nullptr;
+                mContext.dropCentralConnection();
+            }
             central = connect();
         }
     }

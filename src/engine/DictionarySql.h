@@ -10,7 +10,8 @@
 // had it is secret: logs and traces show it masked, as they do every text
 // the shared redaction rules call secret. Text marked "--SERVIDOR_REMOTO" runs on the central
 // server, asking the user (through a callback) whether to retry while the
-// server cannot be reached.
+// server cannot be reached; every retry after a failed statement starts on
+// a new central session.
 #pragma once
 
 #include "common/Decimal.h"
@@ -72,6 +73,10 @@ public:
         // Connects (when needed) and returns the central server's data
         // connection, or nullptr when it cannot be reached; empty: none.
         std::function<Connection *()> centralConnection;
+        // Lets go of the central session a statement failed on, so that the
+        // next centralConnection() opens a new one; empty: the same session
+        // is tried again.
+        std::function<void()> dropCentralConnection;
         // Asked while the central server fails; true = try again.
         std::function<bool(const QString &question)> askRetry;
         SessionVariables variables;

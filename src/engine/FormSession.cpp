@@ -197,7 +197,8 @@ void FormSession::buildFieldRules()
     sql.connection = mConnection;
     sql.variables = {mFormCode, QStringLiteral(TALVENOR_VERSION), mSession.options.login(), mSession.localCompany};
     sql.passwordSalt = mSession.settings.passwordSalt;
-    sql.centralConnection = [this]() { return mSession.dadosRemoto.get(); };
+    sql.centralConnection = [this]() { return centralConnection(); };
+    sql.dropCentralConnection = [this]() { dropCentralConnection(); };
     FieldRules::Options rules;
     rules.grants = mSession.dados.get();
     rules.userId = mSession.user.userId();
@@ -205,6 +206,19 @@ void FormSession::buildFieldRules()
     rules.crmEntity = mCrmEntity;
     rules.switches = mSwitches;
     mFieldRules = std::make_unique<FieldRules>(*mModel, std::move(sql), std::move(rules));
+}
+
+Connection *FormSession::centralConnection()
+{
+    if (mCentralConnection || !mSession.dadosRemoto)
+        return mCentralConnection.get();
+    // A failed attempt is silent: the caller asks its user whether to try
+    // again.
+    try {
+        mCentralConnection = mSession.dadosRemoto->clone();
+    } catch (const UserError &) {
+    }
+    return mCentralConnection.get();
 }
 
 void FormSession::setFieldRuleHost(FieldRuleHost *host)
@@ -340,6 +354,7 @@ void FormSession::release() noexcept
     mEvents.reset();
     mModel.reset();
     mSql.reset();
+    mCentralConnection.reset();
     if (!mOwnedConnection)
         return;
     try {

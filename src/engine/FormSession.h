@@ -19,6 +19,9 @@
 // - close() refuses while an operation is pending; otherwise it rolls back
 //   what the window left open and stamps its execution row's end, and a
 //   failure there is logged, never raised at a window that is going away.
+// - The central server is reached through a session of the window's own,
+//   cloned from the session's on first use; one dropped after a failure is
+//   opened anew at the next use, never tried again as it was.
 // - FORM_SPLITTER is written back only when the window has a splitter, the
 //   user's automatic layout is off and the height changed.
 #pragma once
@@ -140,6 +143,13 @@ public:
     const FormModel &model() const { return *mModel; }
     Connection &connection() const { return *mConnection; }
     bool ownsConnection() const { return mOwnedConnection != nullptr; }
+    // The window's own session with the central server (its Dados_Remoto),
+    // opened from the session's on first use; nullptr when no central
+    // server is configured or it cannot be reached now.
+    Connection *centralConnection();
+    // Lets go of that session (one that failed may be dead): the next
+    // centralConnection() opens a new one.
+    void dropCentralConnection() { mCentralConnection.reset(); }
     const QList<FormCommand> &functions() const { return mFunctions; }
     const QList<FormCommand> &auxiliaries() const { return mAuxiliaries; }
     // The request the window was opened with (its CRM hand-over values).
@@ -190,6 +200,7 @@ private:
     OpenRequest mOpening;
     std::unique_ptr<Connection> mOwnedConnection;
     Connection *mConnection = nullptr;
+    std::unique_ptr<Connection> mCentralConnection;
     qint64 mSpid = 0;
     QString mFormCode;
     QString mWindowTitle;

@@ -405,15 +405,18 @@ private Q_SLOTS:
     void budgetIsPerEntry()
     {
         Window w("var n: Integer;\nprocedure Work; var i: Integer; begin for i := 1 to 600 do n := n + 1 end;\n"
+                 "function Count: Integer; begin Result := n end;\n"
                  "begin Work end.");
         FormScript::Budget budget;
         budget.maxSteps = 1000;
         w.script.setBudget(budget);
         w.script.compile();
         w.script.run();
-        // Each call from the host gets the whole budget again.
+        // Each call from the host gets the whole budget again: the three
+        // runs of Work (1800 steps and more together) all finish.
         w.script.call("Work");
         w.script.call("Work");
+        QCOMPARE(w.script.call("Count").toInt(), 1800);
     }
 
     void hostHeadersAreParsed_data()

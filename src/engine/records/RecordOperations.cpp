@@ -79,13 +79,14 @@ RecordOperations::RecordOperations(SessionState &session, FormSession &form, Use
 {
     mLog = std::make_unique<ExecutionLogSink>(session.executionLog, form.executionKey(), QStringLiteral("F"),
                                               form.formCode());
-    centralConnection = [this]() -> Connection * { return mSession.dadosRemoto.get(); };
+    centralConnection = [this]() -> Connection * { return mForm.centralConnection(); };
     logFieldChanges = [this](Dataset &m) {
         mForm.events().LogFieldChanges(m, QString(), mForm.formCode(), masterTable());
     };
     DictionarySql::Context context;
     context.connection = &form.connection();
     context.centralConnection = [this]() -> Connection * { return centralConnection ? centralConnection() : nullptr; };
+    context.dropCentralConnection = [this]() { mForm.dropCentralConnection(); };
     context.askRetry = [this](const QString &question) {
         DesignerHold hold(mWindow.holdDesigner);
         return mPrompts.confirm(question);
@@ -289,9 +290,33 @@ QString RecordOperations::integrationFlags(const QList<int> &types)
 
 // --- the operation's transaction ----------------------------------------------
 
+void RecordOperations::requireAnswer(Connection &connection)
+{
+    const QString probe = QStringLiteral("SELECT 1");
+    try {
+        connection.selectValue(probe);
+    } catch (const DatabaseError &e) {
+        // A session found gone is opened anew at its next use.
+        if (e.kind() != DbErrorKind::ConnectionFailed)
+            throw;
+        connection.selectValue(probe);
+    }
+}
+
 void RecordOperations::beginOperationScope()
 {
     Connection &c = mForm.connection();
+    // After a lost server the next operation starts only once it answers
+    // again, rather than when the user tries to save what he typed. The
+    // session's connections lost theirs with it and would each tell so once,
+    // at their next use: they are asked now too.
+    if (mServerLost) {
+        for (Connection *each : {&c, mSession.dados.get(), mSession.dicionario.get()}) {
+            if (each)
+                requireAnswer(*each);
+        }
+        mServerLost = false;
+    }
     if (mForm.ownsConnection()) {
         if (!mSession.options.autoCommit() && !c.inTransaction())
             c.begin();
@@ -370,7 +395,12 @@ void RecordOperations::insert()
         if (mWindow.focusFirstEditable)
             mWindow.focusFirstEditable();
         Dataset &m = master();
-        if (keyToEdit <= 0 || m.isEmpty())
+        // A record still being typed when its operation was lost is the
+        // one the new insert goes on with; an edit so kept is not saved by
+        // the way.
+        if (m.state() == DatasetState::Edit)
+            m.cancel();
+        if ((keyToEdit <= 0 || m.isEmpty()) && m.state() != DatasetState::Insert)
             m.append();
     } catch (...) {
         // The insert never started: nothing of it stays open.
@@ -500,6 +530,14 @@ void RecordOperations::cancel()
     }
     if (mForm.detailRightsActive)
         authorize(false);
+    discardOperation();
+    if ((mForm.formCrmEntity() > 0 || mForm.closeAfterOperation() || mForm.calledExternally == QLatin1String("S")) &&
+        mWindow.closeWindow)
+        mWindow.closeWindow();
+}
+
+void RecordOperations::discardOperation()
+{
     FormModel &model = mForm.model();
     for (int i = 1; i < model.dataSetCount(); ++i)
         model.dataSet(i).cancel();
@@ -516,9 +554,53 @@ void RecordOperations::cancel()
             model.dataSet(i).refresh();
     }
     mForm.setOperation(QLatin1Char('N'), false);
-    if ((mForm.formCrmEntity() > 0 || mForm.closeAfterOperation() || mForm.calledExternally == QLatin1String("S")) &&
-        mWindow.closeWindow)
+}
+
+void RecordOperations::giveUpOnCentralServer(bool closeWindow)
+{
+    master().cancel();
+    if (!closeWindow)
+        return;
+    // The window cannot close on an open operation, and nobody is asked
+    // about one the user has just given up.
+    if (mForm.operationPending())
+        discardOperation();
+    if (mWindow.closeWindow)
         mWindow.closeWindow();
+}
+
+bool RecordOperations::resetLostOperation()
+{
+    if (!mForm.operationPending())
+        return false;
+    try {
+        mForm.connection().selectValue(QStringLiteral("SELECT 1"));
+        return false;
+    } catch (const DatabaseError &e) {
+        if (e.kind() != DbErrorKind::ConnectionFailed)
+            return false;
+    }
+    // Nothing the operation wrote is left on the server. What the user
+    // typed in the master stays on screen, and the next insert goes on
+    // with it, unless it stood on a header the lost transaction had posted.
+    FormModel &model = mForm.model();
+    for (int i = 1; i < model.dataSetCount(); ++i)
+        model.dataSet(i).cancel();
+    if (mHeaderCommitted)
+        master().cancel();
+    if (Dataset *guide = model.guideQuery())
+        guide->cancel();
+    forgetUndoneWrites();
+    mForm.events().changeLog().clear();
+    try {
+        rollbackOperationScope();
+    } catch (const UserError &) {
+        // The server took the transaction: there is nothing to undo.
+    }
+    mForm.setOperation(QLatin1Char('N'), false);
+    mHeaderCommitted = false;
+    mServerLost = true;
+    return true;
 }
 
 // --- navigation ------------------------------------------------------------------

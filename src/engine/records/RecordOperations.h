@@ -96,7 +96,7 @@ public:
     // rule: by default the window's change log (LogFieldChanges).
     std::function<void(Dataset &master)> logFieldChanges;
     // The central server's data connection, connected on demand; nullptr
-    // when it cannot be reached. By default the session's Dados_Remoto.
+    // when it cannot be reached. By default the window's own Dados_Remoto.
     std::function<Connection *()> centralConnection;
 
     // --- window state ---
@@ -110,6 +110,19 @@ public:
     void remove();
     void cancel();
     void navigate(NavigationDirection direction);
+    // The user gave up on the central server in a field rule: the master's
+    // pending change is cancelled; with `closeWindow` the open operation is
+    // discarded too, without a question, and the window closes.
+    void giveUpOnCentralServer(bool closeWindow);
+    // Called when an operation failed for want of the server: when the
+    // window's connection confirms its transaction went with the server, the
+    // operation ends here too (nothing of it is left to save or cancel) and
+    // true is returned. The master keeps what was typed in it unless that
+    // stood on a header the lost transaction had posted; the next insert
+    // goes on with a record so kept, and the next insert or edit first
+    // makes sure the server answers again, on the window's connection and
+    // the session's data and dictionary connections.
+    bool resetLostOperation();
     void first() { navigate(NavigationDirection::First); }
     void prior() { navigate(NavigationDirection::Prior); }
     void next() { navigate(NavigationDirection::Next); }
@@ -168,8 +181,14 @@ private:
     void integrityCheck(const QString &step);
     // Returns false when the user gave up on the central server.
     bool restrictiveSql(const QString &step, bool allowCentral);
+    // A statement answered on `connection`; one that finds its session gone
+    // is tried once more on the new one.
+    static void requireAnswer(Connection &connection);
     void beginOperationScope();
     void rollbackOperationScope();
+    // Cancel's work once it is asked and allowed: every dataset cancels, the
+    // operation's transaction is rolled back, the datasets read again.
+    void discardOperation();
     NavigationRestrictions restrictionsFor(const Dataset &master) const;
     void reserveCentralKey(Dataset &header);
     void filterMasterOnSavedKey(Dataset &header);
@@ -186,5 +205,7 @@ private:
     QString mSavedKey;
     // The savepoint of an operation on a parent's connection; empty: none.
     QString mOperationSavepoint;
+    // An operation was lost with the server, which has not answered since.
+    bool mServerLost = false;
     mutable std::optional<RowSet> mIntegrations;
 };

@@ -37,4 +37,8 @@ public:
     virtual std::optional<PackagingChoice> choosePackaging(const QVariant &barcode) = 0;
     // The main window's telephony number (CTI_TELEFONE).
     virtual QString crmPhone() const { return {}; }
+    // The user gave up on the central server in a rule: once the rule has
+    // returned, the master record's pending change is cancelled and, with
+    // `closeWindow`, the window closes.
+    virtual void giveUpOnCentralServer(bool closeWindow) { (void)closeWindow; }
 };

@@ -113,6 +113,12 @@ DictionarySql::Result FieldRules::run(const DictionarySql::Request &request)
     return result;
 }
 
+void FieldRules::giveUpOnCentralServer(bool closeWindow)
+{
+    if (mHost)
+        mHost->giveUpOnCentralServer(closeWindow);
+}
+
 void FieldRules::inform(const QString &text)
 {
     if (mHost)
@@ -303,8 +309,10 @@ void FieldRules::validations(Field &field)
         request.current = &current;
         request.trace = DictionarySql::Trace{table, name, QStringLiteral("VALIDACAO")};
         const DictionarySql::Result result = run(request);
-        if (result.cancelled)
+        if (result.cancelled) {
+            giveUpOnCentralServer(false);
             throw UserError(DictionarySql::kTryLater);
+        }
         if (const std::optional<QString> warning = DictionarySql::readMessage(result.rows))
             inform(*warning);
     }
@@ -391,8 +399,10 @@ void FieldRules::routines(Field &field)
         RowSet rows;
         try {
             const DictionarySql::Result result = run(request);
-            if (result.cancelled)
+            if (result.cancelled) {
+                giveUpOnCentralServer(true);
                 throw SilentAbort();
+            }
             rows = result.rows;
         } catch (const DatabaseError &) {
             inform(kRoutineFailed + name);

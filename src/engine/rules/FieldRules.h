@@ -22,6 +22,9 @@
 //   tables and keys) come from the form's checked definition.
 // - A routine that opens a form ("EXEC_FORM") does so only when the user may
 //   insert in that form (USUARIOS_FORMULARIOS.INCLUSAO = 'S').
+// - A rule marked for the central server whose user gives up retrying has
+//   the host cancel the master's pending change; a validation then refuses
+//   with DictionarySql::kTryLater, a routine has the window closed.
 #pragma once
 
 #include "engine/DictionarySql.h"
@@ -103,6 +106,7 @@ private:
     bool workflowTableExists();
     DictionarySql::Result run(const DictionarySql::Request &request);
     void inform(const QString &text);
+    void giveUpOnCentralServer(bool closeWindow);
 
     FormModel &mModel;
     DictionarySql mSql;

@@ -87,6 +87,9 @@ TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, 
         new TFExecute(session, std::move(formSession), session.options.upperCaseInput(), parent));
     window->mDictionary = session.dicionario.get();
     window->mInput = new FormInputHandler(*window, session);
+    window->mInput->ruleHost().centralServerGivenUp = [w = window.get()](bool closeWindow) {
+        w->runOperation([w, closeWindow] { w->mRecords->giveUpOnCentralServer(closeWindow); });
+    };
     window->ApplyStoredProperties();
     // What the script's EditButton presses: the operations themselves, so a
     // refusal reaches the script as its call's failure, not as a dialog.
@@ -370,7 +373,23 @@ QToolButton *TFExecute::toolButton(const QString &name) const
 
 void TFExecute::runOperation(const std::function<void()> &operation)
 {
-    ErrorReporter::guarded([&] { DadosError::translating(operation); });
+    ErrorReporter::guarded([&] {
+        DadosError::translating([&] {
+            try {
+                operation();
+            } catch (const DatabaseError &e) {
+                // A transaction lost with its server takes the window's
+                // operation with it; the failure is still the one told.
+                if (e.kind() == DbErrorKind::ConnectionFailed) {
+                    try {
+                        mRecords->resetLostOperation();
+                    } catch (const std::exception &) {
+                    }
+                }
+                throw;
+            }
+        });
+    });
 }
 
 void TFExecute::SpeedButton1Click()

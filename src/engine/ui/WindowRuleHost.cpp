@@ -8,6 +8,7 @@
 #include "engine/ui/WindowPrompts.h"
 
 #include <QMessageBox>
+#include <QTimer>
 
 void WindowRuleHost::openFormForInsert(const QString &formCode)
 {
@@ -61,6 +62,14 @@ std::optional<PackagingChoice> WindowRuleHost::choosePackaging(const QVariant &b
     if (!choice.quantity.isValid() && !choice.unit.isValid() && !choice.unitPrice.isValid())
         return std::nullopt;
     return choice;
+}
+
+void WindowRuleHost::giveUpOnCentralServer(bool closeWindow)
+{
+    // Not from inside the rule: the field being validated belongs to the
+    // record that is cancelled.
+    if (centralServerGivenUp && mWindow)
+        QTimer::singleShot(0, mWindow, [handler = centralServerGivenUp, closeWindow] { handler(closeWindow); });
 }
 
 // The rules' dialogs are modal: while one is up the window's designer

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class WindowShell;
@@ -27,6 +28,10 @@ public:
     void openFormForInsert(const QString &formCode) override;
     QVariant searchProduct(const QString &text) override;
     std::optional<PackagingChoice> choosePackaging(const QVariant &barcode) override;
+    void giveUpOnCentralServer(bool closeWindow) override;
+    // What the window does when its user gives up on the central server
+    // (see FieldRuleHost); called once the rule has returned.
+    std::function<void(bool closeWindow)> centralServerGivenUp;
 
     // Opens the dialog `className` through the window factory with
     // `objectCode` as its request's object, shows it modally and hands it
