@@ -14,6 +14,7 @@
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/RecordBinder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -172,6 +173,12 @@ TFTabelas::TFTabelas(std::unique_ptr<TableDesigner> designer, Connection &data, 
     layout->addWidget(PageControl1, 1);
     buildMenu();
     mRoutineNames = firstColumn(mDesigner->namedSqlChoices());
+    // A cell editor takes the keys before its grid: the grid's keys are
+    // watched there too.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && editedGrid(now))
+            now->installEventFilter(this);
+    });
 }
 
 TFTabelas::~TFTabelas()
@@ -218,7 +225,10 @@ DataGrid *TFTabelas::grid(Dataset &ds, const QList<std::pair<QString, QString>> 
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this,
             [this, g](const QPoint &pos) { PopupMenu1->popup(g->viewport()->mapToGlobal(pos)); });
-    connect(g, &DataGrid::editRefused, this, [](const QString &message) { ErrorReporter::report(UserError(message)); });
+    connect(g, &DataGrid::editRefused, this, [this](const QString &message) {
+        mEditRefused = true;
+        ErrorReporter::report(UserError(message));
+    });
     grids.insert(ds.table(), g);
     return g;
 }
@@ -289,6 +299,9 @@ QWidget *TFTabelas::buildTablesPage()
     ProgressBar1 = new QProgressBar(page);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     databaseBar->addWidget(ProgressBar1, 1);
+    StatusLabel = new QLabel(page);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    databaseBar->addWidget(StatusLabel, 2);
     layout->addLayout(toolbar);
     layout->addLayout(databaseBar);
 
@@ -714,8 +727,50 @@ void TFTabelas::placeAndRefresh()
     TableSearch->setFocus();
 }
 
+DataGrid *TFTabelas::editedGrid(QWidget *widget, QWidget **editor) const
+{
+    for (QWidget *w = widget; w && w != this; w = w->parentWidget()) {
+        QWidget *parent = w->parentWidget();
+        auto *g = parent ? qobject_cast<DataGrid *>(parent->parentWidget()) : nullptr;
+        if (g && parent == g->viewport() && g != TableList) {
+            if (editor)
+                *editor = w;
+            return g;
+        }
+    }
+    return nullptr;
+}
+
+bool TFTabelas::endCellEdit(DataGrid *g, QWidget *editor)
+{
+    mEditRefused = false;
+    QMetaObject::invokeMethod(g, "commitData", Q_ARG(QWidget *, editor));
+    // The refusal was shown; what was typed stays in the editor to be
+    // mended or left with Escape.
+    if (mEditRefused)
+        return false;
+    QMetaObject::invokeMethod(g, "closeEditor", Q_ARG(QWidget *, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    g->setFocus();
+    return true;
+}
+
 bool TFTabelas::eventFilter(QObject *watched, QEvent *e)
 {
+    // Insert in a cell editor first ends the edit, as leaving the cell
+    // does, and appends only when the value was taken: a new row never
+    // starts while the one before holds a value nobody saw refused.
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Insert
+        && !qobject_cast<DataGrid *>(watched) && watched->isWidgetType()) {
+        QWidget *editor = nullptr;
+        if (DataGrid *g = editedGrid(static_cast<QWidget *>(watched), &editor)) {
+            if (endCellEdit(g, editor)) {
+                Dataset *ds = g->dataset();
+                guarded([ds] { ds->append(); });
+            }
+            return true;
+        }
+    }
     auto *g = qobject_cast<DataGrid *>(watched);
     // An open cell editor takes the keys itself; the grid sees them only
     // while browsing.
@@ -795,8 +850,10 @@ void TFTabelas::runDdl()
     const QString table = mDesigner->currentTable();
     if (table.isEmpty())
         return;
+    StatusLabel->clear();
     mDesigner->save();
     mDdlRun->all({table}, nullptr);
+    StatusLabel->setText(mDdlRun->status());
 }
 
 void TFTabelas::dropTable()
@@ -813,15 +870,19 @@ void TFTabelas::dropTable()
 
 void TFTabelas::runDdlOverAll()
 {
+    StatusLabel->clear();
     mDesigner->save();
     mDdlRun->all(mDesigner->listedTables(), ProgressBar1);
+    StatusLabel->setText(mDdlRun->status());
 }
 
 void TFTabelas::runDdlFromCurrent()
 {
+    StatusLabel->clear();
     mDesigner->save();
     const QStringList tables = mDesigner->listedTables();
     mDdlRun->fromCurrent(tables, qMax(0, static_cast<int>(tables.indexOf(mDesigner->currentTable()))));
+    StatusLabel->setText(mDdlRun->status());
 }
 
 void TFTabelas::printFields()
