@@ -26,6 +26,7 @@
 #include "runners/report/ui/TFExecute_Relat.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -543,10 +544,12 @@ void TestTableWindow::insertWhileEditingKeepsEveryRow()
     QCOMPARE(fields.currentRow(), 1);
     QVERIFY(QApplication::focusWidget() == grid);
 
-    // A name typed where the size goes.
+    // A name typed where the size goes; Shift+Insert still pastes.
     editor = openEditor(grid, 4);
     QVERIFY(editor && editor != grid);
-    QTest::keyClicks(editor, QStringLiteral("NOME"));
+    QApplication::clipboard()->setText(QStringLiteral("NO"));
+    QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClicks(editor, QStringLiteral("ME"));
     QTest::keyClick(editor, Qt::Key_Insert);
     QCOMPARE(messages, QStringList{QStringLiteral("'NOME' Não é um Valor Numérico Válido...")});
     QCOMPARE(QApplication::focusWidget(), editor);

@@ -759,8 +759,10 @@ bool TFTabelas::eventFilter(QObject *watched, QEvent *e)
 {
     // Insert in a cell editor first ends the edit, as leaving the cell
     // does, and appends only when the value was taken: a new row never
-    // starts while the one before holds a value nobody saw refused.
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Insert
+    // starts while the one before holds a value nobody saw refused. Shift
+    // and Ctrl with Insert stay the editor's paste and copy.
+    const auto *pressed = e->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(e) : nullptr;
+    if (pressed && pressed->key() == Qt::Key_Insert && (pressed->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
         && !qobject_cast<DataGrid *>(watched) && watched->isWidgetType()) {
         QWidget *editor = nullptr;
         if (DataGrid *g = editedGrid(static_cast<QWidget *>(watched), &editor)) {
