@@ -531,8 +531,10 @@ void TestTableWindow::insertWhileEditingKeepsEveryRow()
         return out;
     };
 
+    // A new field's cursor is on its name.
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Insert);
+    QCOMPARE(grid->currentIndex().column(), 1);
     QWidget *editor = openEditor(grid, 1);
     QVERIFY(editor && editor != grid);
     QTest::keyClicks(editor, QStringLiteral("CODIGO"));
@@ -542,6 +544,8 @@ void TestTableWindow::insertWhileEditingKeepsEveryRow()
     QCOMPARE(shown(), (QStringList{QStringLiteral("CODIGO"), QString()}));
     QCOMPARE(fields.state(), DatasetState::Insert);
     QCOMPARE(fields.currentRow(), 1);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(grid->currentIndex().column(), 1);
     QVERIFY(QApplication::focusWidget() == grid);
 
     // A name typed where the size goes; Shift+Insert still pastes.

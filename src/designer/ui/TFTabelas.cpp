@@ -299,11 +299,13 @@ QWidget *TFTabelas::buildTablesPage()
     ProgressBar1 = new QProgressBar(page);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     databaseBar->addWidget(ProgressBar1, 1);
+    // A row of its own: beside the buttons the text would be cut.
     StatusLabel = new QLabel(page);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    databaseBar->addWidget(StatusLabel, 2);
+    StatusLabel->setWordWrap(true);
     layout->addLayout(toolbar);
     layout->addLayout(databaseBar);
+    layout->addWidget(StatusLabel);
 
     auto *splitter = new QSplitter(page);
     auto *left = new QWidget(splitter);
@@ -755,6 +757,16 @@ bool TFTabelas::endCellEdit(DataGrid *g, QWidget *editor)
     return true;
 }
 
+void TFTabelas::appendRow(DataGrid *g)
+{
+    Dataset *ds = g->dataset();
+    guarded([ds] { ds->append(); });
+    // A new field starts at its name: ORDEM is numbered when it is written,
+    // and a name typed into it would only be refused.
+    if (g == FieldGrid && ds->state() == DatasetState::Insert)
+        g->setCurrentIndex(g->model()->index(ds->currentRow(), 1));
+}
+
 bool TFTabelas::eventFilter(QObject *watched, QEvent *e)
 {
     // Insert in a cell editor first ends the edit, as leaving the cell
@@ -766,10 +778,8 @@ bool TFTabelas::eventFilter(QObject *watched, QEvent *e)
         && !qobject_cast<DataGrid *>(watched) && watched->isWidgetType()) {
         QWidget *editor = nullptr;
         if (DataGrid *g = editedGrid(static_cast<QWidget *>(watched), &editor)) {
-            if (endCellEdit(g, editor)) {
-                Dataset *ds = g->dataset();
-                guarded([ds] { ds->append(); });
-            }
+            if (endCellEdit(g, editor))
+                appendRow(g);
             return true;
         }
     }
@@ -780,7 +790,7 @@ bool TFTabelas::eventFilter(QObject *watched, QEvent *e)
         const auto *key = static_cast<QKeyEvent *>(e);
         Dataset *ds = g->dataset();
         if (key->key() == Qt::Key_Insert && ds && g != TableList) {
-            guarded([ds] { ds->append(); });
+            appendRow(g);
             return true;
         }
         if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier && ds && g != TableList) {

@@ -152,6 +152,8 @@ private:
     // Commits the editor's text and closes it; false, the editor left open,
     // when the value was refused.
     bool endCellEdit(DataGrid *grid, QWidget *editor);
+    // Insert: a new row at the end of the grid's dataset.
+    void appendRow(DataGrid *grid);
 
     std::unique_ptr<TableDesigner> mDesigner;
     std::unique_ptr<SqlTrial> mTrial;
