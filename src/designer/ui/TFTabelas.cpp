@@ -303,6 +303,7 @@ QWidget *TFTabelas::buildTablesPage()
     StatusLabel = new QLabel(page);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setWordWrap(true);
+    StatusLabel->hide();
     layout->addLayout(toolbar);
     layout->addLayout(databaseBar);
     layout->addWidget(StatusLabel);
@@ -857,15 +858,22 @@ void TFTabelas::save()
     mDesigner->save();
 }
 
+// Hidden while empty, so that it takes no room before the first run.
+void TFTabelas::showStatus(const QString &text)
+{
+    StatusLabel->setText(text);
+    StatusLabel->setVisible(!text.isEmpty());
+}
+
 void TFTabelas::runDdl()
 {
     const QString table = mDesigner->currentTable();
     if (table.isEmpty())
         return;
-    StatusLabel->clear();
+    showStatus({});
     mDesigner->save();
     mDdlRun->all({table}, nullptr);
-    StatusLabel->setText(mDdlRun->status());
+    showStatus(mDdlRun->status());
 }
 
 void TFTabelas::dropTable()
@@ -882,19 +890,19 @@ void TFTabelas::dropTable()
 
 void TFTabelas::runDdlOverAll()
 {
-    StatusLabel->clear();
+    showStatus({});
     mDesigner->save();
     mDdlRun->all(mDesigner->listedTables(), ProgressBar1);
-    StatusLabel->setText(mDdlRun->status());
+    showStatus(mDdlRun->status());
 }
 
 void TFTabelas::runDdlFromCurrent()
 {
-    StatusLabel->clear();
+    showStatus({});
     mDesigner->save();
     const QStringList tables = mDesigner->listedTables();
     mDdlRun->fromCurrent(tables, qMax(0, static_cast<int>(tables.indexOf(mDesigner->currentTable()))));
-    StatusLabel->setText(mDdlRun->status());
+    showStatus(mDdlRun->status());
 }
 
 void TFTabelas::printFields()

@@ -154,6 +154,7 @@ private:
     bool endCellEdit(DataGrid *grid, QWidget *editor);
     // Insert: a new row at the end of the grid's dataset.
     void appendRow(DataGrid *grid);
+    void showStatus(const QString &text);
 
     std::unique_ptr<TableDesigner> mDesigner;
     std::unique_ptr<SqlTrial> mTrial;
