@@ -10,7 +10,7 @@ namespace {
 bool needsRebuild(const DdlPlan &plan)
 {
     for (const DdlBatch &b : plan.batches) {
-        if (!b.newColumns.isEmpty() || !b.newConstraints.isEmpty())
+        if (b.rebuilds())
             return true;
     }
     return false;
@@ -58,8 +58,8 @@ DdlPlan ApplyTableDdl::plan(const QString &table)
 
 QStringList ApplyTableDdl::execute(const DdlBatch &batch)
 {
-    if (!batch.newColumns.isEmpty() || !batch.newConstraints.isEmpty())
-        return TableCatalogue(mData).rebuild(batch.table, batch.newColumns, batch.newConstraints);
+    if (batch.rebuilds())
+        return TableCatalogue(mData).rebuild(batch.table, batch.newColumns, batch.newConstraints, batch.nullableColumns);
     if (batch.kind == DdlBatch::Kind::Trigger) {
         StatementRunner(mData).run(batch.statements.join(QLatin1Char('\n')));
     } else {
@@ -75,8 +75,11 @@ QString ApplyTableDdl::run(const QString &table)
     if (mSink.debug)
         mSink.debug(plan.debugText);
     QString script;
-    if (plan.batches.isEmpty())
+    if (plan.batches.isEmpty()) {
+        if (mSink.done)
+            mSink.done(plan.summary(table));
         return script;
+    }
     {
         // The pragma does nothing inside a transaction, and a rebuild's DROP
         // TABLE would otherwise delete the rows that cascade from the table.
@@ -105,6 +108,8 @@ QString ApplyTableDdl::run(const QString &table)
     }
     if (mSink.script)
         mSink.script(script);
+    if (mSink.done)
+        mSink.done(plan.summary(table));
     return script;
 }
 

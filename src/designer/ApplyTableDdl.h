@@ -30,6 +30,8 @@ struct DdlSink
     std::function<void(const QString &)> script;
     // A refused detail constraint: its message, the statement and "GO".
     std::function<void(const QString &)> error;
+    // A committed run: what it did to its table (DdlPlan::summary).
+    std::function<void(const QString &)> done;
 };
 
 class ApplyTableDdl

@@ -38,6 +38,17 @@ public:
         return {};
     }
 
+    bool numbersAfterInsert() const override { return true; }
+
+    // In the order the rows were written, after any number given already.
+    QStringList numberExistingRows(const QString &table, const QString &column) const override
+    {
+        return {QStringLiteral("UPDATE %1 SET %2 = N.TLV_NUMERO FROM (SELECT rowid AS TLV_LINHA, "
+                               "(SELECT COALESCE(MAX(%2), 0) FROM %1) + ROW_NUMBER() OVER (ORDER BY rowid) AS TLV_NUMERO "
+                               "FROM %1 WHERE %2 IS NULL) AS N WHERE %1.rowid = N.TLV_LINHA")
+                    .arg(table, column)};
+    }
+
     bool canAddColumn(const ColumnNeeds &n) const override
     {
         if (n.primaryKey || n.expressionDefault)
@@ -58,6 +69,11 @@ public:
     QString indexesQuery() const override
     {
         return QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND upper(tbl_name) = upper(:T)");
+    }
+
+    QString notNullColumnsQuery() const override
+    {
+        return QStringLiteral("SELECT name FROM pragma_table_info(:T, 'main') WHERE \"notnull\" <> 0");
     }
 
     // SQLite keeps no names of inline references, so the reference itself is looked for.
@@ -128,6 +144,10 @@ public:
         return {};
     }
 
+    // The column's default takes the next number, for the rows that exist too.
+    bool numbersAfterInsert() const override { return false; }
+    QStringList numberExistingRows(const QString &, const QString &) const override { return {}; }
+
     bool canAddColumn(const ColumnNeeds &) const override { return true; }
     bool canAddConstraint() const override { return true; }
 
@@ -142,6 +162,12 @@ public:
     {
         return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
                               "AND tablename = lower(:T)");
+    }
+
+    QString notNullColumnsQuery() const override
+    {
+        return QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                              "AND table_name = lower(:T) AND is_nullable = 'NO'");
     }
 
     QString foreignKeyCountQuery() const override

@@ -51,6 +51,15 @@ public:
     virtual QStringList afterColumn(const QString &table, const QString &column, FieldType type, bool identity,
                                     bool identityKey) const = 0;
 
+    // Whether a numbered column other than the key gets its number only
+    // after its row is written. Such a column cannot be NOT NULL: the
+    // constraint is checked before the number is given.
+    virtual bool numbersAfterInsert() const = 0;
+    // Statements giving numbers to the rows a table has when a numbered
+    // column other than the key was just added to it (none where the
+    // column's default numbered them).
+    virtual QStringList numberExistingRows(const QString &table, const QString &column) const = 0;
+
     // Whether ALTER TABLE ... ADD can declare such a column on a table that
     // may have rows; else the table is rebuilt.
     virtual bool canAddColumn(const ColumnNeeds &needs) const = 0;
@@ -61,8 +70,10 @@ public:
     // table's name as :T, matched without regard to case, and reads:
     // how many primary keys the table has (0 or 1),
     virtual QString primaryKeyCountQuery() const = 0;
-    // the names of its indexes.
+    // the names of its indexes,
     virtual QString indexesQuery() const = 0;
+    // the names of its columns that refuse NULL.
+    virtual QString notNullColumnsQuery() const = 0;
     // How many foreign keys of table :D refer to table :M by column :K, or
     // carry the constraint name :N, whichever the backend keeps.
     virtual QString foreignKeyCountQuery() const = 0;

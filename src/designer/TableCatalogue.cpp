@@ -2,6 +2,8 @@
 
 #include "common/Errors.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QStringList firstColumn(const RowSet &rows)
@@ -17,6 +19,15 @@ bool isTableConstraint(const QString &definition)
     const QString head = definition.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0).toUpper();
     return head == QLatin1String("CONSTRAINT") || head == QLatin1String("PRIMARY") || head == QLatin1String("FOREIGN")
            || head == QLatin1String("UNIQUE") || head == QLatin1String("CHECK");
+}
+
+// The name a column definition declares, without the quotes SQLite keeps.
+QString columnName(const QString &definition)
+{
+    QString name = definition.section(QLatin1Char(' '), 0, 0);
+    if (name.size() > 1 && QStringLiteral("\"`[").contains(name.front()))
+        name = name.mid(1, name.size() - 2);
+    return name;
 }
 
 } // namespace
@@ -48,6 +59,7 @@ PhysicalTable TableCatalogue::read(const QString &table)
     const SqlParams params{{QStringLiteral("T"), table}};
     // The columns' names, first of what the dialect reads of each column.
     p.columns = firstColumn(mData.select(mDdl.sql().tableColumnsQuery(), params));
+    p.notNullColumns = firstColumn(mData.select(mDdl.notNullColumnsQuery(), params));
     p.hasPrimaryKey = mData.selectValue(mDdl.primaryKeyCountQuery(), params).toLongLong() > 0;
     p.indexes = firstColumn(mData.select(mDdl.indexesQuery(), params));
     p.exists = !p.columns.isEmpty();
@@ -102,7 +114,8 @@ QStringList TableCatalogue::definitionsOf(const QString &createSql)
     return parts;
 }
 
-QStringList TableCatalogue::rebuild(const QString &table, const QStringList &newColumns, const QStringList &newConstraints)
+QStringList TableCatalogue::rebuild(const QString &table, const QStringList &newColumns, const QStringList &newConstraints,
+                                    const QStringList &nullableColumns)
 {
     if (mData.selectValue(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0 || !mData.inTransaction())
         throw UserError(QStringLiteral("A Tabela %1 Só Pode Ser Reconstruída numa Transação, "
@@ -116,8 +129,16 @@ QStringList TableCatalogue::rebuild(const QString &table, const QStringList &new
     const QString name = found.value(0, 0).toString();
     QStringList columns;
     QStringList constraints;
-    for (const QString &definition : definitionsOf(found.value(0, 1).toString()))
-        (isTableConstraint(definition) ? constraints : columns) << definition;
+    static const QRegularExpression notNull(QStringLiteral("\\s+NOT\\s+NULL\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (QString definition : definitionsOf(found.value(0, 1).toString())) {
+        if (isTableConstraint(definition)) {
+            constraints << definition;
+            continue;
+        }
+        if (nullableColumns.contains(columnName(definition), Qt::CaseInsensitive))
+            definition.remove(notNull);
+        columns << definition;
+    }
     const QString copied =
         firstColumn(mData.select(QStringLiteral("SELECT name FROM pragma_table_info(:T, 'main')"), params)).join(QStringLiteral(", "));
     const QStringList companions = firstColumn(mData.select(

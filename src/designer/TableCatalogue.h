@@ -38,9 +38,12 @@ public:
     // Whether `detail` already refers to `master` by `key` (constraint `name`).
     bool hasForeignKey(const QString &detail, const QString &master, const QString &key, const QString &name);
 
-    // SQLite only. Returns the statements it ran. Throws DatabaseError of kind
-    // ForeignKey when rows of the rebuilt table break one of its references.
-    QStringList rebuild(const QString &table, const QStringList &newColumns, const QStringList &newConstraints);
+    // SQLite only: the table with `newColumns` and `newConstraints` added
+    // and the NOT NULL of `nullableColumns` dropped. Returns the statements
+    // it ran. Throws DatabaseError of kind ForeignKey when rows of the
+    // rebuilt table break one of its references.
+    QStringList rebuild(const QString &table, const QStringList &newColumns, const QStringList &newConstraints,
+                        const QStringList &nullableColumns = {});
 
     // The column definitions and table constraints of a CREATE TABLE text,
     // split at its top-level commas.

@@ -128,6 +128,13 @@ void validateLookup(const FieldDef &f, const TableDef &table, const DdlContext &
                             .arg(f.campo, key->campo, target));
 }
 
+// A numbered field that is not the key, on a backend that gives its number
+// only after the row is written.
+bool isNumberedLater(const FieldDef &f, const TableDef &table, const DdlDialect &dialect)
+{
+    return f.type() == FieldType::AutoNumber && !table.hasGuideTable() && dialect.numbersAfterInsert();
+}
+
 struct Column
 {
     QString clause;
@@ -150,8 +157,9 @@ Column columnOf(const FieldDef &f, const TableDef &table, bool primaryKey, const
     if (primaryKey)
         c.clause += dialect.primaryKeySuffix(identityKey);
     // SQLite, unlike the SQL standard, lets a primary key other than an
-    // INTEGER one hold NULL.
-    const bool notNull = f.isRequired() || primaryKey;
+    // INTEGER one hold NULL. A number given after the insert cannot be
+    // required by the column: the server checks before it is given.
+    const bool notNull = (f.isRequired() && !isNumberedLater(f, table, dialect)) || primaryKey;
     if (notNull)
         c.clause += QStringLiteral(" NOT NULL");
     const Default def = defaultOf(f, type, dialect);
@@ -241,6 +249,22 @@ bool isValidSqlName(const QString &name)
            && !reservedWords().contains(name.toUpper());
 }
 
+QString DdlPlan::summary(const QString &table) const
+{
+    if (createMode)
+        return QStringLiteral("Tabela %1 Criada").arg(table);
+    if (batches.isEmpty())
+        return QStringLiteral("Tabela %1 Sem Alterações").arg(table);
+    QStringList parts;
+    if (!addedFields.isEmpty())
+        parts << QStringLiteral("Campos Incluídos: %1").arg(addedFields.join(QStringLiteral(", ")));
+    if (!mendedFields.isEmpty())
+        parts << QStringLiteral("Campos Corrigidos: %1").arg(mendedFields.join(QStringLiteral(", ")));
+    if (parts.isEmpty())
+        return QStringLiteral("Tabela %1 Atualizada").arg(table);
+    return QStringLiteral("Tabela %1 Atualizada (%2)").arg(table, parts.join(QStringLiteral("; ")));
+}
+
 QString DdlBatch::text() const
 {
     return statements.join(QLatin1Char('\n'));
@@ -316,8 +340,17 @@ DdlPlan planTableDdl(const TableDef &table, const DdlContext &context, const Ddl
         };
         for (qsizetype i = 0; i < table.fields.size(); ++i) {
             const FieldDef &f = table.fields[i];
-            if (physical.hasColumn(f.campo))
+            if (physical.hasColumn(f.campo)) {
+                // Made NOT NULL before the number came after the insert:
+                // every insert was refused. The trigger is made again in
+                // case the column was made without it.
+                if (i > 0 && isNumberedLater(f, table, dialect) && physical.refusesNull(f.campo)) {
+                    rebuild.nullableColumns << f.campo;
+                    plan.mendedFields << f.campo;
+                    after << columnOf(f, table, false, dialect, context).after;
+                }
                 continue;
+            }
             // A table made outside the dictionary may lack its key column
             // and any primary key; the key field becomes one when added.
             const Column c = columnOf(f, table, i == 0 && !physical.hasPrimaryKey, dialect, context);
@@ -325,16 +358,19 @@ DdlPlan planTableDdl(const TableDef &table, const DdlContext &context, const Ddl
                 throw UserError(QStringLiteral("O Campo %1 é Obrigatório e Não Tem Valor Padrão, mas a Tabela %2 "
                                                "Já Possui Registros\r\nInforme um Valor Padrão para o Campo")
                                     .arg(f.campo, table.tabela));
+            plan.addedFields << f.campo;
             if (!c.before.isEmpty())
                 plan.batches << batch(DdlBatch::Kind::AddColumn, c.before);
             addColumn(c.clause, c.needs);
             after << c.after;
+            if (c.numbered && physical.hasRows && !c.needs.primaryKey)
+                after << dialect.numberExistingRows(table.tabela, f.campo);
         }
         for (int o = 0; o < kOriginColumns.size(); ++o) {
             if (!physical.hasColumn(kOriginColumns[o]))
                 addColumn(originLine(o), {});
         }
-        if (!rebuild.newColumns.isEmpty())
+        if (rebuild.rebuilds())
             plan.batches << rebuild;
         const QStringList indexes = originIndexes(table, physical, dialect);
         if (!indexes.isEmpty())

@@ -6,7 +6,10 @@
 // as it was. It compares names without regard to case, never plans a column
 // that exists, and plans the origin columns and their two indexes whenever
 // they are missing, also on a table that exists already. Run twice over the
-// same physical table, the second plan holds only SQL_TRIGGER.
+// same physical table, the second plan holds only SQL_TRIGGER. A column it
+// finds NOT NULL where the dialect numbers it only after the insert (a
+// numbered field beside the key, on SQLite) loses the constraint through a
+// rebuild that keeps every row, so that rows can be written again.
 #pragma once
 
 #include "common/dictionary/TableDef.h"
@@ -21,11 +24,14 @@ struct PhysicalTable
 {
     bool exists = false;
     QStringList columns;
+    // The columns that refuse NULL.
+    QStringList notNullColumns;
     bool hasPrimaryKey = false;
     bool hasRows = false;
     QStringList indexes;
 
     bool hasColumn(const QString &name) const { return columns.contains(name, Qt::CaseInsensitive); }
+    bool refusesNull(const QString &name) const { return notNullColumns.contains(name, Qt::CaseInsensitive); }
     bool hasIndex(const QString &name) const { return indexes.contains(name, Qt::CaseInsensitive); }
 };
 
@@ -54,14 +60,18 @@ struct DdlBatch
     Kind kind = Kind::AddColumn;
     // The statements, in order, as the update script shows them.
     QStringList statements;
-    // Rebuild: the table rebuilt and what it gains.
+    // Rebuild: the table rebuilt, what it gains, and the columns that lose
+    // their NOT NULL.
     QString table;
     QStringList newColumns;
     QStringList newConstraints;
+    QStringList nullableColumns;
     // DetailForeignKey: the constraint's name.
     QString constraint;
 
     QString text() const;
+    // Whether the batch is a rebuild of its table.
+    bool rebuilds() const { return !newColumns.isEmpty() || !newConstraints.isEmpty() || !nullableColumns.isEmpty(); }
 };
 
 struct DdlPlan
@@ -70,6 +80,13 @@ struct DdlPlan
     QList<DdlBatch> batches;
     // The debug memo's text.
     QString debugText;
+    // Add mode: the fields whose columns the plan adds, and those whose
+    // columns it mends (a NOT NULL dropped).
+    QStringList addedFields;
+    QStringList mendedFields;
+
+    // What a run of the plan does to `table`, as the designer tells it.
+    QString summary(const QString &table) const;
 };
 
 // Throws UserError with the first refusal found.

@@ -103,6 +103,9 @@ private Q_SLOTS:
     void sampleBusiness();
     void runOverSeveralTablesStopsAtTheFirstFailure();
     void numberedKeyAddedToATableWithRows();
+    void numberedFieldBesideTheKeyIsMendedKeepingItsRows();
+    void numberedFieldAddedBesideTheKey_data();
+    void numberedFieldAddedBesideTheKey();
 };
 
 void TestTableDdl::goldenCreateStatement()
@@ -580,6 +583,111 @@ void TestTableDdl::numberedKeyAddedToATableWithRows()
     data.execute(QStringLiteral("INSERT INTO AGENDA (NOTA) VALUES ('d')"));
     QCOMPARE(data.selectValue(QStringLiteral("SELECT REGISTRO FROM AGENDA WHERE NOTA = 'd'")).toInt(), 4);
     QVERIFY(ddl.plan(QStringLiteral("AGENDA")).batches.isEmpty());
+}
+
+namespace {
+
+// CODIGO (the key, typed by the user), NOME, and NUMERO numbered by the
+// server beside it, required as the designer makes a new field.
+TableDef numberedBesideTheKey(const QString &name)
+{
+    TableDef t;
+    t.tabela = name;
+    t.fields << req(field(QStringLiteral("CODIGO"), QStringLiteral("Código"), QStringLiteral("N"), 10, 0))
+             << field(QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("A"), 40)
+             << req(field(QStringLiteral("NUMERO"), QStringLiteral("Número"), QStringLiteral("+"), 10));
+    return t;
+}
+
+// The rows' NUMERO by CODIGO, as "CODIGO=NUMERO".
+QStringList numbers(Connection &c, const QString &table)
+{
+    QStringList out;
+    const RowSet rows = c.select(QStringLiteral("SELECT CODIGO, NUMERO FROM %1 ORDER BY CODIGO").arg(table));
+    for (qsizetype r = 0; r < rows.rowCount(); ++r)
+        out << QStringLiteral("%1=%2").arg(rows.value(r, 0).toLongLong()).arg(rows.value(r, 1).toLongLong());
+    return out;
+}
+
+} // namespace
+
+void TestTableDdl::numberedFieldBesideTheKeyIsMendedKeepingItsRows()
+{
+    TEST_INSTALLATION(inst);
+    auto dict = inst->openDictionary();
+    Connection &data = inst->data();
+    const bool sqlite = inst->backend() == Backend::Sqlite;
+    // The table as the designer made it before: on SQLite a NOT NULL column
+    // that a trigger fills after the insert, so that every insert was
+    // refused; rows written with their numbers by hand survived.
+    const QString origin = QStringLiteral("FORMULARIO_ORIGEM NUMERIC(06), TAB_MASTER_ORIGEM NUMERIC(06), "
+                                          "REG_MASTER_ORIGEM NUMERIC(15), REG_LOG_INCLUSAO  NUMERIC(15)");
+    if (sqlite) {
+        data.execute(QStringLiteral("CREATE TABLE FICHAS ( CODIGO NUMERIC(10,0) PRIMARY KEY NOT NULL, %1, "
+                                    "NOME VARCHAR(40), NUMERO NUMERIC(10) NOT NULL)")
+                         .arg(origin));
+        data.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS TG_FICHAS_NUMERO_NUMERO AFTER INSERT ON FICHAS "
+                                    "FOR EACH ROW WHEN NEW.NUMERO IS NULL BEGIN UPDATE FICHAS SET NUMERO = "
+                                    "(SELECT COALESCE(MAX(NUMERO), 0) + 1 FROM FICHAS) WHERE rowid = NEW.rowid; END"));
+    } else {
+        data.execute(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS SQ_FICHAS_NUMERO"));
+        data.execute(QStringLiteral("CREATE TABLE FICHAS ( CODIGO NUMERIC(10,0) PRIMARY KEY NOT NULL, %1, "
+                                    "NOME VARCHAR(40), NUMERO NUMERIC(10) NOT NULL DEFAULT nextval('SQ_FICHAS_NUMERO'))")
+                         .arg(origin));
+        data.execute(QStringLiteral("SELECT setval('SQ_FICHAS_NUMERO', 2)"));
+    }
+    data.execute(QStringLiteral("CREATE INDEX IX_FICHAS_ORIGEM ON FICHAS ( TAB_MASTER_ORIGEM , REG_MASTER_ORIGEM )"));
+    data.execute(QStringLiteral("CREATE INDEX IX_FICHAS_ORIGEM_FORM ON FICHAS ( FORMULARIO_ORIGEM , REG_MASTER_ORIGEM )"));
+    data.execute(QStringLiteral("INSERT INTO FICHAS (CODIGO, NOME, NUMERO) VALUES (10, 'Ana', 1), (20, 'Bia', 2)"));
+    if (sqlite)
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, data.execute(QStringLiteral("INSERT INTO FICHAS (CODIGO) VALUES (30)")));
+    DictionaryRows::writeTable(*dict, numberedBesideTheKey(QStringLiteral("FICHAS")));
+
+    // The designer's update mends it, keeping the rows; PostgreSQL had
+    // nothing to mend.
+    ApplyTableDdl ddl(*dict, data);
+    const QString script = ddl.run(QStringLiteral("FICHAS"));
+    QCOMPARE(script.contains(QStringLiteral("RENAME TO FICHAS")), sqlite);
+    if (!sqlite)
+        QCOMPARE(script, QString());
+    QCOMPARE(numbers(data, QStringLiteral("FICHAS")), (QStringList{"10=1", "20=2"}));
+    QCOMPARE(data.selectValue(QStringLiteral("SELECT NOME FROM FICHAS WHERE CODIGO = 20")).toString(), QStringLiteral("Bia"));
+    QVERIFY(TableCatalogue(data).read(QStringLiteral("FICHAS")).hasIndex(QStringLiteral("IX_FICHAS_ORIGEM_FORM")));
+
+    data.execute(QStringLiteral("INSERT INTO FICHAS (CODIGO, NOME) VALUES (30, 'Caio')"));
+    QCOMPARE(numbers(data, QStringLiteral("FICHAS")), (QStringList{"10=1", "20=2", "30=3"}));
+    QVERIFY(ddl.plan(QStringLiteral("FICHAS")).batches.isEmpty());
+}
+
+void TestTableDdl::numberedFieldAddedBesideTheKey_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("numbered"); // after the run and one insert of CODIGO 99
+    QTest::newRow("table without rows") << 0 << QStringList{"99=1"};
+    QTest::newRow("table with rows") << 3 << QStringList{"1=1", "2=2", "3=3", "99=4"};
+}
+
+void TestTableDdl::numberedFieldAddedBesideTheKey()
+{
+    QFETCH(int, rows);
+    QFETCH(QStringList, numbered);
+    TEST_INSTALLATION(inst);
+    auto dict = inst->openDictionary();
+    Connection &data = inst->data();
+    TableDef t = numberedBesideTheKey(QStringLiteral("FICHAS"));
+    const FieldDef numero = t.fields.takeLast();
+    DictionaryRows::writeTable(*dict, t);
+    ApplyTableDdl ddl(*dict, data);
+    ddl.run(QStringLiteral("FICHAS"));
+    for (int i = 1; i <= rows; ++i)
+        data.execute(QStringLiteral("INSERT INTO FICHAS (CODIGO, NOME) VALUES (:C, 'x')"), {{QStringLiteral("C"), i}});
+
+    t.fields << numero;
+    DictionaryRows::writeTable(*dict, t);
+    ddl.run(QStringLiteral("FICHAS"));
+    data.execute(QStringLiteral("INSERT INTO FICHAS (CODIGO, NOME) VALUES (99, 'y')"));
+    QCOMPARE(numbers(data, QStringLiteral("FICHAS")), numbered);
+    QVERIFY(ddl.plan(QStringLiteral("FICHAS")).batches.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTableDdl)

@@ -26,6 +26,7 @@
 #include "runners/report/ui/TFExecute_Relat.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,16 +228,24 @@ QStringList tabTexts(const QTabWidget *tabs)
     return out;
 }
 
-// Types `text` into the cell of the grid's current row, as a user does.
-void typeInCell(DataGrid *grid, int column, const QString &text)
+// Opens the editor of a cell of the grid's current row, its text selected
+// as typing replaces it; returns the widget that has the focus.
+QWidget *openEditor(DataGrid *grid, int column)
 {
     const QModelIndex index = grid->model()->index(grid->dataset()->currentRow(), column);
     grid->setCurrentIndex(index);
     grid->edit(index);
     QWidget *editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != grid);
     if (auto *line = qobject_cast<QLineEdit *>(editor))
         line->selectAll();
+    return editor;
+}
+
+// Types `text` into the cell of the grid's current row, as a user does.
+void typeInCell(DataGrid *grid, int column, const QString &text)
+{
+    QWidget *editor = openEditor(grid, column);
+    QVERIFY(editor && editor != grid);
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
     // Without a window manager the view may keep the editor open after
@@ -277,6 +286,7 @@ private Q_SLOTS:
     void refusedWithoutTheRight();
     void showsItsPagesAndCaptions();
     void createsATableThroughTheWindow();
+    void insertWhileEditingKeepsEveryRow();
     void backspaceClearsItsColumn_data();
     void backspaceClearsItsColumn();
     void pickListsOfferFieldNames_data();
@@ -465,6 +475,17 @@ void TestTableWindow::createsATableThroughTheWindow()
         QVERIFY2(table.hasColumn(QString::fromLatin1(column)), column);
     QVERIFY(table.hasPrimaryKey);
     QVERIFY(w->MemoDebug->toPlainText().contains(QStringLiteral("PEDIDOS")));
+    // It says when it finished and what it did, also when there was nothing to do.
+    const QString finished = QStringLiteral("^Banco de Dados Atualizado às \\d\\d:\\d\\d:\\d\\d - ");
+    QVERIFY2(QRegularExpression(finished + QStringLiteral("Tabela PEDIDOS Criada$")).match(w->StatusLabel->text()).hasMatch(),
+             qPrintable(w->StatusLabel->text()));
+    QVERIFY(w->StatusLabel->isVisible());
+    QTest::mouseClick(w->SpeedButton4, Qt::LeftButton);
+    QVERIFY2(QRegularExpression(finished + QStringLiteral("Tabela PEDIDOS Sem Alterações$"))
+                 .match(w->StatusLabel->text())
+                 .hasMatch(),
+             qPrintable(w->StatusLabel->text()));
+    QCOMPARE(messages, QStringList());
 
     // The print button asks the window factory for the report window.
     QTest::mouseClick(w->SpeedButton26, Qt::LeftButton);
@@ -477,6 +498,83 @@ void TestTableWindow::createsATableThroughTheWindow()
     w->TableSearch->clear();
     QTest::keyClick(w->TableSearch, Qt::Key_Return);
     QVERIFY(w->designer().listedTables().isEmpty());
+}
+
+// Insert pressed in an open cell editor ends that edit first: a value taken
+// is kept and the row written before the next one starts; a value refused
+// is said, stays in the editor and starts no row. At the end every row the
+// grid shows is in the dictionary.
+void TestTableWindow::insertWhileEditingKeepsEveryRow()
+{
+    TEST_INSTALLATION(inst);
+    auto shell = shellOn(*inst, QStringLiteral("S"));
+    SessionState &s = shell->session();
+    QStringList messages;
+    ErrorReporter::setHandler([&](const UserError &e) { messages << e.message(); });
+    TFTabelas *w = openWindow(*shell);
+    QVERIFY(w);
+    typeTable(w, QStringLiteral("FICHAS"));
+    DataGrid *grid = w->FieldGrid;
+    Dataset &fields = w->designer().fields();
+    auto stored = [&] {
+        QStringList out;
+        const RowSet rows = s.dicionario->select(
+            QStringLiteral("SELECT CAMPO FROM CAMPOS WHERE TABELA = 'FICHAS' ORDER BY ORDEM"));
+        for (qsizetype r = 0; r < rows.rowCount(); ++r)
+            out << rows.value(r, 0).toString();
+        return out;
+    };
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->index(r, 1).data().toString();
+        return out;
+    };
+
+    // A new field's cursor is on its name.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QCOMPARE(grid->currentIndex().column(), 1);
+    QWidget *editor = openEditor(grid, 1);
+    QVERIFY(editor && editor != grid);
+    QTest::keyClicks(editor, QStringLiteral("CODIGO"));
+    QTest::keyClick(editor, Qt::Key_Insert);
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(stored(), QStringList{QStringLiteral("CODIGO")});
+    QCOMPARE(shown(), (QStringList{QStringLiteral("CODIGO"), QString()}));
+    QCOMPARE(fields.state(), DatasetState::Insert);
+    QCOMPARE(fields.currentRow(), 1);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(grid->currentIndex().column(), 1);
+    QVERIFY(QApplication::focusWidget() == grid);
+
+    // A name typed where the size goes; Shift+Insert still pastes.
+    editor = openEditor(grid, 4);
+    QVERIFY(editor && editor != grid);
+    QApplication::clipboard()->setText(QStringLiteral("NO"));
+    QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClicks(editor, QStringLiteral("ME"));
+    QTest::keyClick(editor, Qt::Key_Insert);
+    QCOMPARE(messages, QStringList{QStringLiteral("'NOME' Não é um Valor Numérico Válido...")});
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QCOMPARE(qobject_cast<QLineEdit *>(editor)->text(), QStringLiteral("NOME"));
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::focusWidget() != editor);
+
+    editor = openEditor(grid, 1);
+    QVERIFY(editor && editor != grid);
+    QTest::keyClicks(editor, QStringLiteral("NOME"));
+    QTest::keyClick(editor, Qt::Key_Insert);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(stored(), (QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME")}));
+    QCOMPARE(shown(), (QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME"), QString()}));
+
+    // The save drops the row nobody typed in; what stays shown is stored.
+    QTest::mouseClick(w->SpeedButton3, Qt::LeftButton);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(shown(), stored());
+    QCOMPARE(stored(), (QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME")}));
 }
 
 void TestTableWindow::backspaceClearsItsColumn_data()

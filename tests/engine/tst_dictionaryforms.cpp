@@ -9,6 +9,7 @@
 #include "common/dictionary/DictionaryRows.h"
 #include "common/dictionary/FormDictionary.h"
 #include "designer/ApplyTableDdl.h"
+#include "designer/TableDesigner.h"
 #include "engine/FormModel.h"
 
 #include <QTest>
@@ -30,6 +31,25 @@ FieldDef fieldOf(const QString &row)
     return f;
 }
 
+// The form `code`: one record view of `table` showing `fields`.
+void writeRecordForm(Connection &dictionary, const QString &code, const QString &table, const QStringList &fields)
+{
+    FormDef written;
+    written.formulario = code;
+    written.descricao = code;
+    ViewDef view;
+    view.ordem = 10;
+    view.tipo = static_cast<int>(ViewKind::RecordView);
+    view.tabela = table;
+    for (const QString &name : fields) {
+        ViewFieldDef vf;
+        vf.field.campo = name;
+        view.fields << vf;
+    }
+    written.views << view;
+    DictionaryRows::writeForm(dictionary, written);
+}
+
 // "CAMPO=value"
 std::pair<QString, QString> pairOf(const QString &text)
 {
@@ -46,6 +66,7 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
     void dictionaryToPostedRow_data();
     void dictionaryToPostedRow();
+    void designedTableNumbersBesideItsKey();
 };
 
 void TestDictionaryForms::dictionaryToPostedRow_data()
@@ -84,6 +105,18 @@ void TestDictionaryForms::dictionaryToPostedRow_data()
         << "CORES" << colour + QStringList{"PESO|F|10|N||"} << "CORES" << QStringList{"COR", "PESO"}
         << "O Campo PESO da Tabela CORES é do Tipo \"F\", que Não Pode Ser Exibido em um Formulário..."
         << QStringList{} << QStringList{} << "" << "";
+    // A number the server gives beside the key the user types, required
+    // as the designer makes every new field.
+    const QStringList numbered = {QStringLiteral("NUMERO|+|10|S||")};
+    QTest::newRow("numbered field beside the key")
+        << "CORES" << colour + numbered + QStringList{"NOME|A|40|N||"} << "CORES" << QStringList{"COR", "NUMERO", "NOME"}
+        << "" << QStringList{"COR=1", "NOME=Azul"} << QStringList{"COR=1", "NUMERO=1", "NOME=Azul"} << "NUMERO=2" << "";
+    QTest::newRow("numbered field beside a text key")
+        << "CORES" << QStringList{"COR|A|10|S||"} + numbered << "CORES" << QStringList{"COR", "NUMERO"} << ""
+        << QStringList{"COR=AZ"} << QStringList{"COR=AZ", "NUMERO=1"} << "" << "";
+    QTest::newRow("numbered field not required")
+        << "CORES" << colour + QStringList{"NUMERO|+|10|N||"} << "CORES" << QStringList{"COR", "NUMERO"} << ""
+        << QStringList{"COR=1"} << QStringList{"COR=1", "NUMERO=1"} << "NUMERO=2" << "";
     // MARCAS is described by its key alone; its sixth column is text.
     QTest::newRow("lookup table described in part")
         << "CORES" << colour + QStringList{"MARCA|N|10|N||MARCAS"} << "CORES" << QStringList{"COR", "MARCA"} << ""
@@ -120,20 +153,7 @@ void TestDictionaryForms::dictionaryToPostedRow()
     DictionaryRows::writeTable(*dictionary, def);
     ApplyTableDdl(*dictionary, *data).run(table);
 
-    FormDef written;
-    written.formulario = QStringLiteral("CORES");
-    written.descricao = QStringLiteral("Cores");
-    ViewDef view;
-    view.ordem = 10;
-    view.tipo = static_cast<int>(ViewKind::RecordView);
-    view.tabela = viewTable;
-    for (const QString &name : viewFields) {
-        ViewFieldDef vf;
-        vf.field.campo = name;
-        view.fields << vf;
-    }
-    written.views << view;
-    DictionaryRows::writeForm(*dictionary, written);
+    writeRecordForm(*dictionary, QStringLiteral("CORES"), viewTable, viewFields);
     const std::optional<FormDef> form = FormDictionary(*dictionary).form(QStringLiteral("CORES"));
     QVERIFY(form);
 
@@ -191,6 +211,67 @@ void TestDictionaryForms::dictionaryToPostedRow()
         data->execute(QStringLiteral("INSERT INTO CORES (COR) VALUES (99)"));
         QCOMPARE(data->selectValue(QStringLiteral("SELECT %1 FROM CORES WHERE COR = 99").arg(name)).toString(), value);
     }
+}
+
+// A table made field by field in the table designer, with a field of every
+// other type and a number the server gives beside the key the user types,
+// created by the designer's DDL run, takes rows typed into its form.
+void TestDictionaryForms::designedTableNumbersBesideItsKey()
+{
+    TEST_INSTALLATION(inst);
+    auto dictionary = inst->openDictionary();
+    auto data = inst->openData();
+
+    TableDesigner designer(*dictionary, QStringLiteral("ANA"));
+    designer.open();
+    QVERIFY(!designer.openTable(QStringLiteral("FICHAS")));
+    // "CAMPO|TIPO|TAMANHO|REQUERIDO", each typed as in the field grid; the
+    // designer makes every new field required.
+    const QStringList typedFields = {"CODIGO|N|10|S", "NUMERO|+|10|S", "NOME|A|40|S", "NASCIMENTO|D|1|N",
+                                     "ATIVO|L|1|N",   "OBS|T|1|N",     "PESO|F|1|N",  "NOTAS|M|1|N",
+                                     "VISITA|H|1|N",  "VERSAO|R|1|N"};
+    Dataset &fields = designer.fields();
+    for (const QString &row : typedFields) {
+        const QStringList p = row.split(QLatin1Char('|'));
+        fields.append();
+        fields.fieldByName(QStringLiteral("CAMPO")).setAsString(p.at(0));
+        fields.fieldByName(QStringLiteral("TITULO")).setAsString(p.at(0));
+        fields.fieldByName(QStringLiteral("TIPO")).setAsString(p.at(1));
+        fields.fieldByName(QStringLiteral("TAMANHO")).setAsString(p.at(2));
+        QCOMPARE(fields.fieldByName(QStringLiteral("REQUERIDO")).asString(), QStringLiteral("S"));
+        fields.fieldByName(QStringLiteral("REQUERIDO")).setAsString(p.at(3));
+    }
+    designer.save();
+    ApplyTableDdl(*dictionary, *data).run(QStringLiteral("FICHAS"));
+
+    // Long texts, floats and row versions have no control in a form.
+    writeRecordForm(*dictionary, QStringLiteral("FICHAS"), QStringLiteral("FICHAS"),
+                    {"CODIGO", "NUMERO", "NOME", "NASCIMENTO", "ATIVO", "NOTAS", "VISITA"});
+    const std::optional<FormDef> form = FormDictionary(*dictionary).form(QStringLiteral("FICHAS"));
+    QVERIFY(form);
+    FormModelOptions options;
+    options.data = data.get();
+    options.dictionary = dictionary.get();
+    FormModel model(*form, options);
+    model.open();
+    Dataset &ds = model.masterDataSet();
+    QVERIFY(ds.fieldByName(QStringLiteral("NUMERO")).isReadOnly());
+    for (const auto &[key, name] : {std::pair{"7", "Ana"}, std::pair{"3", "Bia"}}) {
+        ds.insert();
+        ds.fieldByName(QStringLiteral("CODIGO")).setAsString(QString::fromLatin1(key));
+        ds.fieldByName(QStringLiteral("NOME")).setAsString(QString::fromLatin1(name));
+        ds.post();
+    }
+    // The form shows the number the row got.
+    QCOMPARE(ds.fieldByName(QStringLiteral("NUMERO")).asString(), QStringLiteral("2"));
+    const RowSet rows = data->select(QStringLiteral("SELECT CODIGO, NUMERO, NOME FROM FICHAS ORDER BY NUMERO"));
+    QCOMPARE(rows.rowCount(), 2);
+    QCOMPARE(rows.value(0, 0).toString() + QLatin1Char(' ') + rows.value(0, 1).toString() + QLatin1Char(' ')
+                 + rows.value(0, 2).toString(),
+             QStringLiteral("7 1 Ana"));
+    QCOMPARE(rows.value(1, 0).toString() + QLatin1Char(' ') + rows.value(1, 1).toString() + QLatin1Char(' ')
+                 + rows.value(1, 2).toString(),
+             QStringLiteral("3 2 Bia"));
 }
 
 QTEST_MAIN(TestDictionaryForms)

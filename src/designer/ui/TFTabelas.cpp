@@ -14,6 +14,7 @@
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/RecordBinder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -172,6 +173,12 @@ TFTabelas::TFTabelas(std::unique_ptr<TableDesigner> designer, Connection &data, 
     layout->addWidget(PageControl1, 1);
     buildMenu();
     mRoutineNames = firstColumn(mDesigner->namedSqlChoices());
+    // A cell editor takes the keys before its grid: the grid's keys are
+    // watched there too.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && editedGrid(now))
+            now->installEventFilter(this);
+    });
 }
 
 TFTabelas::~TFTabelas()
@@ -218,7 +225,10 @@ DataGrid *TFTabelas::grid(Dataset &ds, const QList<std::pair<QString, QString>> 
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this,
             [this, g](const QPoint &pos) { PopupMenu1->popup(g->viewport()->mapToGlobal(pos)); });
-    connect(g, &DataGrid::editRefused, this, [](const QString &message) { ErrorReporter::report(UserError(message)); });
+    connect(g, &DataGrid::editRefused, this, [this](const QString &message) {
+        mEditRefused = true;
+        ErrorReporter::report(UserError(message));
+    });
     grids.insert(ds.table(), g);
     return g;
 }
@@ -289,8 +299,14 @@ QWidget *TFTabelas::buildTablesPage()
     ProgressBar1 = new QProgressBar(page);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     databaseBar->addWidget(ProgressBar1, 1);
+    // A row of its own: beside the buttons the text would be cut.
+    StatusLabel = new QLabel(page);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setWordWrap(true);
+    StatusLabel->hide();
     layout->addLayout(toolbar);
     layout->addLayout(databaseBar);
+    layout->addWidget(StatusLabel);
 
     auto *splitter = new QSplitter(page);
     auto *left = new QWidget(splitter);
@@ -714,8 +730,60 @@ void TFTabelas::placeAndRefresh()
     TableSearch->setFocus();
 }
 
+DataGrid *TFTabelas::editedGrid(QWidget *widget, QWidget **editor) const
+{
+    for (QWidget *w = widget; w && w != this; w = w->parentWidget()) {
+        QWidget *parent = w->parentWidget();
+        auto *g = parent ? qobject_cast<DataGrid *>(parent->parentWidget()) : nullptr;
+        if (g && parent == g->viewport() && g != TableList) {
+            if (editor)
+                *editor = w;
+            return g;
+        }
+    }
+    return nullptr;
+}
+
+bool TFTabelas::endCellEdit(DataGrid *g, QWidget *editor)
+{
+    mEditRefused = false;
+    QMetaObject::invokeMethod(g, "commitData", Q_ARG(QWidget *, editor));
+    // The refusal was shown; what was typed stays in the editor to be
+    // mended or left with Escape.
+    if (mEditRefused)
+        return false;
+    QMetaObject::invokeMethod(g, "closeEditor", Q_ARG(QWidget *, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    g->setFocus();
+    return true;
+}
+
+void TFTabelas::appendRow(DataGrid *g)
+{
+    Dataset *ds = g->dataset();
+    guarded([ds] { ds->append(); });
+    // A new field starts at its name: ORDEM is numbered when it is written,
+    // and a name typed into it would only be refused.
+    if (g == FieldGrid && ds->state() == DatasetState::Insert)
+        g->setCurrentIndex(g->model()->index(ds->currentRow(), 1));
+}
+
 bool TFTabelas::eventFilter(QObject *watched, QEvent *e)
 {
+    // Insert in a cell editor first ends the edit, as leaving the cell
+    // does, and appends only when the value was taken: a new row never
+    // starts while the one before holds a value nobody saw refused. Shift
+    // and Ctrl with Insert stay the editor's paste and copy.
+    const auto *pressed = e->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(e) : nullptr;
+    if (pressed && pressed->key() == Qt::Key_Insert && (pressed->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && !qobject_cast<DataGrid *>(watched) && watched->isWidgetType()) {
+        QWidget *editor = nullptr;
+        if (DataGrid *g = editedGrid(static_cast<QWidget *>(watched), &editor)) {
+            if (endCellEdit(g, editor))
+                appendRow(g);
+            return true;
+        }
+    }
     auto *g = qobject_cast<DataGrid *>(watched);
     // An open cell editor takes the keys itself; the grid sees them only
     // while browsing.
@@ -723,7 +791,7 @@ bool TFTabelas::eventFilter(QObject *watched, QEvent *e)
         const auto *key = static_cast<QKeyEvent *>(e);
         Dataset *ds = g->dataset();
         if (key->key() == Qt::Key_Insert && ds && g != TableList) {
-            guarded([ds] { ds->append(); });
+            appendRow(g);
             return true;
         }
         if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier && ds && g != TableList) {
@@ -790,13 +858,22 @@ void TFTabelas::save()
     mDesigner->save();
 }
 
+// Hidden while empty, so that it takes no room before the first run.
+void TFTabelas::showStatus(const QString &text)
+{
+    StatusLabel->setText(text);
+    StatusLabel->setVisible(!text.isEmpty());
+}
+
 void TFTabelas::runDdl()
 {
     const QString table = mDesigner->currentTable();
     if (table.isEmpty())
         return;
+    showStatus({});
     mDesigner->save();
     mDdlRun->all({table}, nullptr);
+    showStatus(mDdlRun->status());
 }
 
 void TFTabelas::dropTable()
@@ -813,15 +890,19 @@ void TFTabelas::dropTable()
 
 void TFTabelas::runDdlOverAll()
 {
+    showStatus({});
     mDesigner->save();
     mDdlRun->all(mDesigner->listedTables(), ProgressBar1);
+    showStatus(mDdlRun->status());
 }
 
 void TFTabelas::runDdlFromCurrent()
 {
+    showStatus({});
     mDesigner->save();
     const QStringList tables = mDesigner->listedTables();
     mDdlRun->fromCurrent(tables, qMax(0, static_cast<int>(tables.indexOf(mDesigner->currentTable()))));
+    showStatus(mDdlRun->status());
 }
 
 void TFTabelas::printFields()

@@ -23,6 +23,7 @@
 class ApplyTableDdl;
 class DataGrid;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -103,6 +104,8 @@ public:
                 *SpeedButton17 = nullptr, *SpeedButton18 = nullptr, *SpeedButton26 = nullptr;
     QToolButton *TestButton = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
+    // What the last DDL run did and when it finished.
+    QLabel *StatusLabel = nullptr;
     QLineEdit *TableSearch = nullptr;
     QLineEdit *EdtTabela = nullptr;
     QLineEdit *EdtTabelaGuia = nullptr;
@@ -144,6 +147,14 @@ private:
     void pickFrom(DataGrid *grid, int column, std::function<QStringList()> items);
     void chooseCode(DataGrid *grid, const QString &field, std::function<QList<std::pair<int, QString>>()> codes);
     void tool(const QString &className, const QString &action);
+    // The grid whose cell editor holds `widget` (and that editor), or null.
+    DataGrid *editedGrid(QWidget *widget, QWidget **editor = nullptr) const;
+    // Commits the editor's text and closes it; false, the editor left open,
+    // when the value was refused.
+    bool endCellEdit(DataGrid *grid, QWidget *editor);
+    // Insert: a new row at the end of the grid's dataset.
+    void appendRow(DataGrid *grid);
+    void showStatus(const QString &text);
 
     std::unique_ptr<TableDesigner> mDesigner;
     std::unique_ptr<SqlTrial> mTrial;
@@ -154,4 +165,6 @@ private:
     RecordBinder *mTableBinder = nullptr;
     RowSet mLastResult;
     QStringList mRoutineNames;
+    // A grid refused a value since it was last cleared.
+    bool mEditRefused = false;
 };

@@ -3,6 +3,7 @@
 #include "designer/ui/TFScript_Atualizacao.h"
 
 #include <QProgressBar>
+#include <QTime>
 
 TableDdlRun::TableDdlRun(ApplyTableDdl &ddl, QWidget *windowParent) : mDdl(ddl), mParent(windowParent)
 {
@@ -24,6 +25,7 @@ void TableDdlRun::connectSink()
         if (mError)
             mError->append(text);
     };
+    sink.done = [this](const QString &summary) { mDone << summary; };
     mDdl.setSink(sink);
 }
 
@@ -40,7 +42,7 @@ void TableDdlRun::fromCurrent(const QStringList &tables, int current)
         mError = new TFScript_Erro(mParent);
     mScript->show();
     mError->show();
-    mDdl.runTables(tables.mid(qMax(0, current)));
+    run(tables.mid(qMax(0, current)), {});
 }
 
 void TableDdlRun::all(const QStringList &tables, QProgressBar *progress)
@@ -49,8 +51,22 @@ void TableDdlRun::all(const QStringList &tables, QProgressBar *progress)
         progress->setMaximum(static_cast<int>(tables.size()));
         progress->setValue(0);
     }
-    mDdl.runTables(tables, [progress](int index) {
+    run(tables, [progress](int index) {
         if (progress)
             progress->setValue(index + 1);
     });
+}
+
+void TableDdlRun::run(const QStringList &tables, const std::function<void(int)> &starting)
+{
+    mDone.clear();
+    mStatus.clear();
+    mDdl.runTables(tables, starting);
+    // A long list is told by its count: the status is one line.
+    constexpr int kNamedTables = 3;
+    const QString what = mDone.size() <= kNamedTables ? mDone.join(QStringLiteral("; "))
+                                                       : QStringLiteral("%1 Tabelas Verificadas").arg(mDone.size());
+    mStatus = QStringLiteral("Banco de Dados Atualizado às %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    if (!what.isEmpty())
+        mStatus += QStringLiteral(" - ") + what;
 }

@@ -27,15 +27,24 @@ public:
     // Where each run's debug text goes (the designer's "Debug" memo).
     void setDebug(std::function<void(const QString &)> debug);
 
+    // What the last run did, with the time it finished, for the designer's
+    // status: "Banco de Dados Atualizado às 10:15:00 - Tabela X Criada".
+    // Empty after a run that failed.
+    const QString &status() const { return mStatus; }
+
     TFScript_Atualizacao *scriptWindow() const { return mScript; }
     TFScript_Erro *errorWindow() const { return mError; }
 
 private:
     void connectSink();
+    // Runs `tables`, counting each with `starting`, and makes the status.
+    void run(const QStringList &tables, const std::function<void(int)> &starting);
 
     ApplyTableDdl &mDdl;
     QWidget *mParent;
     QPointer<TFScript_Atualizacao> mScript;
     QPointer<TFScript_Erro> mError;
     std::function<void(const QString &)> mDebug;
+    QStringList mDone;
+    QString mStatus;
 };
