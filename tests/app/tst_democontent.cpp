@@ -53,7 +53,7 @@ void TestDemoContent::installsOnce()
     QVERIFY(orders);
     QCOMPARE(orders->descricao, QStringLiteral("Pedidos de Venda"));
     QCOMPARE(orders->views.size(), 2);
-    QCOMPARE(orders->views[1].fields.size(), 5);
+    QCOMPARE(orders->views[1].fields.size(), 6);
     QCOMPARE(orders->formSplitter, 130);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 1")), 2);

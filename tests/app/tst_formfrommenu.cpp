@@ -1,6 +1,8 @@
 // A user opens a business window as he would: the group bar's "ERP" entry
 // opens his menu tree, a double click on an item opens the form window, a
-// second one only brings it back. The program's own windows and
+// second one only brings it back. A newcomer's first order in the
+// demonstration shop: clean views, and totals right in the order, its query
+// and its report once an item is added. The program's own windows and
 // registrations, the demonstration shop, on both backends.
 
 #include "DemoMenuSession.h"
@@ -12,13 +14,19 @@
 #include "app/ui/shell/TFMenu.h"
 #include "designer/ui/TFFuncoes.h"
 #include "engine/ui/DataGrid.h"
+#include "common/Decimal.h"
+#include "common/dataset/DatasetModel.h"
+#include "common/db/StatementRunner.h"
 #include "engine/ui/TFExecute.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 class TestFormFromMenu : public QObject
@@ -29,6 +37,7 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
     void cleanup() { ErrorReporter::setHandler({}); }
     void openAFormFromTheMenu();
+    void demoOrderAsANewcomerSeesIt();
 };
 
 namespace {
@@ -104,6 +113,96 @@ void TestFormFromMenu::openAFormFromTheMenu()
     QVERIFY(form->parentWidget()->close());
     QTRY_COMPARE(windows->count(), 0);
     QVERIFY(!menu.FindChildByName(QStringLiteral("FORM_PEDIDOS")));
+}
+
+void TestFormFromMenu::demoOrderAsANewcomerSeesIt()
+{
+    TEST_INSTALLATION(inst);
+    QVERIFY(DemoMenuSession::installDemo(*inst));
+    QStringList errors;
+    ErrorReporter::setHandler([&](const UserError &e) { errors << e.message(); });
+    TFMenu menu;
+    DemoMenuSession::logIn(menu, *inst, QStringLiteral("ADMIN"));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    const auto openForm = [&](const QString &code) {
+        OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFExecute"));
+        request.currentObjectCode = code;
+        return qobject_cast<TFExecute *>(menu.open(request));
+    };
+
+    // A number the table gives is not marked as one to fill in.
+    TFExecute *clients = openForm(QStringLiteral("CLIENTES"));
+    QVERIFY2(clients, qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(qobject_cast<QLabel *>(clients->control(QStringLiteral("LBL10_CLIENTE")))->text(), QStringLiteral("Cliente"));
+    QCOMPARE(qobject_cast<QLabel *>(clients->control(QStringLiteral("LBL10_NOME")))->text(), QStringLiteral("Nome *"));
+    QVERIFY(clients->parentWidget()->close());
+
+    // The items show neither their link to the order nor a title twice.
+    TFExecute *orders = openForm(QStringLiteral("PEDIDOS"));
+    QVERIFY2(orders, qPrintable(errors.join(QLatin1Char('\n'))));
+    DataGrid *grid = orders->grid(QStringLiteral("DBGrid20"));
+    QVERIFY(grid);
+    QStringList titles;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (!grid->isColumnHidden(c))
+            titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    QCOMPARE(titles, (QStringList{QStringLiteral("Item"), QStringLiteral("Produto"), QStringLiteral("Descrição"),
+                                  QStringLiteral("Quantidade"), QStringLiteral("Preço"), QStringLiteral("Total")}));
+
+    // Order 1 (2 × 8,90 + 59,90) gets two frames at 249,00, typed in the grid.
+    QTest::mouseClick(orders->toolButton(QStringLiteral("SpeedButton4")), Qt::LeftButton);
+    QCOMPARE(orders->session().model().masterDataSet().field(0).asInteger(), 1);
+    QTest::mouseClick(orders->toolButton(QStringLiteral("SpeedButton8")), Qt::LeftButton);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    Dataset &items = orders->session().model().dataSet(1);
+    QCOMPARE(items.state(), DatasetState::Insert);
+    const auto typeInCell = [&](const QString &field, const QString &text) {
+        grid->setCurrentIndex(grid->model()->index(items.currentRow(), grid->datasetModel()->columnOfField(field)));
+        QString rest = text;
+        if (QApplication::focusWidget() == grid) {
+            QTest::keyClick(grid, text.at(0).toLatin1());
+            rest = text.mid(1);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        }
+        QTest::keyClicks(QApplication::focusWidget(), rest);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    };
+    typeInCell(QStringLiteral("PRODUTO"), QStringLiteral("7891000300307"));
+    typeInCell(QStringLiteral("QUANTIDADE"), QStringLiteral("2"));
+    QCOMPARE(items.fieldByName(QStringLiteral("PRECO")).asDecimal(), *Decimal::parsePlain(u"249.00"));
+    QCOMPARE(items.fieldByName(QStringLiteral("TOTAL")).asDecimal(), *Decimal::parsePlain(u"498.00"));
+    QTest::mouseClick(orders->toolButton(QStringLiteral("SpeedButton3")), Qt::LeftButton);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QVERIFY(!orders->session().operationPending());
+    QCOMPARE(qobject_cast<QLineEdit *>(orders->control(QStringLiteral("EDT10_TOTAL")))->text(), QStringLiteral("575,70"));
+
+    // The order, its query and its report read the new total elsewhere.
+    std::unique_ptr<Connection> reader = inst->openData();
+    const Decimal expected = *Decimal::parsePlain(u"575.70");
+    QCOMPARE(Decimal::fromVariant(reader->selectValue(QStringLiteral("SELECT TOTAL FROM PEDIDOS WHERE PEDIDO = 1")))
+                 ->rounded(2),
+             expected);
+    auto dictionary = inst->openDictionary();
+    const SqlParams dates{{QStringLiteral("DATA_INI"), QDate(2000, 1, 1)}, {QStringLiteral("DATA_FIM"), QDate(2100, 1, 1)}};
+    SqlParams queryParams = dates;
+    queryParams.set(QStringLiteral("CLIENTE"), QStringLiteral("1"));
+    for (const auto &[sql, params] :
+         {std::pair{QStringLiteral("SELECT SQL FROM CONSULTAS WHERE CONSULTA = 'VENDAS_CLIENTE'"), queryParams},
+          std::pair{QStringLiteral("SELECT SQL FROM RELATORIOS WHERE RELATORIO = 'PEDIDOS_CLIENTE'"), dates}}) {
+        const RowSet rows = StatementRunner(*reader).run(dictionary->selectValue(sql).toString(), params);
+        bool found = false;
+        for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+            if (Decimal::fromVariant(rows.value(i, QStringLiteral("PEDIDO")))->toInt64() != 1)
+                continue;
+            found = true;
+            QCOMPARE(Decimal::fromVariant(rows.value(i, QStringLiteral("TOTAL")))->rounded(2), expected);
+        }
+        QVERIFY2(found, qPrintable(sql));
+    }
+    QVERIFY(orders->parentWidget()->close());
 }
 
 QTEST_MAIN(TestFormFromMenu)

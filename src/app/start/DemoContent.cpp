@@ -11,6 +11,8 @@
 #include "common/dictionary/DictionaryRows.h"
 #include "designer/ApplyTableDdl.h"
 #include "designer/MenuTree.h"
+#include "engine/properties/ComponentStream.h"
+#include "engine/properties/StoredProperties.h"
 
 #include <QDateTime>
 
@@ -55,6 +57,13 @@ TableDef readTable(const QJsonObject &o)
         field.tipoLookup = f.value(QLatin1String("tipo_lookup")).toInt();
         field.padrao = f.value(QLatin1String("padrao")).toString();
         field.requerido = f.value(QLatin1String("requerido")).toString(QStringLiteral("N"));
+        field.editavel = f.value(QLatin1String("editavel")).toString(field.editavel);
+        field.sqlCalculo = f.value(QLatin1String("sql_calculo")).toString();
+        if (f.contains(QLatin1String("dados_tabela"))) {
+            field.dadosTabela = identifier(f.value(QLatin1String("dados_tabela")), QStringLiteral("dados_tabela"));
+            field.dadosCampo = identifier(f.value(QLatin1String("dados_campo")), QStringLiteral("dados_campo"));
+            field.dadosChave = identifier(f.value(QLatin1String("dados_chave")), QStringLiteral("dados_chave"));
+        }
         field.linhas = f.value(QLatin1String("linhas")).toInt(1);
         if (f.contains(QLatin1String("largura")))
             field.largura = f.value(QLatin1String("largura")).toInt();
@@ -64,6 +73,72 @@ TableDef readTable(const QJsonObject &o)
     for (const QJsonValue &d : o.value(QLatin1String("details")).toArray())
         t.details.append({ordem += 10, identifier(d, QStringLiteral("detail"))});
     return t;
+}
+
+// The totals of a table (a field holding the sum of fields of its details)
+// as the dictionary rows that describe them.
+QList<std::pair<QString, SqlParams>> readTotals(const QJsonObject &o)
+{
+    QList<std::pair<QString, SqlParams>> rows;
+    const QString table = identifier(o.value(QLatin1String("tabela")), QStringLiteral("tabela"));
+    int ordem = 0;
+    for (const QJsonValue &v : o.value(QLatin1String("totals")).toArray()) {
+        const QJsonObject total = v.toObject();
+        ordem += 10;
+        rows.append({QStringLiteral("TOTALIZACAO"),
+                     {{QStringLiteral("TABELA"), table},
+                      {QStringLiteral("ORDEM"), ordem},
+                      {QStringLiteral("CAMPO"), identifier(total.value(QLatin1String("campo")), QStringLiteral("campo"))}}});
+        int originOrdem = 0;
+        for (const QJsonValue &ov : total.value(QLatin1String("origins")).toArray()) {
+            const QJsonObject origin = ov.toObject();
+            rows.append({QStringLiteral("TOTALIZACAO_ORIGEM"),
+                         {{QStringLiteral("TABELA"), table},
+                          {QStringLiteral("ORDEM_TOTALIZACAO"), ordem},
+                          {QStringLiteral("ORDEM"), originOrdem += 10},
+                          {QStringLiteral("TABELA_ORIGEM"), identifier(origin.value(QLatin1String("tabela")), QStringLiteral("tabela"))},
+                          {QStringLiteral("CAMPO"), identifier(origin.value(QLatin1String("campo")), QStringLiteral("campo"))}}});
+        }
+    }
+    return rows;
+}
+
+// A control's stored look (titles of grid columns), as the form window
+// reads it back by the control's generated name.
+struct DemoObject
+{
+    QString form;
+    QString object;
+    QByteArray stream;
+};
+
+QList<DemoObject> readObjects(const QString &form, const QJsonObject &o)
+{
+    QList<DemoObject> objects;
+    for (const QJsonValue &v : o.value(QLatin1String("objects")).toArray()) {
+        const QJsonObject object = v.toObject();
+        // Named as the window names it ("DBGrid20"), which is a plain name.
+        const QString name = object.value(QLatin1String("objeto")).toString().trimmed();
+        identifier(name, QStringLiteral("objeto"));
+        StreamComponent component;
+        component.name = name.toLatin1();
+        component.className = QByteArrayLiteral("TDBGrid");
+        StreamValue columns;
+        columns.type = StreamValue::Type::Collection;
+        for (const QJsonValue &cv : object.value(QLatin1String("columns")).toArray()) {
+            const QJsonObject column = cv.toObject();
+            const int index = column.value(QLatin1String("index")).toInt(-1);
+            if (index < 0 || index > 100)
+                throw badDocument(QStringLiteral("coluna de %1").arg(QString::fromLatin1(component.name)));
+            while (columns.items.size() <= index)
+                columns.items.append(StreamCollectionItem());
+            columns.items[index].properties.append(
+                {QByteArrayLiteral("Title.Caption"), StreamValue::fromText(column.value(QLatin1String("title")).toString())});
+        }
+        component.properties.append({QByteArrayLiteral("Columns"), columns});
+        objects.append({form, QString::fromLatin1(component.name), ComponentStream::write(component)});
+    }
+    return objects;
 }
 
 FormDef readForm(const QJsonObject &o)
@@ -81,10 +156,13 @@ FormDef readForm(const QJsonObject &o)
         view.tipo = v.value(QLatin1String("tipo")).toInt();
         view.tabela = identifier(v.value(QLatin1String("tabela")), QStringLiteral("tabela"));
         view.descricao = v.value(QLatin1String("descricao")).toString();
-        for (const QJsonValue &name : v.value(QLatin1String("fields")).toArray()) {
+        // A field is its name, or an object that also says whether it shows
+        // (a detail's link to its header is there but not shown).
+        for (const QJsonValue &entry : v.value(QLatin1String("fields")).toArray()) {
             ViewFieldDef vf;
+            const QJsonValue name = entry.isObject() ? entry.toObject().value(QLatin1String("campo")) : entry;
             vf.field.campo = identifier(name, QStringLiteral("campo"));
-            vf.visivel = QStringLiteral("S");
+            vf.visivel = entry.toObject().value(QLatin1String("visivel")).toString(QStringLiteral("S"));
             view.fields.append(vf);
         }
         f.views.append(view);
@@ -274,11 +352,17 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
 
     // Everything is read and checked before anything is written.
     QList<TableDef> tables;
-    for (const QJsonValue &t : doc.value(QLatin1String("tables")).toArray())
+    QList<std::pair<QString, SqlParams>> totals;
+    for (const QJsonValue &t : doc.value(QLatin1String("tables")).toArray()) {
         tables << readTable(t.toObject());
+        totals << readTotals(t.toObject());
+    }
     QList<FormDef> forms;
-    for (const QJsonValue &f : doc.value(QLatin1String("forms")).toArray())
+    QList<DemoObject> objects;
+    for (const QJsonValue &f : doc.value(QLatin1String("forms")).toArray()) {
         forms << readForm(f.toObject());
+        objects << readObjects(forms.last().formulario, f.toObject());
+    }
     QList<DemoQuery> queries;
     for (const QJsonValue &q : doc.value(QLatin1String("queries")).toArray())
         queries << readQuery(q.toObject());
@@ -312,10 +396,13 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
             DictionaryRows::writeTable(dictionary, t);
         for (const FormDef &f : forms)
             DictionaryRows::writeForm(dictionary, f);
-        for (const DemoQuery &q : queries + reports) {
-            for (const auto &[table, values] : q.rows)
-                dictionary.execute(SqlInsert::named(table, values), values);
-        }
+        for (const DemoObject &o : objects)
+            StoredProperties::save(dictionary, o.form, o.object, o.stream);
+        QList<std::pair<QString, SqlParams>> definitions = totals;
+        for (const DemoQuery &q : queries + reports)
+            definitions << q.rows;
+        for (const auto &[table, values] : std::as_const(definitions))
+            dictionary.execute(SqlInsert::named(table, values), values);
         transaction.commit();
     }
 

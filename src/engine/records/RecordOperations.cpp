@@ -518,6 +518,18 @@ void RecordOperations::remove()
     mForm.setOperation(QLatin1Char('N'), false);
 }
 
+void RecordOperations::removeDetailRow(Dataset &detail)
+{
+    if (!detail.isActive() || detail.isEmpty())
+        return;
+    if (detail.state() == DatasetState::Insert) {
+        detail.cancel();
+        return;
+    }
+    DesignerHold hold(mWindow.holdDesigner);
+    detail.remove();
+}
+
 void RecordOperations::cancel()
 {
     clearTypedText();

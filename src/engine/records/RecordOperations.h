@@ -138,6 +138,13 @@ public:
     // first detail row added to a new header post the header first.
     void masterBeforePost(Dataset &master);
     void installMasterRules();
+    // Deletes the current row of a detail (a grid's CTRL-DELETE, its
+    // navigator's delete): nothing on a detail without rows; a row being
+    // inserted is only dropped, since nothing of it is stored; a stored row
+    // goes through the detail's delete events (refused silently outside an
+    // operation, the question, the detail rights, the table's hook, the
+    // change log, the totals).
+    void removeDetailRow(Dataset &detail);
 
     // --- the operation's transaction, for the save ---
     // Commits the operation's transaction (or releases its savepoint);

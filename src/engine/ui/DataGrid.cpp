@@ -132,6 +132,18 @@ void DataGrid::setSelectedColumn(int column)
     mSelectedColumn = column;
 }
 
+void DataGrid::finishEditing()
+{
+    if (state() != EditingState)
+        return;
+    // The editor open is the one typed in, so it holds the focus.
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || editor->parentWidget() != viewport())
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 QRect DataGrid::ellipsisRect(const QModelIndex &index) const
 {
     if (!index.isValid() || index.column() >= mColumns.size() || !mColumns[index.column()].ellipsis)

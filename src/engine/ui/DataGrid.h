@@ -43,6 +43,10 @@ public:
     void setSelectedColumn(int column);
     int selectedColumn() const { return mSelectedColumn; }
 
+    // Ends a cell being typed in, keeping what was typed when the field
+    // takes it (a refusal is announced by editRefused), as a move would.
+    void finishEditing();
+
     // Where a cell's "..." button is, in viewport coordinates; empty when
     // the column has none.
     QRect ellipsisRect(const QModelIndex &index) const;

@@ -12,6 +12,7 @@
 #include "engine/rules/DadosError.h"
 #include "engine/rules/FieldRules.h"
 #include "engine/events/DatasetRecord.h"
+#include "engine/events/FormEvents.h"
 #include "engine/rules/PromotionReview.h"
 #include "engine/rules/SalePrices.h"
 #include "engine/ui/DataGrid.h"
@@ -67,6 +68,35 @@ void showAs(QWidget &dialog, const QString &label)
         if (kLabels.contains(l->text()))
             l->setText(label);
     }
+}
+
+// The bar-code collection grid takes no rows but its readings.
+bool isReadOnlyGrid(const TFExecute &window, const DataGrid *grid)
+{
+    for (const PlannedView &view : window.plan().views) {
+        if (view.barcodeGrid && !view.gridName.isEmpty() && window.grid(view.gridName) == grid)
+            return true;
+    }
+    return false;
+}
+
+// Where typing starts in a new row: the column the cursor is in when it
+// can be typed in, else the first one that can.
+int typingColumn(const DataGrid *grid)
+{
+    const QAbstractItemModel *model = grid->model();
+    const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
+    const auto editable = [&](int column) {
+        return !grid->isColumnHidden(column) && (model->flags(model->index(row, column)) & Qt::ItemIsEditable);
+    };
+    const int current = grid->currentIndex().isValid() ? grid->currentIndex().column() : grid->selectedColumn();
+    if (current >= 0 && current < model->columnCount() && editable(current))
+        return current;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (editable(c))
+            return c;
+    }
+    return 0;
 }
 
 } // namespace
@@ -126,7 +156,20 @@ bool FormInputHandler::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
-    const QChar key = keyChar(static_cast<QKeyEvent *>(event));
+    const auto *press = static_cast<QKeyEvent *>(event);
+    // The grid's own keys for rows, which reach it as keys, not characters.
+    if (auto *grid = qobject_cast<DataGrid *>(watched); grid && !isReadOnlyGrid(mWindow, grid)) {
+        const Qt::KeyboardModifiers modifiers = press->modifiers() & ~Qt::KeypadModifier;
+        if (press->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+            guarded([&] { GridInsertRow(grid); });
+            return true;
+        }
+        if (press->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+            guarded([&] { GridDeleteRow(grid); });
+            return true;
+        }
+    }
+    const QChar key = keyChar(press);
     if (key.isNull())
         return false;
     bool used = false;
@@ -176,6 +219,13 @@ bool FormInputHandler::GridKeyPress(DataGrid *grid, QChar key)
         return barcodeKey(grid, *ds, key);
 
     GridRowAppended = false;
+    // Esc leaves a new row nobody typed in as Up does: it goes.
+    if (key == QChar(27)) {
+        if (ds->state() != DatasetState::Insert || !mWindow.session().events().isUntouchedAppend(*ds))
+            return false;
+        ds->cancel();
+        return true;
+    }
     const bool enterAsTab = mSession.options.swapTabAndEnter();
     if (key == QChar(10)) {
         if (mWindow.SubDetailForms.isEmpty())
@@ -188,12 +238,40 @@ bool FormInputHandler::GridKeyPress(DataGrid *grid, QChar key)
         return false;
     if (ds->isEditing()) {
         ds->append();
-        if (grid->model() && grid->model()->rowCount() > 0)
-            grid->setCurrentIndex(grid->model()->index(ds->currentRow(), 0));
-        GridRowAppended = true;
+        rowAppended(grid, *ds, 0);
         return true;
     }
     return salesGridEnter(grid, *ds);
+}
+
+void FormInputHandler::rowAppended(DataGrid *grid, Dataset &ds, int column)
+{
+    if (grid->model() && grid->model()->rowCount() > 0)
+        grid->setCurrentIndex(grid->model()->index(ds.currentRow(), column));
+    GridRowAppended = true;
+    // The save reads it; a later key does not make the row less blank.
+    mWindow.savePipeline().gridRowAppended = true;
+}
+
+void FormInputHandler::GridInsertRow(DataGrid *grid)
+{
+    Dataset *ds = grid ? grid->dataset() : nullptr;
+    if (!ds || !ds->isActive())
+        return;
+    GridRowAppended = false;
+    grid->finishEditing();
+    const int column = typingColumn(grid);
+    ds->append();
+    rowAppended(grid, *ds, column);
+}
+
+void FormInputHandler::GridDeleteRow(DataGrid *grid)
+{
+    Dataset *ds = grid ? grid->dataset() : nullptr;
+    if (!ds)
+        return;
+    GridRowAppended = false;
+    mWindow.records().removeDetailRow(*ds);
 }
 
 bool FormInputHandler::barcodeKey(DataGrid *grid, Dataset &ds, QChar key)

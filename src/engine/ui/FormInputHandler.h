@@ -1,9 +1,10 @@
 // The keys and clicks of a form window's generated controls turned into
 // data entry: the grids' keys (bar-code collection, a new row by Enter,
 // quantity, price and discount on sales grids, the advanced grid and the
-// sub-detail windows), the edits' keys (discount on the total, Enter as
-// Tab, automatic child forms), the promotion review grids, and the lookup
-// buttons of edits and grids, which open the record finder with the
+// sub-detail windows, INSERT for a new row, CTRL-DELETE to delete one, Esc
+// to drop a new row left blank), the edits' keys (discount on the total,
+// Enter as Tab, automatic child forms), the promotion review grids, and the
+// lookup buttons of edits and grids, which open the record finder with the
 // lookup's condition bound.
 //
 // Keys are handled as the characters the system speaks of: Enter 13,
@@ -48,6 +49,12 @@ public:
 
     // True when the key was used and goes no further.
     bool GridKeyPress(DataGrid *grid, QChar key);
+    // INSERT and CTRL-DELETE of a grid, also pressed by the navigator bar
+    // over it: a new row at the end (the header of a new record posted
+    // first, as the record operations do for a first detail row), and the
+    // current row deleted through the record operations.
+    void GridInsertRow(DataGrid *grid);
+    void GridDeleteRow(DataGrid *grid);
     bool EditKeyPress(QLineEdit *edit, QChar key);
     void LookupButtonClick(const QString &buttonName);
     void GridLookupButtonClick(DataGrid *grid, const QModelIndex &index);
@@ -73,6 +80,8 @@ private:
     Dataset *datasetOfTable(const QString &table) const;
     bool barcodeKey(DataGrid *grid, Dataset &ds, QChar key);
     bool salesGridEnter(DataGrid *grid, Dataset &ds);
+    // A row the key handler appended: the save drops it when it is left blank.
+    void rowAppended(DataGrid *grid, Dataset &ds, int column);
     void openSubDetails(DataGrid *grid, Dataset &ds);
     void reviewPromotion(Dataset &ds);
     void openAutoForms(const EditBinding &binding);

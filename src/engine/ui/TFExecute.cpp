@@ -574,8 +574,9 @@ QWidget *TFExecute::buildView(const PlannedView &view, QWidget *container)
     auto *content = new QWidget(container);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
+    QToolBar *navigator = nullptr;
     if (view.navigator) {
-        auto *navigator = new QToolBar(content);
+        navigator = new QToolBar(content);
         navigator->setObjectName(QStringLiteral("Navegador") + QString::number(view.ordem));
         layout->addWidget(navigator);
     }
@@ -584,7 +585,11 @@ QWidget *TFExecute::buildView(const PlannedView &view, QWidget *container)
         grid->setObjectName(view.gridName);
         layout->addWidget(grid, 1);
         buildGrid(view, grid);
+        if (navigator)
+            buildNavigator(navigator, view, grid);
     } else if (view.kind == ViewKind::RecordView) {
+        if (navigator)
+            buildNavigator(navigator, view, nullptr);
         auto *record = new QWidget(content);
         layout->addWidget(record, 1);
         buildRecordView(view, record);
@@ -592,6 +597,54 @@ QWidget *TFExecute::buildView(const PlannedView &view, QWidget *container)
         layout->addStretch();
     }
     return content;
+}
+
+void TFExecute::buildNavigator(QToolBar *bar, const PlannedView &view, DataGrid *grid)
+{
+    Dataset *ds = datasetOf(view.ordem);
+    if (!ds)
+        return;
+    const bool viewOnly = mSession->endMode() == FormEndMode::View;
+    // Rows are added and deleted as the grid's own keys do, so the header of
+    // a new record is posted first and a delete asks and is logged.
+    const auto insertRow = [this, ds, grid] {
+        if (grid && mInput)
+            mInput->GridInsertRow(grid);
+        else
+            ds->append();
+    };
+    const auto deleteRow = [this, ds, grid] {
+        if (grid && mInput)
+            mInput->GridDeleteRow(grid);
+        else
+            mRecords->removeDetailRow(*ds);
+    };
+    const struct
+    {
+        const char *name;
+        const char *glyph;
+        const char *hint;
+        bool changes;
+        std::function<void()> action;
+    } buttons[] = {
+        {"First", "|◀", "Primeiro", false, [ds] { ds->first(); }},
+        {"Prior", "◀", "Anterior", false, [ds] { ds->prior(); }},
+        {"Next", "▶", "Próximo", false, [ds] { ds->next(); }},
+        {"Last", "▶|", "Último", false, [ds] { ds->last(); }},
+        {"Insert", "+", "Incluir", true, insertRow},
+        {"Delete", "−", "Excluir", true, deleteRow},
+        {"Edit", "▲", "Alterar", true, [ds] { ds->edit(); }},
+        {"Post", "✓", "Gravar", true, [ds] { ds->post(); }},
+        {"Cancel", "✗", "Cancelar", true, [ds] { ds->cancel(); }},
+        {"Refresh", "↻", "Atualizar", false, [ds] { ds->refresh(); }},
+    };
+    for (const auto &b : buttons) {
+        QAction *action = bar->addAction(QString::fromUtf8(b.glyph));
+        action->setObjectName(bar->objectName() + QString::fromLatin1(b.name));
+        action->setToolTip(QString::fromUtf8(b.hint));
+        action->setEnabled(!(b.changes && viewOnly));
+        connect(action, &QAction::triggered, this, [this, run = b.action] { runOperation(run); });
+    }
 }
 
 Dataset *TFExecute::datasetOf(int viewOrdem) const

@@ -40,6 +40,7 @@ class QTabWidget;
 class RecordBinder;
 class RuntimeDesigner;
 class TFSubDetail;
+class QToolBar;
 class QToolButton;
 class WindowPrompts;
 
@@ -169,6 +170,8 @@ private:
     QWidget *buildView(const PlannedView &view, QWidget *container);
     void buildRecordView(const PlannedView &view, QWidget *content);
     void buildGrid(const PlannedView &view, DataGrid *grid);
+    // The navigator bar over a detail's grid (or record view, grid null).
+    void buildNavigator(QToolBar *bar, const PlannedView &view, DataGrid *grid);
     void applyMode();
     Dataset *datasetOf(int viewOrdem) const;
     // Stored properties of every generated control, read in one statement.

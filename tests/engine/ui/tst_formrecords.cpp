@@ -11,16 +11,20 @@
 #include "app/ui/dialogs/TFConfirme.h"
 #include "common/Decimal.h"
 #include "common/session/SessionState.h"
+#include "common/dataset/DatasetModel.h"
+#include "engine/ui/DataGrid.h"
 #include "engine/ui/TFExecute.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 class TestFormRecords : public QObject
@@ -36,6 +40,11 @@ private Q_SLOTS:
     void clearAfterSave();
     void refusalIsReported();
     void deleteAnsweredInTheConfirmation();
+    void itemsTypedFromAnEmptyGrid();
+    void ctrlDeleteAnswered_data();
+    void ctrlDeleteAnswered();
+    void ctrlDeleteWithoutARowOrOperation();
+    void navigatorBarOverTheItems();
 };
 
 namespace {
@@ -85,6 +94,72 @@ void answerConfirmation(bool yes)
         QTRY_VERIFY(dialog.isVisible());
         QTest::mouseClick(yes ? dialog.btnSim : dialog.btnNao, Qt::LeftButton);
     });
+}
+
+// Answers every shared confirmation that shows, in order, and keeps what
+// each asked; one asked beyond the answers given is answered No.
+struct Confirmations
+{
+    QList<bool> answers;
+    QStringList asked;
+    QTimer timer;
+
+    explicit Confirmations(QList<bool> given = {}) : answers(std::move(given))
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            TFConfirme &dialog = SharedDialogs::get<TFConfirme>();
+            if (!dialog.isVisible())
+                return;
+            asked << dialog.Label1->text();
+            const bool yes = !answers.isEmpty() && answers.takeFirst();
+            QTest::mouseClick(yes ? dialog.btnSim : dialog.btnNao, Qt::LeftButton);
+        });
+        timer.start();
+    }
+};
+
+// Types `text` into the cell of `field` in the grid's current row, as a
+// user does: the first key opens the cell's editor (or, when Tab left one
+// open there, replaces what it holds), Tab leaves it for the next cell.
+void typeInCell(DataGrid *grid, const QString &field, const QString &text)
+{
+    const int column = grid->datasetModel()->columnOfField(field);
+    QVERIFY2(column >= 0, qPrintable(field));
+    grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), column));
+    QWidget *editor = QApplication::focusWidget();
+    QString rest = text;
+    if (editor == grid) {
+        QTest::keyClick(grid, text.at(0).toLatin1());
+        editor = QApplication::focusWidget();
+        rest = text.mid(1);
+    } else {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    }
+    QVERIFY2(editor && editor != grid, qPrintable(field));
+    QTest::keyClicks(editor, rest);
+    QTest::keyClick(editor, Qt::Key_Tab);
+}
+
+// A key where the user's keys go: the cell being typed in, else the grid.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+// The order's items as "PRODUTO QUANTIDADE PRECO", read on a connection of its own.
+QStringList savedItems(Env &env, int order)
+{
+    std::unique_ptr<Connection> reader = env.inst->openData();
+    const RowSet saved = reader->select(
+        QStringLiteral("SELECT PRODUTO, QUANTIDADE, PRECO FROM PEDIDOS_ITENS WHERE PEDIDO = :P ORDER BY ITEM"),
+        {{QStringLiteral("P"), order}});
+    QStringList lines;
+    for (qsizetype i = 0; i < saved.rowCount(); ++i)
+        lines << saved.value(i, 0).toString() + QLatin1Char(' ') +
+                     Decimal::fromVariant(saved.value(i, 1))->rounded(0).toString() + QLatin1Char(' ') +
+                     Decimal::fromVariant(saved.value(i, 2)).value_or(Decimal()).rounded(2).toString();
+    return lines;
 }
 
 } // namespace
@@ -286,6 +361,182 @@ void TestFormRecords::deleteAnsweredInTheConfirmation()
     click(*w, "SpeedButton2");
     QCOMPARE(env.reported, QStringList());
     QCOMPARE(env.inst->openData()->selectValue(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")).toLongLong(), 1);
+    QVERIFY(w->close());
+}
+
+void TestFormRecords::itemsTypedFromAnEmptyGrid()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    FormSession &form = w->session();
+    Dataset &master = form.model().masterDataSet();
+    Dataset &items = form.model().dataSet(1);
+    DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
+    QVERIFY(grid);
+
+    click(*w, "SpeedButton1");
+    auto *client = qobject_cast<QLineEdit *>(w->control(QStringLiteral("EDT10_CLIENTE")));
+    client->setFocus();
+    QTest::keyClicks(client, QStringLiteral("2"));
+    QTest::keyClick(client, Qt::Key_Tab);
+
+    // INSERT in the empty grid of a new order: the header is posted first,
+    // so the row takes its number.
+    QCOMPARE(items.rowCount(), 0);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(items.rowCount(), 1);
+    QCOMPARE(items.state(), DatasetState::Insert);
+    QCOMPARE(master.fieldByName(QStringLiteral("PEDIDO")).asInteger(), 3);
+    QCOMPARE(items.fieldByName(QStringLiteral("PEDIDO")).asInteger(), 3);
+    typeInCell(grid, QStringLiteral("PRODUTO"), QStringLiteral("P1"));
+    typeInCell(grid, QStringLiteral("QUANTIDADE"), QStringLiteral("2"));
+    typeInCell(grid, QStringLiteral("PRECO"), QStringLiteral("5,50"));
+
+    // INSERT again, from the cell the last Tab reached: the typed row is
+    // posted and a second one starts.
+    press(Qt::Key_Insert);
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(items.rowCount(), 2);
+    QCOMPARE(items.currentRow(), 1);
+    typeInCell(grid, QStringLiteral("PRODUTO"), QStringLiteral("P2"));
+    typeInCell(grid, QStringLiteral("PRECO"), QStringLiteral("3,25"));
+
+    // A third row left blank goes with Esc, without a word.
+    press(Qt::Key_Insert);
+    QCOMPARE(items.rowCount(), 3);
+    press(Qt::Key_Escape);
+    QCOMPARE(items.rowCount(), 2);
+    QCOMPARE(items.state(), DatasetState::Browse);
+    QCOMPARE(env.reported, QStringList());
+
+    // One left blank and moved away from in the grid is dropped by the
+    // save instead of refused for its required product.
+    press(Qt::Key_Insert);
+    press(Qt::Key_Right);
+    QCOMPARE(items.rowCount(), 3);
+    click(*w, "SpeedButton3");
+    QCOMPARE(env.reported, QStringList());
+    QVERIFY(!form.operationPending());
+    QCOMPARE(savedItems(env, 3), (QStringList{QStringLiteral("P1 2 5.50"), QStringLiteral("P2 1 3.25")}));
+    QVERIFY(w->close());
+}
+
+void TestFormRecords::ctrlDeleteAnswered_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("saved");
+    QTest::newRow("Yes: the row goes") << true << QStringList{QStringLiteral("P2 1 2.00")};
+    QTest::newRow("No: the row stays") << false << QStringList{QStringLiteral("P1 1 1.00"), QStringLiteral("P2 1 2.00")};
+}
+
+void TestFormRecords::ctrlDeleteAnswered()
+{
+    QFETCH(bool, yes);
+    QFETCH(QStringList, saved);
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.session.dados->execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO) "
+                                              "VALUES (2, 'P1', 1, 1)"));
+    env.session.dados->execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO) "
+                                              "VALUES (2, 'P2', 1, 2)"));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    click(*w, "SpeedButton7");
+    click(*w, "SpeedButton8");
+    Dataset &items = w->session().model().dataSet(1);
+    QCOMPARE(items.rowCount(), 2);
+    DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+
+    Confirmations confirmations({yes});
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(confirmations.asked, QStringList{QStringLiteral("Confirme a Exclusão\r\ndo Registro...")});
+    QCOMPARE(items.rowCount(), saved.size());
+    click(*w, "SpeedButton3");
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(savedItems(env, 2), saved);
+    QVERIFY(w->close());
+}
+
+void TestFormRecords::ctrlDeleteWithoutARowOrOperation()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.session.dados->execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO) "
+                                              "VALUES (2, 'P1', 1, 1)"));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
+    Dataset &items = w->session().model().dataSet(1);
+    Confirmations confirmations;
+
+    // Browsing: the row is not the user's to delete; nothing is asked.
+    click(*w, "SpeedButton7");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(items.rowCount(), 1);
+
+    // An order without items, edited: nothing to delete, nothing asked.
+    click(*w, "SpeedButton4");
+    click(*w, "SpeedButton8");
+    QCOMPARE(items.rowCount(), 0);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(items.rowCount(), 0);
+    QCOMPARE(items.state(), DatasetState::Browse);
+    QCOMPARE(confirmations.asked, QStringList());
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(savedItems(env, 2), QStringList{QStringLiteral("P1 1 1.00")});
+    click(*w, "SpeedButton3");
+    QVERIFY(w->close());
+}
+
+void TestFormRecords::navigatorBarOverTheItems()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    auto w = env.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *bar = w->findChild<QToolBar *>(QStringLiteral("Navegador20"));
+    QVERIFY(bar);
+    QStringList hints;
+    QHash<QString, QAction *> byHint;
+    for (QAction *a : bar->actions()) {
+        hints << a->toolTip();
+        byHint.insert(a->toolTip(), a);
+    }
+    QCOMPARE(hints, (QStringList{QStringLiteral("Primeiro"), QStringLiteral("Anterior"), QStringLiteral("Próximo"),
+                                 QStringLiteral("Último"), QStringLiteral("Incluir"), QStringLiteral("Excluir"),
+                                 QStringLiteral("Alterar"), QStringLiteral("Gravar"), QStringLiteral("Cancelar"),
+                                 QStringLiteral("Atualizar")}));
+
+    // Its insert and delete are the grid's keys: a first item of a new
+    // order posts the header, and the new row is dropped without a question.
+    Dataset &items = w->session().model().dataSet(1);
+    click(*w, "SpeedButton1");
+    auto *client = qobject_cast<QLineEdit *>(w->control(QStringLiteral("EDT10_CLIENTE")));
+    client->setFocus();
+    QTest::keyClicks(client, QStringLiteral("1"));
+    QTest::keyClick(client, Qt::Key_Tab);
+    Confirmations confirmations;
+    byHint.value(QStringLiteral("Incluir"))->trigger();
+    QCOMPARE(items.rowCount(), 1);
+    QCOMPARE(items.fieldByName(QStringLiteral("PEDIDO")).asInteger(), 3);
+    byHint.value(QStringLiteral("Excluir"))->trigger();
+    QCOMPARE(items.rowCount(), 0);
+    byHint.value(QStringLiteral("Incluir"))->trigger();
+    items.fieldByName(QStringLiteral("PRODUTO")).setValue(QStringLiteral("P2"));
+    byHint.value(QStringLiteral("Gravar"))->trigger();
+    QCOMPARE(items.state(), DatasetState::Browse);
+    QCOMPARE(confirmations.asked, QStringList());
+    QCOMPARE(env.reported, QStringList());
+    click(*w, "SpeedButton3");
+    QCOMPARE(savedItems(env, 3), QStringList{QStringLiteral("P2 1 0.00")});
     QVERIFY(w->close());
 }
 
