@@ -1,5 +1,7 @@
 #include "common/DisplayFormat.h"
 
+#include "common/Errors.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
@@ -193,18 +195,17 @@ QString DisplayFormat::moneyText(const QString &number, const QString &symbol)
     return symbol + QLatin1Char(' ') + number;
 }
 
-QString DisplayFormat::number(const Decimal &value, const QString &format)
+namespace {
+
+QString formatted(const Decimal &value, const ParsedFormat &f)
 {
-    if (format.isEmpty())
-        return value.toBrazilian(-1, false);
-    const ParsedFormat &f = parsed(format);
     if (f.percentN) {
         QString text = value.rounded(f.decimals, RoundingMode::HalfUp).toBrazilian(f.decimals, true);
         if (f.money)
-            text = moneyText(text, currencySymbol());
+            text = DisplayFormat::moneyText(text, DisplayFormat::currencySymbol());
         return f.leftAligned ? text.leftJustified(f.width) : text.rightJustified(f.width);
     }
-    const Section *s = &f.positive;
+    const DisplayFormat::Section *s = &f.positive;
     bool minus = value.isNegative();
     if (value.isNegative() && f.negative) {
         s = &*f.negative;
@@ -212,13 +213,99 @@ QString DisplayFormat::number(const Decimal &value, const QString &format)
     } else if (value.isZero() && f.zero) {
         s = &*f.zero;
     }
-    if (!s->hasDigits)
+    if (!s->hasDigits) {
+        // A section of text alone shows its text (a zero section may blank
+        // zeros out on purpose); an empty positive one is no format at all.
+        if (s == &f.positive && s->prefix.isEmpty() && s->suffix.isEmpty())
+            return value.toBrazilian(-1, false);
         return s->prefix + s->suffix;
+    }
     const Decimal absolute = value.isNegative() ? -value : value;
     QString digits = digitsOf(absolute, *s);
     if (!minus && s->prefix.isEmpty() && s->suffix.isEmpty())
         return digits;
     return (minus ? QStringLiteral("-") : QString()) + s->prefix + digits + s->suffix;
+}
+
+// A number typed the pt_BR way, grouped or not, or with a decimal point.
+std::optional<Decimal> readNumber(const QString &text)
+{
+    // No thousands group starts with a lone zero: "0.5" is a half.
+    const QString magnitude = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+    if (!magnitude.startsWith(QLatin1String("0."))) {
+        if (std::optional<Decimal> d = Decimal::parseBrazilian(text))
+            return d;
+    }
+    if (std::optional<Decimal> d = Decimal::parsePlain(text))
+        return d;
+    return Decimal::parseBrazilian(text);
+}
+
+// Takes `prefix` and `suffix` (blanks around them aside) off `text` when it
+// has both and they are not both empty.
+bool stripAround(QString &text, const QString &prefix, const QString &suffix)
+{
+    const QString p = prefix.trimmed();
+    const QString s = suffix.trimmed();
+    if ((p.isEmpty() && s.isEmpty()) || text.size() < p.size() + s.size() || !text.startsWith(p) || !text.endsWith(s))
+        return false;
+    text = text.mid(p.size(), text.size() - p.size() - s.size()).trimmed();
+    return true;
+}
+
+} // namespace
+
+bool DisplayFormat::isNumberFormat(const QString &format)
+{
+    if (format.isEmpty())
+        return false;
+    const ParsedFormat &f = parsed(format);
+    if (f.percentN)
+        return f.decimals <= Decimal::MaxScale;
+    return f.positive.hasDigits && f.positive.decimalZeros + f.positive.decimalHashes <= Decimal::MaxScale;
+}
+
+QString DisplayFormat::number(const Decimal &value, const QString &format)
+{
+    if (format.isEmpty())
+        return value.toBrazilian(-1, false);
+    try {
+        return formatted(value, parsed(format));
+    } catch (const UserError &) {
+        // More places than a Decimal holds, or a rounding that would pass
+        // its digits: the value as it is rather than nothing.
+        return value.toBrazilian(-1, false);
+    }
+}
+
+std::optional<Decimal> DisplayFormat::read(const QString &typed, const QString &format)
+{
+    QString text = typed.trimmed();
+    if (std::optional<Decimal> d = readNumber(text))
+        return d;
+    if (!isNumberFormat(format))
+        return std::nullopt;
+    const ParsedFormat &f = parsed(format);
+    bool negative = false;
+    if (f.money) {
+        if (text.startsWith(QLatin1Char('-'))) {
+            negative = true;
+            text = text.mid(1).trimmed();
+        }
+        if (!text.startsWith(currencySymbol()))
+            return std::nullopt;
+        text = text.mid(currencySymbol().size()).trimmed();
+    } else if (f.percentN) {
+        return std::nullopt;
+    } else if (f.negative && stripAround(text, f.negative->prefix, f.negative->suffix)) {
+        negative = true;
+    } else if (!stripAround(text, f.positive.prefix, f.positive.suffix)) {
+        return std::nullopt;
+    }
+    std::optional<Decimal> d = readNumber(text);
+    if (d && negative)
+        d = -*d;
+    return d;
 }
 
 QString DisplayFormat::value(const QVariant &value, const QString &format)

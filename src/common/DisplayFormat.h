@@ -12,12 +12,16 @@
 // number with separators and 2 (or the given) decimals, padded to the
 // width; "%m" likewise, after the currency symbol ("R$ 1.234,50",
 // "-R$ 7,00"). Values round half away from zero, as the formats always did.
+// A value the format cannot show (more places than a Decimal holds, a
+// rounding past its digits) is shown plain, never as an empty cell.
 #pragma once
 
 #include "common/Decimal.h"
 
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 class DisplayFormat
 {
@@ -47,9 +51,23 @@ public:
     // space, the sign first; `number` alone when `symbol` is empty.
     static QString moneyText(const QString &number, const QString &symbol);
 
+    // Whether `format` writes a number at all: "%n"/"%m", or a positive
+    // section with a '0' or '#' and at most Decimal::MaxScale places. A
+    // field's format that is not ("abc", ";", an edit mask left in it) shows
+    // the field's value plain.
+    static bool isNumberFormat(const QString &format);
+
     // A number through `format`; an empty format shows the number's own
     // decimals without separators.
     static QString number(const Decimal &value, const QString &format);
+    // A number as a user types it into a field shown through `format`: the
+    // plain pt_BR number ("1454,05", also "1454.05") or the text the format
+    // shows ("1.454,05", "R$ 1.454,05", "(7,00)" through a negative section
+    // in parentheses). "1.234" is a thousand two hundred and thirty-four, as
+    // the format shows it; "0.5" and "2.75", which no thousands grouping
+    // writes, keep their point as the decimal one. Nothing for any other
+    // text.
+    static std::optional<Decimal> read(const QString &typed, const QString &format);
     // Any cell: numbers through `format`, dates through a date format
     // ("dd/mm/yyyy", "MM/yyyy") or else as dd/MM/yyyy (with the time when it
     // is not midnight), text as it is, NULL as nothing.

@@ -127,6 +127,13 @@ std::optional<FieldDefinition> definitionFor(const FieldDef &field, const QStrin
     } else if (definition.kind == FieldKind::Number || definition.kind == FieldKind::Identity) {
         if (!password)
             definition.displayFormat = field.formatacao;
+        // The table's column is NUMERIC(TAMANHO, DECIMAL): a value it cannot
+        // hold is refused while typed, not by the server at the save. Without
+        // DECIMAL the DDL made no such column, and nothing is bounded.
+        if (definition.kind == FieldKind::Number && field.decimal) {
+            definition.precision = field.tamanho;
+            definition.scale = *field.decimal;
+        }
     }
     applyDefault(definition, field);
     return definition;

@@ -1,6 +1,7 @@
 #include "runners/ParameterBinding.h"
 
 #include "common/Errors.h"
+#include "common/TypedText.h"
 #include "common/db/SqlText.h"
 #include "common/session/OpenRequest.h"
 #include "runners/ParameterPage.h"
@@ -19,6 +20,18 @@ std::optional<QDate> readDate(const QString &text)
     if (!d.isValid())
         return std::nullopt;
     return d;
+}
+
+QString labelOf(const AnalysisParam &row)
+{
+    return row.titulo.isEmpty() ? row.parametro : row.titulo;
+}
+
+// What a user typed into a parameter's editor, refused before any SQL when
+// no parameter value holds it.
+void requireTyped(const QString &text, const AnalysisParam &row)
+{
+    TypedText::require(text, QStringLiteral("O Parâmetro ") + labelOf(row));
 }
 
 } // namespace
@@ -55,8 +68,9 @@ SqlParams ParameterBinding::fromEditors(const QStringList &sqlParams, const QLis
         const std::optional<QString> text = editorText(row.parametro);
         if (!text)
             continue;
+        requireTyped(*text, row);
         if (row.lookupKind().kind == ParamLookup::Kind::Date)
-            params.set(name, dateValue(*text, row.titulo.isEmpty() ? row.parametro : row.titulo));
+            params.set(name, dateValue(*text, labelOf(row)));
         else
             params.set(name, *text);
     }
@@ -74,13 +88,14 @@ SqlParams ParameterBinding::fromSource(const QStringList &sqlParams, const QList
             continue;
         const bool date = row.lookupKind().kind == ParamLookup::Kind::Date;
         const auto asBound = [&](const QString &text) -> QVariant {
-            return date ? QVariant(dateValue(text, row.titulo.isEmpty() ? row.parametro : row.titulo)) : QVariant(text);
+            return date ? QVariant(dateValue(text, labelOf(row))) : QVariant(text);
         };
         if (const std::optional<QVariant> value = source.resultValue(name)) {
             params.set(name, *value);
             continue;
         }
         const QString text = source.editorText(row.parametro).value_or(QString());
+        requireTyped(text, row);
         if (!row.lookup.isEmpty() || !text.isEmpty())
             params.set(name, asBound(text));
         else

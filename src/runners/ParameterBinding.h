@@ -10,7 +10,8 @@
 //   editor's "dd/MM/yyyy", an empty date editor as the empty date
 //   (30/12/1899, what stored SQL compares against), a slot value that reads
 //   as dd/MM/yyyy. A date editor holding anything else is refused with a
-//   message naming the parameter before any SQL runs.
+//   message naming the parameter before any SQL runs, and so is an editor's
+//   text with a control character or too long (TypedText).
 // - While the login's fixed company is set, every SQL parameter whose name
 //   holds EMPRESA, FILIAL or LOJA is bound to it, whatever the source: the
 //   lock the page shows is kept by the binding too.

@@ -1,6 +1,7 @@
 #include "runners/QueryGrid.h"
 
 #include "common/DisplayFormat.h"
+#include "common/TypedText.h"
 
 #include <QDateTime>
 
@@ -157,6 +158,8 @@ void QueryGrid::removeGroupField(const QString &field)
 
 void QueryGrid::setFilterText(int column, const QString &text)
 {
+    const QString caption = column >= 0 && column < mColumns.size() ? mColumns[column].caption : QString();
+    TypedText::require(text, caption.isEmpty() ? QStringLiteral("O Filtro") : QStringLiteral("O Filtro de ") + caption);
     beginResetModel();
     if (text.isEmpty())
         mFilters.remove(column);

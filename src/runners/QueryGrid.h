@@ -86,8 +86,12 @@ public:
 
     // --- filter row ---
     // Keeps the rows whose text in `column` holds `text` (any case); an
-    // empty text clears that column's condition.
+    // empty text clears that column's condition. A text with a control
+    // character or too long is refused (TypedText) and the filter in force
+    // stays.
     void setFilterText(int column, const QString &text);
+    // The text `column` is filtered by; empty when none.
+    QString filterText(int column) const { return mFilters.value(column); }
     void clearFilter();
     bool filterActive() const { return mFilterActive; }
     void setFilterActive(bool active);

@@ -210,12 +210,16 @@ void TestLoginService::refusals_data()
 {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("password");
-    QTest::newRow("wrong password") << "MARIA" << "errada";
-    QTest::newRow("unknown login") << "JOAO" << "Forte#1";
-    QTest::newRow("inactive user") << "INATIVO" << "Forte#1";
-    QTest::newRow("quote in login") << "MARIA' OR '1'='1" << "x' OR '1'='1";
-    QTest::newRow("200 characters") << QString(200, QChar(0xE7)) << QString(200, QLatin1Char('x'));
-    QTest::newRow("utf-8 bytes of the password") << "MARIA" << QString::fromLatin1("p\xC3\xA3o");
+    QTest::addColumn<QString>("message");
+    const QString invalid = LoginService::kInvalidLogin;
+    QTest::newRow("wrong password") << "MARIA" << "errada" << invalid;
+    QTest::newRow("unknown login") << "JOAO" << "Forte#1" << invalid;
+    QTest::newRow("inactive user") << "INATIVO" << "Forte#1" << invalid;
+    QTest::newRow("quote in login") << "MARIA' OR '1'='1" << "x' OR '1'='1" << invalid;
+    // Longer than USUARIOS.LOGIN: refused before the server is asked.
+    QTest::newRow("200 characters") << QString(200, QChar(0xE7)) << QString(200, QLatin1Char('x'))
+                                    << QStringLiteral("O Usuário Excede o Tamanho Máximo de 50 Caracteres...");
+    QTest::newRow("utf-8 bytes of the password") << "MARIA" << QString::fromLatin1("p\xC3\xA3o") << invalid;
 }
 
 void TestLoginService::refusals()
@@ -223,12 +227,13 @@ void TestLoginService::refusals()
     TEST_INSTALLATION(inst);
     QFETCH(QString, login);
     QFETCH(QString, password);
+    QFETCH(QString, message);
     const QString salt = inst->settings().passwordSalt;
     addUser(inst->data(), 2, QStringLiteral("MARIA"), QStringLiteral("pão"), salt);
     addUser(inst->data(), 3, QStringLiteral("INATIVO"), QStringLiteral("Forte#1"), salt, QStringLiteral("N"));
     Login l(*inst);
     l.service->connect();
-    QCOMPARE(expectError([&] { l.service->confirm(0, login, password); }), LoginService::kInvalidLogin);
+    QCOMPARE(expectError([&] { l.service->confirm(0, login, password); }), message);
     QCOMPARE(l.service->loginResult(), 2);
     QVERIFY(!l.session.dados && !l.session.dicionario && !l.session.user.isLoaded());
     // The same window goes on to a good login.

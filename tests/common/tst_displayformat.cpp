@@ -14,6 +14,10 @@ private Q_SLOTS:
     void numbers_data();
     void numbers();
     void cells();
+    void notAFormat_data();
+    void notAFormat();
+    void typedBack_data();
+    void typedBack();
 };
 
 void TestDisplayFormat::numbers_data()
@@ -73,6 +77,69 @@ void TestDisplayFormat::cells()
              QStringLiteral("31/01/2024"));
     QCOMPARE(DisplayFormat::value(QDate(2024, 3, 5), QStringLiteral("MM/yyyy")), QStringLiteral("03/2024"));
     QCOMPARE(DisplayFormat::value(QDate(2024, 3, 5), QStringLiteral("#,##0.00")), QStringLiteral("05/03/2024"));
+}
+
+void TestDisplayFormat::notAFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("isFormat");
+    QTest::addColumn<QString>("shown"); // 1454.05 through the format
+    const QString places30 = QStringLiteral("0.") + QString(30, QLatin1Char('0'));
+    QTest::newRow("money") << QStringLiteral("#,##0.00") << true << QStringLiteral("1.454,05");
+    QTest::newRow("%n") << QStringLiteral("%n") << true << QStringLiteral("1.454,05");
+    QTest::newRow("thirty places") << places30 << true << QStringLiteral("1454,050000000000000000000000000000");
+    QTest::newRow("empty") << QString() << false << QStringLiteral("1454,05");
+    QTest::newRow("text") << QStringLiteral("abc") << false << QStringLiteral("abc");
+    QTest::newRow("empty sections") << QStringLiteral(";") << false << QStringLiteral("1454,05");
+    QTest::newRow("an edit mask") << QStringLiteral("!99999-999;0;_") << false << QStringLiteral("!99999-999");
+    QTest::newRow("thirty-one places") << places30 + QLatin1Char('0') << false << QStringLiteral("1454,05");
+    QTest::newRow("%n of forty places") << QStringLiteral("%.40n") << false << QStringLiteral("1454,05");
+}
+
+// Whether a format writes a number; one that cannot show the value (too many
+// places, no section at all) shows it plain instead of an empty cell.
+void TestDisplayFormat::notAFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, isFormat);
+    QFETCH(QString, shown);
+    QCOMPARE(DisplayFormat::isNumberFormat(format), isFormat);
+    QCOMPARE(DisplayFormat::number(*Decimal::parsePlain(QStringLiteral("1454.05")), format), shown);
+}
+
+void TestDisplayFormat::typedBack_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("value"); // plain; empty when the text is no number
+    const auto row = [](const char *name, const char *typed, const char *format, const char *value) {
+        QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(format) << QString::fromUtf8(value);
+    };
+    row("as shown", "1.454,05", "#,##0.00", "1454.05");
+    row("plain, comma", "1454,05", "#,##0.00", "1454.05");
+    row("plain, point", "1454.05", "#,##0.00", "1454.05");
+    row("thousands alone", "1.234", "#,##0", "1234");
+    row("thousands without a format", "1.234", "", "1234");
+    row("a leading zero keeps its point", "0.125", "", "0.125");
+    row("no group of three", "2.75", "", "2.75");
+    row("negative", "-1.234.567,80", "#,##0.00", "-1234567.80");
+    row("blanks around", "  12,5 ", "", "12.5");
+    row("currency", "R$ 1.234,50", "%m", "1234.50");
+    row("negative currency", "-R$ 7,00", "%m", "-7.00");
+    row("literal suffix", "45,7%", "0.0%", "45.7");
+    row("negative section in parentheses", "(1.234,50)", "#,##0.00;(#,##0.00)", "-1234.50");
+    row("currency without its format", "R$ 7,00", "#,##0.00", "");
+    row("text", "abc", "#,##0.00", "");
+    row("two commas", "1,2,3", "", "");
+}
+
+void TestDisplayFormat::typedBack()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, format);
+    QFETCH(QString, value);
+    const std::optional<Decimal> read = DisplayFormat::read(typed, format);
+    QCOMPARE(read ? read->toString() : QString(), value);
 }
 
 QTEST_GUILESS_MAIN(TestDisplayFormat)

@@ -5,6 +5,7 @@
 #include "common/db/NamedDatabases.h"
 #include "common/install/PasswordDigest.h"
 #include "common/db/StatementRunner.h"
+#include "common/TypedText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -218,6 +219,8 @@ void LoginService::connect(const QList<std::pair<QString, QString>> &restriction
 LoginService::Outcome LoginService::confirmWeb(const QString &server, const QString &id, const QString &login,
                                                const QString &password)
 {
+    TypedText::requireCredentials(login, password);
+    TypedText::require(id, QStringLiteral("O ID"));
     mSession.options.setEdit(3, server);
     connect({{QStringLiteral("SERVIDOR"), server}, {QStringLiteral("BANCO_DE_DADOS"), id}});
     if (mEnvironments.isEmpty())
@@ -227,6 +230,7 @@ LoginService::Outcome LoginService::confirmWeb(const QString &server, const QStr
 
 LoginService::Outcome LoginService::confirm(int index, const QString &login, const QString &password)
 {
+    TypedText::requireCredentials(login, password);
     if (!mConfig || index < 0 || index >= mEnvironments.size())
         throw UserError(QStringLiteral("Nenhum Ambiente Selecionado..."));
     const Environment env = mEnvironments.at(index);
@@ -460,6 +464,8 @@ void LoginService::dropSession()
 
 void LoginService::changePassword(const QString &current, const QString &newPassword, const QString &validation)
 {
+    TypedText::require(current, QStringLiteral("A Senha Atual"));
+    TypedText::require(newPassword, QStringLiteral("A Nova Senha"));
     SessionState &s = mSession;
     const QString login = s.options.login();
     const QString &salt = s.settings.passwordSalt;

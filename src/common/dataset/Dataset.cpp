@@ -160,7 +160,8 @@ void Dataset::assign(Field &f, const QVariant &value)
     const bool validates = f.mValidator && mSwitches->rules && !f.isCalculated();
     // Kept only where a refusal puts it back.
     const QVariant old = validates ? f.value() : QVariant();
-    setActiveValue(f, f.normalized(value));
+    // Refused before it is kept: nothing the column cannot hold is written.
+    setActiveValue(f, f.fitted(f.normalized(value)));
     if (validates) {
         try {
             Restore<bool> validating(f.mValidating, true);

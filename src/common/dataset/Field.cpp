@@ -1,5 +1,6 @@
 #include "common/dataset/Field.h"
 
+#include "common/DisplayFormat.h"
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
 #include "common/db/StoredDateTime.h"
@@ -74,21 +75,13 @@ QDateTime parseDateTime(const QString &text)
     return QDateTime::fromString(t, Qt::ISODateWithMs);
 }
 
-// Decimal places and grouping wanted by a display format such as
-// "#,##0.00" or ",0.000".
-void readFormat(const QString &format, int *decimals, bool *grouping)
+// Digits of the integer part of `d`, without its sign; none for 0,5.
+int integerDigits(const Decimal &d)
 {
-    *grouping = format.contains(QLatin1Char(','));
-    const qsizetype dot = format.indexOf(QLatin1Char('.'));
-    *decimals = 0;
-    if (dot < 0)
-        return;
-    for (qsizetype i = dot + 1; i < format.size(); ++i) {
-        if (format.at(i) == QLatin1Char('0') || format.at(i) == QLatin1Char('#'))
-            ++*decimals;
-        else
-            break;
-    }
+    const Decimal whole = d.rounded(0, RoundingMode::Down);
+    if (whole.isZero())
+        return 0;
+    return int((whole.isNegative() ? -whole : whole).toString().size());
 }
 
 } // namespace
@@ -97,8 +90,8 @@ Field::Field(Dataset *dataset, FieldDefinition def, int index) : mDataset(datase
 {
     mDef.name = mDef.name.toUpper();
     mDef.lookupKeyField = mDef.lookupKeyField.toUpper();
-    if (!mDef.displayFormat.isEmpty())
-        readFormat(mDef.displayFormat, &mShownDecimals, &mGrouping);
+    if (DisplayFormat::isNumberFormat(mDef.displayFormat))
+        mNumberFormat = mDef.displayFormat;
     mTimeInMask = mDef.editMask.contains(QLatin1Char(':'));
 }
 
@@ -173,8 +166,8 @@ QString Field::textOf(const QVariant &v, bool display) const
         const std::optional<Decimal> d = decimalOf(v);
         if (!d)
             return v.toString();
-        if (display && !mDef.displayFormat.isEmpty())
-            return d->toBrazilian(mShownDecimals, mGrouping);
+        if (display && !mNumberFormat.isEmpty())
+            return DisplayFormat::number(*d, mNumberFormat);
         return d->toBrazilian(-1, false);
     }
     return v.toString();
@@ -235,5 +228,27 @@ void Field::setValue(const QVariant &v)
 
 void Field::setAsString(const QString &text)
 {
-    setValue(text.isEmpty() ? QVariant() : QVariant(text));
+    if (text.isEmpty() || !isNumeric()) {
+        setValue(text.isEmpty() ? QVariant() : QVariant(text));
+        return;
+    }
+    const std::optional<Decimal> d = DisplayFormat::read(text, mNumberFormat);
+    if (!d)
+        throw UserError(QStringLiteral("'%1' Não é um Valor Numérico Válido...").arg(text));
+    setValue(QVariant::fromValue(*d));
+}
+
+QVariant Field::fitted(const QVariant &v) const
+{
+    if (mDef.kind != FieldKind::Number || mDef.precision <= 0 || mDef.scale < 0 || mDef.scale > mDef.precision ||
+        v.isNull())
+        return v;
+    std::optional<Decimal> d = decimalOf(v);
+    if (!d)
+        return v;
+    if (d->scale() > mDef.scale)
+        d = d->rounded(mDef.scale, RoundingMode::HalfUp);
+    if (integerDigits(*d) > mDef.precision - mDef.scale)
+        throw UserError(QStringLiteral("Valor Acima do Tamanho do Campo %1...").arg(label()));
+    return numberVariant(*d);
 }

@@ -46,7 +46,11 @@ struct FieldDefinition
     QVariant defaultValue;  // given to every new record
     bool defaultNow = false; // new records take the server's current time instead
     bool password = false;  // shown masked; its values never reach a log
-    QString displayFormat;  // numbers: "#,##0.00" style
+    QString displayFormat;  // numbers: "#,##0.00" style, shown through DisplayFormat
+    // Numbers: the column's NUMERIC(precision, scale); a precision of 0
+    // bounds nothing.
+    int precision = 0;
+    int scale = 0;
     QString editMask;       // "##/##/####" style, for the editors
     QString componentName;  // the engine's name for the field ("FD...", "LK...")
     // Calculated fields only: the lookup that describes the key held by
@@ -96,7 +100,8 @@ public:
     // text that is not a value of the field's kind.
     void setValue(const QVariant &value);
     // Typed text as the user writes it ("1.234,56", "14/12/2026"); an empty
-    // text is NULL.
+    // text is NULL. A number reads the plain pt_BR way or as the field's
+    // display format shows it (DisplayFormat::read).
     void setAsString(const QString &text);
     void clear() { setValue(QVariant()); }
 
@@ -109,6 +114,12 @@ public:
     // The value in the field's normal form; throws UserError when it does
     // not convert.
     QVariant normalized(const QVariant &value) const;
+    // A value in normal form as the field's column can keep it: a number of
+    // a bounded column rounded to its scale half away from zero, as its
+    // display format shows it, and refused with "Valor Acima do Tamanho do
+    // Campo" + label when its integer part has more digits than the column
+    // holds. Anything else as it is.
+    QVariant fitted(const QVariant &normal) const;
     // Whether two values in normal form are the same (NULL equals NULL only).
     static bool sameValue(const QVariant &a, const QVariant &b)
     {
@@ -124,8 +135,8 @@ private:
     int mIndex;
     Validator mValidator;
     bool mValidating = false;
-    // Read once from the definition: the grid asks for them per cell.
-    int mShownDecimals = -1; // -1: as many as the value has
-    bool mGrouping = false;
+    // The display format when it is one (DisplayFormat::isNumberFormat),
+    // found once: the grid asks per cell.
+    QString mNumberFormat;
     bool mTimeInMask = false;
 };

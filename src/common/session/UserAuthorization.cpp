@@ -1,5 +1,6 @@
 #include "common/session/UserAuthorization.h"
 
+#include "common/TypedText.h"
 #include "common/install/PasswordDigest.h"
 
 namespace UserAuthorization {
@@ -7,6 +8,7 @@ namespace UserAuthorization {
 AuthorizationResult authorize(Connection &data, const QString &salt, const QString &login, const QString &password,
                               const QString &objectCode)
 {
+    TypedText::requireCredentials(login, password);
     const RowSet rows = data.select(
         QStringLiteral("SELECT U.USUARIO, U.BALCAO_DESCONTO, "
                        "(SELECT COUNT(*) FROM USUARIOS_FORMULARIOS F "

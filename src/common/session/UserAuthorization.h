@@ -27,7 +27,8 @@ inline const QString kRefused =
 inline const QString kCounterForm = QStringLiteral("BALCAO");
 
 // Throws UserError(kRefused) when nobody with that login and password may
-// authorize on `objectCode`.
+// authorize on `objectCode`, and TypedText's refusal, before any SQL, for a
+// login or password with a control character or too long.
 AuthorizationResult authorize(Connection &data, const QString &salt, const QString &login, const QString &password,
                               const QString &objectCode);
 

@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "common/DisplayFormat.h"
 #include "common/Errors.h"
+#include "common/TypedText.h"
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
 
@@ -191,6 +192,16 @@ void RecordFinder::setTicked(int candidate, bool ticked)
     // The key stays: the list is read by it.
     if (candidate > 0 && candidate < mTicked.size())
         mTicked[candidate] = ticked;
+}
+
+void RecordFinder::setFilter(const QMap<int, QString> &terms)
+{
+    const QList<FinderColumn> columns = listColumns();
+    for (auto it = terms.cbegin(); it != terms.cend(); ++it) {
+        const QString column = it.key() >= 0 && it.key() < columns.size() ? columns.at(it.key()).title : QString();
+        TypedText::require(it.value(), column.isEmpty() ? QStringLiteral("O Filtro") : QStringLiteral("O Filtro de ") + column);
+    }
+    mFilter = terms;
 }
 
 QList<FinderColumn> RecordFinder::listColumns() const

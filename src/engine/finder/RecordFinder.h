@@ -87,8 +87,10 @@ public:
 
     // The ticked columns, each table and field once.
     QList<FinderColumn> listColumns() const;
-    // The filter bar: per list column, the text typed.
-    void setFilter(const QMap<int, QString> &terms) { mFilter = terms; }
+    // The filter bar: per list column, the text typed. A term with a control
+    // character or too long is refused (TypedText), naming its column, and
+    // the filter in force stays.
+    void setFilter(const QMap<int, QString> &terms);
 
     struct Query
     {

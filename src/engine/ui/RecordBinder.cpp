@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -19,6 +20,7 @@ RecordBinder::~RecordBinder()
 void RecordBinder::bind(QLineEdit *edit, const QString &field)
 {
     mBindings.append({edit, field});
+    edit->installEventFilter(this);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
         if (!edit->isModified())
             return;
@@ -60,9 +62,12 @@ void RecordBinder::show(const Binding &b)
         return;
     const Field *f = mDataset.findField(b.field);
     const bool hasRow = mDataset.isActive() && (mDataset.isEditing() || !mDataset.isEmpty());
-    const QString text = f && hasRow ? f->editText() : QString();
+    auto *edit = qobject_cast<QLineEdit *>(b.widget);
+    // The display format is for reading; typing starts from the plain value.
+    const bool formatted = edit && !edit->hasFocus();
+    const QString text = f && hasRow ? (formatted ? f->displayText() : f->editText()) : QString();
     mShowing = true;
-    if (auto *edit = qobject_cast<QLineEdit *>(b.widget)) {
+    if (edit) {
         // What the user is typing stays until he leaves the editor.
         if (!(edit->hasFocus() && edit->isModified()))
             edit->setText(text);
@@ -73,6 +78,23 @@ void RecordBinder::show(const Binding &b)
         check->setChecked(text == QLatin1String("S"));
     }
     mShowing = false;
+}
+
+bool RecordBinder::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen before the editor's own handling: on the way in the plain text is
+    // there before a Tab selects it; on the way out a modified text is left
+    // to editingFinished, which writes it and shows the field again.
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (edit && !edit->isModified()) {
+            for (const Binding &b : std::as_const(mBindings)) {
+                if (b.widget == edit)
+                    show(b);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void RecordBinder::write(QWidget *widget, const QString &field, const QString &text)

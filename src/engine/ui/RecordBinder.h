@@ -9,6 +9,9 @@
 //   source's auto-edit); a value the field refuses is not kept: the editor
 //   shows the field's value again and refused() carries the message.
 // - Read-only editors never write.
+// - A number shows through its field's display format ("1.454,05") while
+//   its editor is not being typed in; the editor with the focus shows the
+//   plain number ("1454,05") and takes either.
 #pragma once
 
 #include "common/dataset/Dataset.h"
@@ -41,6 +44,9 @@ public:
 
 Q_SIGNALS:
     void refused(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Binding

@@ -26,6 +26,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -211,7 +212,17 @@ void TFExecute_Cons::buildResultTab()
     FilterBar = strip(TabConsulta, QStringLiteral("FilterBar"), true);
     v->addWidget(FilterBar);
     connect(FilterBar, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        mGrid->setFilterText(item->column(), item->text());
+        bool applied = false;
+        ErrorReporter::guarded([&] {
+            mGrid->setFilterText(item->column(), item->text());
+            applied = true;
+        });
+        if (!applied) {
+            // The cell shows the filter in force, not the refused text.
+            const QSignalBlocker quiet(FilterBar);
+            item->setText(mGrid->filterText(item->column()));
+            return;
+        }
         refreshFooter();
     });
 
