@@ -69,7 +69,7 @@ std::optional<PackagingChoice> WindowRuleHost::choosePackaging(const QVariant &b
 bool WindowRuleHost::confirm(const QString &text)
 {
     const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
-    return TFConfirme::ask(text) == QMessageBox::Yes;
+    return TFConfirme::ask(text, mWindow) == QMessageBox::Yes;
 }
 
 UserPrompts::Answer WindowRuleHost::ask(const QString &text)
