@@ -377,6 +377,7 @@ void TFAcesso::passwordChangeRequired()
 {
     if (!mPasswordDialog)
         mPasswordDialog = new TFAlterar_Senha(mSession, this);
+    mPasswordDialog->setReason(LoginService::kWeakPasswordReason);
     mPasswordDialog->clearFields();
     mPasswordDialog->exec();
 }
