@@ -9,13 +9,6 @@ namespace {
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 const QString kDateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 
-// A date's mask ("##/##/####") has no time: the field shows its day alone,
-// whatever time the value carries (a GETDATE() default).
-bool isDateOnly(const FieldDefinition &def)
-{
-    return def.kind == FieldKind::DateTime && !def.editMask.isEmpty() && !def.editMask.contains(QLatin1Char(':'));
-}
-
 std::optional<Decimal> decimalOf(const QVariant &v)
 {
     return Decimal::fromVariant(v);
@@ -171,7 +164,7 @@ QString Field::textOf(const QVariant &v, bool display) const
         const QDateTime dt = v.toDateTime();
         const QDate d = dt.date();
         const QTime t = dt.time();
-        const bool withTime = mTimeInMask || (!isDateOnly(mDef) && t != QTime(0, 0));
+        const bool withTime = mTimeInMask || t != QTime(0, 0);
         if (d.year() < 1000 || d.year() > 9999)
             return dt.toString(withTime ? kDateTimeFormat : kDateFormat);
         return brazilianText({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()}, withTime);
@@ -193,7 +186,7 @@ QString Field::textOf(const StoredDateTime::Parts &stored) const
         return textOf(StoredDateTime::localDateTime(QDate(stored.year, stored.month, stored.day),
                                                     QTime(stored.hour, stored.minute, stored.second, stored.msec)),
                       false);
-    return brazilianText(stored, mTimeInMask || (!isDateOnly(mDef) && stored.hasTime()));
+    return brazilianText(stored, mTimeInMask || stored.hasTime());
 }
 
 QString Field::asString() const
