@@ -1,5 +1,7 @@
 #include "engine/FormLayoutPlan.h"
 
+#include "common/dictionary/FieldType.h"
+
 #include <QtMath>
 
 #include <algorithm>
@@ -20,6 +22,8 @@ constexpr int kButtonWidth = 18;
 constexpr int kButtonHeight = 20;
 constexpr int kCheckWidth = 18;
 constexpr int kCheckHeight = 17;
+// An edit's frame and margins around its text.
+constexpr int kEditPadding = 12;
 
 QString generated(const char *prefix, int viewOrdem, const QString &field)
 {
@@ -40,6 +44,17 @@ bool isReadOnlyField(const FieldDef &field)
 int memoExtra(int lines)
 {
     return qRound((lines - 1) * double(kLineHeight)) + 2;
+}
+
+// The room a date or date-time value needs ("dd/MM/yyyy HH:mm:ss" in its
+// widest digits), whatever LARGURA the dictionary gives; 0 for other types.
+int valueWidth(const FieldDef &field, const FormLayoutInput &input)
+{
+    const std::optional<FieldType> type = FieldTypes::fromCode(field.tipo);
+    if (!input.textWidth || !type || (*type != FieldType::Date && *type != FieldType::DateTime))
+        return 0;
+    return input.textWidth(*type == FieldType::Date ? QStringLiteral("00/00/0000") : QStringLiteral("00/00/0000 00:00:00"))
+           + kEditPadding;
 }
 
 QList<const ViewFieldDef *> visibleFields(const ViewDef &view)
@@ -65,7 +80,8 @@ void planGrid(PlannedView &pv, const ViewDef &view, const FormLayoutInput &input
     for (const ViewFieldDef *vf : visibleFields(view)) {
         const FieldDef &f = vf->field;
         const int titleWidth = input.textWidth ? input.textWidth(f.titulo) : 0;
-        pv.columns.append({f.campo, f.titulo, FormLayoutPlan::columnWidth(f.largura, titleWidth),
+        pv.columns.append({f.campo, f.titulo,
+                           std::max(FormLayoutPlan::columnWidth(f.largura, titleWidth), valueWidth(f, input)),
                            pv.barcodeGrid || isReadOnlyField(f), false, true});
         if (f.hasLookup() && f.lookupType() < 3) {
             pv.columns.append({lookupField(view, f), f.titulo,
@@ -135,12 +151,12 @@ struct RecordViewBuilder
                 addHelp(f, false);
             } else {
                 PlannedControl edit = editor(PlannedControlKind::Edit, FormLayoutPlan::editName(view.ordem, f.campo), f);
-                edit.rect = QRect(x0, y, f.largura, kEditHeight);
+                edit.rect = QRect(x0, y, std::max(f.largura, valueWidth(f, input)), kEditHeight);
                 edit.upperCase = input.upperCaseInput;
                 edit.password = f.formatacao == QLatin1String("SENHA");
                 edit.readOnly = readOnly;
                 edit.tabStop = !readOnly;
-                keyWidth = f.largura;
+                keyWidth = edit.rect.width();
                 pv.controls.append(edit);
                 if (!readOnly && plan.firstEditableEdit.isEmpty())
                     plan.firstEditableEdit = edit.name;

@@ -21,6 +21,8 @@
 #include "engine/ui/TFExecute.h"
 
 #include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
     void cleanup() { ErrorReporter::setHandler({}); }
     void systemLogDrillsDownIntoTheForm();
+    void systemLogTitlesShowWhole();
     void recordLogThroughTheFactory();
     void lockMonitorFromTheGroupBar();
 };
@@ -177,6 +180,39 @@ void TestDiagnosticWindows::systemLogDrillsDownIntoTheForm()
     QVERIFY(form->parentWidget()->close());
     QVERIFY(log->parentWidget()->close());
     QTRY_VERIFY(!s.menu.FindChildByName(QStringLiteral("FVERLOG")));
+}
+
+// Every column title shows whole ("Conteúdo Anterior", never "onteúdo
+// Anteric") and the columns fill the grid, before and after a search.
+void TestDiagnosticWindows::systemLogTitlesShowWhole()
+{
+    TEST_INSTALLATION(inst);
+    Session s(std::move(inst));
+    s.menu.session().childWidth = 1000;
+    s.menu.session().childHeight = 600;
+    s.clickTool(QStringLiteral("Log do Sistema"));
+    auto *log = qobject_cast<TFVerLog *>(s.menu.FindChildByName(QStringLiteral("FVERLOG")));
+    QVERIFY(log);
+    for (const LogPage which : {LogPage::Dados, LogPage::Sql}) {
+        const TFVerLog::Page &page = log->page(which);
+        log->PageControl->setCurrentWidget(page.widget);
+        for (const bool searched : {false, true}) {
+            if (searched)
+                QTest::mouseClick(page.search, Qt::LeftButton);
+            QTRY_VERIFY(page.grid->isVisible());
+            const QHeaderView *header = page.grid->horizontalHeader();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < header->count(); ++c) {
+                const QString title = page.model->headerData(c, Qt::Horizontal).toString();
+                const int needed = header->fontMetrics().horizontalAdvance(title) + 2 * margin;
+                QVERIFY2(header->sectionSize(c) >= needed,
+                         qPrintable(QStringLiteral("%1: %2 < %3").arg(title).arg(header->sectionSize(c)).arg(needed)));
+            }
+            const int last = header->count() - 1;
+            QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) >= page.grid->viewport()->width());
+        }
+    }
+    QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors.join(QLatin1Char('\n'))));
 }
 
 void TestDiagnosticWindows::recordLogThroughTheFactory()

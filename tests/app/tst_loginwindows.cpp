@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -189,6 +191,12 @@ void TestLoginWindows::weakPasswordOpensThePasswordChange()
     onNextModal([&](QWidget *d) {
         sawDialog = qobject_cast<TFAlterar_Senha *>(d) != nullptr;
         QCOMPARE(d->windowTitle(), QStringLiteral("Alteração de Senha"));
+        // The user is told why, in full.
+        auto *reason = child<QLabel>(d, "Motivo");
+        QVERIFY(reason->isVisible());
+        QCOMPARE(reason->text(), QStringLiteral("Sua Senha é Igual ao Login ou Contém a Palavra MUDAR e Precisa Ser "
+                                                "Trocada.\nDepois da Troca, Entre Novamente com a Nova Senha..."));
+        QVERIFY(reason->width() >= reason->fontMetrics().boundingRect(QRect(), 0, reason->text()).width());
         type(d, "Edit1", QStringLiteral("MUDAR"));
         type(d, "Edit2", QStringLiteral("Nova#Senha"));
         type(d, "Edit3", QStringLiteral("Nova#Senha"));
@@ -200,6 +208,8 @@ void TestLoginWindows::weakPasswordOpensThePasswordChange()
     QVERIFY(w.edit(2)->text().isEmpty());
     QCOMPARE(w.loginResult(), 2);
     QVERIFY(w.isVisible());
+    // Nothing of that login is under way any more.
+    QCOMPARE(child<QProgressBar>(&w, "ProgressBar1")->value(), 0);
     type(&w, "Edit2", QStringLiteral("Nova#Senha"));
     click(&w, "cxButton2");
     QCOMPARE(w.loginResult(), 1);

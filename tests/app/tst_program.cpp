@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
 #include <QTimer>
 
 class TestProgram : public QObject
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void loginDrawnBeforeTheInstallationCheck_data();
     void loginDrawnBeforeTheInstallationCheck();
     void commandLine();
+    void helpNamesEveryOption();
 };
 
 namespace {
@@ -156,6 +158,21 @@ void TestProgram::commandLine()
     QCOMPARE(o.installServer, QStringLiteral("pg://h/d"));
     QCOMPARE(o.arguments, (QStringList{QStringLiteral("AUTO"), QStringLiteral("srv")}));
     QVERIFY(Program::runsWithoutWindows(o));
+}
+
+// `talvenor --help`, as a user runs it: every option, the forms a server
+// takes, the system's own arguments and the first login.
+void TestProgram::helpNamesEveryOption()
+{
+    QProcess program;
+    program.start(qEnvironmentVariable("TALVENOR_PROGRAM"), {QStringLiteral("--help")});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString text = QString::fromUtf8(program.readAllStandardOutput());
+    for (const char *needed : {"--home PASTA", "TALVENOR_HOME", "~/.local/share/talvenor", "--install SERVIDOR",
+                               "--web", "--port PORTA", "-h, --help", "sqlite:PASTA", "pg://[usuário@]máquina[:porta]/banco",
+                               "EMPRESA_FIXA EMPRESA", "AUTO SERVIDOR BANCO", "WEB SERVIDOR [ID]", "ADMIN", "MUDAR"})
+        QVERIFY2(text.contains(QString::fromUtf8(needed)), needed);
 }
 
 QTEST_MAIN(TestProgram)

@@ -3,6 +3,7 @@
 
 #include "TestInstallation.h"
 
+#include "app/ui/dialogs/ErrorReporter.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/start/SessionStart.h"
 #include "app/ui/login/TFAcesso.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +36,61 @@ void prepareLogin(TestInstallation &inst, QStringList &shown)
                         {{QStringLiteral("S"), passwordDigest(QStringLiteral("Forte#2026"), inst.settings().passwordSalt)}});
 }
 
+void setAdminPassword(Connection &data, const QString &salt)
+{
+    data.execute(QStringLiteral("UPDATE USUARIOS SET SENHA = :S WHERE LOGIN = 'ADMIN'"),
+                 {{QStringLiteral("S"), passwordDigest(QStringLiteral("Forte#2026"), salt)}});
+}
+
+// One start of the whole program with `--home home`, as its main starts it.
+// `answer` gets the login window once its activation has run; when it logs
+// in, the main window's server panel is read and the window closed.
+struct ProgramRun
+{
+    QString offeredServer; // what the login's server field held
+    QString serverPanel;   // the main window's status bar, panel 4
+    int exitCode = -1;
+
+    ProgramRun(const QString &home, const std::function<void(TFAcesso &)> &answer)
+    {
+        Program::setLoginLauncher([](TFMenu &menu, const StartArguments &) {
+            return SessionStart::showLogin(menu, {}, Program::takeInstallationCheck());
+        });
+        QTimer loginWatch;
+        QObject::connect(&loginWatch, &QTimer::timeout, [&] {
+            auto *login = qobject_cast<TFAcesso *>(QApplication::activeModalWidget());
+            // The table is made just before the activation runs, in one go.
+            if (!login || !login->findChild<QTableWidget *>(QStringLiteral("cxGrid1")))
+                return;
+            loginWatch.stop();
+            offeredServer = login->edit(3)->text();
+            answer(*login);
+        });
+        QTimer menuWatch;
+        QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+            TFMenu *menu = TFMenu::instance();
+            if (!menu || !menu->isVisible())
+                return;
+            menuWatch.stop();
+            serverPanel = menu->panel(4)->text();
+            menu->close();
+        });
+        loginWatch.start(10);
+        menuWatch.start(10);
+        exitCode = Program::run(*qApp, Program::parse({QStringLiteral("talvenor"), QStringLiteral("--home"), home}));
+        Program::setLoginLauncher({});
+    }
+};
+
+void logInAsAdmin(TFAcesso &login, const QString &server)
+{
+    login.edit(3)->setText(server);
+    login.findChild<QPushButton *>(QStringLiteral("cxButton3"))->click();
+    login.edit(1)->setText(QStringLiteral("ADMIN"));
+    login.edit(2)->setText(QStringLiteral("Forte#2026"));
+    login.findChild<QPushButton *>(QStringLiteral("cxButton2"))->click();
+}
+
 } // namespace
 
 class TestSessionStart : public QObject
@@ -44,6 +102,7 @@ private Q_SLOTS:
     void loginFillsTheSession();
     void webArgumentInAnyCase_data();
     void webArgumentInAnyCase();
+    void eachHomeKeepsItsOwnLogin();
 };
 
 void TestSessionStart::loginFillsTheSession()
@@ -138,6 +197,50 @@ void TestSessionStart::webArgumentInAnyCase()
     const auto *web = menu.findChild<TFAcesso_Web *>();
     QVERIFY(web);
     QVERIFY(!web->isVisible());
+}
+
+// Two installations on one machine: `--home B` must offer B's server, never
+// the one the user last logged into from A, or the same password would
+// silently work in A's data.
+void TestSessionStart::eachHomeKeepsItsOwnLogin()
+{
+    TEST_INSTALLATION(inst);
+    QStringList shown;
+    prepareLogin(*inst, shown);
+    QStringList reported;
+    ErrorReporter::setHandler([&reported](const UserError &e) { reported << e.message(); });
+    const QString homeA = inst->root();
+    const QString serverA = inst->serverText();
+    QTemporaryDir dir;
+    // A folder that holds no installation yet: the first start makes one.
+    const QString homeB = dir.filePath(QStringLiteral("loja"));
+    const QString serverB = Installation::embeddedServer(homeB);
+
+    const ProgramRun first(homeA, [&](TFAcesso &login) { logInAsAdmin(login, serverA); });
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(first.serverPanel, serverA);
+
+    const ProgramRun other(homeB, [&](TFAcesso &login) {
+        // Another installation's server: no login there, the comparison below says why.
+        if (login.edit(3)->text() != serverB) {
+            login.cancelar();
+            return;
+        }
+        setAdminPassword(TestInstallation::openExisting(homeB, serverB)->data(),
+                         InstallationSettings::load(homeB).passwordSalt);
+        logInAsAdmin(login, login.edit(3)->text());
+    });
+    QCOMPARE(other.offeredServer, serverB);
+    QCOMPARE(other.exitCode, 0);
+    QCOMPARE(other.serverPanel, serverB);
+
+    // Back in A, A's server again.
+    const ProgramRun again(homeA, [](TFAcesso &login) { login.cancelar(); });
+    QCOMPARE(again.offeredServer, serverA);
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
+    ErrorReporter::setHandler({});
 }
 
 QTEST_MAIN(TestSessionStart)

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void exitAnswers_data();
     void exitAnswers();
     void confirmationClosedGivesCancel();
+    void confirmationCentredOnItsWindow_data();
+    void confirmationCentredOnItsWindow();
     void minimizeRefusedInWebMode();
     void supportProgram_data();
     void supportProgram();
@@ -259,6 +261,50 @@ void TestShell::confirmationClosedGivesCancel()
     QCOMPARE(TFConfirme::ask(QStringLiteral("Confirme a exclusão")), int(QMessageBox::Cancel));
     QTimer::singleShot(0, [] { SharedDialogs::get<TFConfirme>().btnSim->click(); });
     QCOMPARE(TFConfirme::ask(QStringLiteral("Confirme a exclusão")), int(QMessageBox::Yes));
+}
+
+void TestShell::confirmationCentredOnItsWindow_data()
+{
+    QTest::addColumn<bool>("exitButton"); // else a delete asked by a window inside the main window
+    QTest::addColumn<QRect>("window");    // the asking window, in global coordinates
+    QTest::newRow("exit: the main window") << true << QRect(60, 60, 700, 460);
+    QTest::newRow("grid delete: its MDI child") << false << QRect(250, 250, 440, 260);
+}
+
+void TestShell::confirmationCentredOnItsWindow()
+{
+    QFETCH(bool, exitButton);
+    QFETCH(QRect, window);
+    TFMenu menu;
+    menu.setGeometry(exitButton ? window : QRect(20, 20, 760, 560));
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QCOMPARE(menu.geometry(), exitButton ? window : QRect(20, 20, 760, 560));
+    QRect shownAt;
+    const auto answerNo = [&shownAt] {
+        TFConfirme &d = SharedDialogs::get<TFConfirme>();
+        shownAt = d.geometry();
+        d.btnNao->click();
+    };
+    if (exitButton) {
+        QTimer::singleShot(0, answerNo);
+        menu.btnSair->click();
+    } else {
+        // A form's grid inside the main window asks to delete its row.
+        auto *form = new QWidget;
+        auto *grid = new QPushButton(QStringLiteral("grade"), form);
+        QMdiSubWindow *sub = menu.mdiArea()->addSubWindow(form);
+        sub->show();
+        const QPoint areaOrigin = menu.mdiArea()->viewport()->mapToGlobal(QPoint(0, 0));
+        sub->setGeometry(QRect(window.topLeft() - areaOrigin, window.size()));
+        QCOMPARE(QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size()), window);
+        QTimer::singleShot(0, answerNo);
+        QCOMPARE(TFConfirme::ask(QStringLiteral("Confirme a Exclusão do Registro"), grid), int(QMessageBox::No));
+    }
+    QVERIFY(!shownAt.isEmpty());
+    QVERIFY2((shownAt.center() - window.center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("dialog at %1,%2 %3x%4")
+                            .arg(shownAt.x()).arg(shownAt.y()).arg(shownAt.width()).arg(shownAt.height())));
 }
 
 void TestShell::minimizeRefusedInWebMode()

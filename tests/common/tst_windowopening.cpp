@@ -250,10 +250,18 @@ void TestWindowOpening::missingWindowNamesItself()
         mShell->open(OpenRequest::forWindow(QStringLiteral("TFLembretes"), QStringLiteral("FLEMBRETES")));
         QFAIL("an unregistered window opened");
     } catch (const UserError &e) {
+        // The user knows the window by what it does, not by its class.
         QCOMPARE(e.message(),
-                 QStringLiteral("A janela TFLembretes ainda não está disponível nesta versão do TALVENOR..."));
+                 QStringLiteral("A janela \"Lembretes\" ainda não está disponível nesta versão do TALVENOR..."));
     }
     QVERIFY(mShell->children.empty());
+    const QList<std::pair<QString, QString>> named = {
+        {QStringLiteral("TFFormularios"), QStringLiteral("A janela \"Desenvolvimento de Interface\" ainda não está disponível nesta versão do TALVENOR...")},
+        {QStringLiteral("TFGED"), QStringLiteral("A janela \"GED\" ainda não está disponível nesta versão do TALVENOR...")},
+        {QStringLiteral("TFXYZ"), QStringLiteral("Esta janela ainda não está disponível nesta versão do TALVENOR...")},
+    };
+    for (const auto &[className, message] : named)
+        QCOMPARE(WindowFactory::missingMessage(className), message);
 }
 
 QTEST_GUILESS_MAIN(TestWindowOpening)

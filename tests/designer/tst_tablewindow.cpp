@@ -669,21 +669,22 @@ void TestTableWindow::otherSubsystemsOpenThroughTheFactory_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("windowClass");
-    QTest::newRow("data") << "Acessar Dados da Tabela" << "TFDados";
-    QTest::newRow("truncate") << "Via Truncate" << "TFDados";
-    QTest::newRow("delete") << "Via Delete" << "TFDados";
-    QTest::newRow("save in a package") << "Salvar Tabela no Pacote" << "TFTRP";
-    QTest::newRow("restore a package") << "Restaurar Pacote" << "TFRTRP";
-    QTest::newRow("new package") << "Criar um Novo Pacote" << "TFTRP";
-    QTest::newRow("download selected") << "Objeto Selecionado" << "TFObjetos";
-    QTest::newRow("download new") << "Novos Objetos" << "TFObjetos";
-    QTest::newRow("download changed") << "Novos Objetos e Objetos Alterados" << "TFObjetos";
-    QTest::newRow("download all but customised") << "Exceto Customizados" << "TFObjetos";
-    QTest::newRow("download all") << "Sem Excessão" << "TFObjetos";
-    QTest::newRow("SQL assistant") << "SpeedButton18" << "TFSQLAux";
-    QTest::newRow("SQL assistant of the named texts") << "SpeedButton18_1" << "TFSQLAux";
-    QTest::newRow("SQL assistant of the free SQL") << "SpeedButton18_2" << "TFSQLAux";
-    QTest::newRow("SQL assistant of the statements") << "SpeedButton18_3" << "TFSQLAux";
+    QTest::addColumn<QString>("caption"); // what the message calls it
+    QTest::newRow("data") << "Acessar Dados da Tabela" << "TFDados" << "Acesso aos Dados da Tabela";
+    QTest::newRow("truncate") << "Via Truncate" << "TFDados" << "Acesso aos Dados da Tabela";
+    QTest::newRow("delete") << "Via Delete" << "TFDados" << "Acesso aos Dados da Tabela";
+    QTest::newRow("save in a package") << "Salvar Tabela no Pacote" << "TFTRP" << "Pacotes de Objetos";
+    QTest::newRow("restore a package") << "Restaurar Pacote" << "TFRTRP" << "Pacotes de Objetos";
+    QTest::newRow("new package") << "Criar um Novo Pacote" << "TFTRP" << "Pacotes de Objetos";
+    QTest::newRow("download selected") << "Objeto Selecionado" << "TFObjetos" << "Objetos Atualizados";
+    QTest::newRow("download new") << "Novos Objetos" << "TFObjetos" << "Objetos Atualizados";
+    QTest::newRow("download changed") << "Novos Objetos e Objetos Alterados" << "TFObjetos" << "Objetos Atualizados";
+    QTest::newRow("download all but customised") << "Exceto Customizados" << "TFObjetos" << "Objetos Atualizados";
+    QTest::newRow("download all") << "Sem Excessão" << "TFObjetos" << "Objetos Atualizados";
+    QTest::newRow("SQL assistant") << "SpeedButton18" << "TFSQLAux" << "Assistente de Instruções SQL";
+    QTest::newRow("SQL assistant of the named texts") << "SpeedButton18_1" << "TFSQLAux" << "Assistente de Instruções SQL";
+    QTest::newRow("SQL assistant of the free SQL") << "SpeedButton18_2" << "TFSQLAux" << "Assistente de Instruções SQL";
+    QTest::newRow("SQL assistant of the statements") << "SpeedButton18_3" << "TFSQLAux" << "Assistente de Instruções SQL";
 }
 
 // None of these windows is built yet: the user reads which one is missing,
@@ -692,6 +693,7 @@ void TestTableWindow::otherSubsystemsOpenThroughTheFactory()
 {
     QFETCH(QString, entry);
     QFETCH(QString, windowClass);
+    QFETCH(QString, caption);
     TEST_INSTALLATION(inst);
     OnSampleTable env(*inst);
     TFTabelas *w = env.w;
@@ -705,8 +707,8 @@ void TestTableWindow::otherSubsystemsOpenThroughTheFactory()
         QVERIFY(action);
         action->trigger();
     }
-    QCOMPARE(env.messages, QStringList{QStringLiteral("A janela %1 ainda não está disponível nesta versão do TALVENOR...")
-                                       .arg(windowClass)});
+    QCOMPARE(env.messages, QStringList{QStringLiteral("A janela \"%1\" ainda não está disponível nesta versão do TALVENOR...")
+                                       .arg(caption)});
     QCOMPARE(env.shell->children.size(), size_t(1));
 }
 

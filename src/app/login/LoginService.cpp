@@ -22,6 +22,9 @@ const QString LoginService::kCannotConnect = QStringLiteral("Nao Foi Possivel Co
 const QString LoginService::kInvalidLogin = QStringLiteral("Login ou Senha Inválida...");
 const QString LoginService::kValidationFailed = QStringLiteral("Erro na Tentativa de Validar o Usuário e Senha");
 const QString LoginService::kInvalidWebId = QStringLiteral("ID Inválido...");
+const QString LoginService::kWeakPasswordReason =
+    QStringLiteral("Sua Senha é Igual ao Login ou Contém a Palavra MUDAR e Precisa Ser Trocada.\n"
+                   "Depois da Troca, Entre Novamente com a Nova Senha...");
 
 namespace {
 
@@ -247,10 +250,13 @@ LoginService::Outcome LoginService::confirm(int index, const QString &login, con
     } catch (...) {
         dropSession();
         mUi->status(QString());
+        mUi->progress(0);
         throw;
     }
 
     if (!mSession.automaticLogin && isWeakPassword(login, password)) {
+        // The user logs in again after the change: nothing is half done.
+        mUi->progress(0);
         mUi->passwordChangeRequired();
         return Outcome::PasswordChangeRequired;
     }

@@ -61,6 +61,8 @@ public:
     static const QString kInvalidLogin;
     static const QString kValidationFailed;
     static const QString kInvalidWebId;
+    // Why the login asks for a new password (the system gives no reason).
+    static const QString kWeakPasswordReason;
 
     LoginService(SessionState &session, QStringList arguments, LoginUi *ui = nullptr);
 

@@ -590,7 +590,11 @@ void Dataset::startNewRecord(bool appendAtEnd)
                 now = mConnection.selectValue(QStringLiteral("SELECT ") + mConnection.dialect().currentTimestamp());
                 ++mStatements;
             }
-            row.values[mFields.slot(*f)] = f->normalized(now);
+            QVariant value = f->normalized(now);
+            // A date field (its mask has no time) takes the day alone.
+            if (!def.editMask.isEmpty() && !def.editMask.contains(QLatin1Char(':')) && !value.isNull())
+                value = f->normalized(QVariant(value.toDateTime().date()));
+            row.values[mFields.slot(*f)] = value;
         } else if (!def.defaultValue.isNull()) {
             row.values[mFields.slot(*f)] = f->normalized(def.defaultValue);
         }

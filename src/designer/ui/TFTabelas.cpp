@@ -113,7 +113,7 @@ TFTabelas::TFTabelas(std::unique_ptr<TableDesigner> designer, Connection &data, 
     setObjectName(QStringLiteral("FTABELAS"));
     setWindowTitle(QStringLiteral("Banco de Dados"));
     if (!mHooks.confirm)
-        mHooks.confirm = [](const QString &question) { return TFConfirme::ask(question) == QMessageBox::Yes; };
+        mHooks.confirm = [this](const QString &question) { return TFConfirme::ask(question, this) == QMessageBox::Yes; };
     if (!mHooks.askParameter)
         mHooks.askParameter = &TFParametros::ask;
     if (!mHooks.askIntegrationParameter) {

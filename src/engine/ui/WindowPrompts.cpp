@@ -29,7 +29,7 @@ void WindowPrompts::setAuthorizer(Authorizer authorizer)
 bool WindowPrompts::confirm(const QString &text)
 {
     const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
-    return TFConfirme::ask(text) == QMessageBox::Yes;
+    return TFConfirme::ask(text, mWindow) == QMessageBox::Yes;
 }
 
 UserPrompts::Answer WindowPrompts::ask(const QString &text)

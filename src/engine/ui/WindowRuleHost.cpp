@@ -78,7 +78,7 @@ void WindowRuleHost::giveUpOnCentralServer(bool closeWindow)
 bool WindowRuleHost::confirm(const QString &text)
 {
     const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
-    return TFConfirme::ask(text) == QMessageBox::Yes;
+    return TFConfirme::ask(text, mWindow) == QMessageBox::Yes;
 }
 
 UserPrompts::Answer WindowRuleHost::ask(const QString &text)

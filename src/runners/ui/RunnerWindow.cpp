@@ -31,7 +31,7 @@ RunnerWindow::RunnerWindow(std::unique_ptr<RunnerSession> session, const OpenReq
     if (mShell)
         mShell->addWindowEntry(this, mSession->title());
 
-    mPrompts.confirm = [this](const QString &question) { return TFConfirme::ask(question) == QMessageBox::Yes; };
+    mPrompts.confirm = [this](const QString &question) { return TFConfirme::ask(question, this) == QMessageBox::Yes; };
     mPrompts.input = [this](const QString &title, const QString &prompt, const QString &value) -> std::optional<QString> {
         bool ok = false;
         const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, value, &ok);

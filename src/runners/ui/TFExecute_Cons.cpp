@@ -50,6 +50,15 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        // The view writes a group row's caption across the row itself.
+        if (index.column() == 0 && index.data(QueryGrid::GroupRole).toBool()) {
+            QStyleOptionViewItem cell = option;
+            initStyleOption(&cell, index);
+            cell.text.clear();
+            const QWidget *view = option.widget;
+            (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+            return;
+        }
         const QVariant colour = index.data(QueryGrid::ColourRole);
         if (colour.isValid() && !(option.state & QStyle::State_Selected))
             painter->fillRect(option.rect, QColor::fromRgb(colour.toUInt()));
@@ -74,6 +83,50 @@ public:
         if (index.model() && static_cast<const QueryGrid *>(index.model())->previewOn())
             size.setHeight(size.height() * 2);
         return size;
+    }
+};
+
+// A group row spans the grid: its caption ("Cliente: A") is not cut at the
+// first column's edge but runs over the empty cells to its right, up to the
+// first summary the row shows.
+class QueryTreeView : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+
+    QRect groupCaptionRect(const QModelIndex &row) const
+    {
+        const QModelIndex first = row.siblingAtColumn(0);
+        QRect rect = visualRect(first);
+        if (!rect.isValid())
+            return {};
+        const QHeaderView *h = header();
+        int right = viewport()->width();
+        for (int visual = h->visualIndex(0) + 1; visual < h->count(); ++visual) {
+            const int logical = h->logicalIndex(visual);
+            if (!h->isSectionHidden(logical) && !first.siblingAtColumn(logical).data().toString().isEmpty()) {
+                right = h->sectionViewportPosition(logical);
+                break;
+            }
+        }
+        rect.setRight(std::max(rect.right(), right - 1));
+        return rect;
+    }
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QTreeView::drawRow(painter, option, index);
+        if (!index.data(QueryGrid::GroupRole).toBool())
+            return;
+        const QRect rect = groupCaptionRect(index);
+        const bool selected = selectionModel() && selectionModel()->isSelected(index.siblingAtColumn(0));
+        painter->save();
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        painter->drawText(rect.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.siblingAtColumn(0).data().toString());
+        painter->restore();
     }
 };
 
@@ -227,7 +280,7 @@ void TFExecute_Cons::buildResultTab()
     });
 
     mGrid = new QueryGrid(this);
-    Grid = new QTreeView(TabConsulta);
+    Grid = new QueryTreeView(TabConsulta);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setModel(mGrid);
     Grid->setItemDelegate(new RowDelegate(Grid));
@@ -339,6 +392,11 @@ void TFExecute_Cons::applyColumns(bool firstBuild)
         }
     }
     syncStripWidths();
+}
+
+QRect TFExecute_Cons::groupCaptionRect(const QModelIndex &groupRow) const
+{
+    return static_cast<const QueryTreeView *>(Grid)->groupCaptionRect(groupRow);
 }
 
 void TFExecute_Cons::syncStripWidths()
@@ -465,7 +523,7 @@ void TFExecute_Cons::exportSpreadsheetWithDialog()
     if (deliverToBrowser(QStringLiteral("xlsx"), [this](const QString &path) { exportSpreadsheet(path); }))
         return;
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar para Excel"), QString(),
-                                                      QStringLiteral("Excel|*.XLSX (*.XLSX *.xlsx)"));
+                                                      QStringLiteral("Excel (*.XLSX *.xlsx)"));
     if (path.isEmpty())
         return;
     exportSpreadsheet(path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".XLSX"));

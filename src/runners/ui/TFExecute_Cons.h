@@ -28,6 +28,8 @@
 
 class QPrinter;
 class QTableWidget;
+class QModelIndex;
+class QRect;
 class QTreeView;
 class QueryGrid;
 class SessionState;
@@ -55,6 +57,10 @@ public:
 
     QueryGrid &grid() const { return *mGrid; }
     QTreeView *Grid = nullptr;
+    // Where the grid writes a group row's caption, in the grid's viewport:
+    // from the row's first cell across the empty cells to its right, up to
+    // the first summary it shows (or the end of the row).
+    QRect groupCaptionRect(const QModelIndex &groupRow) const;
     QTableWidget *FilterBar = nullptr;
     QTableWidget *Footer = nullptr;
     QWidget *GroupPanel = nullptr;

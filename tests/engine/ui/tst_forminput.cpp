@@ -447,26 +447,26 @@ void TestFormInput::salesGridEntry()
     grid->setCurrentIndex(grid->model()->index(0, columnOf(QStringLiteral("VALOR_UNITARIO"))));
     QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(env.reported,
-             QStringList{QStringLiteral("A janela TFAutorizacao ainda não está disponível nesta versão do TALVENOR...")});
+             QStringList{QStringLiteral("A janela \"Autorização\" ainda não está disponível nesta versão do TALVENOR...")});
     QVERIFY(asked.isEmpty());
 }
 
 void TestFormInput::missingWindowsAreNamed_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("window"); // what the message calls it
     QTest::addColumn<QString>("field");  // what the user typed into, or clicked beside
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");   // the field's value afterwards
     QTest::addColumn<bool>("inBox");     // told in a message box, the rule going on
 
-    QTest::newRow("grade avançada") << QStringLiteral("ctrl+enter") << QStringLiteral("TFGrade_Avancada") << QString()
+    QTest::newRow("grade avançada") << QStringLiteral("ctrl+enter") << QStringLiteral("Grade Avançada") << QString()
                                     << QString() << QString() << false;
-    QTest::newRow("CEP") << QStringLiteral("button") << QStringLiteral("TFCEP") << QStringLiteral("CLIENTE")
+    QTest::newRow("CEP") << QStringLiteral("button") << QStringLiteral("Consulta de CEP") << QStringLiteral("CLIENTE")
                          << QString() << QString() << false;
-    QTest::newRow("embalagens") << QStringLiteral("type") << QStringLiteral("TFEmbalagem") << QStringLiteral("EAN")
+    QTest::newRow("embalagens") << QStringLiteral("type") << QStringLiteral("Selecione a Embalagem") << QStringLiteral("EAN")
                                 << QStringLiteral("789100") << QString() << false;
-    QTest::newRow("busca de produtos") << QStringLiteral("type") << QStringLiteral("TFConsPro")
+    QTest::newRow("busca de produtos") << QStringLiteral("type") << QStringLiteral("Consulta de Produtos")
                                        << QStringLiteral("BUSCA_PRODUTO") << QStringLiteral("Xarope")
                                        << QStringLiteral("Xarope") << true;
 }
@@ -503,7 +503,7 @@ void TestFormInput::missingWindowsAreNamed()
     } else {
         type(w->control(QStringLiteral("EDT10_") + field), typed);
     }
-    const QString missing = QStringLiteral("A janela %1 ainda não está disponível nesta versão do TALVENOR...").arg(window);
+    const QString missing = QStringLiteral("A janela \"%1\" ainda não está disponível nesta versão do TALVENOR...").arg(window);
     QCOMPARE(inBox ? boxes : env.reported, QStringList{missing});
     QCOMPARE(inBox ? env.reported : boxes, QStringList());
     if (!field.isEmpty())

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void linkWindowRefusesToCloseWhilePending();
     void failedOpeningLeavesNoWindow();
     void splitterHeightIsKept();
+    void datesShowWhole_data();
+    void datesShowWhole();
 };
 
 namespace {
@@ -114,6 +117,48 @@ void TestFormWindow::browseWindow()
     w->SelectFicha(2);
     QCOMPARE(w->PageControl->currentIndex(), 0);
     QVERIFY(w->close());
+}
+
+void TestFormWindow::datesShowWhole_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("shape"); // of the text a new record shows
+    // A date-time field 7 pixels wide in the dictionary, and a date field;
+    // both default to GETDATE().
+    QTest::newRow("H") << QStringLiteral("CLIENTES") << QStringLiteral("EDT10_CADASTRO")
+                       << QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$");
+    QTest::newRow("D") << QStringLiteral("PEDIDOS") << QStringLiteral("EDT10_DATA")
+                       << QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$");
+}
+
+void TestFormWindow::datesShowWhole()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, edit);
+    QFETCH(QString, shape);
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    SessionState &session = env.session;
+    session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+    session.dados->execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO) "
+                                          "VALUES (1, :F, 'S')"),
+                           {{QStringLiteral("F"), form}});
+    OpenRequest opening;
+    opening.currentObjectCode = form;
+    auto w = env.open(opening);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // Incluir, as the user presses it.
+    QTest::mouseClick(w->toolButton(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+    QCOMPARE(w->session().mode(), QLatin1Char('I'));
+    auto *field = qobject_cast<QLineEdit *>(w->control(edit));
+    QVERIFY(field);
+    QTRY_VERIFY(!field->text().isEmpty());
+    QVERIFY2(QRegularExpression(shape).match(field->text()).hasMatch(), qPrintable(field->text()));
+    // Wider than its text, frame and margins included.
+    const int needed = field->fontMetrics().horizontalAdvance(field->text()) + 6;
+    QVERIFY2(field->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(field->width()).arg(needed)));
+    QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(QLatin1Char('\n'))));
 }
 
 void TestFormWindow::viewWindow()

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
     void cleanup() { ErrorReporter::setHandler({}); }
     void endToEnd();
+    void groupRowsAndTheSpreadsheetDialogShowWholeTexts();
     void rerunKeepsGroupingAndWidths();
     void failuresAreExplained();
     void widthsWrittenBackOnlyAfterARun();
@@ -256,6 +258,41 @@ void dropOnGroupPanel(TFExecute_Cons *w, const QString &field)
 }
 
 } // namespace
+
+void TestQueryWindow::groupRowsAndTheSpreadsheetDialogShowWholeTexts()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    TFExecute_Cons *w = env.openAndRun();
+    QCOMPARE(env.reported, QStringList());
+    QTRY_VERIFY(w->Grid->isVisible());
+    // However narrow the first column, a group row's caption runs across
+    // the row up to its first summary.
+    w->Grid->header()->resizeSection(0, 30);
+    QueryGrid &g = w->grid();
+    QCOMPARE(g.rowCount(), 2);
+    for (int row = 0; row < g.rowCount(); ++row) {
+        const QModelIndex group = g.index(row, 0);
+        const QString caption = g.data(group).toString();
+        QVERIFY(caption.startsWith(QStringLiteral("Cliente: ")));
+        const QRect rect = w->groupCaptionRect(group);
+        QVERIFY2(rect.width() >= w->Grid->fontMetrics().horizontalAdvance(caption) + 8,
+                 qPrintable(QStringLiteral("%1: %2").arg(caption).arg(rect.width())));
+        // The group's sum keeps its own cell.
+        QVERIFY(rect.right() < w->Grid->header()->sectionViewportPosition(3));
+        QVERIFY(!g.data(group.siblingAtColumn(3)).toString().isEmpty());
+    }
+
+    // The spreadsheet's save dialog names its file type as a user reads it.
+    QStringList filters;
+    whenModal([&filters](QWidget *dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(dialog))
+            filters = files->nameFilters();
+        dialog->close();
+    });
+    w->ExcelButton->trigger();
+    QCOMPARE(filters, QStringList{QStringLiteral("Excel (*.XLSX *.xlsx)")});
+}
 
 void TestQueryWindow::endToEnd()
 {

@@ -51,7 +51,7 @@ TFLocks::TFLocks(SessionState &session, QWidget *parent) : QWidget(parent), mSes
 {
     setObjectName(QStringLiteral("FLOCKS"));
     setWindowTitle(QStringLiteral("Bloqueios de Banco de Dados"));
-    confirm = [](const QString &question) { return TFConfirme::ask(question) == QMessageBox::Yes; };
+    confirm = [this](const QString &question) { return TFConfirme::ask(question, this) == QMessageBox::Yes; };
     askText = [this](const QString &title, const QString &label) {
         return QInputDialog::getText(this, title, label);
     };

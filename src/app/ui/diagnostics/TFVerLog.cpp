@@ -34,6 +34,17 @@ QDateTimeEdit *periodEdit(const QDateTime &value, QWidget *parent)
     return edit;
 }
 
+// Every title shows whole ("Conteúdo Anterior", not "onteúdo Anteric") and
+// the last column takes what the window has left, so no part of the grid
+// stays unused. A new search resets the sections, so this runs again then.
+void fitColumnsToTitles(QTableView *grid)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    header->setStretchLastSection(true);
+    for (int c = 0; c < header->count(); ++c)
+        header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
+}
+
 } // namespace
 
 TFVerLog::TFVerLog(WindowShell &shell, QWidget *parent) : QWidget(parent), mShell(shell), mSession(shell.session())
@@ -119,6 +130,8 @@ void TFVerLog::buildPage(const LogPageDef &def)
     p.grid->setSelectionMode(QAbstractItemView::SingleSelection);
     p.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     p.grid->verticalHeader()->hide();
+    fitColumnsToTitles(p.grid);
+    connect(p.model, &QAbstractItemModel::modelReset, p.grid, [grid = p.grid] { fitColumnsToTitles(grid); });
     if (def.page == LogPage::Sql) {
         auto *splitter = new QSplitter(Qt::Vertical, p.widget);
         splitter->addWidget(p.grid);

@@ -3,11 +3,14 @@
 #include "app/ui/dialogs/DialogButtons.h"
 #include "app/ui/dialogs/SharedDialogs.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TFConfirme::TFConfirme(QWidget *parent) : QDialog(parent)
@@ -43,10 +46,38 @@ void TFConfirme::reject()
     done(QMessageBox::Cancel);
 }
 
-int TFConfirme::ask(const QString &question)
+QRect TFConfirme::askingWindowRect(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow *>(w) && w->isVisible())
+            return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+        if (w->isWindow())
+            return w->isVisible() ? w->geometry() : QRect();
+    }
+    return {};
+}
+
+int TFConfirme::ask(const QString &question, QWidget *over)
 {
     TFConfirme &dialog = SharedDialogs::get<TFConfirme>();
     dialog.Label1->setText(question);
     dialog.adjustSize();
+    QRect target;
+    for (QWidget *candidate : {over, QApplication::focusWidget(), QApplication::activeWindow(), SharedDialogs::owner()}) {
+        // The dialog itself (a question asked while it is up) is no window to centre on.
+        if (candidate && candidate->window() != &dialog && !(target = askingWindowRect(candidate)).isEmpty())
+            break;
+    }
+    if (!target.isEmpty()) {
+        QRect placed(QPoint(), dialog.size());
+        placed.moveCenter(target.center());
+        // Inside the screen of the window, whatever part of it shows.
+        if (const QScreen *screen = QGuiApplication::screenAt(target.center())) {
+            const QRect work = screen->availableGeometry();
+            placed.moveLeft(qBound(work.left(), placed.left(), qMax(work.left(), work.right() - placed.width() + 1)));
+            placed.moveTop(qBound(work.top(), placed.top(), qMax(work.top(), work.bottom() - placed.height() + 1)));
+        }
+        dialog.move(placed.topLeft());
+    }
     return dialog.exec();
 }

@@ -1,5 +1,6 @@
 #include "app/ui/login/TFAcesso.h"
 
+#include "app/login/LoginOptionsStore.h"
 #include "app/ui/login/EmptyTableFace.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/login/LoginWidgets.h"
@@ -134,7 +135,7 @@ TFAcesso::TFAcesso(SessionState &session, const QStringList &arguments, QWidget 
     // The options of the last run are back before the first show, so the
     // automatic steps of the activation see them.
     QSettings stored;
-    mSession.options.load(stored);
+    LoginOptionsStore::load(mSession.options, stored, mSession.installRoot);
     readOptions();
 }
 
@@ -308,7 +309,7 @@ void TFAcesso::done(int result)
 {
     writeOptions();
     QSettings stored;
-    mSession.options.save(stored);
+    LoginOptionsStore::save(mSession.options, stored, mSession.installRoot);
     QDialog::done(result);
 }
 
@@ -376,6 +377,7 @@ void TFAcesso::passwordChangeRequired()
 {
     if (!mPasswordDialog)
         mPasswordDialog = new TFAlterar_Senha(mSession, this);
+    mPasswordDialog->setReason(LoginService::kWeakPasswordReason);
     mPasswordDialog->clearFields();
     mPasswordDialog->exec();
 }

@@ -6,6 +6,7 @@
 #include "app/ui/login/LoginWidgets.h"
 
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -15,6 +16,10 @@ TFAlterar_Senha::TFAlterar_Senha(SessionState &session, QWidget *parent)
     setObjectName(QStringLiteral("FAlterar_Senha"));
     setWindowTitle(QStringLiteral("Alteração de Senha"));
     auto *form = new QFormLayout(this);
+    mReason = new QLabel(this);
+    mReason->setObjectName(QStringLiteral("Motivo"));
+    mReason->hide();
+    form->addRow(mReason);
     mCurrent = LoginWidgets::addField(this, form, "Edit1", QStringLiteral("Senha Atual"), true);
     mNew = LoginWidgets::addField(this, form, "Edit2", QStringLiteral("Nova Senha"), true);
     mValidation = LoginWidgets::addField(this, form, "Edit3", QStringLiteral("Validação"), true);
@@ -30,6 +35,12 @@ void TFAlterar_Senha::clearFields()
     mNew->clear();
     mValidation->clear();
     mCurrent->setFocus();
+}
+
+void TFAlterar_Senha::setReason(const QString &reason)
+{
+    mReason->setText(reason);
+    mReason->setVisible(!reason.isEmpty());
 }
 
 void TFAlterar_Senha::showEvent(QShowEvent *event)

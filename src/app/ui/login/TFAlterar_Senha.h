@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 
 class TFAlterar_Senha : public QDialog, private LoginUi
@@ -22,6 +23,8 @@ public:
     ~TFAlterar_Senha() override;
 
     void clearFields();
+    // A line above the fields saying why the change is asked; none when empty.
+    void setReason(const QString &reason);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -35,6 +38,7 @@ private:
     bool askRetry(const QString &question) override;
 
     std::unique_ptr<LoginService> mService;
+    QLabel *mReason;
     QLineEdit *mCurrent;
     QLineEdit *mNew;
     QLineEdit *mValidation;

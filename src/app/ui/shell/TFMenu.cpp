@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QPointer<TFMenu> &current()
@@ -37,6 +39,26 @@ QPointer<TFMenu> &current()
 
 constexpr int kPanelWidths[] = {52, 180, 120, 180, 180, 180, 50};
 constexpr int kEntryRole = Qt::UserRole + 1;
+
+// A status bar panel takes its designed width while the bar has room and
+// gives up only what its text does not need: on a narrow window the empty
+// and short panels shrink first, so no text (the server's folder above all)
+// is cut.
+class StatusPanel : public QLabel
+{
+public:
+    StatusPanel(int designedWidth, QWidget *parent) : QLabel(parent), mDesignedWidth(designedWidth) {}
+
+    QSize sizeHint() const override
+    {
+        QSize size = QLabel::sizeHint();
+        size.setWidth(std::max(size.width(), mDesignedWidth));
+        return size;
+    }
+
+private:
+    int mDesignedWidth;
+};
 
 // The windows that list themselves under "Janelas".
 bool isListedWindow(const QWidget *window)
@@ -85,6 +107,7 @@ TFMenu::TFMenu(QWidget *parent, Build build)
     setWindowIcon(GroupBarPictures::icon(QStringLiteral("forms"), 64));
 
     mMdiArea->setObjectName(QStringLiteral("MDIArea"));
+    mMdiArea->installEventFilter(this);
     mMdiArea->setBackground(QColor(0x6b, 0x7f, 0x96));
     connect(mMdiArea, &QMdiArea::subWindowActivated, this, &TFMenu::subWindowActivated);
 
@@ -249,9 +272,8 @@ void TFMenu::buildStatusBar()
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
     for (int i = 0; i < int(std::size(kPanelWidths)); ++i) {
-        auto *label = new QLabel(bar);
+        auto *label = new StatusPanel(kPanelWidths[i], bar);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
-        label->setMinimumWidth(kPanelWidths[i]);
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
         bar->addWidget(label, i == 6 ? 1 : 0);
@@ -296,9 +318,32 @@ void TFMenu::setWebDelivery(std::shared_ptr<WebDelivery> delivery)
 
 bool TFMenu::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    // Without a window manager nothing activates the window; its first show
+    // then stands for the activation (which runs its steps once anyway).
+    const bool firstShow = event->type() == QEvent::Show && !std::exchange(mShown, true);
+    if (event->type() == QEvent::WindowActivate || firstShow)
         QMetaObject::invokeMethod(this, &TFMenu::runActivation, Qt::QueuedConnection);
     return QMainWindow::event(event);
+}
+
+bool TFMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mMdiArea && event->type() == QEvent::Resize)
+        sizeChildrenToArea();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFMenu::sizeChildrenToArea()
+{
+    // Before the login the window still has its designed size, which says
+    // nothing of the screen the session runs on.
+    if (mLoginResult != MainActivation::LoggedIn || !isVisible())
+        return;
+    // A child sits at (1, 1) and leaves the area's last pixel free, so the
+    // area never needs a scroll bar for it.
+    const QSize area = mMdiArea->viewport()->size();
+    mSession.childWidth = qMax(0, area.width() - 2);
+    mSession.childHeight = qMax(0, area.height() - 2);
 }
 
 // Registry and child windows.
@@ -568,11 +613,14 @@ void TFMenu::sizeMainWindow()
         return;
     const QRect work = screen->availableGeometry();
     if (!size) {
-        setGeometry(QRect(0, 0, screen->geometry().width(), work.height()));
-        return;
+        setGeometry(QRect(screen->geometry().topLeft(), QSize(screen->geometry().width(), work.height())));
+    } else {
+        resize(*size);
+        move(work.center() - QPoint(width() / 2, height() / 2));
     }
-    resize(*size);
-    move(work.center() - QPoint(width() / 2, height() / 2));
+    // The area may keep its size (the window already had it), so no resize
+    // tells the children's size.
+    sizeChildrenToArea();
 }
 
 void TFMenu::showAgentLines(const QStringList &lines)
@@ -651,7 +699,8 @@ void TFMenu::openDashboard()
 void TFMenu::exitClicked()
 {
     const int answer = TFConfirme::ask(QStringLiteral("Confirme o Fechamento do Sistema\n"
-                                                      "Dados Pendentes de Confirmação Serão Perdidos..."));
+                                                      "Dados Pendentes de Confirmação Serão Perdidos..."),
+                                       this);
     if (answer != QMessageBox::No)
         close();
 }

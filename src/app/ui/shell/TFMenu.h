@@ -8,7 +8,12 @@
 // - A group-bar entry checks its right ("S" exactly, else "Acesso
 //   Restrito...") before anything opens; an open window is only shown.
 // - The login's activation steps run once per successful login
-//   (MainActivation); a cancelled login closes the program.
+//   (MainActivation); a cancelled login closes the program. The first show
+//   runs them too, so a main window that is never activated (no window
+//   manager) is still sized and filled.
+// - ChildWidth x ChildHeight follow the MDI area (the client area right of
+//   the group bar, under the top bar) whenever it changes size after a
+//   login, so a module window opened at the top left corner fills it.
 // - An EDI agent pass never starts while another one runs; its timer is off
 //   during the pass.
 // - Errors of the window's own actions go to ErrorReporter; the open...
@@ -146,6 +151,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildGroupBar();
@@ -155,6 +161,7 @@ private:
     void checkRight(const QString &column);
     void openUsersEntry();
     void sizeMainWindow();
+    void sizeChildrenToArea();
     void startEdiAgent();
     void startEmailAgent();
     void openAutoForm();
@@ -184,4 +191,5 @@ private:
     bool mWebMode = false;
     bool mAgentRunning = false;
     bool mBuilt = false;
+    bool mShown = false;
 };

@@ -342,8 +342,7 @@ int Program::runWebLauncher(const Options &options, const QString &program)
 int Program::runWithoutWindows(const Options &options)
 {
     if (options.showHelp) {
-        say(QStringLiteral("Uso: talvenor [--home PASTA] [--install SERVIDOR] [WEB|AUTO|EMPRESA_FIXA ...]\n"
-                           "     talvenor [--home PASTA] --web [--port PORTA] [SERVIDOR [ID]]"));
+        say(helpText());
         return 0;
     }
     if (options.web)
@@ -357,6 +356,41 @@ int Program::runWithoutWindows(const Options &options)
         complain(e.message());
         return 1;
     }
+}
+
+QString Program::helpText()
+{
+    return QStringLiteral(
+        "Uso: talvenor [--home PASTA] [EMPRESA_FIXA EMPRESA | AUTO SERVIDOR BANCO]\n"
+        "     talvenor [--home PASTA] --install SERVIDOR\n"
+        "     talvenor [--home PASTA] --web [--port PORTA] [SERVIDOR [ID]]\n"
+        "\n"
+        "Opções:\n"
+        "  --home PASTA        a pasta da instalação (padrão: ~/.local/share/talvenor, ou a\n"
+        "                      variável TALVENOR_HOME). Uma pasta sem instalação recebe, no\n"
+        "                      primeiro início, uma instalação embutida (SQLite) em PASTA/dados\n"
+        "                      com a loja de demonstração. O login lembra o servidor e as\n"
+        "                      opções de cada pasta.\n"
+        "  --install SERVIDOR  cria ou atualiza a instalação no SERVIDOR e termina, sem abrir\n"
+        "                      janelas.\n"
+        "  --web               modo web: serve o programa ao navegador pelo Xpra, no endereço\n"
+        "                      e na porta da instalação; SERVIDOR (padrão: o embutido) e ID\n"
+        "                      (o ambiente) vão para o login web.\n"
+        "  --port PORTA        a porta do modo web.\n"
+        "  -h, --help          mostra este texto.\n"
+        "\n"
+        "SERVIDOR:\n"
+        "  PASTA ou sqlite:PASTA                    uma instalação embutida (SQLite).\n"
+        "  pg://[usuário@]máquina[:porta]/banco     um servidor PostgreSQL (ou postgresql://...).\n"
+        "\n"
+        "Argumentos do sistema:\n"
+        "  EMPRESA_FIXA EMPRESA   a empresa fixa do login.\n"
+        "  AUTO SERVIDOR BANCO    login automático com a conta do sistema operacional, numa\n"
+        "                         sessão remota (quando a instalação o permite).\n"
+        "  WEB SERVIDOR [ID]      o login web (dado pelo modo web).\n"
+        "\n"
+        "Primeiro acesso: usuário ADMIN, senha MUDAR (AdminInitialPassword em talvenor.conf);\n"
+        "a troca da senha é exigida no primeiro login.");
 }
 
 std::function<bool()> Program::takeInstallationCheck()

@@ -35,6 +35,10 @@ public:
 
     static void setUpApplication(QApplication &app);
 
+    // What --help prints: every option, the server's forms, the system's
+    // own arguments and the first login.
+    static QString helpText();
+
     // --help, --install and --web need no display.
     static bool runsWithoutWindows(const Options &options);
     static int runWithoutWindows(const Options &options);

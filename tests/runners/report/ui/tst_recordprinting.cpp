@@ -162,7 +162,7 @@ void TestRecordPrinting::checksComeInTheirOrder_data()
                                                    << "Primeiramente confirme o registro...";
     QTest::newRow("documents: no store in this version")
         << "SpeedButton18" << "" << false
-        << "A janela TFGED ainda não está disponível nesta versão do TALVENOR...";
+        << "A janela \"GED\" ainda não está disponível nesta versão do TALVENOR...";
 }
 
 void TestRecordPrinting::checksComeInTheirOrder()
