@@ -295,7 +295,7 @@ void FormSession::applyEndMode()
                                 .arg(mLinkFieldName, mFormCode));
         master.setFilter(Filter::equals(mLinkFieldName, mOpening.linkFieldValue));
         if (ownsConnection() && !mSession.options.autoCommit())
-            mConnection->begin();
+            mConnection->beginAtFirstWrite();
         if (master.isEmpty()) {
             master.append();
             Field &link = master.fieldByName(mLinkFieldName);

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void namedDatabasesReadTheSameOnBothBackends();
     void errorsAreClassifiedByDriverCodes();
     void transactionsAreAtomic();
+    void transactionBegunAtFirstWrite();
     void failedStatementsKeepTheTransaction_data();
     void failedStatementsKeepTheTransaction();
     void sharedWritesThatCannotBeMadeAgainUndoTheTransaction();
@@ -402,6 +403,72 @@ void TestConnection::transactionsAreAtomic()
         other->execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (4)"));
         QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 4);
     }
+}
+
+void TestConnection::transactionBegunAtFirstWrite()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE CONTAS (ID INTEGER NOT NULL PRIMARY KEY)"));
+    c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)"));
+    ConnectionParams p = c.params();
+    p.busyTimeoutMs = 100;
+    auto other = Connection::open(p);
+    const auto otherWrites = [&](int id) {
+        try {
+            other->execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (:ID)"), {{QStringLiteral("ID"), id}});
+        } catch (const DatabaseError &e) {
+            return e.kind() == DbErrorKind::Busy ? QStringLiteral("busy") : e.message();
+        }
+        return QString();
+    };
+
+    // Reads, a guarded read and a scope that only reads take no lock.
+    c.beginAtFirstWrite();
+    QVERIFY(c.inTransaction());
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 1);
+    c.selectGuarded(QStringLiteral("SELECT ID FROM CONTAS"));
+    {
+        Savepoint rule(c);
+        c.select(QStringLiteral("SELECT ID FROM CONTAS"));
+        rule.commit();
+    }
+    QCOMPARE(otherWrites(2), QString());
+    // Another session's commit is seen: nothing is read under an old snapshot.
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 2);
+
+    // A write that fails, alone or in a scope, gives the lock back.
+    try {
+        c.executeGuarded(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (1)"));
+        QFAIL("duplicate accepted");
+    } catch (const DatabaseError &) {
+    }
+    {
+        Savepoint attempt(c);
+        c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (10)"));
+    }
+    QVERIFY(c.awaitsFirstWrite() || inst->backend() != Backend::Sqlite);
+    QCOMPARE(otherWrites(3), QString());
+
+    // The first write that stays holds the transaction (and, on SQLite, the
+    // file) until its end; a rollback undoes it.
+    c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (11)"));
+    QVERIFY(!c.awaitsFirstWrite());
+    QCOMPARE(otherWrites(4), inst->backend() == Backend::Sqlite ? QStringLiteral("busy") : QString());
+    c.rollback();
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(otherWrites(5), QString());
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS WHERE ID >= 10")).toInt(), 0);
+
+    // Nothing written: the commit sends nothing and leaves no transaction.
+    c.beginAtFirstWrite();
+    c.commit();
+    QVERIFY(!c.inTransaction());
+    c.beginAtFirstWrite();
+    c.execute(QStringLiteral("INSERT INTO CONTAS (ID) VALUES (12)"));
+    c.commit();
+    QCOMPARE(other->selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(),
+             inst->backend() == Backend::Sqlite ? 5 : 6);
 }
 
 void TestConnection::failedStatementsKeepTheTransaction_data()

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace DatasetFixture;
@@ -54,7 +55,7 @@ void TestDatasetPosting::writesAreKeyedOnTheOldKey()
     statements.clear();
     ds.post();
     // Only the changed column is written, keyed on the key as it was read.
-    QCOMPARE(statements.filter(QStringLiteral("UPDATE")),
+    QCOMPARE(statements.filter(QRegularExpression(QStringLiteral("^UPDATE "))),
              QStringList(QStringLiteral("UPDATE PRODUTOS SET PRODUTO = :PRODUTO WHERE PRODUTO = :OLD_KEY")));
     QCOMPARE(c.selectValue(QStringLiteral("SELECT DESCRICAO FROM PRODUTOS WHERE PRODUTO = 'Z'")).toString(),
              QStringLiteral("Arroz"));

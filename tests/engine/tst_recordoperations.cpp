@@ -41,6 +41,8 @@ private Q_SLOTS:
     void nestedWindowCancelsOnlyItsOwnWork();
     void masterBeforePostRules();
     void guideTableRowFollowsTheMaster();
+    void twoUsersOnOneRecord_data();
+    void twoUsersOnOneRecord();
 };
 
 namespace {
@@ -702,3 +704,98 @@ void TestRecordOperations::guideTableRowFollowsTheMaster()
 
 QTEST_GUILESS_MAIN(TestRecordOperations)
 #include "tst_recordoperations.moc"
+
+void TestRecordOperations::twoUsersOnOneRecord_data()
+{
+    // Two windows, each on its own connection, read the same record; then
+    // the first changes it (field = text, or "delete", or nothing) and
+    // saves, and the second, who read it before, saves its own change.
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("firstField");
+    QTest::addColumn<QString>("firstText");
+    QTest::addColumn<QString>("secondField");
+    QTest::addColumn<QString>("secondText");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<qint64>("stored");
+
+    const QString changed = QStringLiteral("O Registro Foi Alterado por Outro Usuário Após Ser Lido. Cancele e Altere Novamente...");
+    const QString gone = QStringLiteral("Registro Não Encontrado ou Alterado por Outro Usuário...");
+    const QString order = QStringLiteral("SELECT CLIENTE * 100000 + TOTAL * 100 FROM PEDIDOS WHERE PEDIDO = 2");
+    const QString orderCount = QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE PEDIDO = 2");
+    QTest::newRow("same field") << "PEDIDOS" << "CLIENTE" << "1" << "CLIENTE" << "3" << changed << order
+                                << qint64(102000);
+    QTest::newRow("same change by both") << "PEDIDOS" << "CLIENTE" << "1" << "CLIENTE" << "1" << QString() << order
+                                         << qint64(102000);
+    QTest::newRow("different fields") << "PEDIDOS" << "CLIENTE" << "1" << "TOTAL" << "99,50" << QString() << order
+                                      << qint64(109950);
+    QTest::newRow("delete against an edit") << "PEDIDOS" << "CLIENTE" << "1" << "delete" << QString() << changed
+                                            << order << qint64(102000);
+    QTest::newRow("edit against a delete") << "PEDIDOS" << "delete" << QString() << "CLIENTE" << "3" << gone
+                                           << orderCount << qint64(0);
+    // Every column compared as stored: an accented text, a NULL, a decimal
+    // kept by SQLite as binary real and a date-time the table's default gave.
+    QTest::newRow("delete of a row nobody changed") << "CLIENTES" << QString() << QString() << "delete" << QString()
+                                                    << QString() << "SELECT COUNT(*) FROM CLIENTES WHERE CLIENTE = 3"
+                                                    << qint64(0);
+    QTest::newRow("different fields of a client")
+        << "CLIENTES" << "NOME" << "Ana Maria" << "LIMITE" << "2.000,01" << QString()
+        << "SELECT LIMITE * 100 + LENGTH(NOME) FROM CLIENTES WHERE CLIENTE = 3" << qint64(200010);
+}
+
+void TestRecordOperations::twoUsersOnOneRecord()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, firstField);
+    QFETCH(QString, firstText);
+    QFETCH(QString, secondField);
+    QFETCH(QString, secondText);
+    QFETCH(QString, refusal);
+    QFETCH(QString, check);
+    QFETCH(qint64, stored);
+    TEST_INSTALLATION(inst);
+    RecordsEnv env(std::move(inst));
+    // The last client and the last order (2) are the record both read.
+    env.session.dados->execute(
+        QStringLiteral("INSERT INTO CLIENTES (NOME, LIMITE) VALUES ('Carla Conceição', 1415.06)"));
+    auto &first = env.open(form);
+    auto &second = env.open(form);
+    first.ops->last();
+    second.ops->last();
+    const bool secondDeletes = secondField == QLatin1String("delete");
+    if (!secondDeletes) {
+        second.ops->edit();
+        second.master().fieldByName(secondField).setAsString(secondText);
+    }
+
+    if (firstField == QLatin1String("delete")) {
+        env.prompts.answers = {Answer::Yes};
+        first.ops->remove();
+    } else if (!firstField.isEmpty()) {
+        first.ops->edit();
+        first.master().fieldByName(firstField).setAsString(firstText);
+        first.save->run();
+    }
+
+    QString message;
+    if (secondDeletes) {
+        env.prompts.answers = {Answer::Yes};
+        message = messageOf([&] { second.ops->remove(); });
+    } else {
+        message = messageOf([&] { second.save->run(); });
+    }
+    QCOMPARE(message, refusal);
+    QCOMPARE(env.count(check), stored);
+    if (!refusal.isEmpty() && !secondDeletes) {
+        // The operation stays open with what the user typed, and nothing of
+        // the attempt holds a lock: a third session writes at once.
+        QVERIFY(second.form->operationPending());
+        QCOMPARE(second.master().state(), DatasetState::Edit);
+        QCOMPARE(second.master().fieldByName(secondField).editText(), secondText);
+        env.session.dados->execute(QStringLiteral("UPDATE CLIENTES SET CIDADE = 'Recife' WHERE CLIENTE = 2"));
+        env.prompts.answers = {Answer::Yes};
+        second.ops->cancel();
+        QVERIFY(!second.form->operationPending());
+    }
+    QCOMPARE(env.count(check), stored);
+}

@@ -769,6 +769,9 @@ void Dataset::remove()
         throw UserError(QStringLiteral("%1: Operação Não Permitida em uma Tabela Vazia...").arg(mName));
     fire(mEvents.beforeDelete);
     try {
+        // The delete checks every column against what was read.
+        if (!isEditing())
+            mReader.convertRow(rows()[mCurrent]);
         mWriter.remove(isEditing() ? mEditOld : rows().at(mCurrent));
     } catch (...) {
         fire(mEvents.deleteFailed);

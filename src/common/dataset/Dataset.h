@@ -24,7 +24,9 @@
 //   write is a guarded statement of the connection: a failure undoes that
 //   write alone, the transaction stays usable and the record stays in
 //   Insert/Edit, unposted. A write that finds no row (deleted or re-keyed by
-//   someone else) fails with a message.
+//   someone else) fails with a message; an UPDATE whose columns, or a DELETE
+//   whose row, someone else changed since it was read writes nothing and
+//   fails with DatasetWriter::kChangedByAnother (see there).
 // - Filters are predicates with bound values; the master link adds
 //   "detail = :master value" and an empty master (no row, NULL key) gives an
 //   empty detail without asking the server.

@@ -4,6 +4,9 @@
 
 #include "common/Errors.h"
 #include "common/db/Connection.h"
+#include "common/db/Cursor.h"
+
+#include <optional>
 
 #include <QVarLengthArray>
 
@@ -16,6 +19,9 @@ const QString &notFound()
 }
 
 } // namespace
+
+const QString DatasetWriter::kChangedByAnother =
+    QStringLiteral("O Registro Foi Alterado por Outro Usuário Após Ser Lido. Cancele e Altere Novamente...");
 
 DatasetWriter::DatasetWriter(Connection &connection, const QString &table, const FieldSet &fields)
     : mConnection(connection), mTable(table), mFields(fields)
@@ -137,10 +143,71 @@ QString DatasetWriter::keyedWhere(const DatasetRow &old, SqlParams &params) cons
     return terms.join(QStringLiteral(" AND "));
 }
 
+std::shared_ptr<const DatasetWriter::RowCheck> DatasetWriter::rowCheck(const DatasetRow &old, const QList<int> &fields,
+                                                                       const DatasetRow *record) const
+{
+    auto check = std::make_shared<RowCheck>();
+    QStringList columns;
+    for (const int index : fields) {
+        const int slot = mFields.slot(index);
+        columns << mFields.at(index).name();
+        check->fields << index;
+        check->read << old.values.at(slot);
+        if (record)
+            check->written << record->values.at(slot);
+    }
+    // A row of nothing but its key is checked for being there.
+    if (columns.isEmpty())
+        columns = mFields.keyColumns();
+    check->sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                     .arg(columns.join(QStringLiteral(", ")), mTable, keyedWhere(old, check->params),
+                          mConnection.dialect().lockingRead());
+    return check;
+}
+
+void DatasetWriter::checkStored(const RowCheck &check)
+{
+    ++mStatements;
+    std::unique_ptr<Cursor> cursor = mConnection.query(check.sql, check.params);
+    if (!cursor->next())
+        throw UserError(notFound());
+    for (qsizetype i = 0; i < check.fields.size(); ++i) {
+        const Field &f = mFields.at(check.fields.at(i));
+        QVariant stored = cursor->value(int(i));
+        try {
+            stored = f.normalized(stored);
+        } catch (const UserError &) {
+            // Kept as the server gave it, as the dataset shows such a value.
+        }
+        if (Field::sameValue(stored, check.read.at(i)))
+            continue;
+        if (!check.written.isEmpty() && Field::sameValue(stored, check.written.at(i)))
+            continue;
+        throw UserError(kChangedByAnother);
+    }
+}
+
+void DatasetWriter::checkedWrite(const QString &sql, const SqlParams &params, std::shared_ptr<const RowCheck> check)
+{
+    // The row read for the check must be the row written: both run under
+    // one lock, in a transaction of their own when none is open (or none
+    // has written yet), which a refusal undoes whole.
+    std::optional<Savepoint> scope;
+    if (!mConnection.inTransaction() || mConnection.awaitsFirstWrite())
+        scope.emplace(mConnection, true);
+    checkStored(*check);
+    if (guardedWrite(sql, params, nullptr, {}, sql, true) == 0)
+        throw UserError(notFound());
+    if (scope)
+        scope->commit();
+    journal(sql, params, true, std::move(check));
+}
+
 void DatasetWriter::update(const DatasetRow &record, const DatasetRow &old)
 {
     QStringList sets;
     SqlParams params;
+    QList<int> written;
     for (const int index : mFields.dataFields()) {
         const int i = mFields.slot(index);
         if (Field::sameValue(record.values.at(i), old.values.at(i)))
@@ -148,32 +215,35 @@ void DatasetWriter::update(const DatasetRow &record, const DatasetRow &old)
         const QString &name = mFields.at(index).name();
         sets << name + QStringLiteral(" = :") + name;
         params.set(name, record.values.at(i));
+        written << index;
     }
     if (sets.isEmpty())
         return;
     const QString where = keyedWhere(old, params);
-    runKeyedWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(mTable, sets.join(QStringLiteral(", ")), where),
-                  params);
+    checkedWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(mTable, sets.join(QStringLiteral(", ")), where),
+                 params, rowCheck(old, written, &record));
 }
 
 void DatasetWriter::remove(const DatasetRow &old)
 {
     SqlParams params;
     const QString where = keyedWhere(old, params);
-    runKeyedWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(mTable, where), params);
+    // Whoever changed any column since it was read did work that a delete
+    // would throw away unseen.
+    QList<int> columns;
+    const QList<Field *> keys = mFields.keyFields();
+    for (const int index : mFields.dataFields()) {
+        if (!keys.contains(&mFields.at(index)))
+            columns << index;
+    }
+    checkedWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(mTable, where), params, rowCheck(old, columns, nullptr));
 }
 
-void DatasetWriter::runKeyedWrite(const QString &sql, const SqlParams &params)
-{
-    if (guardedWrite(sql, params, nullptr, {}, sql, true) == 0)
-        throw UserError(notFound());
-    journal(sql, params, true);
-}
-
-void DatasetWriter::journal(const QString &sql, const SqlParams &params, bool mustTouchRow)
+void DatasetWriter::journal(const QString &sql, const SqlParams &params, bool mustTouchRow,
+                            std::shared_ptr<const RowCheck> check)
 {
     if (mJournaling)
-        mJournal.append({sql, params, mustTouchRow});
+        mJournal.append({sql, params, mustTouchRow, std::move(check)});
 }
 
 void DatasetWriter::startJournal()
@@ -198,9 +268,12 @@ void DatasetWriter::repostUndone()
 {
     while (!mUndone.isEmpty()) {
         const Write w = mUndone.first();
+        // Someone may have changed the row since the write was first made.
+        if (w.check)
+            checkStored(*w.check);
         if (guardedWrite(w.sql, w.params) == 0 && w.mustTouchRow)
             throw UserError(notFound());
         mUndone.removeFirst();
-        journal(w.sql, w.params, w.mustTouchRow);
+        journal(w.sql, w.params, w.mustTouchRow, w.check);
     }
 }

@@ -12,6 +12,15 @@
 //   savepoint on any failure, which undoes them together.
 // - An UPDATE or DELETE that finds no row (deleted or re-keyed by someone
 //   else) fails with a message.
+// - No lost update: an UPDATE is made only when every column it writes
+//   still holds, in the stored row, the value this dataset read (or already
+//   the value being written), and a DELETE only when every column does;
+//   otherwise nothing is written and it fails with kChangedByAnother. The
+//   check is per column: two users who change different columns of one row
+//   both keep their change. The stored row is read again under the write's
+//   own lock (the row's on PostgreSQL, the file's on SQLite) and compared
+//   as the dataset reads values, so a value read and written back always
+//   compares equal (NULLs, decimals, date-times, texts).
 // - While the journal is on, every write is kept (an insert with the key the
 //   table gave it), so that writes a rollback undid can be made again in
 //   the same order and with the same keys.
@@ -22,11 +31,15 @@
 
 #include <QHash>
 
+#include <memory>
+
 class Connection;
 
 class DatasetWriter
 {
 public:
+    static const QString kChangedByAnother;
+
     DatasetWriter(Connection &connection, const QString &table, const FieldSet &fields);
     DatasetWriter(const DatasetWriter &) = delete;
     DatasetWriter &operator=(const DatasetWriter &) = delete;
@@ -51,17 +64,34 @@ public:
     qint64 statementCount() const { return mStatements; }
 
 private:
+    // What a keyed write expects the stored row to hold.
+    struct RowCheck
+    {
+        // The checked columns of the row, read by key under lock.
+        QString sql;
+        SqlParams params;
+        QList<int> fields;
+        QVariantList read;
+        // An update's new values, found there when someone else made the
+        // same change; empty for a delete.
+        QVariantList written;
+    };
     struct Write
     {
         QString sql;
         SqlParams params;
         bool mustTouchRow = false;
+        std::shared_ptr<const RowCheck> check;
     };
+    std::shared_ptr<const RowCheck> rowCheck(const DatasetRow &old, const QList<int> &fields,
+                                             const DatasetRow *record) const;
+    void checkStored(const RowCheck &check);
+    void checkedWrite(const QString &sql, const SqlParams &params, std::shared_ptr<const RowCheck> check);
     qint64 guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned = nullptr,
                         const QStringList &returning = {}, const QString &replaySql = {}, bool mustTouchRow = false);
-    void runKeyedWrite(const QString &sql, const SqlParams &params);
     QString keyedWhere(const DatasetRow &old, SqlParams &params) const;
-    void journal(const QString &sql, const SqlParams &params, bool mustTouchRow);
+    void journal(const QString &sql, const SqlParams &params, bool mustTouchRow,
+                 std::shared_ptr<const RowCheck> check = {});
     // The INSERT naming the data fields flagged in `named`, made once.
     const QString &insertText(const QByteArray &named);
     // What an insert of the data fields flagged in `named` sends, made once

@@ -5,6 +5,8 @@
 #include "common/db/SqliteConnection.h"
 #include "common/db/PostgresConnection.h"
 
+#include <utility>
+
 namespace {
 
 void checkName(const QString &name, const SqlDialect &dialect)
@@ -88,10 +90,22 @@ std::unique_ptr<Cursor> Connection::run(const QString &sql, const SqlParams &par
     const NamedValues values{p.names, params, defaults};
     // Outside a transaction a failed statement takes nothing with it; in a
     // whole one, it takes the transaction anyway.
-    if (guard == Guard::Statement && inTransaction() && !mWhole)
-        return backendRunGuardedStatement(p.text, values.toList(), p.verb, changedRows,
-                                          guardName(mSavepointDepth + 1));
-    return runNamedStatement(p.text, values, p.verb, changedRows);
+    if (!mAwaitingWrite) {
+        if (guard == Guard::Statement && inTransaction() && !mWhole)
+            return backendRunGuardedStatement(p.text, values.toList(), p.verb, changedRows,
+                                              guardName(mSavepointDepth + 1));
+        return runNamedStatement(p.text, values, p.verb, changedRows);
+    }
+    // Nothing written yet: a failed read takes nothing with it, and a write
+    // that fails is the transaction's only work, so the guard is giving the
+    // lock back.
+    try {
+        return runNamedStatement(p.text, values, p.verb, changedRows);
+    } catch (...) {
+        if (!mAwaitingWrite)
+            awaitFirstWriteAgain();
+        throw;
+    }
 }
 
 std::unique_ptr<Cursor> Connection::runNamedStatement(const QString &sql, const NamedValues &values,
@@ -265,7 +279,39 @@ QVariant Connection::selectValue(const QString &sql, const SqlParams &params)
 void Connection::begin()
 {
     mWhole = false;
+    mAwaitingWrite = false;
     backendBegin();
+}
+
+void Connection::beginAtFirstWrite()
+{
+    if (!backendBeginsAtFirstWrite()) {
+        begin();
+        return;
+    }
+    mWhole = false;
+    mAwaitingWrite = true;
+}
+
+void Connection::aboutToWrite()
+{
+    if (!mAwaitingWrite)
+        return;
+    mAwaitingWrite = false;
+    try {
+        backendBegin();
+    } catch (...) {
+        // Not begun (another writer's lock outlasted the wait): still waiting.
+        mAwaitingWrite = true;
+        throw;
+    }
+}
+
+void Connection::awaitFirstWriteAgain()
+{
+    if (backendInTransaction())
+        runControl(QStringLiteral("ROLLBACK"));
+    mAwaitingWrite = true;
 }
 
 void Connection::beginWhole()
@@ -277,19 +323,24 @@ void Connection::beginWhole()
 void Connection::commit()
 {
     mWhole = false;
+    // Nothing was written: there is nothing to commit.
+    if (std::exchange(mAwaitingWrite, false))
+        return;
     runControl(QStringLiteral("COMMIT"));
 }
 
 void Connection::rollback()
 {
     mWhole = false;
+    if (std::exchange(mAwaitingWrite, false))
+        return;
     if (inTransaction())
         runControl(QStringLiteral("ROLLBACK"));
 }
 
 bool Connection::inTransaction() const
 {
-    return backendInTransaction();
+    return mAwaitingWrite || backendInTransaction();
 }
 
 void Connection::runGuarded(const std::function<void()> &statement)
@@ -344,6 +395,8 @@ RowSet Connection::backendInsertReturning(const QString &, const QString &insert
 void Connection::savepoint(const QString &name)
 {
     checkName(name, dialect());
+    // A caller's own savepoint marks a point in a transaction that exists.
+    aboutToWrite();
     runControl(QStringLiteral("SAVEPOINT ") + name);
 }
 
@@ -397,8 +450,14 @@ void Transaction::commit()
     mDone = true;
 }
 
-Savepoint::Savepoint(Connection &connection) : mConnection(connection)
+Savepoint::Savepoint(Connection &connection, bool lockNow) : mConnection(connection)
 {
+    if (mConnection.mAwaitingWrite) {
+        mBeforeFirstWrite = true;
+        if (lockNow)
+            mConnection.aboutToWrite();
+        return;
+    }
     if (!mConnection.inTransaction()) {
         mConnection.begin();
         return;
@@ -417,7 +476,10 @@ Savepoint::~Savepoint()
     if (!mName.isEmpty())
         --mConnection.mSavepointDepth;
     try {
-        if (mName.isEmpty()) {
+        if (mBeforeFirstWrite) {
+            if (!mConnection.mAwaitingWrite)
+                mConnection.awaitFirstWriteAgain();
+        } else if (mName.isEmpty()) {
             mConnection.rollback();
         } else {
             mConnection.rollbackToSavepoint(mName);
@@ -432,6 +494,11 @@ void Savepoint::commit()
 {
     if (mDone)
         return;
+    if (mBeforeFirstWrite) {
+        // What it wrote is the transaction's now, held until the end of it.
+        mDone = true;
+        return;
+    }
     if (mName.isEmpty())
         mConnection.commit();
     else

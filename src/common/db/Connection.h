@@ -25,6 +25,15 @@
 //   lock upgrade there. Attached files are locked only when the transaction
 //   first writes them: a window's open transaction must not hold the log
 //   files that every other session writes.
+// - beginAtFirstWrite() opens a transaction that, on SQLite, begins (as
+//   begin() does) right before the connection's first statement that
+//   writes: until then statements read outside any transaction and hold no
+//   lock, so a window that is only being edited never keeps another from
+//   saving. inTransaction() is true from the call on; a commit or rollback
+//   before any write sends nothing. A Savepoint or guarded statement that
+//   makes the first write and is undone gives the lock back, and the
+//   transaction waits for its first write again. On PostgreSQL, where a
+//   transaction locks only the rows it writes, it is begin().
 // - A PostgreSQL session lost with its server (restart, network) is opened
 //   again, with the same set-up, on the connection's next use. Lost inside a
 //   transaction, the statement fails, the transaction's work is gone, its
@@ -134,6 +143,10 @@ public:
     void executePositionalBatch(const QList<PositionalStatement> &statements);
 
     void begin();
+    // See the class head.
+    void beginAtFirstWrite();
+    // A transaction begun by beginAtFirstWrite() that has not written yet.
+    bool awaitsFirstWrite() const { return mAwaitingWrite; }
     // A transaction its owner rolls back whole at its first failed
     // statement: guarded statements in it skip the savepoint that would let
     // the transaction outlive their failure (a round trip each way on a
@@ -259,6 +272,11 @@ protected:
     virtual bool backendTableExists(const QString &schema, const QString &table) = 0;
     virtual qint64 backendProcessId() const = 0;
     virtual void backendBegin() = 0;
+    // Whether beginAtFirstWrite() waits for the first write here; a backend
+    // that says so calls aboutToWrite() before every statement that writes.
+    virtual bool backendBeginsAtFirstWrite() const { return false; }
+    // Begins the transaction that awaits its first write, now.
+    void aboutToWrite();
     virtual bool backendRequireAtomicCommit(const QString &schema) = 0;
     // Runs the statements of executePositionalBatch(), in a transaction and
     // in order; by default one runStatement() each.
@@ -317,6 +335,11 @@ private:
     int mSavepointDepth = 0;
     // The open transaction was begun by beginWhole().
     bool mWhole = false;
+    // beginAtFirstWrite() was called and nothing has written since.
+    bool mAwaitingWrite = false;
+    // Gives up a transaction that began at a first write undone since, and
+    // awaits the first write again.
+    void awaitFirstWriteAgain();
     // The last shared write's text with its RETURNING clause, made again
     // only when the write or its columns change.
     QString mSharedSql;
@@ -345,10 +368,15 @@ private:
 // transaction of its own outside one. Undone on scope exit unless commit()
 // was called; Savepoints nest. An undo that itself fails is swallowed: the
 // failure that caused it is the one the caller reports.
+// In a transaction that awaits its first write the scope takes nothing
+// until its work writes (reads take no lock), unless `lockNow` asks for the
+// write lock at once (reads that must still hold when the write comes);
+// undone, it gives that lock back. Committed, its writes stay in the
+// transaction, which then holds them until its own end.
 class Savepoint
 {
 public:
-    explicit Savepoint(Connection &connection);
+    explicit Savepoint(Connection &connection, bool lockNow = false);
     ~Savepoint();
     Savepoint(const Savepoint &) = delete;
     Savepoint &operator=(const Savepoint &) = delete;
@@ -358,4 +386,7 @@ private:
     Connection &mConnection;
     QString mName; // empty: the scope is a transaction of its own
     bool mDone = false;
+    // Begun while the transaction awaited its first write: every write in
+    // the transaction is this scope's.
+    bool mBeforeFirstWrite = false;
 };

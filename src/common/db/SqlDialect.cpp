@@ -129,6 +129,7 @@ public:
     QString terminateSessionQuery() const override { return {}; }
 
     QString temporarySchema() const override { return QStringLiteral("temp"); }
+    QString lockingRead() const override { return {}; }
     QString adaptDictionarySql(const QString &text) const override
     {
         if (!text.contains(QLatin1String("ISNULL"), Qt::CaseInsensitive))
@@ -313,6 +314,7 @@ public:
 
     QString adaptDictionarySql(const QString &text) const override { return text; }
     QString temporarySchema() const override { return QStringLiteral("pg_temp"); }
+    QString lockingRead() const override { return QStringLiteral(" FOR UPDATE"); }
 };
 
 } // namespace

@@ -130,6 +130,11 @@ public:
     // of one never reaches a real table of the same name.
     virtual QString temporarySchema() const = 0;
 
+    // Appended to a SELECT of rows about to be written, so that no other
+    // session changes them before this one's transaction ends. Empty where
+    // the transaction's write lock already covers the whole file (SQLite).
+    virtual QString lockingRead() const = 0;
+
 protected:
     SqlDialect() = default;
 

@@ -814,6 +814,14 @@ std::unique_ptr<Cursor> SqliteConnection::runBound(const QString &sql, const Val
 {
     Handle *handle = nullptr;
     sqlite3_stmt *st = acquireStatement(sql, verb, &handle);
+    if (awaitsFirstWrite() && !sqlite3_stmt_readonly(st)) {
+        try {
+            aboutToWrite();
+        } catch (...) {
+            releaseStatement(st, handle);
+            throw;
+        }
+    }
     if (changedRows) {
         // Only execute() asks for the count, and it reads no rows: the
         // statement is done with its values before this returns.

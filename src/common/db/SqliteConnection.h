@@ -60,6 +60,9 @@ protected:
     bool backendTableExists(const QString &schema, const QString &table) override;
     qint64 backendProcessId() const override { return mProcessId; }
     void backendBegin() override;
+    // One writer at a time holds the whole file: a window waits to lock it
+    // until it writes.
+    bool backendBeginsAtFirstWrite() const override { return true; }
     bool backendRequireAtomicCommit(const QString &schema) override;
     RowSet backendInsertReturning(const QString &table, const QString &insert, const SqlParams &params,
                                   const QStringList &columns) override;

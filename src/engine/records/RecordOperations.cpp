@@ -318,8 +318,10 @@ void RecordOperations::beginOperationScope()
         mServerLost = false;
     }
     if (mForm.ownsConnection()) {
+        // Begun at the operation's first write: a window only being edited
+        // holds no write lock while the user types.
         if (!mSession.options.autoCommit() && !c.inTransaction())
-            c.begin();
+            c.beginAtFirstWrite();
         return;
     }
     // A parent's connection: the parent owns the transaction; the operation

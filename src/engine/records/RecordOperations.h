@@ -11,7 +11,12 @@
 //   Mode 'A'). A silent stop (authorization declined, restriction question
 //   not answered Yes) throws SilentAbort.
 // - An insert or edit on a window with its own connection, auto-commit off,
-//   runs inside the window's transaction until save, cancel or close; on a
+//   runs inside the window's transaction until save, cancel or close; that
+//   transaction begins at the operation's first write (Connection::
+//   beginAtFirstWrite), so on SQLite a window whose user is still typing
+//   keeps no other window from saving. Two windows never overwrite each
+//   other's change: the save refuses a row someone changed since it was
+//   read (DatasetWriter). On a
 //   window sharing its parent's connection inside the parent's transaction
 //   it runs inside a savepoint of its own, so cancel undoes exactly it.
 //   With auto-commit on there is no operation transaction: what the window

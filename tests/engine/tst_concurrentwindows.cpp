@@ -1,0 +1,242 @@
+// Form windows working at the same time, each on its own connection: a
+// window whose user is still typing keeps no other window (of this program
+// or another) from saving, and a program killed while it edits or while it
+// saves leaves every record whole.
+//
+// The same program is the other one: started with "--editor ROOT SERVER" it
+// reads commands on its input ("edit NAME": the last client in edit with
+// NAME typed; "save"; "order": an order of two items saved up to its
+// commit, where it stops) and answers each on its output.
+
+#include "OrderEntry.h"
+#include "RecordsFixture.h"
+
+#include "common/Errors.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <signal.h>
+
+class TestConcurrentWindows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+    void typingWindowBlocksNoSave_data();
+    void typingWindowBlocksNoSave();
+    void otherProgramEditsAndIsKilled();
+};
+
+namespace {
+
+const std::vector<OrderEntry::Item> kTwoItems{{QStringLiteral("P1"), 1, 5}, {QStringLiteral("P1"), 2, 5}};
+
+void addProduct(RecordsEnv &env)
+{
+    env.session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P1', 'Caneta')"));
+}
+
+// Saves an order of two items through a window of its own.
+QString saveOrder(RecordsEnv &env)
+{
+    auto &w = env.open(QStringLiteral("PEDIDOS"));
+    w.ops->insert();
+    w.master().fieldByName(QStringLiteral("CLIENTE")).setValue(1);
+    for (const OrderEntry::Item &item : kTwoItems) {
+        w.items().append();
+        w.items().fieldByName(QStringLiteral("PRODUTO")).setValue(item.product);
+        w.items().fieldByName(QStringLiteral("QUANTIDADE")).setValue(item.quantity);
+        w.items().fieldByName(QStringLiteral("PRECO")).setValue(item.price);
+    }
+    w.save->run();
+    return w.ops->savedKey();
+}
+
+int runEditor(const QString &root, const QString &server)
+{
+    auto inst = TestInstallation::openExisting(root, server);
+    SessionState session;
+    session.settings = inst->settings();
+    session.dados = inst->openData();
+    session.dicionario = inst->openDictionary();
+    OrderEntry::logInAsAdmin(session);
+    UnattendedPrompts prompts;
+    OpenRequest opening;
+    opening.currentObjectCode = QStringLiteral("CLIENTES");
+    std::unique_ptr<FormSession> form = FormSession::open(session, opening, &prompts);
+    RecordOperations ops(session, *form, prompts);
+    ops.installMasterRules();
+    SavePipeline save(ops);
+    OrderEntry orders(session);
+    const auto answer = [](const char *text) {
+        std::printf("%s\n", text);
+        std::fflush(stdout);
+    };
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        try {
+            if (line.rfind("edit ", 0) == 0) {
+                ops.last();
+                ops.edit();
+                form->model().masterDataSet().fieldByName(QStringLiteral("NOME")).setValue(
+                    QString::fromStdString(line.substr(5)));
+                answer("editing");
+            } else if (line == "save") {
+                save.run();
+                answer("saved");
+            } else if (line == "order") {
+                // Stops with the order written and not committed, its locks
+                // held, until it is killed.
+                orders.save->onStep = [&answer](SavePipeline::Step step) {
+                    if (step != SavePipeline::Step::Commit)
+                        return;
+                    answer("committing");
+                    std::string wait;
+                    std::getline(std::cin, wait);
+                    throw SilentAbort();
+                };
+                orders.saveOrder({{QStringLiteral("CLIENTE"), 2}}, kTwoItems);
+            }
+        } catch (const std::exception &e) {
+            std::printf("error: %s\n", e.what());
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+// The next line the child answers, within `ms`.
+QString answerOf(QProcess &child, int ms = 60000)
+{
+    while (!child.canReadLine()) {
+        if (!child.waitForReadyRead(ms))
+            return QStringLiteral("<no answer>");
+    }
+    return QString::fromUtf8(child.readLine()).trimmed();
+}
+
+void startEditor(QProcess &child, RecordsEnv &env)
+{
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--editor"), env.inst->root(), env.inst->serverText()});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    QVERIFY(child.waitForStarted());
+}
+
+void killChild(QProcess &child)
+{
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(30000));
+}
+
+} // namespace
+
+void TestConcurrentWindows::typingWindowBlocksNoSave_data()
+{
+    // What the first window's user has typed when the second saves.
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("check");
+    QTest::newRow("a client in edit") << "CLIENTES" << false << "NOME" << "Bruna"
+                                      << "SELECT COUNT(*) FROM CLIENTES WHERE NOME = 'Bruna'";
+    QTest::newRow("a new client") << "CLIENTES" << true << "NOME" << "Carla"
+                                  << "SELECT COUNT(*) FROM CLIENTES WHERE NOME = 'Carla'";
+    QTest::newRow("an order's header in edit") << "PEDIDOS" << false << "TOTAL" << "77,00"
+                                               << "SELECT COUNT(*) FROM PEDIDOS WHERE TOTAL = 77";
+}
+
+void TestConcurrentWindows::typingWindowBlocksNoSave()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, inserting);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, check);
+    TEST_INSTALLATION(inst);
+    RecordsEnv env(std::move(inst));
+    addProduct(env);
+    auto &typing = env.open(form);
+    if (inserting) {
+        typing.ops->insert();
+    } else {
+        typing.ops->last();
+        typing.ops->edit();
+    }
+    typing.master().fieldByName(field).setAsString(text);
+
+    // Another window of the program saves at once, and again.
+    QCOMPARE(messageOf([&] { saveOrder(env); }), QString());
+    QCOMPARE(messageOf([&] { saveOrder(env); }), QString());
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), 4);
+
+    // The first then saves too.
+    QCOMPARE(messageOf([&] { typing.save->run(); }), QString());
+    QVERIFY(!typing.form->operationPending());
+    QCOMPARE(env.count(check), 1);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), 4);
+}
+
+void TestConcurrentWindows::otherProgramEditsAndIsKilled()
+{
+    TEST_INSTALLATION(inst);
+    RecordsEnv env(std::move(inst));
+    addProduct(env);
+
+    QProcess other;
+    startEditor(other, env);
+    other.write("edit Bruna\n");
+    QCOMPARE(answerOf(other), QStringLiteral("editing"));
+    // This program saves while the other one's user types.
+    QCOMPARE(messageOf([&] { saveOrder(env); }), QString());
+    other.write("save\n");
+    QCOMPARE(answerOf(other), QStringLiteral("saved"));
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CLIENTE = 2 AND NOME = 'Bruna'")), 1);
+
+    // Killed while it saves an order: nothing of that order stays, and this
+    // program saves at once once it is gone.
+    other.write("order\n");
+    QCOMPARE(answerOf(other), QStringLiteral("committing"));
+    killChild(other);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), 3);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), 2);
+    QCOMPARE(messageOf([&] { saveOrder(env); }), QString());
+
+    // Killed while its user types: the record stays as it was saved.
+    QProcess again;
+    startEditor(again, env);
+    again.write("edit Beatriz\n");
+    QCOMPARE(answerOf(again), QStringLiteral("editing"));
+    QCOMPARE(messageOf([&] { saveOrder(env); }), QString());
+    killChild(again);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CLIENTE = 2 AND NOME = 'Bruna'")), 1);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), 5);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), 6);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--editor") == 0) {
+        QCoreApplication app(argc, argv);
+        try {
+            return runEditor(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "editor: %s\n", e.what());
+            return 1;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TestConcurrentWindows test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_concurrentwindows.moc"
