@@ -123,7 +123,7 @@ void TestDemoContent::installsOnce()
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_FORMULARIOS F JOIN USUARIOS U ON "
                                          "U.USUARIO = F.USUARIO WHERE U.LOGIN = 'ADMIN' AND F.INCLUSAO = 'S' AND "
                                          "F.ALTERACAO = 'S' AND F.EXCLUSAO = 'S' AND F.IMPRESSAO = 'S' AND F.EDI_EXPORT = 'S'")),
-             3);
+             6);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_CONSULTAS C JOIN USUARIOS U ON "
                                          "U.USUARIO = C.USUARIO WHERE U.LOGIN = 'ADMIN'")),
              2);
