@@ -133,8 +133,9 @@ void TestDemoContent::installsOnce()
 
     // A second start finds it there and adds nothing.
     QVERIFY(!DemoContent::install(*dictionary, *data, shippedDocument()));
-    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 6);
-    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1").arg(menu)), 5);
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
+    // The shop's five menu rows and the administration group's four.
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1").arg(menu)), 9);
 }
 
 void TestDemoContent::badDocumentsWriteNothing_data()
