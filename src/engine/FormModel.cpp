@@ -271,6 +271,17 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
         build.definitions.add(linkDefinition(def->field(linkField), *def, mask, linkField,
                                              QStringLiteral("FD") + table + QLatin1Char('_') + linkField));
     }
+    // A detail whose key is its very link to the master (a user's grants,
+    // keyed on the user and the code granted) holds many rows of one key: a
+    // row is the link and the next field, or one write would reach them all.
+    QStringList rowKey;
+    if (!isMaster && sameName(keyName, linkField) && def->descriptionField()) {
+        const QString next = columnName(mOptions.data->dialect(), def->descriptionField()->campo, table);
+        if (!build.definitions.contains(next))
+            build.definitions.add(linkDefinition(def->descriptionField(), *def, mask, next,
+                                                 QStringLiteral("FD") + table + QLatin1Char('_') + next));
+        rowKey = {keyName, next};
+    }
     for (const QString &origin : kOriginFields)
         build.definitions.add(numberDefinition(origin, {}));
     if (isMaster && table == kAccountsTable) {
@@ -292,6 +303,8 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
     }
     for (const auto &[name, lookup] : std::as_const(build.taggedFields))
         mLookupOfField.insert(ds.findField(name), lookup);
+    if (!rowKey.isEmpty())
+        ds.setKeyFields(rowKey);
 
     if (isMaster && ds.field(0).name() != keyName) {
         throw UserError(QStringLiteral("O Primeiro Campo da Visão Principal do Formulário %1 Deve Ser o Campo Chave "

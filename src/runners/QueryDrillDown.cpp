@@ -5,30 +5,22 @@
 #include "common/db/Connection.h"
 #include "common/dictionary/AnalysisCodes.h"
 #include "common/session/CurrentUser.h"
+#include "common/session/ObjectGrants.h"
 
 namespace {
 
-// The user may open `code` when the MENU right is granted or a grant row
-// names it. The grant table and its column are the program's own names.
-void checkGrant(Connection &data, const CurrentUser &user, const QString &table, const QString &column,
-                const QString &code)
+// The same check as every other opening of the object (ObjectGrants), made
+// before the row's target is handed on, so a refused drill-down opens nothing.
+void checkGrant(Connection &data, const CurrentUser &user, const QString &runnerClass, const QString &code)
 {
-    if (user.hasRight(QStringLiteral("MENU")))
-        return;
-    const qint64 grants = data.selectValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE USUARIO = :USUARIO AND %2 = :CODIGO")
-                                               .arg(table, column),
-                                           {{QStringLiteral("USUARIO"), user.userId()}, {QStringLiteral("CODIGO"), code}})
-                              .toLongLong();
-    if (grants == 0)
-        throw UserError(QueryDrillDown::deniedMessage());
+    ObjectGrants::require(data, user, *ObjectGrants::tableFor(runnerClass), code);
 }
 
 } // namespace
 
 const QString &QueryDrillDown::deniedMessage()
 {
-    static const QString text = QStringLiteral("Acesso Negado...");
-    return text;
+    return ObjectGrants::deniedMessage();
 }
 
 DrillDownAction QueryDrillDown::decide(const QString &drillDown, bool hasGedColumn,
@@ -57,7 +49,7 @@ DrillDownAction QueryDrillDown::decide(const QString &drillDown, bool hasGedColu
         if (forms.rowCount() > 1)
             throw UserError(QStringLiteral("O NUMID %1 Pertence a Mais de um Formulário...").arg(numid.toString()));
         action.formCode = forms.firstValue().toString().trimmed();
-        checkGrant(data, user, QStringLiteral("USUARIOS_FORMULARIOS"), QStringLiteral("FORMULARIO"), action.formCode);
+        checkGrant(data, user, QStringLiteral("TFExecute"), action.formCode);
         action.kind = DrillDownAction::Kind::OpenForm;
         action.edit = target.kind == DrillDownTarget::Kind::Edit;
         action.recordKey = Decimal::fromVariant(rowValue(QStringLiteral("REG_MASTER_ORIGEM"))).value_or(Decimal()).toInt64();
@@ -69,7 +61,7 @@ DrillDownAction QueryDrillDown::decide(const QString &drillDown, bool hasGedColu
                 .toLongLong()
             == 0)
             throw UserError(QStringLiteral("Consulta %1 Não Encontrada no Dicionário...").arg(target.query));
-        checkGrant(data, user, QStringLiteral("USUARIOS_CONSULTAS"), QStringLiteral("CONSULTA"), target.query);
+        checkGrant(data, user, QStringLiteral("TFExecute_Cons"), target.query);
         action.kind = DrillDownAction::Kind::Query;
         action.query = target.query;
         return action;

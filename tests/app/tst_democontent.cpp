@@ -62,7 +62,8 @@ void TestDemoContent::installsOnce()
     QCOMPARE(data->selectValue(QStringLiteral("SELECT CIDADE FROM CLIENTES WHERE NOME = 'Ana Souza'")).toString(),
              QStringLiteral("São Paulo"));
     const QString menu = data->schemaOf(inst->environment().dictionaryDatabase) + QStringLiteral(".MENU");
-    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE REGISTRO_PAI IS NULL").arg(menu)), 2);
+    // The shop's two groups beside the installation's own "Administração".
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE REGISTRO_PAI IS NULL").arg(menu)), 3);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EXECUCAO = 'PEDIDOS' AND TIPO = 1").arg(menu)), 1);
 
     // Two queries in the queries menu, one with dates, a lookup, a group, a
@@ -117,11 +118,12 @@ void TestDemoContent::installsOnce()
              orderRows);
     QCOMPARE(runner.run(reportSql("SQL_SUB01"), {{QStringLiteral("PEDIDO"), 1}}).rowCount(), 2);
 
-    // The administrator works in every demonstration form, query and report at once.
+    // The administrator works in every demonstration form, query and report at once
+    // (the three demonstration forms beside the installation's three of its own).
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_FORMULARIOS F JOIN USUARIOS U ON "
                                          "U.USUARIO = F.USUARIO WHERE U.LOGIN = 'ADMIN' AND F.INCLUSAO = 'S' AND "
                                          "F.ALTERACAO = 'S' AND F.EXCLUSAO = 'S' AND F.IMPRESSAO = 'S' AND F.EDI_EXPORT = 'S'")),
-             3);
+             6);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_CONSULTAS C JOIN USUARIOS U ON "
                                          "U.USUARIO = C.USUARIO WHERE U.LOGIN = 'ADMIN'")),
              2);
@@ -132,7 +134,8 @@ void TestDemoContent::installsOnce()
     // A second start finds it there and adds nothing.
     QVERIFY(!DemoContent::install(*dictionary, *data, shippedDocument()));
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
-    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1").arg(menu)), 5);
+    // The shop's five menu rows and the administration group's four.
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1").arg(menu)), 9);
 }
 
 void TestDemoContent::badDocumentsWriteNothing_data()

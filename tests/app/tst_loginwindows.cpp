@@ -2,6 +2,7 @@
 // into TFAcesso and pressing Conectar and Confirmar, the forced password
 // change, the web login's ID, and the authorization dialog.
 
+#include "LoginTestSetup.h"
 #include "TestInstallation.h"
 
 #include "app/ui/login/EmptyTableFace.h"
@@ -101,16 +102,7 @@ private Q_SLOTS:
 
 void TestLoginWindows::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("talvenor-testes"));
-    QCoreApplication::setApplicationName(QStringLiteral("talvenor-testes"));
-    LoginMessages::error = [](QWidget *, const QString &t) { shown << t; };
-    LoginMessages::warning = LoginMessages::error;
-    LoginMessages::information = LoginMessages::error;
-    LoginMessages::question = [](QWidget *, const QString &t) {
-        shown << t;
-        return false;
-    };
+    LoginTestSetup::start(shown);
 }
 
 void TestLoginWindows::init()

@@ -4,6 +4,7 @@
 // log itself; and what a double click on the data log opens.
 
 #include "TestInstallation.h"
+#include "TestUser.h"
 
 #include "app/diagnostics/LogDrillDown.h"
 #include "app/diagnostics/LogQueryBuilder.h"
@@ -113,6 +114,8 @@ class FakeShell : public WindowShell
 public:
     FakeShell()
     {
+        // The menu right opens every form: grants are not what is tested here.
+        TestUser::load(mSession.user, 1, {QStringLiteral("MENU")});
         mFactory.add(QStringLiteral("TFExecute"), [this](const OpenRequest &r, WindowShell &) -> QObject * {
             opened.push_back(r);
             auto *w = new QObject;

@@ -106,6 +106,19 @@ struct Session
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
     }
 
+    // A grant row of MARIA's: TIPO as the favourites number the kinds.
+    void grant(int tipo, const QString &code)
+    {
+        static const QHash<int, std::pair<QString, QString>> tables = {
+            {1, {QStringLiteral("USUARIOS_FORMULARIOS"), QStringLiteral("FORMULARIO")}},
+            {2, {QStringLiteral("USUARIOS_CONSULTAS"), QStringLiteral("CONSULTA")}},
+            {3, {QStringLiteral("USUARIOS_RELATORIOS"), QStringLiteral("RELATORIO")}},
+            {5, {QStringLiteral("USUARIOS_CUBOS"), QStringLiteral("CUBO")}}};
+        const auto &[table, column] = tables.value(tipo);
+        inst->data().execute(QStringLiteral("INSERT INTO %1 (USUARIO, %2) VALUES (7, :C)").arg(table, column),
+                             {{QStringLiteral("C"), code}});
+    }
+
     void addFavourite(int tipo, const QString &nome, const QString &titulo)
     {
         inst->data().execute(QStringLiteral("INSERT INTO FAVORITOS (USUARIO, TIPO, NOME, TITULO) VALUES (7, :T, :N, :TI)"),
@@ -162,6 +175,8 @@ private Q_SLOTS:
     void erpEntrySetsChildHeightEvenWhenRefused();
     void usersEntry();
     void favourites();
+    void favouriteOfARemovedGrant_data();
+    void favouriteOfARemovedGrant();
     void activationOncePerLogin();
     void windowList();
     void childActivation();
@@ -326,6 +341,9 @@ void TestMainWindow::favourites()
     s.addFavourite(3, QStringLiteral("ESTOQUE"), QStringLiteral("Estoque"));
     s.addFavourite(4, QStringLiteral("X"), QStringLiteral("Outro tipo"));
     s.addFavourite(12, QStringLiteral("Y"), QStringLiteral("Tipo doze"));
+    s.grant(1, QStringLiteral("CLIENTES"));
+    s.grant(2, QStringLiteral("VENDAS"));
+    s.grant(3, QStringLiteral("ESTOQUE"));
     s.menu.loadFavourites();
     QCOMPARE(s.menu.favourites().size(), 5);
     QCOMPARE(s.menu.RzGroupBar1->group(GroupBarTable::Favoritos)->item(1)->text(), QStringLiteral("Vendas do Mês"));
@@ -344,11 +362,61 @@ void TestMainWindow::favourites()
     QCOMPARE(s.created.last(), QStringLiteral("FORM_CLIENTES"));
 }
 
+void TestMainWindow::favouriteOfARemovedGrant_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("revoke");
+    QTest::newRow("form") << 1 << QStringLiteral("CLIENTES") << QStringLiteral("FORM_CLIENTES")
+                          << QStringLiteral("DELETE FROM USUARIOS_FORMULARIOS WHERE USUARIO = 7");
+    QTest::newRow("query") << 2 << QStringLiteral("VENDAS") << QStringLiteral("CONS_VENDAS")
+                           << QStringLiteral("DELETE FROM USUARIOS_CONSULTAS WHERE USUARIO = 7");
+    QTest::newRow("report") << 3 << QStringLiteral("ESTOQUE") << QStringLiteral("RELAT_ESTOQUE")
+                            << QStringLiteral("DELETE FROM USUARIOS_RELATORIOS WHERE USUARIO = 7");
+    QTest::newRow("cube") << 5 << QStringLiteral("GIRO") << QStringLiteral("CUBO_GIRO")
+                          << QStringLiteral("DELETE FROM USUARIOS_CUBOS WHERE USUARIO = 7");
+}
+
+// A favourite opens its object while the grant lasts; once the grant is
+// removed it refuses, though the favourite stays.
+void TestMainWindow::favouriteOfARemovedGrant()
+{
+    QFETCH(int, tipo);
+    QFETCH(QString, code);
+    QFETCH(QString, window);
+    QFETCH(QString, revoke);
+    TEST_INSTALLATION(inst);
+    Session s(std::move(inst), {});
+    s.menu.factory().add(QStringLiteral("TFExecute_Cube"), [&s](const OpenRequest &r, WindowShell &) {
+        auto *w = new QWidget;
+        w->setObjectName(QStringLiteral("CUBO_") + r.currentObjectCode);
+        s.created << w->objectName();
+        return w;
+    });
+    s.addFavourite(tipo, code, QStringLiteral("Favorito"));
+    s.grant(tipo, code);
+    s.menu.loadFavourites();
+
+    s.clickEntry(GroupBarTable::Favoritos, 0);
+    QCOMPARE(s.errors, QStringList());
+    QCOMPARE(s.created, QStringList{window});
+    delete s.menu.FindChildByName(window)->parentWidget();
+
+    s.inst->data().execute(revoke);
+    s.clickEntry(GroupBarTable::Favoritos, 0);
+    QCOMPARE(s.errors, QStringList{QStringLiteral("Acesso Negado...")});
+    QCOMPARE(s.created, QStringList{window});
+    QVERIFY(!s.menu.FindChildByName(window));
+    QCOMPARE(s.menu.favourites().size(), 1);
+}
+
 void TestMainWindow::activationOncePerLogin()
 {
     TEST_INSTALLATION(inst);
     Session s(std::move(inst), {}, QStringLiteral("VENDAS"));
     s.addFavourite(1, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"));
+    s.grant(1, QStringLiteral("PEDIDOS"));
     s.menu.session().options.setEdit(10, QStringLiteral("PEDIDOS"));
     s.menu.setLoginResult(1);
     s.menu.runActivation();
@@ -379,6 +447,8 @@ void TestMainWindow::windowList()
 {
     TEST_INSTALLATION(inst);
     Session s(std::move(inst), {});
+    s.grant(1, QStringLiteral("CLIENTES"));
+    s.grant(1, QStringLiteral("PRODUTOS"));
     QWidget *form = s.menu.openRunner(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("CLIENTES"));
     s.menu.addWindowItem(QStringLiteral("Cadastro de Clientes"), form);
     QWidget *other = s.menu.openRunner(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("PRODUTOS"));

@@ -3,6 +3,8 @@
 // shown, where the window goes by mode, a window opening another, and the
 // message for a window nobody has registered.
 
+#include "TestUser.h"
+
 #include "common/Errors.h"
 #include "common/session/OpenRequest.h"
 #include "common/session/SessionState.h"
@@ -91,6 +93,7 @@ private Q_SLOTS:
     void placedByMode();
     void windowOpensAnotherThroughItsShell();
     void missingWindowNamesItself();
+    void grantsDecideWhatOpens();
 
 private:
     std::unique_ptr<FakeShell> mShell;
@@ -101,6 +104,8 @@ void TestWindowOpening::init()
 {
     mShell = std::make_unique<FakeShell>();
     mCreated = 0;
+    // The menu right opens every object; grantsDecideWhatOpens takes it away.
+    TestUser::load(mShell->session().user, 1, {QStringLiteral("MENU")});
     // A form window names itself "FORM_" + its code, as the real one does.
     mShell->factory().add(QStringLiteral("TFExecute"), [this](const OpenRequest &r, WindowShell &shell) {
         ++mCreated;
@@ -262,6 +267,37 @@ void TestWindowOpening::missingWindowNamesItself()
     };
     for (const auto &[className, message] : named)
         QCOMPARE(WindowFactory::missingMessage(className), message);
+}
+
+// Without the menu right and without a data connection to read a grant
+// from, no granted object opens, not even one already open; a request whose
+// opener's right stands for the grant, and a window of no granted kind, do.
+void TestWindowOpening::grantsDecideWhatOpens()
+{
+    TestUser::load(mShell->session().user, 7, {QStringLiteral("ERP")});
+    mShell->factory().add(QStringLiteral("TFModulo"), [](const OpenRequest &, WindowShell &) { return new QObject; });
+    for (const char *className : {"TFExecute", "TFExecute_Cons", "TFExecute_Relat", "TFExecute_Cube", "TFExecute_Painel"}) {
+        try {
+            mShell->open(OpenRequest::forObject(QString::fromLatin1(className), QStringLiteral("X_"), QStringLiteral("A")));
+            QFAIL(className);
+        } catch (const UserError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Acesso Negado..."));
+        }
+    }
+    QCOMPARE(mCreated, 0);
+    QVERIFY(mShell->open(OpenRequest::forWindow(QStringLiteral("TFModulo"))));
+
+    OpenRequest own = OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("USUARIOS"));
+    own.grantRequired = false;
+    QVERIFY(mShell->open(own));
+    QCOMPARE(mCreated, 1);
+    try {
+        mShell->open(OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("USUARIOS")));
+        QFAIL("an open window was shown without a grant");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Acesso Negado..."));
+    }
+    QCOMPARE(mShell->shown, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWindowOpening)

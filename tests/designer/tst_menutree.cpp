@@ -68,6 +68,8 @@ std::unique_ptr<Fixture> fixture(std::unique_ptr<TestInstallation> inst)
     f->data = f->inst->openData();
     f->schema = f->data->schemaOf(f->inst->environment().dictionaryDatabase);
     const QString menu = QStringLiteral("MENU");
+    // The installation's own group is not this tree's.
+    f->data->execute(QStringLiteral("DELETE FROM %1.MENU").arg(f->schema));
     f->row(menu, 1, std::nullopt, QStringLiteral("Cadastros"));
     f->row(menu, 2, 1, QStringLiteral("Clientes"));
     f->row(menu, 3, 2, QStringLiteral("Pessoas"));

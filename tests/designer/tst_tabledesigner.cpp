@@ -582,9 +582,10 @@ void TestTableDesigner::savesStampOnlyWhatChanged()
     QCOMPARE(d.fields().rowCount(), 1);
 
     // A bad table name is refused before anything is written.
+    const qint64 tables = count(*dictionary, QStringLiteral("SELECT count(*) FROM TABELAS"));
     QVERIFY(!d.openTable(QStringLiteral("MARCAS NOVAS")));
     QVERIFY(messageOf([&] { d.save(); }).startsWith(QStringLiteral("Nome de Tabela \"MARCAS NOVAS\" Inválido")));
-    QCOMPARE(count(*dictionary, QStringLiteral("SELECT count(*) FROM TABELAS")), 1);
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT count(*) FROM TABELAS")), tables);
 }
 
 void TestTableDesigner::search_data()
@@ -597,7 +598,13 @@ void TestTableDesigner::search_data()
     QTest::newRow("blank as wildcard") << "PED ITE" << QStringList{"PEDIDOS_ITENS"};
     QTest::newRow("stored lower case") << "CLI" << QStringList{"Clientes"};
     QTest::newRow("a quote") << "O'X" << QStringList();
-    QTest::newRow("everything") << "%" << QStringList{"Clientes", "PEDIDOS", "PEDIDOS_ITENS", "PRODUTOS"};
+    // With the installation's own tables of users, grants, parameters and company.
+    QTest::newRow("everything") << "%"
+                                << QStringList{"Clientes",           "EMPRESA_LOCAL",        "PARAMETROS",
+                                               "PEDIDOS",            "PEDIDOS_ITENS",        "PRODUTOS",
+                                               "USUARIOS",           "USUARIOS_CONSULTAS",   "USUARIOS_CUBOS",
+                                               "USUARIOS_DETAIL",    "USUARIOS_FORMULARIOS", "USUARIOS_MASTER",
+                                               "USUARIOS_PAINEIS",   "USUARIOS_RELATORIOS"};
 }
 
 void TestTableDesigner::search()

@@ -11,6 +11,13 @@ QVariant optionalInt(const std::optional<int> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
+// The table in `schema` when one is given (a connection that reaches the
+// dictionary by its name), else on the connection's own database.
+QString in(const QString &schema, const QString &table)
+{
+    return schema.isEmpty() ? table : schema + QLatin1Char('.') + table;
+}
+
 void insert(Connection &c, const QString &table, const SqlParams &values)
 {
     c.execute(SqlInsert::named(table, values), values);
@@ -49,11 +56,13 @@ FieldDef field(const QString &campo, const QString &titulo, const QString &tipo,
     return f;
 }
 
-void writeTable(Connection &c, const TableDef &t)
+void writeTable(Connection &c, const TableDef &t, const QString &schema)
 {
-    deleteRows(c, {QStringLiteral("CAMPOS"), QStringLiteral("TABELAS_DETAIL"), QStringLiteral("TABELAS")},
+    deleteRows(c,
+               {in(schema, QStringLiteral("CAMPOS")), in(schema, QStringLiteral("TABELAS_DETAIL")),
+                in(schema, QStringLiteral("TABELAS"))},
                QStringLiteral("TABELA"), t.tabela);
-    insert(c, QStringLiteral("TABELAS"),
+    insert(c, in(schema, QStringLiteral("TABELAS")),
            {{QStringLiteral("TABELA"), t.tabela},
             {QStringLiteral("DESCRICAO"), t.descricao},
             {QStringLiteral("TABELA_GUIA"), t.tabelaGuia},
@@ -75,7 +84,7 @@ void writeTable(Connection &c, const TableDef &t)
     int ordem = 0;
     for (const FieldDef &f : t.fields) {
         ordem = f.ordem > 0 ? f.ordem : ordem + 10;
-        insert(c, QStringLiteral("CAMPOS"),
+        insert(c, in(schema, QStringLiteral("CAMPOS")),
                {{QStringLiteral("TABELA"), t.tabela},
                 {QStringLiteral("ORDEM"), ordem},
                 {QStringLiteral("CAMPO"), f.campo},
@@ -106,18 +115,19 @@ void writeTable(Connection &c, const TableDef &t)
     ordem = 0;
     for (const DetailDef &d : t.details) {
         ordem = d.ordem > 0 ? d.ordem : ordem + 10;
-        insert(c, QStringLiteral("TABELAS_DETAIL"),
+        insert(c, in(schema, QStringLiteral("TABELAS_DETAIL")),
                {{QStringLiteral("TABELA"), t.tabela}, {QStringLiteral("ORDEM"), ordem}, {QStringLiteral("DETAIL"), d.detail}});
     }
 }
 
-void writeForm(Connection &c, const FormDef &f)
+void writeForm(Connection &c, const FormDef &f, const QString &schema)
 {
     deleteRows(c,
-               {QStringLiteral("CAMPOS_VISOES"), QStringLiteral("VISOES"), QStringLiteral("FUNCOES"),
-                QStringLiteral("AUXILIARES"), QStringLiteral("WORKFLOW"), QStringLiteral("FORMULARIOS")},
+               {in(schema, QStringLiteral("CAMPOS_VISOES")), in(schema, QStringLiteral("VISOES")),
+                in(schema, QStringLiteral("FUNCOES")), in(schema, QStringLiteral("AUXILIARES")),
+                in(schema, QStringLiteral("WORKFLOW")), in(schema, QStringLiteral("FORMULARIOS"))},
                QStringLiteral("FORMULARIO"), f.formulario);
-    insert(c, QStringLiteral("FORMULARIOS"),
+    insert(c, in(schema, QStringLiteral("FORMULARIOS")),
            {{QStringLiteral("FORMULARIO"), f.formulario},
             {QStringLiteral("DESCRICAO"), f.descricao},
             {QStringLiteral("NUMID"), f.numid},
@@ -125,7 +135,7 @@ void writeForm(Connection &c, const FormDef &f)
             {QStringLiteral("PASCAL"), f.pascal},
             {QStringLiteral("CUSTOMIZADO"), QStringLiteral("N")}});
     for (const ViewDef &v : f.views) {
-        insert(c, QStringLiteral("VISOES"),
+        insert(c, in(schema, QStringLiteral("VISOES")),
                {{QStringLiteral("FORMULARIO"), f.formulario},
                 {QStringLiteral("ORDEM"), v.ordem},
                 {QStringLiteral("TIPO"), v.tipo},
@@ -134,7 +144,7 @@ void writeForm(Connection &c, const FormDef &f)
         int ordem = 0;
         for (const ViewFieldDef &vf : v.fields) {
             ordem = vf.ordemCampo > 0 ? vf.ordemCampo : ordem + 10;
-            insert(c, QStringLiteral("CAMPOS_VISOES"),
+            insert(c, in(schema, QStringLiteral("CAMPOS_VISOES")),
                    {{QStringLiteral("FORMULARIO"), f.formulario},
                     {QStringLiteral("ORDEM_VISAO"), v.ordem},
                     {QStringLiteral("ORDEM_CAMPO"), ordem},
@@ -143,13 +153,13 @@ void writeForm(Connection &c, const FormDef &f)
         }
     }
     for (const FunctionDef &fn : f.functions)
-        insert(c, QStringLiteral("FUNCOES"),
+        insert(c, in(schema, QStringLiteral("FUNCOES")),
                {{QStringLiteral("FORMULARIO"), f.formulario},
                 {QStringLiteral("ORDEM"), fn.ordem},
                 {QStringLiteral("DESCRICAO"), fn.descricao},
                 {QStringLiteral("ROTINA"), fn.rotina}});
     for (const AuxiliaryDef &a : f.auxiliaries)
-        insert(c, QStringLiteral("AUXILIARES"),
+        insert(c, in(schema, QStringLiteral("AUXILIARES")),
                {{QStringLiteral("FORMULARIO"), f.formulario},
                 {QStringLiteral("ORDEM"), a.ordem},
                 {QStringLiteral("CONSULTA"), a.consulta},
@@ -157,7 +167,7 @@ void writeForm(Connection &c, const FormDef &f)
                 {QStringLiteral("PARAMETROS"), a.parametros},
                 {QStringLiteral("TIPO"), a.tipo}});
     for (const WorkflowStepDef &s : f.workflow)
-        insert(c, QStringLiteral("WORKFLOW"),
+        insert(c, in(schema, QStringLiteral("WORKFLOW")),
                {{QStringLiteral("FORMULARIO"), f.formulario},
                 {QStringLiteral("ORDEM"), s.ordem},
                 {QStringLiteral("DESTINATARIO"), s.destinatario},

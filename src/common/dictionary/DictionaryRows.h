@@ -9,11 +9,13 @@
 
 namespace DictionaryRows {
 
-// TABELAS, CAMPOS and TABELAS_DETAIL.
-void writeTable(Connection &dictionary, const TableDef &table);
+// TABELAS, CAMPOS and TABELAS_DETAIL. With `schema`, the tables of that
+// qualifier (Connection::schemaOf) on a connection that reaches the
+// dictionary by its name.
+void writeTable(Connection &dictionary, const TableDef &table, const QString &schema = {});
 // FORMULARIOS, VISOES, CAMPOS_VISOES (by each field's CAMPO), FUNCOES,
-// AUXILIARES and WORKFLOW.
-void writeForm(Connection &dictionary, const FormDef &form);
+// AUXILIARES and WORKFLOW; `schema` as above.
+void writeForm(Connection &dictionary, const FormDef &form, const QString &schema = {});
 
 // A table row with its fields, as the designer makes a new table.
 TableDef table(const QString &tabela, const QString &descricao, qint64 numid, QList<FieldDef> fields);

@@ -4,6 +4,7 @@
 #include "common/db/NamedDatabases.h"
 #include "common/db/SqlInsert.h"
 #include "common/install/PasswordDigest.h"
+#include "common/schema/AdministrationForms.h"
 #include "common/schema/SchemaCatalogue.h"
 
 #include <QDir>
@@ -183,6 +184,9 @@ Installation::Result Installation::install(const QString &root, const QString &s
         Transaction t(*data);
         if (data->selectValue(QStringLiteral("SELECT count(*) FROM USUARIOS")).toLongLong() == 0) {
             insertAdmin(*data, settings);
+            // The upgrade granted the forms to the user managers there were:
+            // none in a new installation, so its administrator is granted here.
+            AdministrationForms::grantToUserManagers(*data, data->schemaOf(environment.dataDatabase.toUpper()));
             result.createdAdmin = true;
         }
         t.commit();

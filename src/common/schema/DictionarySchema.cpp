@@ -7,6 +7,7 @@
 // were kept is a field name unique within its table, which the form engine's
 // join of view fields to fields depends on.
 
+#include "common/schema/AdministrationForms.h"
 #include "common/schema/DictionaryReports.h"
 #include "common/schema/SchemaCatalogue.h"
 
@@ -528,5 +529,6 @@ void addDictionarySchema(SchemaCatalogue &catalogue)
     catalogue.add({SchemaRole::Dictionary, 6, QStringLiteral("colunas do localizador de registros"), createFinderChoice});
     catalogue.add({SchemaRole::Dictionary, 7, QStringLiteral("propriedades dos controles em bytes"), storePropertiesAsBytes});
     catalogue.add({SchemaRole::Dictionary, 8, QStringLiteral("relatórios do próprio dicionário"), DictionaryReports::seed});
+    catalogue.add({SchemaRole::Dictionary, 9, QStringLiteral("formulários de administração"), AdministrationForms::seed});
     catalogue.add({SchemaRole::LocalDictionary, 2, QStringLiteral("rotinas SQL locais descritas"), extendRoutines});
 }

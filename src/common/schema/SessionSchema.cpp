@@ -3,6 +3,7 @@
 // the stored SQL routines.
 
 #include "common/session/CurrentUser.h"
+#include "common/schema/AdministrationForms.h"
 #include "common/schema/SchemaCatalogue.h"
 
 namespace {
@@ -108,6 +109,31 @@ void addSessionSchema(SchemaCatalogue &catalogue)
                                          .text(QStringLiteral("OBJETO"), 255)
                                          .index(QStringLiteral("IX_LOG_LOCKS_OBJETOS_CHAVE"),
                                                 {QStringLiteral("DATA_HORA"), QStringLiteral("SPID_A")}));
+                   }});
+
+    // The tables the administration forms show take the origin columns a
+    // form writes into every table it saves; PARAMETROS, one row, gets a
+    // key the form can find it by.
+    catalogue.add({SchemaRole::Data, 4, QStringLiteral("formulários de administração"), [](SchemaWriter &w) {
+                       const QList<std::pair<const char *, ColumnSpec>> origin = {
+                           {"FORMULARIO_ORIGEM", {QString(), ColumnType::Numeric, 6, 0}},
+                           {"TAB_MASTER_ORIGEM", {QString(), ColumnType::Numeric, 6, 0}},
+                           {"REG_MASTER_ORIGEM", {QString(), ColumnType::Numeric, 15, 0}},
+                           {"REG_LOG_INCLUSAO", {QString(), ColumnType::Numeric, 15, 0}}};
+                       for (const QString &table : AdministrationForms::tables()) {
+                           for (auto [name, column] : origin) {
+                               column.name = QString::fromLatin1(name);
+                               w.addColumn(table, column);
+                           }
+                       }
+                       ColumnSpec key{QStringLiteral("REGISTRO"), ColumnType::Integer};
+                       key.notNull = true;
+                       key.defaultLiteral = QStringLiteral("1");
+                       w.addColumn(QStringLiteral("PARAMETROS"), key);
+                       w.execute(w.dialect().createIndex(w.schema(), QStringLiteral("UX_PARAMETROS_REGISTRO"),
+                                                         QStringLiteral("PARAMETROS"), {QStringLiteral("REGISTRO")},
+                                                         true));
+                       AdministrationForms::grantToUserManagers(w.connection(), w.schema());
                    }});
 
     catalogue.add({SchemaRole::Dictionary, 1, QStringLiteral("rotinas SQL"),

@@ -66,6 +66,12 @@ struct OpenRequest
     Connection *sharedConnection = nullptr;
     // The file the next EDI import reads.
     QString ediImportFile;
+    // False only where the opener's own right stands for the grant of the
+    // object it opens: the users entry (the USUARIOS right), the dashboard
+    // set on the user's row, a record's own prints and the reports the
+    // program's windows print. Every other opening of a form, query, report,
+    // cube or dashboard is checked against the user's grants (ObjectGrants).
+    bool grantRequired = true;
 
     // A window of `className`, found open by `windowName` when one is given.
     static OpenRequest forWindow(const QString &className, const QString &windowName = {}, Mode mode = Mode::Child)

@@ -8,6 +8,9 @@
 // gives them a small shell of its own).
 //
 // Promises of open():
+// - A form, query, report, cube or dashboard the user has no grant for is
+//   refused with "Acesso Negado..." (ObjectGrants), unless the request says
+//   its opener's right stands for the grant; nothing is shown or created.
 // - A request with a windowName whose window is open only shows that window
 //   and returns it: nothing is created.
 // - Otherwise the factory creates the request's class; an unknown class

@@ -60,6 +60,8 @@ QObject *createTableDesigner(WindowShell &shell)
         // Named, so the report binds it: an unnamed slot binds nothing.
         request.setParamName(1, QStringLiteral("TABELA"));
         request.setParamValue(1, table);
+        // The program's own report, under the right that opened the designer.
+        request.grantRequired = false;
         // The list open for another table gives way: the button prints the
         // table shown now, not the one printed before.
         shell.FreeChildByName(request.windowName);

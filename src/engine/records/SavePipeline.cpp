@@ -317,6 +317,8 @@ OpenRequest SavePipeline::printRequest(const QString &reportCode, const QString 
     request.setParamValue(1, key);
     request.setParamName(1, keyField);
     request.reportShowPreview = QLatin1Char('N');
+    // The form's own print: the user's rights on the form stand for it.
+    request.grantRequired = false;
     return request;
 }
 

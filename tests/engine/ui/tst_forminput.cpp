@@ -8,6 +8,7 @@
 
 #include "PromotionTables.h"
 #include "SampleSession.h"
+#include "TestUser.h"
 
 #include "app/ui/dialogs/ErrorReporter.h"
 #include "app/ui/dialogs/SharedDialogs.h"
@@ -120,6 +121,8 @@ struct Env : SampleSession
     explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
     {
         ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
+        // Opening is not what is tested here: the menu right opens every form.
+        TestUser::load(session.user, 0, {QStringLiteral("MENU")});
         FieldDef client = field(QStringLiteral("CLIENTE"), QStringLiteral("Cliente"), QStringLiteral("N"), 10, 0);
         client.lookup = QStringLiteral("CLIENTES");
         client.tipoLookup = 1;

@@ -564,6 +564,8 @@ void TestQueryWindow::documentsWinAndGrantsAreChecked()
     // Without the MENU right and without a grant row: refused.
     env.session.dados->execute(QStringLiteral("UPDATE USUARIOS SET MENU = 'N' WHERE LOGIN = 'ADMIN'"));
     env.session.user.load(env.session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE LOGIN = 'ADMIN'")));
+    // The query itself is granted, or it would not open at all.
+    env.session.dados->execute(QStringLiteral("INSERT INTO USUARIOS_CONSULTAS (USUARIO, CONSULTA) VALUES (1, 'VENDAS')"));
     TFExecute_Cons *sales = env.openAndRun();
     try {
         sales->drillDown(Env::dataRow(sales, 1));

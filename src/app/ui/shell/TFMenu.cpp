@@ -521,7 +521,11 @@ void TFMenu::openUsersEntry()
         throw UserError(GroupBarTable::autoLoginUsersMessage());
     openUserRow();
     if (mSession.user.hasRight(QStringLiteral("USUARIOS"))) {
-        openRunner(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("USUARIOS"));
+        // The USUARIOS right is this entry's grant.
+        OpenRequest request = OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"),
+                                                     QStringLiteral("USUARIOS"));
+        request.grantRequired = false;
+        open(request);
         return;
     }
     // The password change dialog's creator clears its fields and shows it
@@ -689,9 +693,13 @@ void TFMenu::openDashboard()
 {
     openUserRow();
     const QString code = mSession.user.text(QStringLiteral("DASHBOARD")).trimmed();
-    if (!code.isEmpty())
-        open(OpenRequest::forObject(QStringLiteral("TFExecute_Painel"), QStringLiteral("PAINEL_"), code,
-                                    OpenRequest::Mode::Tab));
+    if (code.isEmpty())
+        return;
+    // Set on the user's row by whoever may change it: that is its grant.
+    OpenRequest request =
+        OpenRequest::forObject(QStringLiteral("TFExecute_Painel"), QStringLiteral("PAINEL_"), code, OpenRequest::Mode::Tab);
+    request.grantRequired = false;
+    open(request);
 }
 
 // Buttons.
