@@ -624,6 +624,13 @@ void TableDesigner::save()
         t.cancel();
         return;
     }
+    // A change to the fields alone writes only the table's stamp: the row is
+    // read again first, so that another developer's stamp written since is
+    // not taken for a change to what this one read.
+    if (!t.isModified()) {
+        t.cancel();
+        t.refreshRecord();
+    }
     t.edit();
     t.post();
     mTableChanged = false;

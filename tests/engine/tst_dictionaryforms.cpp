@@ -227,8 +227,8 @@ void TestDictionaryForms::designedTableNumbersBesideItsKey()
     QVERIFY(!designer.openTable(QStringLiteral("FICHAS")));
     // "CAMPO|TIPO|TAMANHO|REQUERIDO", each typed as in the field grid; the
     // designer makes every new field required.
-    const QStringList typedFields = {"CODIGO|N|10|S", "NUMERO|+|10|S", "NOME|A|40|S", "NASCIMENTO|D|1|N",
-                                     "ATIVO|L|1|N",   "OBS|T|1|N",     "PESO|F|1|N",  "NOTAS|M|1|N",
+    const QStringList typedFields = {"CODIGO|N|10|S", "NUMERO|+|10|S", "PACIENTE|A|40|S", "NASCIMENTO|D|1|N",
+                                     "VIGENTE|L|1|N",   "OBS|T|1|N",     "PESO|F|1|N",  "NOTAS|M|1|N",
                                      "VISITA|H|1|N",  "VERSAO|R|1|N"};
     Dataset &fields = designer.fields();
     for (const QString &row : typedFields) {
@@ -246,7 +246,7 @@ void TestDictionaryForms::designedTableNumbersBesideItsKey()
 
     // Long texts, floats and row versions have no control in a form.
     writeRecordForm(*dictionary, QStringLiteral("FICHAS"), QStringLiteral("FICHAS"),
-                    {"CODIGO", "NUMERO", "NOME", "NASCIMENTO", "ATIVO", "NOTAS", "VISITA"});
+                    {"CODIGO", "NUMERO", "PACIENTE", "NASCIMENTO", "VIGENTE", "NOTAS", "VISITA"});
     const std::optional<FormDef> form = FormDictionary(*dictionary).form(QStringLiteral("FICHAS"));
     QVERIFY(form);
     FormModelOptions options;
@@ -259,12 +259,12 @@ void TestDictionaryForms::designedTableNumbersBesideItsKey()
     for (const auto &[key, name] : {std::pair{"7", "Ana"}, std::pair{"3", "Bia"}}) {
         ds.insert();
         ds.fieldByName(QStringLiteral("CODIGO")).setAsString(QString::fromLatin1(key));
-        ds.fieldByName(QStringLiteral("NOME")).setAsString(QString::fromLatin1(name));
+        ds.fieldByName(QStringLiteral("PACIENTE")).setAsString(QString::fromLatin1(name));
         ds.post();
     }
     // The form shows the number the row got.
     QCOMPARE(ds.fieldByName(QStringLiteral("NUMERO")).asString(), QStringLiteral("2"));
-    const RowSet rows = data->select(QStringLiteral("SELECT CODIGO, NUMERO, NOME FROM FICHAS ORDER BY NUMERO"));
+    const RowSet rows = data->select(QStringLiteral("SELECT CODIGO, NUMERO, PACIENTE FROM FICHAS ORDER BY NUMERO"));
     QCOMPARE(rows.rowCount(), 2);
     QCOMPARE(rows.value(0, 0).toString() + QLatin1Char(' ') + rows.value(0, 1).toString() + QLatin1Char(' ')
                  + rows.value(0, 2).toString(),

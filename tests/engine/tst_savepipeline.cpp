@@ -365,9 +365,7 @@ void TestSavePipeline::firstPasswordOfANewUser()
          DictionaryRows::field(QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("A"), 100)});
     DictionaryRows::writeTable(*env.session.dicionario, users);
     env.recordForm(QStringLiteral("USUARIOS"), 200100, users);
-    // Every table a form writes carries the origin columns.
-    for (const char *origin : {"FORMULARIO_ORIGEM", "TAB_MASTER_ORIGEM", "REG_MASTER_ORIGEM"})
-        env.session.dados->execute(QStringLiteral("ALTER TABLE USUARIOS ADD %1 NUMERIC(15)").arg(QLatin1String(origin)));
+    // The installation's USUARIOS already carries the origin columns every table a form writes has.
     const QByteArray adminDigest =
         env.session.dados->selectValue(QStringLiteral("SELECT SENHA FROM USUARIOS WHERE USUARIO = 1")).toByteArray();
 
