@@ -5,7 +5,7 @@
 // Usage: bench_dictionarysql [--pg pg://user@host:port/database]
 
 #include "BenchSupport.h"
-#include "engine/DictionarySql.h"
+#include "engine/form/DictionarySql.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -18,7 +18,7 @@
 #include "common/dictionary/DictionaryRows.h"
 #include "common/session/SessionState.h"
 #include "designer/ApplyTableDdl.h"
-#include "engine/FormModel.h"
+#include "engine/form/FormModel.h"
 #include "engine/finder/RecordFinder.h"
 #include "engine/rules/FieldRules.h"
 #include "engine/ui/TFConsulta.h"

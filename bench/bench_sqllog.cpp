@@ -10,8 +10,8 @@
 #include "BenchSupport.h"
 #include "common/session/SessionState.h"
 #include "common/db/StatementRunner.h"
-#include "engine/DictionarySql.h"
-#include "engine/ExecutionLogSink.h"
+#include "engine/form/DictionarySql.h"
+#include "engine/form/ExecutionLogSink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,6 +4,7 @@
 // before logging him in.
 #pragma once
 
+#include "SourceTree.h"
 #include "TestInstallation.h"
 
 #include "app/start/DemoContent.h"
@@ -16,7 +17,7 @@ namespace DemoMenuSession {
 
 inline bool installDemo(TestInstallation &inst)
 {
-    QFile file(QStringLiteral(TALVENOR_SOURCE_DIR "/data/demo/demo.json"));
+    QFile file(sourceTreePath(QStringLiteral("data/demo/demo.json")));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     auto dictionary = inst.openDictionary();

@@ -2,6 +2,7 @@
 // what it installs, that it installs once, and that a bad document writes
 // nothing.
 
+#include "SourceTree.h"
 #include "TestInstallation.h"
 
 #include "app/start/DemoContent.h"
@@ -29,7 +30,7 @@ namespace {
 
 QByteArray shippedDocument()
 {
-    QFile file(QStringLiteral(TALVENOR_SOURCE_DIR "/data/demo/demo.json"));
+    QFile file(sourceTreePath(QStringLiteral("data/demo/demo.json")));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("demo document missing");
     return file.readAll();

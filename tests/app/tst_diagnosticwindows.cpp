@@ -15,7 +15,7 @@
 #include "app/ui/diagnostics/TFLocks.h"
 #include "app/ui/diagnostics/TFLog_View.h"
 #include "app/ui/diagnostics/TFVerLog.h"
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "app/ui/shell/GroupBar.h"
 #include "app/ui/shell/TFMenu.h"
 #include "engine/ui/TFExecute.h"

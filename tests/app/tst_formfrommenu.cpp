@@ -9,7 +9,7 @@
 #include "TestInstallation.h"
 
 #include "app/shell/GroupBarTable.h"
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "app/ui/shell/GroupBar.h"
 #include "app/ui/shell/TFMenu.h"
 #include "designer/ui/TFFuncoes.h"

@@ -4,8 +4,8 @@
 #include "TestInstallation.h"
 
 #include "app/shell/GroupBarTable.h"
-#include "app/ui/dialogs/ChildActivation.h"
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ChildActivation.h"
+#include "dialogs/ErrorReporter.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/login/TFAlterar_Senha.h"
 #include "app/ui/shell/GroupBar.h"

@@ -3,7 +3,7 @@
 
 #include "TestInstallation.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/start/SessionStart.h"
 #include "app/ui/login/TFAcesso.h"

@@ -9,9 +9,9 @@
 #include "app/shell/SupportLauncher.h"
 #include "app/ui/shell/TFMenu.h"
 #include "app/ui/shell/WebDelivery.h"
-#include "app/ui/dialogs/ErrorReporter.h"
-#include "app/ui/dialogs/SharedDialogs.h"
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/ErrorReporter.h"
+#include "dialogs/SharedDialogs.h"
+#include "dialogs/TFConfirme.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "TestInstallation.h"
 
 #include "app/shell/GroupBarTable.h"
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/login/TFAcesso.h"
 #include "app/ui/login/TFAlterar_Senha.h"

@@ -3,7 +3,7 @@
 
 #include "TestInstallation.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "designer/MenuTree.h"
 #include "designer/ui/TFFuncoes.h"
 

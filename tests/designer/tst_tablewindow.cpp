@@ -8,7 +8,7 @@
 
 #include "TestInstallation.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/dataset/DatasetModel.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "common/session/SessionState.h"
@@ -20,7 +20,7 @@
 #include "designer/ui/ResultGrid.h"
 #include "designer/ui/TFParametros.h"
 #include "designer/ui/TFTabelas.h"
-#include "app/ui/dialogs/SharedDialogs.h"
+#include "dialogs/SharedDialogs.h"
 #include "engine/ui/DataGrid.h"
 #include "runners/report/ui/ReportWindows.h"
 #include "runners/report/ui/TFExecute_Relat.h"

@@ -11,7 +11,7 @@
 
 #include "common/dictionary/DictionaryRows.h"
 #include "common/session/SessionState.h"
-#include "engine/FormSession.h"
+#include "engine/form/FormSession.h"
 #include "engine/records/RecordOperations.h"
 #include "engine/records/SavePipeline.h"
 

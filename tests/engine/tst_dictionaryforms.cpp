@@ -10,7 +10,7 @@
 #include "common/dictionary/FormDictionary.h"
 #include "designer/ApplyTableDdl.h"
 #include "designer/TableDesigner.h"
-#include "engine/FormModel.h"
+#include "engine/form/FormModel.h"
 
 #include <QTest>
 

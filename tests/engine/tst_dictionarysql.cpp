@@ -4,8 +4,8 @@
 #include "TestInstallation.h"
 
 #include "common/session/SessionState.h"
-#include "engine/DictionarySql.h"
-#include "engine/ExecutionLogSink.h"
+#include "engine/form/DictionarySql.h"
+#include "engine/form/ExecutionLogSink.h"
 
 #include <QTest>
 

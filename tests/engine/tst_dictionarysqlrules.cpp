@@ -1,7 +1,7 @@
 // The pure rules of running dictionary SQL: result conventions, markers
 // and the three binding rules.
 
-#include "engine/DictionarySql.h"
+#include "engine/form/DictionarySql.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Where a direct print may go, as a table of targets, and a print to a file
 // target read back.
 #include "common/Errors.h"
-#include "engine/DirectPrintTarget.h"
+#include "engine/form/DirectPrintTarget.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -11,7 +11,7 @@
 #include "SampleBusinessTables.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "designer/ApplyTableDdl.h"
-#include "engine/FormModel.h"
+#include "engine/form/FormModel.h"
 #include "engine/rules/FieldRuleHost.h"
 #include "engine/rules/FieldRules.h"
 

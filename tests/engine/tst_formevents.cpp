@@ -12,7 +12,7 @@
 #include "common/Errors.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "designer/ApplyTableDdl.h"
-#include "engine/FormSession.h"
+#include "engine/form/FormSession.h"
 #include "engine/events/FormEvents.h"
 
 #include <QTest>

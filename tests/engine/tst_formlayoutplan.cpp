@@ -1,7 +1,7 @@
 // The layout of a form window as a plan: generated names, containers, grid
 // columns and record-view geometry, without widgets.
 
-#include "engine/FormLayoutPlan.h"
+#include "engine/form/FormLayoutPlan.h"
 
 #include <QTest>
 

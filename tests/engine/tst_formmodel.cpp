@@ -11,8 +11,8 @@
 #include "SampleBusiness.h"
 #include "designer/ApplyTableDdl.h"
 #include "SampleBusinessTables.h"
-#include "engine/FormModel.h"
-#include "engine/ViewFieldFactory.h"
+#include "engine/form/FormModel.h"
+#include "engine/form/ViewFieldFactory.h"
 
 #include <QTest>
 

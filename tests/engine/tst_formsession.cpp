@@ -8,7 +8,7 @@
 #include "common/dictionary/DictionaryRows.h"
 #include "common/dictionary/FormDictionary.h"
 #include "common/session/SessionState.h"
-#include "engine/FormSession.h"
+#include "engine/form/FormSession.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 // factor's restart, a lookup's special SQL with the master's values bound,
 // the bar-code buffer and a sale line's discount.
 
-#include "engine/DictionarySql.h"
+#include "engine/form/DictionarySql.h"
 #include "engine/rules/BankSlipLine.h"
 #include "engine/rules/BarcodeBuffer.h"
 #include "engine/rules/FederalTaxId.h"

@@ -7,7 +7,7 @@
 #include "TestInstallation.h"
 
 #include "common/dictionary/DictionaryRows.h"
-#include "engine/DictionarySql.h"
+#include "engine/form/DictionarySql.h"
 #include "engine/finder/RecordFinder.h"
 
 #include <QTest>

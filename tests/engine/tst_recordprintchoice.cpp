@@ -1,6 +1,6 @@
 // The reports a record's preview and print buttons open, as a table of
 // form settings, record values and the two modes.
-#include "engine/RecordPrintChoice.h"
+#include "engine/form/RecordPrintChoice.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // Must not build: the engine's logic library does not see Qt Widgets.
-#include "engine/FormModel.h"
+#include "engine/form/FormModel.h"
 
 #include <QWidget>
 

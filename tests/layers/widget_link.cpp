@@ -1,6 +1,6 @@
 // Must not link: reaching the widget headers by their full path compiles,
 // but nothing the engine's logic library links provides Qt Widgets.
-#include "engine/FormModel.h"
+#include "engine/form/FormModel.h"
 
 #include <QtWidgets/QWidget>
 

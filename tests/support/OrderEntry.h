@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/session/SessionState.h"
-#include "engine/FormSession.h"
-#include "engine/UnattendedPrompts.h"
+#include "engine/form/FormSession.h"
+#include "engine/form/UnattendedPrompts.h"
 #include "engine/records/RecordOperations.h"
 #include "engine/records/SavePipeline.h"
 

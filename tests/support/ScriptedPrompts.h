@@ -4,7 +4,7 @@
 // than the test expected is a fault, not a default.
 #pragma once
 
-#include "engine/UserPrompts.h"
+#include "engine/form/UserPrompts.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,6 +4,7 @@
 // localhost), and a mail folder where each message it accepts is a JSON file.
 #pragma once
 
+#include "SourceTree.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -22,7 +23,7 @@ public:
         // The server's own warnings and session traces, kept for a failure's reading.
         mProcess.setStandardErrorFile(folder + QStringLiteral(".log"));
         mProcess.start(QStringLiteral("/usr/bin/python3"),
-                       QStringList{QStringLiteral(TALVENOR_SOURCE_DIR "/tests/common/mail/smtp_server.py"),
+                       QStringList{sourceTreePath(QStringLiteral("tests/common/mail/smtp_server.py")),
                                    QStringLiteral("--mail-dir"), folder, QStringLiteral("--user"), user,
                                    QStringLiteral("--password"), password}
                            + tlsArguments);

@@ -1,6 +1,6 @@
 #include "designer/ui/TFFuncoes.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 
 #include <QDropEvent>
 #include <QHBoxLayout>

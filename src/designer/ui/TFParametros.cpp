@@ -1,6 +1,6 @@
 #include "designer/ui/TFParametros.h"
 
-#include "app/ui/dialogs/SharedDialogs.h"
+#include "dialogs/SharedDialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "designer/ui/TFTabelas.h"
 
-#include "app/ui/dialogs/ChildActivation.h"
-#include "app/ui/dialogs/ErrorReporter.h"
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/ChildActivation.h"
+#include "dialogs/ErrorReporter.h"
+#include "dialogs/TFConfirme.h"
 #include "common/dataset/DatasetModel.h"
 #include "designer/ApplyTableDdl.h"
 #include "designer/ui/ResultGrid.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/dataset/Dataset.h"
-#include "engine/DictionarySql.h"
+#include "engine/form/DictionarySql.h"
 
 class DatasetRecord final : public RecordValues
 {

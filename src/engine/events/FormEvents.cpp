@@ -3,10 +3,10 @@
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/session/SessionState.h"
-#include "engine/DictionarySql.h"
-#include "engine/FormModel.h"
-#include "engine/FormSession.h"
-#include "engine/UserPrompts.h"
+#include "engine/form/DictionarySql.h"
+#include "engine/form/FormModel.h"
+#include "engine/form/FormSession.h"
+#include "engine/form/UserPrompts.h"
 #include "engine/events/DatasetRecord.h"
 
 const QString FormEvents::kConfirmDelete = QStringLiteral("Confirme a Exclusão\r\ndo Registro...");

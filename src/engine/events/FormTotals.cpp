@@ -4,7 +4,7 @@
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
 #include "common/dictionary/TableDictionary.h"
-#include "engine/FormModel.h"
+#include "engine/form/FormModel.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 #include "common/install/UserFiles.h"
 #include "common/mail/UserMail.h"
 #include "common/session/SessionState.h"
-#include "engine/DirectPrintTarget.h"
-#include "engine/FormSession.h"
-#include "engine/RecordPrintChoice.h"
+#include "engine/form/DirectPrintTarget.h"
+#include "engine/form/FormSession.h"
+#include "engine/form/RecordPrintChoice.h"
 #include "engine/records/RecordOperations.h"
 #include "engine/records/SavePipeline.h"
 

@@ -6,8 +6,8 @@
 #include "common/db/ServerProcedure.h"
 #include "common/db/SqlName.h"
 #include "common/session/SessionState.h"
-#include "engine/ExecutionLogSink.h"
-#include "engine/FormSession.h"
+#include "engine/form/ExecutionLogSink.h"
+#include "engine/form/FormSession.h"
 #include "engine/events/FormEvents.h"
 #include "engine/events/DatasetRecord.h"
 

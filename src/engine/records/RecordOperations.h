@@ -32,8 +32,8 @@
 #pragma once
 
 #include "common/dataset/Filter.h"
-#include "engine/DictionarySql.h"
-#include "engine/UserPrompts.h"
+#include "engine/form/DictionarySql.h"
+#include "engine/form/UserPrompts.h"
 
 #include <functional>
 #include <memory>

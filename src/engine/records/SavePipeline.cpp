@@ -5,7 +5,7 @@
 #include "common/db/Connection.h"
 #include "common/install/PasswordDigest.h"
 #include "common/session/SessionState.h"
-#include "engine/FormSession.h"
+#include "engine/form/FormSession.h"
 #include "engine/events/FormEvents.h"
 #include "engine/records/AccountCode.h"
 #include "engine/events/DatasetRecord.h"

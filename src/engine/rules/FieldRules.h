@@ -27,7 +27,7 @@
 //   with DictionarySql::kTryLater, a routine has the window closed.
 #pragma once
 
-#include "engine/DictionarySql.h"
+#include "engine/form/DictionarySql.h"
 #include "engine/rules/FieldRuleHost.h"
 
 #include <QDate>

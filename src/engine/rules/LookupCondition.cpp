@@ -1,7 +1,7 @@
 #include "engine/rules/LookupCondition.h"
 
 #include "common/Decimal.h"
-#include "engine/DictionarySql.h"
+#include "engine/form/DictionarySql.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 // - Painting asks the model only for the cells on screen.
 #pragma once
 
-#include "engine/GridColumn.h"
+#include "engine/form/GridColumn.h"
 
 #include <QTableView>
 

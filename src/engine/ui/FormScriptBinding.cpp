@@ -1,8 +1,8 @@
 #include "engine/ui/FormScriptBinding.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/dictionary/TableDef.h"
-#include "engine/ViewFieldFactory.h"
+#include "engine/form/ViewFieldFactory.h"
 #include "engine/script/FormScript.h"
 #include "engine/script/ScriptConstants.h"
 #include "engine/script/ScriptError.h"

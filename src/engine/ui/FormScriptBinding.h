@@ -21,7 +21,7 @@
 //   edit whose table and field match exactly (case included).
 #pragma once
 
-#include "engine/RecordCommands.h"
+#include "engine/form/RecordCommands.h"
 
 #include <QList>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
-#include "engine/FormModel.h"
+#include "engine/form/FormModel.h"
 #include "engine/script/ScriptClass.h"
 #include "engine/script/ScriptConstants.h"
 #include "engine/script/ScriptStrings.h"

@@ -1,6 +1,6 @@
 #include "engine/ui/TFConsulta.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/Decimal.h"
 #include "common/session/SessionState.h"
 

@@ -1,7 +1,7 @@
 #include "engine/ui/TFExecute.h"
 
-#include "app/ui/dialogs/ChildActivation.h"
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ChildActivation.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/Errors.h"
 #include "common/install/UserFiles.h"
 #include "common/session/WindowFactory.h"

@@ -12,9 +12,9 @@
 //   its execution row and frees its sub-detail windows before it goes.
 #pragma once
 
-#include "engine/FormLayoutPlan.h"
-#include "engine/FormSession.h"
-#include "engine/RecordCommands.h"
+#include "engine/form/FormLayoutPlan.h"
+#include "engine/form/FormSession.h"
+#include "engine/form/RecordCommands.h"
 #include "engine/records/RecordDocuments.h"
 #include "engine/records/RecordOperations.h"
 #include "engine/records/SavePipeline.h"

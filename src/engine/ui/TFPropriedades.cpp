@@ -1,6 +1,6 @@
 #include "engine/ui/TFPropriedades.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "engine/properties/ColorNames.h"
 #include "engine/properties/ComponentStream.h"
 #include "engine/properties/StoredProperties.h"

@@ -1,8 +1,8 @@
 #include "engine/ui/WindowPrompts.h"
 
-#include "app/ui/dialogs/SharedDialogs.h"
-#include "app/ui/dialogs/TFConfirme.h"
-#include "app/ui/dialogs/TFMensagem.h"
+#include "dialogs/SharedDialogs.h"
+#include "dialogs/TFConfirme.h"
+#include "dialogs/TFMensagem.h"
 #include "common/Errors.h"
 #include "engine/ui/RuntimeDesigner.h"
 

@@ -5,7 +5,7 @@
 // them only through this hook).
 #pragma once
 
-#include "engine/UserPrompts.h"
+#include "engine/form/UserPrompts.h"
 
 #include <QMessageBox>
 

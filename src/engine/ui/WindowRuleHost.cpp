@@ -1,6 +1,6 @@
 #include "engine/ui/WindowRuleHost.h"
 
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/TFConfirme.h"
 #include "common/Errors.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"

@@ -4,7 +4,7 @@
 // names a window that is not there yet instead of doing nothing.
 #pragma once
 
-#include "engine/UserPrompts.h"
+#include "engine/form/UserPrompts.h"
 #include "engine/rules/FieldRuleHost.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "runners/ui/RunnerWindow.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/ErrorReporter.h"
+#include "dialogs/TFConfirme.h"
 #include "common/log/ExecutionKeyProperty.h"
 #include "common/session/SessionState.h"
 #include "common/session/WindowShell.h"

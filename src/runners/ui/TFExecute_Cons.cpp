@@ -1,6 +1,6 @@
 #include "runners/ui/TFExecute_Cons.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/DisplayFormat.h"
 #include "common/Errors.h"
 #include "common/dictionary/AnalysisDictionary.h"

@@ -4,7 +4,7 @@
 
 #include "SampleSession.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "engine/ui/ControlProperties.h"
 #include "engine/ui/TFExecute.h"
 

@@ -9,9 +9,9 @@
 #include "PerBackend.h"
 #include "SampleSession.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
-#include "app/ui/dialogs/SharedDialogs.h"
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/ErrorReporter.h"
+#include "dialogs/SharedDialogs.h"
+#include "dialogs/TFConfirme.h"
 #include "common/Decimal.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/TFExecute.h"

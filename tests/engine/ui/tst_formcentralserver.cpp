@@ -10,8 +10,8 @@
 #include "FormWindowEnv.h"
 #include "SampleBusiness.h"
 
-#include "app/ui/dialogs/SharedDialogs.h"
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/SharedDialogs.h"
+#include "dialogs/TFConfirme.h"
 #include "common/Decimal.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "common/session/SessionState.h"

@@ -7,8 +7,8 @@
 #include "FormWindowEnv.h"
 #include "SampleBusiness.h"
 
-#include "app/ui/dialogs/SharedDialogs.h"
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/SharedDialogs.h"
+#include "dialogs/TFConfirme.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "common/session/SessionState.h"
 #include "engine/rules/DadosError.h"

@@ -6,9 +6,9 @@
 
 #include "SampleSession.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
-#include "app/ui/dialogs/SharedDialogs.h"
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/ErrorReporter.h"
+#include "dialogs/SharedDialogs.h"
+#include "dialogs/TFConfirme.h"
 #include "common/Decimal.h"
 #include "common/session/SessionState.h"
 #include "common/dataset/DatasetModel.h"

@@ -5,7 +5,7 @@
 
 #include "FormWindowEnv.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "common/session/SessionState.h"
 #include "engine/script/ScriptError.h"

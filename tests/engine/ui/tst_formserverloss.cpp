@@ -10,7 +10,7 @@
 
 #include "FormWindowEnv.h"
 
-#include "app/ui/dialogs/SharedDialogs.h"
+#include "dialogs/SharedDialogs.h"
 #include "common/session/SessionState.h"
 #include "engine/ui/TFExecute.h"
 

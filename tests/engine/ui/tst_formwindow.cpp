@@ -3,7 +3,7 @@
 
 #include "SampleSession.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/session/SessionState.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/TFExecute.h"

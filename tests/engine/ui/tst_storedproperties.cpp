@@ -5,9 +5,9 @@
 
 #include "FormWindowEnv.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
-#include "app/ui/dialogs/SharedDialogs.h"
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/ErrorReporter.h"
+#include "dialogs/SharedDialogs.h"
+#include "dialogs/TFConfirme.h"
 #include "common/dataset/DatasetModel.h"
 #include "engine/properties/ComponentStream.h"
 #include "engine/properties/StoredProperties.h"

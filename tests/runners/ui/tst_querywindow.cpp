@@ -11,7 +11,7 @@
 #include "SampleSession.h"
 #include "WrittenFile.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "engine/ui/EngineWindows.h"

@@ -7,7 +7,7 @@
 #include "../SampleQueries.h"
 #include "SampleSession.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/log/ExecutionKeyProperty.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"

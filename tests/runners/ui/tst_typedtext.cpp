@@ -10,7 +10,7 @@
 #include "PerBackend.h"
 #include "SampleSession.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "engine/ui/EngineWindows.h"

@@ -1,8 +1,8 @@
 #include "app/ui/diagnostics/TFLocks.h"
 
 #include "app/diagnostics/LogRowsModel.h"
-#include "app/ui/dialogs/ErrorReporter.h"
-#include "app/ui/dialogs/TFConfirme.h"
+#include "dialogs/ErrorReporter.h"
+#include "dialogs/TFConfirme.h"
 #include "common/db/Connection.h"
 #include "common/session/SessionState.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/diagnostics/LogQueryBuilder.h"
 #include "app/diagnostics/LogRowsModel.h"
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/session/SessionState.h"
 
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "app/diagnostics/LogDrillDown.h"
 #include "app/diagnostics/LogRowsModel.h"
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/session/SessionState.h"
 #include "common/session/WindowShell.h"
 

@@ -1,7 +1,7 @@
 #include "app/ui/login/TFAlterar_Senha.h"
 
-#include "app/ui/dialogs/SharedDialogs.h"
-#include "app/ui/dialogs/TFAguarde.h"
+#include "dialogs/SharedDialogs.h"
+#include "dialogs/TFAguarde.h"
 #include "app/ui/login/LoginMessages.h"
 #include "app/ui/login/LoginWidgets.h"
 

@@ -7,10 +7,10 @@
 #include "app/ui/login/TFAcesso_Web.h"
 #include "app/ui/shell/TFMenu.h"
 #include "app/ui/start/TalvenorApplication.h"
-#include "app/ui/dialogs/ErrorReporter.h"
-#include "app/ui/dialogs/SharedDialogs.h"
-#include "app/ui/dialogs/TFAlerta.h"
-#include "app/ui/dialogs/TFErro.h"
+#include "dialogs/ErrorReporter.h"
+#include "dialogs/SharedDialogs.h"
+#include "dialogs/TFAlerta.h"
+#include "dialogs/TFErro.h"
 
 
 namespace SessionStart {

@@ -1,7 +1,7 @@
 #include "app/ui/webcam/TFmWebCam.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
-#include "app/ui/dialogs/TFmWebMargem.h"
+#include "dialogs/ErrorReporter.h"
+#include "dialogs/TFmWebMargem.h"
 
 #include <QCamera>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "runners/report/ui/TFExecute_Relat.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/Errors.h"
 #include "common/db/StatementRunner.h"
 #include "common/dictionary/AnalysisDictionary.h"

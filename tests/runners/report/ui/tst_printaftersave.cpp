@@ -7,7 +7,7 @@
 #include "ReportTexts.h"
 #include "SampleSession.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/TFExecute.h"
 #include "runners/report/ui/ReportWindows.h"

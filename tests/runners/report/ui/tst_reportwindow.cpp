@@ -7,7 +7,7 @@
 #include "ReportTexts.h"
 #include "SampleSession.h"
 
-#include "app/ui/dialogs/ErrorReporter.h"
+#include "dialogs/ErrorReporter.h"
 #include "common/install/UserFiles.h"
 #include "common/mail/UserMail.h"
 #include "common/session/WindowFactory.h"

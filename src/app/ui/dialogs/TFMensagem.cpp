@@ -1,6 +1,0 @@
-#include "app/ui/dialogs/TFMensagem.h"
-
-TFMensagem::TFMensagem(QWidget *parent)
-    : MemoDialog(QStringLiteral("FMensagem"), QStringLiteral("Mensagem"), parent)
-{
-}

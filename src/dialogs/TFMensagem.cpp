@@ -1,0 +1,6 @@
+#include "dialogs/TFMensagem.h"
+
+TFMensagem::TFMensagem(QWidget *parent)
+    : MemoDialog(QStringLiteral("FMensagem"), QStringLiteral("Mensagem"), parent)
+{
+}
