@@ -6,6 +6,14 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_library(talvenor_options INTERFACE)
+
+# A hundred test programs link against the same large static libraries; lld
+# links each of them three to four times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TALVENOR_HAVE_LLD)
+if(TALVENOR_HAVE_LLD)
+  target_link_options(talvenor_options INTERFACE -fuse-ld=lld)
+endif()
 target_compile_options(talvenor_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
   -Wno-missing-field-initializers)
@@ -70,6 +78,14 @@ function(_talvenor_add name sources)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC talvenor_options ${ARGN})
   target_precompile_headers(${name} REUSE_FROM talvenor_pch)
+  # A library's sources are compiled eight to a unit: each unit pays once for
+  # the headers and the sanitizers' instrumentation of their inline code,
+  # which halves the libraries' build. Names in a source's unnamed namespace
+  # must therefore be unique within its library.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # In a unit a source is no longer the main file, and GCC then warns about a
+  # class of the source whose members use its unnamed namespace.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # talvenor_logic_library(name dir deps...): the folder minus ui/.

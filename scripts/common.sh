@@ -3,7 +3,7 @@
 
 TALVENOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config
+BUILD_PACKAGES=(build-essential cmake ninja-build ccache lld pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-translations-l10n libgl-dev libsqlite3-dev libpq-dev
   qt6-multimedia-dev libsodium-dev libzip-dev libxlsxwriter-dev)

@@ -42,6 +42,14 @@ ctest_timed() {
 
 _minutes() { awk -v s="$1" 'BEGIN { printf "%d min %02d s", s / 60, s % 60 }'; }
 
+# A stage's name padded to 30 characters: printf pads by bytes, and the
+# names have accents.
+_name30() {
+  local chars
+  chars="$(printf '%s' "$1" | LC_ALL=C.UTF-8 wc -m)"
+  printf '%s%*s' "$1" $((chars < 30 ? 30 - chars : 0)) ''
+}
+
 stages_report() {
   local i wall cpu total_wall=0 total_cpu=0 two_cores=0 cores
   cores="$(nproc)"
@@ -49,13 +57,13 @@ stages_report() {
   echo "Tempo de cada etapa (parede / CPU), em $cores núcleos:"
   for i in "${!STAGE_NAMES[@]}"; do
     wall=${STAGE_WALL[$i]}; cpu=${STAGE_CPU[$i]}
-    printf '  %-30s %12s  /  %s\n' "${STAGE_NAMES[$i]}" "$(_minutes "$wall")" "$(_minutes "$cpu")"
+    printf '  %s %12s  /  %s\n' "$(_name30 "${STAGE_NAMES[$i]}")" "$(_minutes "$wall")" "$(_minutes "$cpu")"
     total_wall=$((total_wall + wall)); total_cpu=$((total_cpu + cpu))
     # On two cores a stage takes at least its wall time here, and at least
     # its CPU spread over two cores.
     two_cores=$((two_cores + (wall > cpu / 2 ? wall : cpu / 2)))
   done
-  printf '  %-30s %12s  /  %s\n' "total" "$(_minutes "$total_wall")" "$(_minutes "$total_cpu")"
+  printf '  %s %12s  /  %s\n' "$(_name30 total)" "$(_minutes "$total_wall")" "$(_minutes "$total_cpu")"
   echo
   echo "Os dez programas de teste mais lentos:"
   sort -rn "$CTEST_TIMES" | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'

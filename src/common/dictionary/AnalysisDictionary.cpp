@@ -1,21 +1,12 @@
 #include "common/dictionary/AnalysisDictionary.h"
 
+#include "common/dictionary/RowValues.h"
+
 namespace {
 
-QString text(const RowSet &rows, qsizetype row, int column)
-{
-    return rows.value(row, column).toString();
-}
-
-int number(const RowSet &rows, qsizetype row, int column)
-{
-    return rows.value(row, column).toInt();
-}
-
-bool flag(const RowSet &rows, qsizetype row, int column)
-{
-    return text(rows, row, column) == QLatin1String("S");
-}
+using RowValues::number;
+using RowValues::flag;
+using RowValues::text;
 
 QByteArray bytes(const RowSet &rows, qsizetype row, int column)
 {

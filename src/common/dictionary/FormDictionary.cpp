@@ -1,5 +1,7 @@
 #include "common/dictionary/FormDictionary.h"
 
+#include "common/dictionary/RowValues.h"
+
 #include "common/dictionary/TableDictionary.h"
 
 #include <functional>
@@ -11,15 +13,8 @@ SqlParams formParam(const QString &formulario)
     return {{QStringLiteral("FORMULARIO"), formulario}};
 }
 
-QString text(const RowSet &rows, qsizetype row, int column)
-{
-    return rows.value(row, column).toString();
-}
-
-int number(const RowSet &rows, qsizetype row, int column)
-{
-    return rows.value(row, column).toInt();
-}
+using RowValues::number;
+using RowValues::text;
 
 // The TABELAS spelling of the table that `column` names in any letter case.
 // The exact name is found through the key; a name written in another case

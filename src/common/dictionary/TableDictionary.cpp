@@ -1,5 +1,7 @@
 #include "common/dictionary/TableDictionary.h"
 
+#include "common/dictionary/RowValues.h"
+
 namespace {
 
 // Order matters: readField reads by position.
@@ -24,15 +26,8 @@ const QStringList kTableColumns = {
     QStringLiteral("NUMID"),           QStringLiteral("LOOKUP_VISIVEL"),
 };
 
-QString text(const RowSet &rows, qsizetype row, int column)
-{
-    return rows.value(row, column).toString();
-}
-
-int number(const RowSet &rows, qsizetype row, int column)
-{
-    return rows.value(row, column).toInt();
-}
+using RowValues::number;
+using RowValues::text;
 
 const SqlParams tableParam(const QString &tabela)
 {

@@ -33,7 +33,7 @@ const QString RecordOperations::kCentralTryLater = QStringLiteral(
 
 namespace {
 
-const QString kCentralMarker = QStringLiteral("--SERVIDOR_REMOTO");
+const QString kCentralServerMarker = QStringLiteral("--SERVIDOR_REMOTO");
 const QString kOperationSavepoint = QStringLiteral("TALVENOR_OPERACAO");
 const QString kBadName = QStringLiteral("Nome Inválido no Dicionário: \"%1\"...");
 
@@ -234,7 +234,7 @@ bool RecordOperations::restrictiveSql(const QString &step, bool allowCentral)
         return true;
     // The marker is a comment: without it the text runs here.
     if (!allowCentral)
-        text.remove(kCentralMarker);
+        text.remove(kCentralServerMarker);
     const DatasetRecord record(master());
     DictionarySql::Request request;
     request.text = text;

@@ -17,7 +17,7 @@ const QString SavePipeline::kNothingPending = QStringLiteral("N√£o Existe Opera√
 
 namespace {
 
-const QString kAccountsTable = QStringLiteral("PLANO_CONTAS");
+const QString kChartOfAccountsTable = QStringLiteral("PLANO_CONTAS");
 const QString kUsersTable = QStringLiteral("USUARIOS");
 
 // A step whose dictionary asks for work that this installation has no
@@ -183,7 +183,7 @@ void SavePipeline::attempt(const QString &userLogin)
 void SavePipeline::chartOfAccounts(Dataset &master)
 {
     // The name is compared as the dictionary writes it.
-    if (master.table() != kAccountsTable)
+    if (master.table() != kChartOfAccountsTable)
         return;
     if (master.state() == DatasetState::Browse)
         master.edit();

@@ -36,7 +36,7 @@ bool isRuleOf(const QString &table, const QString &fieldName, const Field &field
     return upper(table) == upper(field.dataset().table()) && upper(fieldName) == upper(field.name());
 }
 
-bool sameName(const QString &a, const QString &b)
+bool sameFieldName(const QString &a, const QString &b)
 {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
@@ -486,7 +486,7 @@ void FieldRules::copyPackaging(Dataset &ds, const PackagingChoice &package)
 void FieldRules::ean(Field &field)
 {
     Dataset &ds = field.dataset();
-    if (upper(field.name()) != QLatin1String("EAN") || sameName(ds.table(), QStringLiteral("PRODUTOS_EAN")) ||
+    if (upper(field.name()) != QLatin1String("EAN") || sameFieldName(ds.table(), QStringLiteral("PRODUTOS_EAN")) ||
         ds.state() != DatasetState::Insert)
         return;
     const QString barcode = field.editText();
