@@ -154,6 +154,8 @@ void TestObjectDesigner::opensUnderItsRight()
     QCOMPARE(openDesigner(shell), w);
     QCOMPARE(shell.childrenOf<TFFormularios>().size(), 1);
     QCOMPARE(w->PageControl->count(), 9);
+    // It opens on the forms page.
+    QCOMPARE(w->PageControl->currentWidget(), w->page(DesignerPage::Forms));
 
     QStringList groups;
     QList<int> pages;

@@ -184,8 +184,11 @@ void TFFormularios::setPage(DesignerPage which, DesignerPageWidget *widget)
 {
     const int index = static_cast<int>(which);
     QWidget *old = PageControl->widget(index);
+    const bool shown = PageControl->currentIndex() == index;
     PageControl->insertWidget(index, widget);
     PageControl->removeWidget(old);
+    if (shown)
+        PageControl->setCurrentWidget(widget);
     if (old == mPlaceholders[index])
         mPlaceholders[index] = nullptr;
     delete old;
