@@ -233,6 +233,51 @@ qint64 MenuTree::insert(std::optional<qint64> parent, const QString &descricao, 
     return registro;
 }
 
+qint64 MenuTree::registerObject(const QString &descricao, const QString &execucao)
+{
+    // Another developer may take the same REGISTRO between the read and the
+    // insert: the loser reads it again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return writeObjectEntry(descricao, execucao);
+        } catch (const DatabaseError &e) {
+            if (e.kind() != DbErrorKind::UniqueViolation || attempt == 5)
+                throw;
+        }
+    }
+}
+
+qint64 MenuTree::writeObjectEntry(const QString &descricao, const QString &execucao)
+{
+    const bool alwaysNew = mInfo.kind == MenuKind::Forms || mInfo.kind == MenuKind::Queries;
+    Transaction transaction(mData);
+    if (!alwaysNew) {
+        const QVariant existing = mData.selectValue(
+            QStringLiteral("SELECT MIN(REGISTRO) FROM %1 WHERE EXECUCAO = :EXECUCAO AND TIPO = :TIPO").arg(menuTable()),
+            {{QStringLiteral("EXECUCAO"), execucao.left(100)}, {QStringLiteral("TIPO"), mInfo.menuType}});
+        if (!existing.isNull()) {
+            mData.execute(QStringLiteral("UPDATE %1 SET DESCRICAO = :DESCRICAO WHERE EXECUCAO = :EXECUCAO AND TIPO = :TIPO")
+                              .arg(menuTable()),
+                          {{QStringLiteral("DESCRICAO"), descricao.left(100)},
+                           {QStringLiteral("EXECUCAO"), execucao.left(100)},
+                           {QStringLiteral("TIPO"), mInfo.menuType}});
+            transaction.commit();
+            return existing.toLongLong();
+        }
+    }
+    const qint64 registro =
+        mData.selectValue(QStringLiteral("SELECT COALESCE(MAX(REGISTRO), 0) + 1 FROM %1").arg(menuTable())).toLongLong();
+    SqlParams params{{QStringLiteral("REGISTRO"), registro},
+                     {QStringLiteral("DESCRICAO"), descricao.left(100)},
+                     {QStringLiteral("EXECUCAO"), execucao.left(100)},
+                     {QStringLiteral("TIPO"), mInfo.menuType}};
+    if (alwaysNew)
+        params.set(QStringLiteral("ORDENACAO"), QString::number(registro));
+    mData.execute(SqlInsert::named(menuTable(), params), params);
+    transaction.commit();
+    return registro;
+}
+
 qint64 MenuTree::addGroup(const QString &descricao)
 {
     return insert(std::nullopt, descricao, QString());

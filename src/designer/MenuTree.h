@@ -107,6 +107,13 @@ public:
     void move(qint64 registro, std::optional<qint64> newParent);
     void remove(qint64 registro);
 
+    // The object designer's entry for an object (its right, FERRAMENTAS,
+    // stands for the editor's): forms and queries get a new top-level entry
+    // every time, ORDENACAO its REGISTRO as text; reports, cubes and
+    // dashboards renew the DESCRICAO of the entry with the same EXECUCAO and
+    // TIPO, or get one. Returns the REGISTRO written.
+    qint64 registerObject(const QString &descricao, const QString &execucao);
+
     // Adds the item to the user's favourites unless it is there already;
     // true when a row was added. Kinds without favourites add nothing.
     bool addFavourite(const MenuItem &item) const;
@@ -116,6 +123,7 @@ public:
 private:
     QString menuTable() const;
     void requireEditor() const;
+    qint64 writeObjectEntry(const QString &descricao, const QString &execucao);
     qint64 insert(std::optional<qint64> parent, const QString &descricao, const QString &execucao);
 
     Connection &mData;

@@ -1,12 +1,11 @@
 #include "designer/TableDesigner.h"
 
 #include "common/Errors.h"
-#include "common/dataset/Lookup.h"
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
 #include "common/log/DictionaryAudit.h"
-#include "common/log/LikePattern.h"
-#include "designer/ObjectNumber.h"
+#include "designer/DesignerWrites.h"
+#include "designer/ObjectFinder.h"
 
 #include <cmath>
 
@@ -41,31 +40,10 @@ void requireOptionalName(Dataset &ds, const QString &column, const QString &what
         requireName(value, what);
 }
 
-FieldKind kindOf(QChar letter)
-{
-    switch (letter.unicode()) {
-    case 'N': return FieldKind::Number;
-    case 'M': return FieldKind::Memo;
-    case 'D': return FieldKind::DateTime;
-    default: return FieldKind::String;
-    }
-}
-
-// The columns every satellite reads, by field layout "NAME:KIND[SIZE]".
-const QString kAuditColumns = QStringLiteral(
-    " CUSTOMIZADO:S1 DATA_CRIACAO:D LOGIN_CRIACAO:S30 ULTIMA_ALTERACAO:D LOGIN_ALTERACAO:S30 INFO_TECNICA:M AJUDA:M");
-
-QString joinedKey(const std::function<QString(const QString &)> &value, const QStringList &columns)
-{
-    QStringList parts;
-    for (const QString &c : columns)
-        parts << value(c);
-    return parts.join(QLatin1Char('.'));
-}
-
 } // namespace
 
-TableDesigner::TableDesigner(Connection &dictionary, QString login) : mDictionary(dictionary), mLogin(std::move(login))
+TableDesigner::TableDesigner(Connection &dictionary, QString login)
+    : mDictionary(dictionary), mLogin(std::move(login)), mWrites(std::make_unique<DesignerWrites>(dictionary, mLogin))
 {
     const QString sqlColumns = QStringLiteral(
         " SQL_TRIGGER:M SQL_INTEGRIDADE:M SQL_RESTRITIVA:M SQL_VALIDACAO_FINAL:M SQL_INCLUSAO:M SQL_ALTERACAO:M"
@@ -73,7 +51,7 @@ TableDesigner::TableDesigner(Connection &dictionary, QString login) : mDictionar
     Dataset &tables = add(mTables, QStringLiteral("TABELAS"),
                           QStringLiteral("TABELA:S50 DESCRICAO:S255 TABELA_GUIA:S50 TOTALIZACAO:S50 "
                                          "VALIDACAO_FINAL:S50 INTEGRACOES:M")
-                              + sqlColumns + QStringLiteral(" NUMID:N LOOKUP_VISIVEL:S1") + kAuditColumns,
+                              + sqlColumns + QStringLiteral(" NUMID:N LOOKUP_VISIVEL:S1") + DesignerWrites::auditColumns(),
                           {kTabela});
     tables.setFilter(Filter::equals(kTabela, QStringLiteral("")));
 
@@ -91,15 +69,7 @@ TableDesigner::TableDesigner(Connection &dictionary, QString login) : mDictionar
                            {QStringLiteral("LINHAS"), 1},
                            {QStringLiteral("REQUERIDO"), QStringLiteral("S")},
                            {QStringLiteral("EDITAVEL"), QStringLiteral("S")}});
-    // The description of a code, from its code table.
-    auto describe = [this](Dataset &ds, const QString &codeField, const QString &codeTable, const QString &codeColumn,
-                           const QString &label) {
-        FieldDefinition def{QStringLiteral("LK_") + codeField, FieldKind::Calculated, 60, label};
-        def.lookup = std::make_shared<Lookup>(mDictionary, codeTable, codeColumn, QStringLiteral("DESCRICAO"));
-        def.lookupKeyField = codeField;
-        ds.addField(def);
-    };
-    describe(fields, QStringLiteral("TIPO_LOOKUP"), QStringLiteral("TIPOS_LOOKUP"), QStringLiteral("TIPO_LOOKUP"),
+    DesignerWrites::describeCode(fields, QStringLiteral("TIPO_LOOKUP"), QStringLiteral("TIPOS_LOOKUP"), QStringLiteral("TIPO_LOOKUP"),
              QStringLiteral("Tipo do Lookup"));
 
     const QStringList key{kTabela, kOrdem};
@@ -123,11 +93,11 @@ TableDesigner::TableDesigner(Connection &dictionary, QString login) : mDictionar
     Dataset &integrations = add(mIntegrations, QStringLiteral("INTEGRACOES"),
                                 QStringLiteral("TABELA:S50 ORDEM:N ORIGEM:S50 INTEGRACAO:N SQL:M COMPLEMENTO:S100"),
                                 key);
-    describe(integrations, QStringLiteral("INTEGRACAO"), QStringLiteral("TIPOS_INTEGRACOES"), QStringLiteral("TIPO"),
+    DesignerWrites::describeCode(integrations, QStringLiteral("INTEGRACAO"), QStringLiteral("TIPOS_INTEGRACOES"), QStringLiteral("TIPO"),
              QStringLiteral("Descrição"));
 
     Dataset &named = add(mNamedSql, QStringLiteral("INSTRUCOES_SQL"),
-                         QStringLiteral("SQL:S255 DESCRICAO:S255 INSTRUCOES:M") + kAuditColumns,
+                         QStringLiteral("SQL:S255 DESCRICAO:S255 INSTRUCOES:M") + DesignerWrites::auditColumns(),
                          {QStringLiteral("SQL")});
     named.setFilter(Filter::equals(QStringLiteral("SQL"), QStringLiteral("")));
 
@@ -143,7 +113,7 @@ TableDesigner::TableDesigner(Connection &dictionary, QString login) : mDictionar
     };
     mTotals->events().afterScroll = followTable(mTotalOrigins.get());
     mApportionments->events().afterScroll = followTable(mApportionmentOrigins.get());
-    mTables->events().afterScroll = [this](Dataset &) { mTableChanged = false; };
+    mTables->events().afterScroll = [this](Dataset &) { mWrites->setChanged(*mTables, false); };
 
     // Field rules.
     fields.fieldByName(QStringLiteral("TIPO")).setOnValidate([](Field &f) {
@@ -168,26 +138,13 @@ TableDesigner::TableDesigner(Connection &dictionary, QString login) : mDictionar
             width.setValue(static_cast<qint64>(std::llround(f.asFloat() * 7)));
     });
     fields.fieldByName(kCampo).setOnValidate([this](Field &f) { inheritAttributes(f); });
-    // Writing: keys of the audit and what each table checks and stamps.
-    auto columns = [](QStringList cols) -> KeyOf {
-        return [cols](const ValueOf &value, bool) { return joinedKey(value, cols); };
-    };
-    const KeyOf tableAndOrder = columns({kTabela, kOrdem});
-    Wiring w;
-    w.dataset = mTables.get();
-    w.key = columns({kTabela});
-    w.marksTable = false;
-    w.prepare = [](Dataset &ds) {
+    // Writing: what each table checks before the shared rules write it.
+    DesignerWrites &writes = *mWrites;
+    writes.attach(*mTables, nullptr, [](Dataset &ds) {
         requireName(ds.fieldByName(kTabela).asString().trimmed(), QStringLiteral("Nome de Tabela"));
         requireOptionalName(ds, QStringLiteral("TABELA_GUIA"), QStringLiteral("Nome de Tabela Guia"));
-    };
-    w.stamp = [this](Dataset &ds) { stampAuditColumns(ds, true); };
-    wire(w);
-
-    w = Wiring{};
-    w.dataset = mFields.get();
-    w.key = columns({kTabela, kCampo});
-    w.prepare = [this](Dataset &ds) {
+    });
+    writes.attach(*mFields, mTables.get(), [this](Dataset &ds) {
         const QString campo = ds.fieldByName(kCampo).asString().trimmed();
         if (campo.isEmpty())
             throw UserError(QStringLiteral("Informe o Nome do Campo (Coluna \"Campo\") Antes de Gravar..."));
@@ -208,34 +165,18 @@ TableDesigner::TableDesigner(Connection &dictionary, QString login) : mDictionar
             throw UserError(QStringLiteral("O Campo %1 Já Existe na Tabela %2...")
                                 .arg(campo, ds.fieldByName(kTabela).asString()));
         }
-    };
-    wire(w);
-
-    w = Wiring{};
-    w.dataset = mDetails.get();
-    w.key = [](const ValueOf &value, bool deleting) {
-        return deleting ? joinedKey(value, {kTabela, QStringLiteral("DETAIL")}) : value(QStringLiteral("DETAIL"));
-    };
-    w.prepare = [](Dataset &ds) { requireOptionalName(ds, QStringLiteral("DETAIL"), QStringLiteral("Nome de Tabela Detail")); };
-    wire(w);
-
-    for (const auto &[ds, column] : {std::pair{mDependents.get(), QStringLiteral("DEPENDENTE")},
-                                     std::pair{mRoutines.get(), QStringLiteral("ROTINA")},
-                                     std::pair{mTotals.get(), kCampo}, std::pair{mApportionments.get(), kCampo}}) {
-        w = Wiring{};
-        w.dataset = ds;
-        w.key = columns({kTabela, column});
-        wire(w);
-    }
+    });
+    writes.attach(*mDetails, mTables.get(), [](Dataset &ds) {
+        requireOptionalName(ds, QStringLiteral("DETAIL"), QStringLiteral("Nome de Tabela Detail"));
+    });
+    for (Dataset *ds : {mDependents.get(), mRoutines.get(), mTotals.get(), mApportionments.get(), mUpdates.get(),
+                        mIntegrations.get()})
+        writes.attach(*ds, mTables.get());
     for (const auto &[ds, parent, parentColumn] :
          {std::tuple{mTotalOrigins.get(), mTotals.get(), QStringLiteral("ORDEM_TOTALIZACAO")},
           std::tuple{mApportionmentOrigins.get(), mApportionments.get(), QStringLiteral("ORDEM_RATEIO")},
           std::tuple{mUpdateFields.get(), mUpdates.get(), QStringLiteral("ORDEM_ATUALIZACAO")}}) {
-        w = Wiring{};
-        w.dataset = ds;
-        w.key = ds == mUpdateFields.get() ? tableAndOrder : columns({kTabela, QStringLiteral("TABELA_ORIGEM")});
-        w.parentColumn = parentColumn;
-        w.prepare = [this, column = parentColumn, parentSet = parent](Dataset &row) {
+        writes.attach(*ds, mTables.get(), [this, column = parentColumn, parentSet = parent](Dataset &row) {
             if (row.fieldByName(kTabela).isNull())
                 row.fieldByName(kTabela).setValue(mTables->fieldByName(kTabela).value());
             Field &parentOrder = row.fieldByName(column);
@@ -243,47 +184,17 @@ TableDesigner::TableDesigner(Connection &dictionary, QString login) : mDictionar
                 parentOrder.setValue(parentSet->fieldByName(kOrdem).value());
             if (parentOrder.isNull())
                 throw UserError(QStringLiteral("Grave o Registro Principal Antes de Informar os Seus Itens..."));
-        };
-        wire(w);
+        });
     }
-    for (Dataset *ds : {mUpdates.get(), mIntegrations.get()}) {
-        w = Wiring{};
-        w.dataset = ds;
-        w.key = tableAndOrder;
-        wire(w);
-    }
-
-    w = Wiring{};
-    w.dataset = mNamedSql.get();
-    w.key = columns({QStringLiteral("SQL")});
-    w.marksTable = false;
-    w.stamp = [this](Dataset &ds) { stampAuditColumns(ds, false); };
-    wire(w);
+    writes.attach(*mNamedSql);
 }
 
-TableDesigner::~TableDesigner()
-{
-    // A write whose failure left its transaction open ends with the designer.
-    if (!mOwning.isEmpty()) {
-        try {
-            mDictionary.rollback();
-        } catch (const UserError &) {
-        }
-    }
-}
+TableDesigner::~TableDesigner() = default;
 
 Dataset &TableDesigner::add(std::unique_ptr<Dataset> &slot, const QString &table, const QString &columns,
                             const QStringList &key, const QHash<QString, QVariant> &defaults)
 {
-    slot = std::make_unique<Dataset>(mDictionary, table, table);
-    for (const QString &column : columns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString name = column.section(QLatin1Char(':'), 0, 0);
-        const QString type = column.section(QLatin1Char(':'), 1);
-        FieldDefinition def{name, kindOf(type.at(0)), type.mid(1).toInt()};
-        def.defaultValue = defaults.value(name);
-        slot->addField(def);
-    }
-    slot->setKeyFields(key);
+    slot = DesignerWrites::dataset(mDictionary, table, columns, key, defaults);
     return *slot;
 }
 
@@ -318,158 +229,6 @@ QString TableDesigner::requiredMessage()
 QString TableDesigner::editableMessage()
 {
     return QStringLiteral("Opção Inválida, Informe (S)=Para Editável e (N)=Para Não Editável");
-}
-
-// --- writing ----------------------------------------------------------------
-
-void TableDesigner::wire(Wiring wiring)
-{
-    Dataset *ds = wiring.dataset;
-    mWirings.append(std::move(wiring));
-    DatasetEvents &events = ds->events();
-    // The transaction a write begins ends with it: committed after the
-    // write, rolled back when anything before or in it fails.
-    auto begin = [this](std::function<void(Dataset &)> steps) {
-        return [this, steps](Dataset &d) {
-            beginOwned(d);
-            try {
-                steps(d);
-            } catch (...) {
-                forgetNumber(d);
-                endOwned(d, false);
-                throw;
-            }
-        };
-    };
-    auto done = [this](Dataset &d) {
-        mNumbered.removeOne(&d);
-        if (wiringOf(d).marksTable)
-            mTableChanged = true;
-        endOwned(d, true);
-    };
-    auto failed = [this](Dataset &d) {
-        forgetNumber(d);
-        endOwned(d, false);
-    };
-    const auto writing = begin([this](Dataset &d) {
-        const Wiring &w = wiringOf(d);
-        numberNewRow(d, w.parentColumn);
-        if (w.stamp)
-            w.stamp(d);
-        logRow(w, false);
-    });
-    events.beforePost = [this, writing](Dataset &d) {
-        if (const Wiring &w = wiringOf(d); w.prepare)
-            w.prepare(d);
-        writing(d);
-    };
-    events.afterPost = done;
-    events.postFailed = failed;
-    events.beforeDelete = begin([this](Dataset &d) { logRow(wiringOf(d), true); });
-    events.afterDelete = done;
-    events.deleteFailed = failed;
-}
-
-const TableDesigner::Wiring &TableDesigner::wiringOf(const Dataset &ds) const
-{
-    for (const Wiring &w : mWirings) {
-        if (w.dataset == &ds)
-            return w;
-    }
-    throw UserError(QStringLiteral("%1: Tabela Sem Regras de Gravação...").arg(ds.name()));
-}
-
-// The write's own transaction is rolled back whole at its first failure, so
-// its statements need no savepoints of their own.
-void TableDesigner::beginOwned(Dataset &ds)
-{
-    if (mDictionary.inTransaction())
-        return;
-    mDictionary.beginWhole();
-    mOwning.append(&ds);
-}
-
-void TableDesigner::endOwned(Dataset &ds, bool ok)
-{
-    if (!mOwning.removeOne(&ds))
-        return;
-    if (ok) {
-        mDictionary.commit();
-        return;
-    }
-    try {
-        mDictionary.rollback();
-    } catch (const UserError &) {
-        // The failure that brought us here is the one the user reads.
-    }
-}
-
-void TableDesigner::numberNewRow(Dataset &ds, const QString &parentColumn)
-{
-    Field *order = ds.findField(kOrdem);
-    if (ds.state() != DatasetState::Insert || !order || !order->isNull())
-        return;
-    QString sql = QStringLiteral("SELECT COALESCE(MAX(ORDEM), 0) + 10 FROM %1 WHERE TABELA = :T").arg(ds.table());
-    SqlParams params{{QStringLiteral("T"), ds.fieldByName(kTabela).value()}};
-    if (!parentColumn.isEmpty()) {
-        sql += QStringLiteral(" AND %1 = :P").arg(parentColumn);
-        params.set(QStringLiteral("P"), ds.fieldByName(parentColumn).value());
-    }
-    order->setValue(mDictionary.selectValue(sql, params));
-    mNumbered.append(&ds);
-}
-
-// A number read for a write that then failed is read again by the next
-// attempt: another session may have taken it in the meantime.
-void TableDesigner::forgetNumber(Dataset &ds)
-{
-    if (!mNumbered.removeOne(&ds) || ds.state() != DatasetState::Insert)
-        return;
-    try {
-        ds.fieldByName(kOrdem).clear();
-    } catch (const UserError &) {
-    }
-}
-
-QVariant TableDesigner::serverNow()
-{
-    return mDictionary.selectValue(QStringLiteral("SELECT ") + mDictionary.dialect().currentTimestamp());
-}
-
-void TableDesigner::stampAuditColumns(Dataset &ds, bool numbered)
-{
-    const bool inserting = ds.state() == DatasetState::Insert;
-    Field &when = ds.fieldByName(inserting ? QStringLiteral("DATA_CRIACAO") : QStringLiteral("ULTIMA_ALTERACAO"));
-    when.setValue(serverNow());
-    ds.fieldByName(inserting ? QStringLiteral("LOGIN_CRIACAO") : QStringLiteral("LOGIN_ALTERACAO")).setValue(mLogin.left(30));
-    if (numbered && ds.fieldByName(QStringLiteral("NUMID")).isNull())
-        ds.fieldByName(QStringLiteral("NUMID")).setValue(ObjectNumber::next(mDictionary, ds.table(), when.asDateTime()));
-}
-
-void TableDesigner::logRow(const Wiring &w, bool deleting)
-{
-    Dataset &ds = *w.dataset;
-    DictionaryChange change;
-    change.table = ds.table();
-    change.operation = deleting ? DictionaryChange::Operation::Delete
-                                : ds.state() == DatasetState::Insert ? DictionaryChange::Operation::Insert
-                                                                      : DictionaryChange::Operation::Edit;
-    for (const auto &f : ds.fields()) {
-        if (f->isCalculated())
-            continue;
-        change.fields.append({f->name(), deleting ? f->value() : f->oldValue(), f->value()});
-    }
-    change.objectKey = w.key([&ds](const QString &c) { return ds.fieldByName(c).editText(); }, deleting);
-    if (!mOwning.contains(&ds)) {
-        DictionaryAudit::LogDictionaryChanges(mDictionary, mLogin, change);
-        return;
-    }
-    // The write's own transaction holds only what it read so far: an audit
-    // that fails starts it again instead of costing a savepoint every time.
-    DictionaryAudit::LogDictionaryChanges(mDictionary, mLogin, change, [this] {
-        mDictionary.rollback();
-        mDictionary.beginWhole();
-    });
 }
 
 void TableDesigner::inheritAttributes(Field &campo)
@@ -509,28 +268,14 @@ void TableDesigner::inheritAttributes(Field &campo)
 
 // --- the list ---------------------------------------------------------------
 
-namespace {
-
-// "COLUMN LIKE pattern" in any letter case, bound; an empty text lists nothing.
-void searchOn(Dataset &ds, const QString &column, const QString &text)
-{
-    ds.checkBrowseMode();
-    if (text.isEmpty())
-        ds.setFilter(Filter::equals(column, QStringLiteral("")));
-    else
-        ds.setFilter(Filter().where(column, Filter::Op::LikeAnyCase, LikePattern::pattern(text)));
-}
-
-} // namespace
-
 void TableDesigner::search(const QString &text)
 {
-    searchOn(*mTables, kTabela, text);
+    ObjectFinder::search(*mTables, kTabela, text);
 }
 
 void TableDesigner::searchNamedSql(const QString &text)
 {
-    searchOn(*mNamedSql, QStringLiteral("SQL"), text);
+    ObjectFinder::search(*mNamedSql, QStringLiteral("SQL"), text);
 }
 
 void TableDesigner::restrictTo(const QStringList &tables)
@@ -612,28 +357,7 @@ void TableDesigner::save()
     mTotalOrigins->checkBrowseMode();
     mApportionmentOrigins->checkBrowseMode();
 
-    Dataset &t = *mTables;
-    if (t.state() == DatasetState::Insert) {
-        t.post();
-        mTableChanged = false;
-        return;
-    }
-    if (t.state() == DatasetState::Edit && t.isModified())
-        mTableChanged = true;
-    if (!mTableChanged || (!t.isEditing() && t.isEmpty())) {
-        t.cancel();
-        return;
-    }
-    // A change to the fields alone writes only the table's stamp: the row is
-    // read again first, so that another developer's stamp written since is
-    // not taken for a change to what this one read.
-    if (!t.isModified()) {
-        t.cancel();
-        t.refreshRecord();
-    }
-    t.edit();
-    t.post();
-    mTableChanged = false;
+    mWrites->saveObject(*mTables);
 }
 
 void TableDesigner::dropPendingEdits()
@@ -662,40 +386,10 @@ void TableDesigner::deleteTable()
                                     mUpdates.get(),       mIntegrations.get(), mTables.get()};
     Savepoint together(mDictionary);
     const SqlParams params{{QStringLiteral("T"), table}};
-    for (Dataset *ds : order) {
-        const Wiring &w = wiringOf(*ds);
-        QStringList columns;
-        QStringList keyColumns;
-        for (const Field *k : ds->keyFields())
-            keyColumns << k->name();
-        QList<Field *> dataFields;
-        for (const auto &f : ds->fields()) {
-            if (!f->isCalculated()) {
-                columns << f->name();
-                dataFields << f.get();
-            }
-        }
-        const RowSet rows = mDictionary.select(QStringLiteral("SELECT %1 FROM %2 WHERE TABELA = :T")
-                                                   .arg(columns.join(QStringLiteral(", ")), ds->table())
-                                               + mDictionary.dialect().orderBy(keyColumns, false),
-                                               params);
-        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
-            DictionaryChange change;
-            change.table = ds->table();
-            change.operation = DictionaryChange::Operation::Delete;
-            QHash<QString, QString> texts;
-            for (int c = 0; c < dataFields.size(); ++c) {
-                const QVariant value = dataFields.at(c)->normalized(rows.value(r, c));
-                change.fields.append({columns.at(c), value, value});
-                texts.insert(columns.at(c), dataFields.at(c)->textOf(value, false));
-            }
-            change.objectKey = w.key([&texts](const QString &c) { return texts.value(c); }, true);
-            DictionaryAudit::LogDictionaryChanges(mDictionary, mLogin, change);
-        }
-        mDictionary.execute(QStringLiteral("DELETE FROM %1 WHERE TABELA = :T").arg(ds->table()), params);
-    }
+    for (Dataset *ds : order)
+        mWrites->deleteLogged(*ds, QStringLiteral("TABELA = :T"), params);
     together.commit();
-    mTableChanged = false;
+    mWrites->setChanged(*mTables, false);
     if (stored)
         mTables->refresh();
 }
@@ -734,7 +428,7 @@ void TableDesigner::renumberFields()
         }
         together.commit();
     }
-    mTableChanged = true;
+    mWrites->setChanged(*mTables, true);
     mFields->refresh();
 }
 
@@ -764,7 +458,7 @@ void TableDesigner::copyStructure(const QString &origin)
                             .arg(copied),
                         params);
     together.commit();
-    mTableChanged = true;
+    mWrites->setChanged(*mTables, true);
     mFields->refresh();
 }
 
@@ -869,4 +563,9 @@ QList<std::pair<int, QString>> TableDesigner::integrationTypes()
 QList<QStringList> TableDesigner::namedSqlChoices()
 {
     return textRows(mDictionary, QStringLiteral("SELECT SQL, DESCRICAO FROM INSTRUCOES_SQL ORDER BY SQL"));
+}
+
+bool TableDesigner::hasUnsavedChanges() const
+{
+    return mWrites->hasChanges(*mTables);
 }

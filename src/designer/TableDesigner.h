@@ -42,6 +42,7 @@
 #include <optional>
 
 class Connection;
+class DesignerWrites;
 
 class TableDesigner
 {
@@ -111,7 +112,7 @@ public:
     void clearLookupType();
     const QString &lastReadDataTable() const { return mLastReadDataTable; }
     // Something changed since the last save, which will stamp the table.
-    bool hasUnsavedChanges() const { return mTableChanged; }
+    bool hasUnsavedChanges() const;
 
     // Choosers and pick lists.
     QStringList fieldNamesOf(const QString &table);
@@ -130,51 +131,18 @@ public:
     static QString editableMessage();
 
 private:
-    // A column's value as text, for audit keys.
-    using ValueOf = std::function<QString(const QString &column)>;
-    using KeyOf = std::function<QString(const ValueOf &value, bool deleting)>;
-    // How one dataset writes: its table, audit key, the parent column of an
-    // origin row, and the steps of its writes.
-    struct Wiring
-    {
-        Dataset *dataset = nullptr;
-        KeyOf key;
-        QString parentColumn;
-        // Marks the table as changed for the next save's stamp.
-        bool marksTable = true;
-        // Before the transaction: fills what the row takes from elsewhere and
-        // refuses bad rows.
-        std::function<void(Dataset &)> prepare;
-        // Inside the transaction, before the audit.
-        std::function<void(Dataset &)> stamp;
-    };
-
     Dataset &add(std::unique_ptr<Dataset> &slot, const QString &table, const QString &columns,
                  const QStringList &key, const QHash<QString, QVariant> &defaults = {});
-    void wire(Wiring wiring);
-    void beginOwned(Dataset &ds);
-    void endOwned(Dataset &ds, bool ok);
-    void numberNewRow(Dataset &ds, const QString &parentColumn);
-    void forgetNumber(Dataset &ds);
-    QVariant serverNow();
     void inheritAttributes(Field &campo);
-    void stampAuditColumns(Dataset &ds, bool numbered);
-    void logRow(const Wiring &w, bool deleting);
-    const Wiring &wiringOf(const Dataset &ds) const;
     void dropPendingEdits();
     // The field row in edit; false when there is none.
     bool editField();
 
     Connection &mDictionary;
     QString mLogin;
+    // Before the datasets, whose events it fills.
+    std::unique_ptr<DesignerWrites> mWrites;
     std::unique_ptr<Dataset> mTables, mFields, mDetails, mDependents, mRoutines, mTotals, mTotalOrigins,
         mApportionments, mApportionmentOrigins, mUpdates, mUpdateFields, mIntegrations, mNamedSql;
-    QList<Wiring> mWirings;
-    // The datasets whose write began the transaction they are in.
-    QList<Dataset *> mOwning;
-    // The datasets whose new row got its ORDEM in the write under way.
-    QList<Dataset *> mNumbered;
-    // A field, a satellite or the table row changed since the last save.
-    bool mTableChanged = false;
     QString mLastReadDataTable;
 };

@@ -3,6 +3,7 @@
 // deleting a table, the audit keys and the atomicity of each write with its
 // audit, the stamps of a save, the search, and the free SQL prompts.
 
+#include "RefusedWrites.h"
 #include "TestInstallation.h"
 
 #include "common/Errors.h"
@@ -92,23 +93,6 @@ FieldDef field(const QString &campo, int ordem, const QString &tipo = QStringLit
     FieldDef f = DictionaryRows::field(campo, campo, tipo, tamanho, 0);
     f.ordem = ordem;
     return f;
-}
-
-// Makes the server refuse `verb` (INSERT or UPDATE) on `table` for rows
-// where `condition` holds.
-void refuseWrites(Connection &c, const QString &verb, const QString &table, const QString &condition)
-{
-    if (c.backend() == Backend::Sqlite) {
-        c.execute(QStringLiteral("CREATE TRIGGER TG_RECUSA_%2 BEFORE %1 ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, "
-                                 "'recusado'); END")
-                      .arg(verb, table, condition));
-        return;
-    }
-    c.execute(QStringLiteral("CREATE FUNCTION FN_RECUSA_%1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %2 THEN "
-                             "RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; END $$")
-                  .arg(table, condition));
-    c.execute(QStringLiteral("CREATE TRIGGER TG_RECUSA_%2 BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION FN_RECUSA_%2()")
-                  .arg(verb, table));
 }
 
 // A designer on `table`, opened.
@@ -326,7 +310,7 @@ void TestTableDesigner::failedRenumberKeepsTheOldNumbers()
                {field(QStringLiteral("COR"), 5), field(QStringLiteral("NOME"), 7), field(QStringLiteral("SIGLA"), 100)});
     // The server refuses the second field's final number, half-way through
     // the second pass.
-    refuseWrites(*dictionary, QStringLiteral("UPDATE"), QStringLiteral("CAMPOS"), QStringLiteral("NEW.ORDEM = 20"));
+    RefusedWrites::refuse(*dictionary, QStringLiteral("UPDATE"), QStringLiteral("CAMPOS"), QStringLiteral("NEW.ORDEM = 20"));
     auto d = designerOn(*dictionary, QStringLiteral("CORES"));
     const qint64 logBefore = logRows(*dictionary);
     QVERIFY(!messageOf([&] { d->renumberFields(); }).isEmpty());
@@ -491,7 +475,7 @@ void TestTableDesigner::failedPostLeavesNoAudit()
 
     // A number the designer read for a write that failed is read again by
     // the next attempt.
-    refuseWrites(*dictionary, QStringLiteral("INSERT"), QStringLiteral("TABELAS_DETAIL"),
+    RefusedWrites::refuse(*dictionary, QStringLiteral("INSERT"), QStringLiteral("TABELAS_DETAIL"),
                  QStringLiteral("NEW.DETAIL = 'FALHA'"));
     details.append();
     details.fieldByName(QStringLiteral("DETAIL")).setValue(QStringLiteral("FALHA"));

@@ -5,6 +5,9 @@
 #include "common/session/SessionState.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
+#include "designer/DesignerWrites.h"
+#include "designer/ui/FormDefinitionsPage.h"
+#include "designer/ui/TFFormularios.h"
 #include "designer/ui/TFFuncoes.h"
 #include "designer/ui/TFTabelas.h"
 
@@ -25,15 +28,33 @@ QObject *createMenuTree(MenuKind kind, WindowShell &shell)
                                           OpenRequest::Mode::Tab));
     };
     hooks.favouriteAdded = [&shell](int, const QString &, const QString &) { shell.favouritesChanged(); };
-    hooks.openDesigner = [&shell](const MenuItem &item) {
-        if (!shell.session().user.hasRight(QStringLiteral("FERRAMENTAS")))
-            throw UserError(QStringLiteral("Acesso Restrito..."));
-        OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFFormularios"), QStringLiteral("FFORMULARIOS"),
-                                                     OpenRequest::Mode::Tab);
-        request.currentObjectCode = item.execucao.trimmed();
-        shell.open(request);
+    // The designer opened, or found open, on the item: the list of the
+    // tree's kind filtered to its code, that page shown.
+    hooks.openDesigner = [&shell, kind](const MenuItem &item) {
+        QObject *window = shell.open(OpenRequest::forWindow(QStringLiteral("TFFormularios"),
+                                                            QStringLiteral("FFORMULARIOS"), OpenRequest::Mode::Tab));
+        if (auto *designer = qobject_cast<TFFormularios *>(window))
+            designer->showObject(static_cast<int>(DesignerPages::ofMenuKind(kind)), item.execucao.trimmed());
     };
     return new TFFuncoes(std::move(tree), std::move(hooks));
+}
+
+// The login the designers stamp and log: the one typed at login, else the
+// user row's.
+QString designerLogin(SessionState &session)
+{
+    QString login = session.options.login();
+    if (login.isEmpty())
+        login = session.user.text(QStringLiteral("LOGIN"));
+    return login;
+}
+
+void requireRight(SessionState &session, const QString &right)
+{
+    if (!session.user.hasRight(right))
+        throw UserError(QStringLiteral("Acesso Restrito..."));
+    if (!session.dados || !session.dicionario)
+        throw UserError(QStringLiteral("Não Há Conexão com o Banco de Dados..."));
 }
 
 // The right is checked here, whoever opens the window: the group bar, the
@@ -41,13 +62,8 @@ QObject *createMenuTree(MenuKind kind, WindowShell &shell)
 QObject *createTableDesigner(WindowShell &shell)
 {
     SessionState &session = shell.session();
-    if (!session.user.hasRight(QStringLiteral("BANCO_DADOS")))
-        throw UserError(QStringLiteral("Acesso Restrito..."));
-    if (!session.dados || !session.dicionario)
-        throw UserError(QStringLiteral("Não Há Conexão com o Banco de Dados..."));
-    QString login = session.options.login();
-    if (login.isEmpty())
-        login = session.user.text(QStringLiteral("LOGIN"));
+    requireRight(session, QStringLiteral("BANCO_DADOS"));
+    const QString login = designerLogin(session);
     TFTabelas::Hooks hooks;
     hooks.openTool = [&shell](const QString &className, const QString &, const QString &table) {
         OpenRequest request = OpenRequest::forWindow(className);
@@ -74,6 +90,54 @@ QObject *createTableDesigner(WindowShell &shell)
     return window;
 }
 
+// The right is checked here, whoever opens the window: the group bar, a
+// menu tree's "Desenvolvimento" or a form window's developer tools.
+QObject *createObjectDesigner(const OpenRequest &request, WindowShell &shell)
+{
+    SessionState &session = shell.session();
+    requireRight(session, QStringLiteral("FERRAMENTAS"));
+    TFFormularios::Hooks hooks;
+    hooks.showChild = [&shell](const QString &name) { return shell.ShowChildByName(name); };
+    hooks.open = [&shell](const OpenRequest &r) { return shell.open(r); };
+    hooks.addToMenu = [&session](MenuKind kind, const QString &descricao, const QString &code) {
+        MenuTree tree(*session.dados, session.dados->schemaOf(session.dictionaryDatabase), kind, session.user.userId(),
+                      false);
+        tree.registerObject(descricao, code);
+    };
+    // An open table designer is only shown, skipping its creator's check:
+    // the right is checked here too.
+    hooks.openTableDesigner = [&shell](const QStringList &tables) {
+        if (!shell.session().user.hasRight(QStringLiteral("BANCO_DADOS")))
+            throw UserError(QStringLiteral("Acesso Restrito..."));
+        QObject *window = shell.open(
+            OpenRequest::forWindow(QStringLiteral("TFTabelas"), QStringLiteral("FTABELAS"), OpenRequest::Mode::Tab));
+        if (auto *designer = qobject_cast<TFTabelas *>(window ? window : shell.FindChildByName(QStringLiteral("FTABELAS"))))
+            designer->restrictTables(tables);
+    };
+    hooks.openTool = [&shell](const QString &className, const QString &, DesignerPage, const QString &code) {
+        OpenRequest r = OpenRequest::forWindow(className);
+        r.currentObjectCode = code;
+        shell.open(r);
+    };
+    hooks.previewCrm = [&shell] {
+        shell.FreeChildByName(QStringLiteral("FCRM"));
+        shell.open(OpenRequest::forWindow(QStringLiteral("TFCRM"), QStringLiteral("FCRM"), OpenRequest::Mode::Tab));
+    };
+    hooks.childSize = [&session] { return QSize(session.childWidth, session.childHeight); };
+    auto *window = new TFFormularios(std::make_unique<DesignerWrites>(*session.dicionario, designerLogin(session)),
+                                     std::move(hooks));
+    try {
+        window->setPage(DesignerPage::Forms, new FormDefinitionsPage(window->writes(), *window));
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    shell.addWindowEntry(window, QStringLiteral("Desenvolvimento de Interface"));
+    if (!request.currentObjectCode.trimmed().isEmpty())
+        window->showObject(static_cast<int>(DesignerPage::Forms), request.currentObjectCode.trimmed());
+    return window;
+}
+
 } // namespace
 
 void registerDesignerWindows(WindowFactory &factory)
@@ -83,4 +147,5 @@ void registerDesignerWindows(WindowFactory &factory)
                     [kind](const OpenRequest &, WindowShell &shell) { return createMenuTree(kind, shell); });
     }
     factory.add(QStringLiteral("TFTabelas"), [](const OpenRequest &, WindowShell &shell) { return createTableDesigner(shell); });
+    factory.add(QStringLiteral("TFFormularios"), createObjectDesigner);
 }

@@ -1,5 +1,5 @@
 // The designers' windows as the window factory creates them: the five menu
-// trees and the table designer.
+// trees, the table designer and the object designer.
 #pragma once
 
 class WindowFactory;

@@ -5,6 +5,8 @@
 #include "dialogs/TFConfirme.h"
 #include "common/dataset/DatasetModel.h"
 #include "designer/ApplyTableDdl.h"
+#include "designer/ui/DesignerChild.h"
+#include "designer/ui/PickListDelegate.h"
 #include "designer/ui/ResultGrid.h"
 #include "designer/ui/TFParametros.h"
 #include "designer/ui/TFResultado.h"
@@ -25,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -41,39 +42,6 @@
 #include <algorithm>
 
 namespace {
-
-// A grid column whose editor offers a list of names (and still takes any
-// text), read when the editor opens so it follows the row it is on.
-class PickListDelegate final : public QStyledItemDelegate
-{
-public:
-    PickListDelegate(QObject *parent, std::function<QStringList()> items)
-        : QStyledItemDelegate(parent), mItems(std::move(items))
-    {
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *combo = new QComboBox(parent);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->addItems(mItems());
-        return combo;
-    }
-
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QComboBox *>(editor)->setEditText(index.data(Qt::EditRole).toString());
-    }
-
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
-    }
-
-private:
-    std::function<QStringList()> mItems;
-};
 
 QStringList firstColumn(const QList<QStringList> &rows)
 {
@@ -198,29 +166,13 @@ TFTabelas::~TFTabelas()
 
 QToolButton *TFTabelas::button(const QString &name, const QString &caption, void (TFTabelas::*slot)())
 {
-    auto *b = new QToolButton(this);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(caption);
-    if (slot)
-        connect(b, &QToolButton::clicked, this, [this, slot] { guarded([this, slot] { (this->*slot)(); }); });
-    return b;
+    return DesignerChild::button(this, name, caption, slot ? std::function<void()>([this, slot] { (this->*slot)(); })
+                                                           : std::function<void()>());
 }
 
 DataGrid *TFTabelas::grid(Dataset &ds, const QList<std::pair<QString, QString>> &columns)
 {
-    auto *g = new DataGrid(this);
-    g->setObjectName(QStringLiteral("Grid_") + ds.table());
-    QList<GridColumn> cols;
-    for (const auto &[field, title] : columns) {
-        GridColumn c;
-        c.field = field;
-        c.title = title;
-        c.ellipsis = field.startsWith(QLatin1String("LK_"));
-        c.readOnly = c.ellipsis;
-        cols << c;
-    }
-    g->setDataset(&ds, cols);
+    DataGrid *g = DesignerChild::grid(this, ds, columns);
     g->installEventFilter(this);
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this,
@@ -716,15 +668,7 @@ bool TFTabelas::event(QEvent *e)
 
 void TFTabelas::placeAndRefresh()
 {
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : nullptr;
-    const QSize size = mHooks.childSize ? mHooks.childSize() : QSize();
-    if (frame) {
-        frame->move(1, 1);
-        // Never narrower than its buttons' captions: a main window sized
-        // before it was maximised gives a child size that would cut them.
-        if (size.width() > 0 && size.height() > 0)
-            frame->resize(size.expandedTo(frame->minimumSizeHint()));
-    }
+    DesignerChild::place(this, mHooks.childSize ? mHooks.childSize() : QSize());
     PageControl1->tabBar()->hide();
     guarded([this] { mRoutineNames = firstColumn(mDesigner->namedSqlChoices()); });
     TableSearch->setFocus();
@@ -829,11 +773,9 @@ QString TFTabelas::selectedOrAll(QPlainTextEdit *memo) const
 
 // --- toolbar ----------------------------------------------------------------
 
-// The frame of an MDI child closes (and frees) the window with it.
 void TFTabelas::closeWindow()
 {
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-    frame->close();
+    DesignerChild::close(this);
 }
 
 void TFTabelas::newTable()

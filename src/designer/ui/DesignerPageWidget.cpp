@@ -1,0 +1,3 @@
+#include "designer/ui/DesignerPageWidget.h"
+
+DesignerPageWidget::~DesignerPageWidget() = default;

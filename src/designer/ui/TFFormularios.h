@@ -1,0 +1,115 @@
+// The object designer ("Ferramentas e Utilitários"): nine stacked pages
+// without tabs (DesignerPage), chosen by the group bar on the right, each a
+// DesignerPageWidget; pages not built yet say so. The frame keeps what
+// every page shares: the type-to-find text of the object lists, running an
+// object in its run-time window, adding it to its menu, the exits to the
+// table designer and the other tools, the window menus and the progress
+// bar they move.
+//
+// The window keeps no rule of its own: the pages' stores write through
+// DesignerWrites. What it opens elsewhere it asks for through its hooks,
+// which the window factory's creator fills, so it never names a window of
+// another subsystem.
+#pragma once
+
+#include "common/session/OpenRequest.h"
+#include "designer/DesignerPage.h"
+#include "designer/ObjectFinder.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class Dataset;
+class DesignerPageWidget;
+class DesignerWrites;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QStackedWidget;
+class QTreeWidget;
+enum class MenuKind;
+
+class TFFormularios : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Hooks
+    {
+        // The shell's ShowChildByName: true when it showed a window.
+        std::function<bool(const QString &name)> showChild;
+        // Opens a window through the shell (runners, the SQL assistant...).
+        std::function<QObject *(const OpenRequest &request)> open;
+        // Writes the object's menu entry.
+        std::function<void(MenuKind kind, const QString &descricao, const QString &code)> addToMenu;
+        // The table designer opened or found, its list restricted to these
+        // tables.
+        std::function<void(const QStringList &tables)> openTableDesigner;
+        // A tool of another subsystem (packages, downloads, snapshots),
+        // with the entry's caption and the current object's code.
+        std::function<void(const QString &className, const QString &action, DesignerPage page, const QString &code)>
+            openTool;
+        // Frees the CRM window and opens it again.
+        std::function<void()> previewCrm;
+        std::function<bool(const QString &question)> confirm;
+        std::function<void(const QString &message)> inform;
+        // ChildWidth x ChildHeight.
+        std::function<QSize()> childSize;
+    };
+
+    // `writes` serves every page's datasets.
+    TFFormularios(std::unique_ptr<DesignerWrites> writes, Hooks hooks, QWidget *parent = nullptr);
+    ~TFFormularios() override;
+
+    const Hooks &hooks() const { return mHooks; }
+    DesignerWrites &writes() const { return *mWrites; }
+
+    // Puts `widget` in place of the page's placeholder; the frame owns it.
+    void setPage(DesignerPage page, DesignerPageWidget *widget);
+    DesignerPageWidget *page(DesignerPage page) const { return mPages[static_cast<int>(page)]; }
+    DesignerPage currentPage() const;
+    void showPage(DesignerPage page);
+    // The page shown, its list filtered to `code`.
+    Q_INVOKABLE void showObject(int page, const QString &code);
+
+    // Shared by the pages.
+    // A key typed in an object list whose code column is `column`.
+    bool typeToFind(Dataset &list, const QString &column, int keyCode, const QString &text);
+    const ObjectFinder &finder() const { return mFinder; }
+    // Runs the object: the open window is brought forward with the
+    // message; else `save` runs and the runner opens on the code.
+    void runObject(DesignerPage page, const QString &code, const std::function<void()> &save);
+    void addToMenu(DesignerPage page, const QString &descricao, const QString &code);
+    void openTableDesigner(const QStringList &tables);
+    void openSqlAssistant();
+    void closeWindow();
+    // What the window asks before unsaved work is dropped.
+    static QString discardQuestion();
+
+    QTreeWidget *GroupBar = nullptr;
+    QStackedWidget *PageControl = nullptr;
+    QMenuBar *MainMenu = nullptr;
+    QMenu *PackagesMenu = nullptr;
+    QMenu *DownloadMenu = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenu();
+    void placeAndRefresh();
+    void tool(const QString &className, const QString &action);
+    // Asks before `page`'s unsaved work is lost; false: the developer keeps it.
+    bool mayLeave(DesignerPageWidget *page);
+
+    std::unique_ptr<DesignerWrites> mWrites;
+    Hooks mHooks;
+    std::array<DesignerPageWidget *, DesignerPages::kCount> mPages{};
+    std::array<QWidget *, DesignerPages::kCount> mPlaceholders{};
+    ObjectFinder mFinder;
+};

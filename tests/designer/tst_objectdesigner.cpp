@@ -1,0 +1,345 @@
+// The object designer's window, offscreen, opened through the window
+// factory with the program's registrations: the right it asks for, its
+// pages and menus, a form made end to end in its widgets (a view on a
+// table of the sample business, its fields, a function and a workflow
+// step), saved, run in the real form window (once: a second run shows the
+// message), added to the menu and found in the menu tree window; the
+// "Desenvolvimento" of the query tree with the designer closed and open;
+// the table designer's exit and its right; closing on unsaved work.
+
+#include "ChildWindowShell.h"
+#include "SampleSession.h"
+
+#include "common/dataset/Dataset.h"
+#include "designer/MenuTree.h"
+#include "designer/ui/DesignerWindows.h"
+#include "designer/ui/FormDefinitionsPage.h"
+#include "designer/ui/TFFormularios.h"
+#include "designer/ui/TFFuncoes.h"
+#include "designer/ui/TFTabelas.h"
+#include "dialogs/ErrorReporter.h"
+#include "engine/ui/DataGrid.h"
+#include "engine/ui/EngineWindows.h"
+#include "runners/ui/RunnerWindows.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+class TestObjectDesigner : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+    void init() { mMessages.clear(); }
+    void cleanup() { ErrorReporter::setHandler({}); }
+
+    void opensUnderItsRight();
+    void makesRunsAndRegistersAForm();
+    void developmentFromTheQueryTree();
+    void opensTheTableDesigner();
+    void asksBeforeUnsavedWorkIsLost();
+
+private:
+    QStringList mMessages;
+};
+
+namespace {
+
+struct Shell : ChildWindowShell
+{
+    explicit Shell(SessionState &s)
+        : ChildWindowShell(s, [](WindowFactory &f) {
+              registerDesignerWindows(f);
+              registerEngineWindows(f);
+              registerRunnerWindows(f);
+          })
+    {
+    }
+    void addWindowEntry(QObject *, const QString &caption) override { entries << caption; }
+    void FreeChildByName(const QString &name) override
+    {
+        for (const auto &c : std::as_const(children))
+            if (c && c->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                delete c.data();
+    }
+    QStringList entries;
+};
+
+// A session over the sample business whose user has these rights.
+std::unique_ptr<SampleSession> sessionWith(const QStringList &rights)
+{
+    auto inst = TestInstallation::forCurrentBackend();
+    if (!inst)
+        return nullptr;
+    auto s = std::make_unique<SampleSession>(std::move(inst));
+    s->session.dictionaryDatabase = s->inst->environment().dictionaryDatabase;
+    Connection &d = *s->session.dados;
+    for (const char *right : {"FERRAMENTAS", "BANCO_DADOS", "MENU"}) {
+        d.execute(QStringLiteral("UPDATE USUARIOS SET %1 = :R WHERE LOGIN = 'ADMIN'").arg(QString::fromLatin1(right)),
+                  {{QStringLiteral("R"), rights.contains(QString::fromLatin1(right)) ? QStringLiteral("S")
+                                                                                   : QStringLiteral("N")}});
+    }
+    s->session.user.load(d.select(QStringLiteral("SELECT * FROM USUARIOS WHERE LOGIN = 'ADMIN'")));
+    return s;
+}
+
+TFFormularios *openDesigner(Shell &shell, const QString &code = {})
+{
+    OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFFormularios"), QStringLiteral("FFORMULARIOS"));
+    request.currentObjectCode = code;
+    return qobject_cast<TFFormularios *>(shell.open(request));
+}
+
+FormDefinitionsPage *formsOf(TFFormularios *w)
+{
+    return static_cast<FormDefinitionsPage *>(w->page(DesignerPage::Forms));
+}
+
+QAction *actionNamed(const QList<QAction *> &actions, const QString &caption)
+{
+    // An entry, never the title of the menu holding it.
+    for (QAction *a : actions) {
+        if (a->menu()) {
+            if (QAction *inner = actionNamed(a->menu()->actions(), caption))
+                return inner;
+        } else if (a->text() == caption) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+qint64 count(Connection &c, const QString &sql)
+{
+    return c.selectValue(sql).toLongLong();
+}
+
+} // namespace
+
+#define SESSION(var, rights)                                                                                           \
+    auto var = sessionWith(rights);                                                                                    \
+    if (!var)                                                                                                          \
+        QSKIP("PostgreSQL não disponível neste teste");
+
+// Refused without FERRAMENTAS whoever asks; with it: one window, listed
+// under "Janelas", nine pages without tabs chosen by the group bar, page 4
+// reached by nothing, the form list empty, the window menus present.
+void TestObjectDesigner::opensUnderItsRight()
+{
+    SESSION(without, QStringList{QStringLiteral("BANCO_DADOS")});
+    Shell refused(without->session);
+    try {
+        openDesigner(refused);
+        QFAIL("the designer opened without its right");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Acesso Restrito..."));
+    }
+    QVERIFY(refused.children.isEmpty());
+
+    SESSION(s, QStringList{QStringLiteral("FERRAMENTAS")});
+    Shell shell(s->session);
+    TFFormularios *w = openDesigner(shell);
+    QVERIFY(w);
+    QCOMPARE(w->objectName(), QStringLiteral("FFORMULARIOS"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Ferramentas e Utilitários"));
+    QCOMPARE(shell.entries, QStringList{QStringLiteral("Desenvolvimento de Interface")});
+    QCOMPARE(openDesigner(shell), w);
+    QCOMPARE(shell.childrenOf<TFFormularios>().size(), 1);
+    QCOMPARE(w->PageControl->count(), 9);
+    // It opens on the forms page.
+    QCOMPARE(w->PageControl->currentWidget(), w->page(DesignerPage::Forms));
+
+    QStringList groups;
+    QList<int> pages;
+    for (int g = 0; g < w->GroupBar->topLevelItemCount(); ++g) {
+        QTreeWidgetItem *group = w->GroupBar->topLevelItem(g);
+        QStringList items;
+        for (int i = 0; i < group->childCount(); ++i) {
+            items << group->child(i)->text(0);
+            pages << group->child(i)->data(0, Qt::UserRole).toInt();
+            w->GroupBar->itemClicked(group->child(i), 0);
+            QCOMPARE(w->PageControl->currentIndex(), pages.last());
+        }
+        groups << group->text(0) + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+    }
+    QCOMPARE(groups, (QStringList{QStringLiteral("Entrada: Formulários, CRM"),
+                                  QStringLiteral("Saída: Consultas, Cubos, Indicadores, Relatórios"),
+                                  QStringLiteral("EDI: Importação, Exportação")}));
+    std::sort(pages.begin(), pages.end());
+    QCOMPARE(pages, (QList<int>{0, 1, 2, 3, 5, 6, 7, 8}));
+
+    FormDefinitionsPage *forms = formsOf(w);
+    QVERIFY(forms->store().forms().isEmpty());
+    QStringList tabs;
+    for (int i = 0; i < forms->PageControl2->count(); ++i)
+        tabs << forms->PageControl2->tabText(i);
+    QCOMPARE(tabs, (QStringList{QStringLiteral("Campos"), QStringLiteral("Funções Especiais"),
+                                QStringLiteral("Consultas Auxiliares"), QStringLiteral("Ficha Técnica"),
+                                QStringLiteral("Workflow")}));
+    for (const char *caption : {"Criar um Novo Pacote", "Restaruar Pacote", "Salvar Formulário", "Salvar em XML",
+                                "Restaurar XML", "Objeto Selecionado", "Novos Objetos", "Novos Objetos e Objetos Alterados",
+                                "Exceto Customizados", "Sem Excessão"})
+        QVERIFY2(actionNamed(w->MainMenu->actions(), QString::fromUtf8(caption)), caption);
+    QStringList popup;
+    for (QAction *a : forms->ViewPopup->actions())
+        popup << a->text();
+    QCOMPARE(popup, (QStringList{QStringLiteral("Salvar Estrutura em XML"), QStringLiteral("Restaurar Estrutura do XML"),
+                                 QStringLiteral("Eliminar Definições de Campos da Visão (Selecionada)"),
+                                 QStringLiteral("Incluir Definições de Campos da Visão (Selecionada)"),
+                                 QStringLiteral("Banco de Dados")}));
+    // A tool of the transfer work says what is missing.
+    ErrorReporter::setHandler([this](const UserError &e) { mMessages << e.message(); });
+    actionNamed(w->MainMenu->actions(), QStringLiteral("Criar um Novo Pacote"))->trigger();
+    QCOMPARE(mMessages, QStringList{QStringLiteral(
+                            "A janela \"Pacotes de Objetos\" ainda não está disponível nesta versão do TALVENOR...")});
+}
+
+// A new form made in the window's widgets, run in the real form window and
+// put in the menu, where the menu tree window shows it.
+void TestObjectDesigner::makesRunsAndRegistersAForm()
+{
+    SESSION(s, (QStringList{QStringLiteral("FERRAMENTAS"), QStringLiteral("MENU")}));
+    Shell shell(s->session);
+    ErrorReporter::setHandler([this](const UserError &e) { mMessages << e.message(); });
+    TFFormularios *w = openDesigner(shell);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    FormDefinitionsPage *page = formsOf(w);
+    FormDefinitions &store = page->store();
+    QStringList informed;
+    const_cast<TFFormularios::Hooks &>(w->hooks()).inform = [&informed](const QString &m) { informed << m; };
+
+    page->BtnNovo->click();
+    QVERIFY(page->EdtFormulario->hasFocus());
+    QTest::keyClicks(page->EdtFormulario, QStringLiteral("CLIENTES_2"));
+    page->EdtDescricao->setFocus();
+    QTest::keyClicks(page->EdtDescricao, QStringLiteral("Clientes 2"));
+    page->FormSearch->setFocus();
+    QCOMPARE(store.views().state(), DatasetState::Insert);
+    store.views().fieldByName(QStringLiteral("TABELA")).setValue(QStringLiteral("CLIENTES"));
+    actionNamed(page->ViewPopup->actions(), QStringLiteral("Incluir Definições de Campos da Visão (Selecionada)"))->trigger();
+    QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    Connection &dict = *s->session.dicionario;
+    const qint64 fields = count(dict, QStringLiteral("SELECT count(*) FROM CAMPOS WHERE TABELA = 'CLIENTES'"));
+    QVERIFY(fields > 0);
+    QCOMPARE(count(dict, QStringLiteral("SELECT count(*) FROM CAMPOS_VISOES WHERE FORMULARIO = 'CLIENTES_2'")), fields);
+    QCOMPARE(store.viewFields().rowCount(), int(fields));
+
+    Dataset &functions = store.functions();
+    functions.append();
+    functions.fieldByName(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Recalcular"));
+    Dataset &steps = store.workflow();
+    steps.append();
+    steps.fieldByName(QStringLiteral("DESTINATARIO")).setValue(QStringLiteral("ADMIN"));
+    steps.fieldByName(QStringLiteral("TIPO_LIMITE")).setValue(QStringLiteral("D"));
+    steps.fieldByName(QStringLiteral("TIPO")).setValue(QStringLiteral("A"));
+    page->BtnGravar->click();
+    QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    QCOMPARE(count(dict, QStringLiteral("SELECT count(*) FROM FUNCOES WHERE FORMULARIO = 'CLIENTES_2'")), 1LL);
+    QCOMPARE(count(dict, QStringLiteral("SELECT count(*) FROM WORKFLOW WHERE FORMULARIO = 'CLIENTES_2'")), 1LL);
+    QCOMPARE(dict.selectValue(QStringLiteral("SELECT DESCRICAO FROM FORMULARIOS WHERE FORMULARIO = 'CLIENTES_2'")).toString(),
+             QStringLiteral("Clientes 2"));
+
+    page->BtnExecutar->click();
+    QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    QObject *form = shell.FindChildByName(QStringLiteral("FORM_CLIENTES_2"));
+    QVERIFY(form);
+    page->BtnExecutar->click();
+    QCOMPARE(informed, QStringList{QStringLiteral("Este Formulário Já Esta Aberto...")});
+    int forms = 0;
+    for (const auto &c : std::as_const(shell.children))
+        forms += c && c->objectName() == QLatin1String("FORM_CLIENTES_2");
+    QCOMPARE(forms, 1);
+
+    page->BtnMenu->click();
+    QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    auto *tree = qobject_cast<TFFuncoes *>(shell.open(OpenRequest::forWindow(QStringLiteral("TFFuncoes"), QStringLiteral("FFUNCOES"))));
+    QVERIFY(tree);
+    QVERIFY(!tree->treeWidget()->findItems(QStringLiteral("Clientes 2"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+}
+
+// From the query tree: the designer opens on the queries page filtered to
+// the item's code; open already, it is found and moved there.
+void TestObjectDesigner::developmentFromTheQueryTree()
+{
+    SESSION(s, (QStringList{QStringLiteral("FERRAMENTAS"), QStringLiteral("MENU")}));
+    Shell shell(s->session);
+    ErrorReporter::setHandler([this](const UserError &e) { mMessages << e.message(); });
+    s->session.dicionario->execute(
+        QStringLiteral("INSERT INTO MENU_CONS (REGISTRO, DESCRICAO, EXECUCAO, TIPO) VALUES (1, 'Vendas', 'VENDAS', 2)"));
+    auto *tree = qobject_cast<TFFuncoes *>(
+        shell.open(OpenRequest::forWindow(QStringLiteral("TFFuncoes_Cons"), QStringLiteral("FFUNCOES_CONS"))));
+    QVERIFY(tree);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            qobject_cast<TFFormularios *>(shell.FindChildByName(QStringLiteral("FFORMULARIOS")))
+                ->showPage(DesignerPage::Forms);
+        const QList<QTreeWidgetItem *> items =
+            tree->treeWidget()->findItems(QStringLiteral("Vendas"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+        tree->treeWidget()->setCurrentItem(items.first());
+        tree->development();
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+        QCOMPARE(shell.childrenOf<TFFormularios>().size(), 1);
+        QCOMPARE(shell.childrenOf<TFFormularios>().first()->currentPage(), DesignerPage::Queries);
+    }
+}
+
+// "Banco de Dados" asks for BANCO_DADOS even when the table designer is
+// open; with it, the table designer lists the tables of the form's views.
+void TestObjectDesigner::opensTheTableDesigner()
+{
+    SESSION(s, (QStringList{QStringLiteral("FERRAMENTAS"), QStringLiteral("BANCO_DADOS")}));
+    Shell shell(s->session);
+    ErrorReporter::setHandler([this](const UserError &e) { mMessages << e.message(); });
+    TFFormularios *w = openDesigner(shell, QStringLiteral("PEDIDOS"));
+    QCOMPARE(formsOf(w)->store().currentCode(), QStringLiteral("PEDIDOS"));
+    QAction *database = actionNamed(w->MainMenu->actions(), QStringLiteral("Banco de Dados"));
+    database->trigger();
+    QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    auto *tables = qobject_cast<TFTabelas *>(shell.FindChildByName(QStringLiteral("FTABELAS")));
+    QVERIFY(tables);
+    const QStringList listed = tables->designer().listedTables();
+    QVERIFY(listed.contains(QStringLiteral("PEDIDOS")));
+    QVERIFY(listed.contains(QStringLiteral("PEDIDOS_ITENS")) || listed.size() > 1);
+
+    s->session.user.load(s->session.dados->select(
+        QStringLiteral("SELECT USUARIO, LOGIN, 'S' AS FERRAMENTAS, 'N' AS BANCO_DADOS FROM USUARIOS WHERE LOGIN = 'ADMIN'")));
+    database->trigger();
+    QCOMPARE(mMessages, QStringList{QStringLiteral("Acesso Restrito...")});
+}
+
+// Closing on a form typed and never saved asks; "No" keeps the window and
+// the form, "Yes" closes without writing it.
+void TestObjectDesigner::asksBeforeUnsavedWorkIsLost()
+{
+    SESSION(s, QStringList{QStringLiteral("FERRAMENTAS")});
+    Shell shell(s->session);
+    TFFormularios *w = openDesigner(shell);
+    QStringList asked;
+    bool answer = false;
+    const_cast<TFFormularios::Hooks &>(w->hooks()).confirm = [&](const QString &q) {
+        asked << q;
+        return answer;
+    };
+    FormDefinitions &store = formsOf(w)->store();
+    store.newForm();
+    store.forms().fieldByName(QStringLiteral("FORMULARIO")).setValue(QStringLiteral("NOVO"));
+    QVERIFY(!w->close());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(store.forms().state(), DatasetState::Insert);
+    answer = true;
+    QVERIFY(w->close());
+    QCOMPARE(count(*s->session.dicionario, QStringLiteral("SELECT count(*) FROM FORMULARIOS WHERE FORMULARIO = 'NOVO'")),
+             0LL);
+}
+
+QTEST_MAIN(TestObjectDesigner)
+#include "tst_objectdesigner.moc"
