@@ -9,9 +9,9 @@
 namespace {
 
 const QString kFormulario = QStringLiteral("FORMULARIO");
-const QString kOrdem = QStringLiteral("ORDEM");
-const QString kTabela = QStringLiteral("TABELA");
-const QString kCampo = QStringLiteral("CAMPO");
+const QString kOrderColumn = QStringLiteral("ORDEM");
+const QString kTableColumn = QStringLiteral("TABELA");
+const QString kFieldColumn = QStringLiteral("CAMPO");
 
 bool isBlank(const Field &f)
 {
@@ -33,7 +33,7 @@ FormDefinitions::FormDefinitions(DesignerWrites &writes) : mWrites(writes)
     mForms = DesignerWrites::dataset(c, QStringLiteral("FORMULARIOS"), formColumns, {kFormulario});
     ObjectFinder::showNone(*mForms, kFormulario);
 
-    const QStringList formAndOrder{kFormulario, kOrdem};
+    const QStringList formAndOrder{kFormulario, kOrderColumn};
     mViews = DesignerWrites::dataset(c, QStringLiteral("VISOES"),
                                      QStringLiteral("FORMULARIO:S50 ORDEM:N TIPO:N TABELA:S50 DESCRICAO:S255 "
                                                     "AUTO_PREENCHIMENTO:S60 AUTO_FORM:S50 SQL_ENTRADA:M SQL_SAIDA:M"),
@@ -64,7 +64,7 @@ FormDefinitions::FormDefinitions(DesignerWrites &writes) : mWrites(writes)
         ds->setMaster(mForms.get(), kFormulario, kFormulario);
     // A view's ORDEM repeats from form to form, so the form is a filter
     // renewed whenever the view list moves.
-    mViewFields->setMaster(mViews.get(), kOrdem, QStringLiteral("ORDEM_VISAO"));
+    mViewFields->setMaster(mViews.get(), kOrderColumn, QStringLiteral("ORDEM_VISAO"));
     mViews->events().afterScroll = [this](Dataset &views) {
         mViewFields->setFilter(Filter::equals(kFormulario, views.fieldByName(kFormulario).value()));
     };
@@ -213,8 +213,8 @@ void FormDefinitions::settle(Dataset &ds, const QString &required, const QString
 
 void FormDefinitions::save()
 {
-    settle(*mViews, kTabela, QStringLiteral("Informe a Tabela da Visão (Coluna \"Tabela\") Antes de Gravar..."));
-    settle(*mViewFields, kCampo, QStringLiteral("Informe o Campo (Coluna \"Campo\") Antes de Gravar..."));
+    settle(*mViews, kTableColumn, QStringLiteral("Informe a Tabela da Visão (Coluna \"Tabela\") Antes de Gravar..."));
+    settle(*mViewFields, kFieldColumn, QStringLiteral("Informe o Campo (Coluna \"Campo\") Antes de Gravar..."));
     for (Dataset *ds : {mFunctions.get(), mAuxiliaries.get(), mWorkflow.get()})
         ds->checkBrowseMode();
     mWrites.saveObject(*mForms);
@@ -272,7 +272,7 @@ QString FormDefinitions::currentViewTable() const
 {
     if (!mViews->isActive() || (mViews->isEmpty() && !mViews->isEditing()))
         return {};
-    return mViews->fieldByName(kTabela).asString().trimmed();
+    return mViews->fieldByName(kTableColumn).asString().trimmed();
 }
 
 QStringList FormDefinitions::viewTables() const
@@ -301,7 +301,7 @@ void FormDefinitions::fillViewFields()
     if (!v.isActive() || (v.isEmpty() && !v.isEditing()))
         return;
     if (v.isEditing()) {
-        if (isBlank(v.fieldByName(kTabela)))
+        if (isBlank(v.fieldByName(kTableColumn)))
             return;
         v.post();
     }
@@ -310,7 +310,7 @@ void FormDefinitions::fillViewFields()
         return;
     Connection &c = mWrites.dictionary();
     const QVariant form = v.fieldByName(kFormulario).value();
-    const QVariant order = v.fieldByName(kOrdem).value();
+    const QVariant order = v.fieldByName(kOrderColumn).value();
     mViewFields->checkBrowseMode();
     if (!mViewFields->isEmpty())
         return;
@@ -331,7 +331,7 @@ void FormDefinitions::fillViewFields()
                 continue;
             mViewFields->append();
             mViewFields->fieldByName(QStringLiteral("ORDEM_CAMPO")).setValue(next);
-            mViewFields->fieldByName(kCampo).setValue(f.value(0));
+            mViewFields->fieldByName(kFieldColumn).setValue(f.value(0));
             mViewFields->post();
             next += 10;
         }

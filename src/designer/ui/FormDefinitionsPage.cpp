@@ -41,7 +41,7 @@ QString workflowHint()
     return hint;
 }
 
-QStringList firstColumn(const QList<QStringList> &rows)
+QStringList namesOf(const QList<QStringList> &rows)
 {
     QStringList out;
     for (const QStringList &r : rows)
@@ -56,7 +56,7 @@ FormDefinitionsPage::FormDefinitionsPage(DesignerWrites &writes, TFFormularios &
 {
     setObjectName(QStringLiteral("FormsPage"));
     mStore->open();
-    mTableNames = firstColumn(mStore->tableChoices());
+    mTableNames = namesOf(mStore->tableChoices());
 
     auto *layout = new QVBoxLayout(this);
     auto *toolbar = new QHBoxLayout;
@@ -371,7 +371,7 @@ void FormDefinitionsPage::discardPending()
 
 void FormDefinitionsPage::refreshLists()
 {
-    mTableNames = firstColumn(mStore->tableChoices());
+    mTableNames = namesOf(mStore->tableChoices());
     mStore->viewFields().refresh();
 }
 
