@@ -5,8 +5,10 @@
 //
 // The same program is the other one: started with "--editor ROOT SERVER" it
 // reads commands on its input ("edit NAME": the last client in edit with
-// NAME typed; "save"; "order": an order of two items saved up to its
-// commit, where it stops) and answers each on its output.
+// NAME typed; "save"; "client NAME": a new client saved; "new order": an
+// order of two items saved; "order": an order of two items saved up to its
+// commit, where it stops) and answers each on its output. It waits at most
+// a second for another program's lock.
 
 #include "OrderEntry.h"
 #include "RecordsFixture.h"
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void typingWindowBlocksNoSave_data();
     void typingWindowBlocksNoSave();
     void otherProgramEditsAndIsKilled();
+    void postingWindowBlocksNoSave();
+    void postedOrderSavesWholeOrNothing();
 };
 
 namespace {
@@ -40,6 +44,21 @@ const std::vector<OrderEntry::Item> kTwoItems{{QStringLiteral("P1"), 1, 5}, {QSt
 void addProduct(RecordsEnv &env)
 {
     env.session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P1', 'Caneta')"));
+    env.session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P2', 'Lápis')"));
+}
+
+// A new order typed as a user does: its first item posts the header, the
+// second posts the first as the user moves on, and is left being typed.
+void typeOrder(RecordsEnv::Window &w)
+{
+    w.ops->insert();
+    w.master().fieldByName(QStringLiteral("CLIENTE")).setValue(1);
+    for (const char *product : {"P1", "P2"}) {
+        w.items().append();
+        w.items().fieldByName(QStringLiteral("PRODUTO")).setValue(QString::fromLatin1(product));
+        w.items().fieldByName(QStringLiteral("QUANTIDADE")).setValue(3);
+        w.items().fieldByName(QStringLiteral("PRECO")).setValue(4);
+    }
 }
 
 // Saves an order of two items through a window of its own.
@@ -63,7 +82,9 @@ int runEditor(const QString &root, const QString &server)
     auto inst = TestInstallation::openExisting(root, server);
     SessionState session;
     session.settings = inst->settings();
-    session.dados = inst->openData();
+    ConnectionParams params = inst->openData()->params();
+    params.busyTimeoutMs = 1000;
+    session.dados = Connection::open(params);
     session.dicionario = inst->openDictionary();
     OrderEntry::logInAsAdmin(session);
     UnattendedPrompts prompts;
@@ -89,6 +110,15 @@ int runEditor(const QString &root, const QString &server)
                 answer("editing");
             } else if (line == "save") {
                 save.run();
+                answer("saved");
+            } else if (line.rfind("client ", 0) == 0) {
+                ops.insert();
+                form->model().masterDataSet().fieldByName(QStringLiteral("NOME")).setValue(
+                    QString::fromStdString(line.substr(7)));
+                save.run();
+                answer("saved");
+            } else if (line == "new order") {
+                orders.saveOrder({{QStringLiteral("CLIENTE"), 2}}, kTwoItems);
                 answer("saved");
             } else if (line == "order") {
                 // Stops with the order written and not committed, its locks
@@ -220,6 +250,110 @@ void TestConcurrentWindows::otherProgramEditsAndIsKilled()
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CLIENTE = 2 AND NOME = 'Bruna'")), 1);
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), 5);
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), 6);
+}
+
+void TestConcurrentWindows::postingWindowBlocksNoSave()
+{
+    TEST_INSTALLATION(inst);
+    if (inst->backend() != Backend::Sqlite)
+        QSKIP("A server locks the rows a transaction writes, not the whole database");
+    RecordsEnv env(std::move(inst));
+    addProduct(env);
+    const qint64 orders = env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS"));
+    auto &posting = env.open(QStringLiteral("PEDIDOS"));
+    typeOrder(posting);
+    const QVariant key = posting.master().field(0).value();
+    const QString keyText = posting.master().field(0).asString();
+    QVERIFY(!key.isNull());
+
+    // Another program saves a client and an order of its own at once.
+    QProcess other;
+    startEditor(other, env);
+    other.write("client Denise\n");
+    QCOMPARE(answerOf(other), QStringLiteral("saved"));
+    other.write("new order\n");
+    QCOMPARE(answerOf(other), QStringLiteral("saved"));
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), orders + 1);
+
+    // The first window's save fails half-way through its items (a row
+    // another user stored meanwhile is in the way): nothing of it is
+    // written, and the window keeps what its user typed.
+    env.session.dados->execute(
+        QStringLiteral("CREATE UNIQUE INDEX PEDIDOS_ITENS_TRES ON PEDIDOS_ITENS (PRODUTO) WHERE QUANTIDADE = 3"));
+    const QString blocker = QStringLiteral("PEDIDOS_ITENS WHERE PEDIDO = 1 AND PRODUTO = 'P2'");
+    env.session.dados->execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE) VALUES (1, 'P2', 3)"));
+    const SqlParams byKey{{QStringLiteral("K"), key}};
+    QVERIFY(!messageOf([&] { posting.save->run(); }).isEmpty());
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE PEDIDO = :K"), byKey), 0);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = :K"), byKey), 0);
+    QVERIFY(posting.form->operationPending());
+    QCOMPARE(posting.items().rowCount(), 2);
+    QCOMPARE(posting.master().fieldByName(QStringLiteral("CLIENTE")).asInteger(), 1);
+    // Meanwhile the other program still saves at once.
+    other.write("client Elisa\n");
+    QCOMPARE(answerOf(other), QStringLiteral("saved"));
+
+    // Out of the way, the save is tried again and keeps the order's number,
+    // its items pointing at it.
+    env.session.dados->execute(QStringLiteral("DELETE FROM ") + blocker);
+    QCOMPARE(messageOf([&] { posting.save->run(); }), QString());
+    QCOMPARE(posting.ops->savedKey(), keyText);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE PEDIDO = :K AND CLIENTE = 1"), byKey), 1);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = :K AND QUANTIDADE = 3 "
+                                      "AND PRODUTO IN ('P1', 'P2')"),
+                       byKey),
+             2);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), orders + 2);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE NOME IN ('Denise', 'Elisa')")), 2);
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(30000));
+}
+
+void TestConcurrentWindows::postedOrderSavesWholeOrNothing()
+{
+    TEST_INSTALLATION(inst);
+    RecordsEnv env(std::move(inst));
+    addProduct(env);
+    const QString orders = QStringLiteral("SELECT COUNT(*) FROM PEDIDOS");
+    const QString items = QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS");
+    const qint64 ordersBefore = env.count(orders);
+    const qint64 itemsBefore = env.count(items);
+    // The order's total sums its items' prices.
+    env.session.dicionario->execute(
+        QStringLiteral("INSERT INTO TOTALIZACAO (TABELA, ORDEM, CAMPO) VALUES ('PEDIDOS', 10, 'TOTAL')"));
+    env.session.dicionario->execute(
+        QStringLiteral("INSERT INTO TOTALIZACAO_ORIGEM (TABELA, ORDEM_TOTALIZACAO, ORDEM, TABELA_ORIGEM, CAMPO) "
+                       "VALUES ('PEDIDOS', 10, 10, 'PEDIDOS_ITENS', 'PRECO')"));
+    auto &w = env.open(QStringLiteral("PEDIDOS"));
+
+    // Cancelled: nothing of the order stays, and the next one starts clean.
+    typeOrder(w);
+    env.prompts.answers = {UserPrompts::Answer::Yes};
+    w.ops->cancel();
+    QVERIFY(!w.form->operationPending());
+    QCOMPARE(env.count(orders), ordersBefore);
+    QCOMPARE(env.count(items), itemsBefore);
+
+    // The total counts the item posted and not saved yet, and the window
+    // still keeps nobody from writing.
+    typeOrder(w);
+    const Field &total = w.master().fieldByName(QStringLiteral("TOTAL"));
+    QCOMPARE(total.asDecimal(), *Decimal::parsePlain(u"4"));
+    env.session.dados->execute(QStringLiteral("UPDATE PRODUTOS SET DESCRICAO = 'Caneta Azul' WHERE PRODUTO = 'P1'"));
+
+    // Saved: the header with its total and both items, linked by the
+    // header's number.
+    QCOMPARE(messageOf([&] { w.save->run(); }), QString());
+    const SqlParams byKey{{QStringLiteral("K"), w.ops->savedKey()}};
+    QCOMPARE(env.count(orders), ordersBefore + 1);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS WHERE PEDIDO = :K AND CLIENTE = 1 AND TOTAL = 8"),
+                       byKey),
+             1);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = :K AND QUANTIDADE = 3"),
+                       byKey),
+             2);
+    QCOMPARE(env.count(items), itemsBefore + 2);
+    QCOMPARE(w.items().rowCount(), 2);
 }
 
 int main(int argc, char **argv)

@@ -547,16 +547,23 @@ void TestRecordOperations::commitHeaderWithEmptyKey()
     QCOMPARE(w.items().filterText(), QStringLiteral("PEDIDO = 3"));
     QCOMPARE(w.master().state(), DatasetState::Edit);
     QCOMPARE(w.master().fieldByName(QStringLiteral("CLIENTE")).asInteger(), 2);
-    // Posted inside the window's transaction: nobody else sees it yet.
+    // Posted for the window alone: nobody else sees it yet. A server holds
+    // it in the window's transaction; on SQLite it waits for the save, and
+    // the window holds no lock meanwhile.
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), 2);
-    QCOMPARE(wholeOf(w.form->connection().selectValue(QStringLiteral("SELECT CLIENTE FROM PEDIDOS WHERE PEDIDO = 3"))), 2);
+    const bool gathered = env.inst->backend() == Backend::Sqlite;
+    QCOMPARE(w.form->connection().awaitsFirstWrite(), gathered);
+    if (!gathered)
+        QCOMPARE(wholeOf(w.form->connection().selectValue(QStringLiteral("SELECT CLIENTE FROM PEDIDOS WHERE PEDIDO = 3"))), 2);
 
     // A header whose key is filled is posted and edited again, and keeps
     // its filter.
     w.master().fieldByName(QStringLiteral("TOTAL")).setValue(7);
     w.ops->commitMasterHeader(&w.master());
     QCOMPARE(w.master().state(), DatasetState::Edit);
-    QCOMPARE(wholeOf(w.form->connection().selectValue(QStringLiteral("SELECT TOTAL FROM PEDIDOS WHERE PEDIDO = 3"))), 7);
+    QCOMPARE(w.form->connection().awaitsFirstWrite(), gathered);
+    if (!gathered)
+        QCOMPARE(wholeOf(w.form->connection().selectValue(QStringLiteral("SELECT TOTAL FROM PEDIDOS WHERE PEDIDO = 3"))), 7);
     // No header: nothing is posted.
     w.ops->commitMasterHeader(nullptr);
 }
@@ -652,12 +659,11 @@ void TestRecordOperations::masterBeforePostRules()
     w.master().fieldByName(QStringLiteral("CLIENTE")).setValue(1);
     w.master().post();
     QCOMPARE(audited, QStringList{QStringLiteral("PEDIDOS")});
-    const RowSet row = w.form->connection().select(
-        QStringLiteral("SELECT FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM FROM PEDIDOS WHERE PEDIDO = 3"));
-    QCOMPARE(wholeOf(row.value(0, 0)), 200002);
-    QCOMPARE(wholeOf(row.value(0, 1)), 100005);
+    QCOMPARE(w.master().fieldByName(QStringLiteral("FORMULARIO_ORIGEM")).asInteger(), 200002);
+    QCOMPARE(w.master().fieldByName(QStringLiteral("TAB_MASTER_ORIGEM")).asInteger(), 100005);
     // The key did not exist before the insert made it.
-    QVERIFY(row.value(0, 2).isNull());
+    QVERIFY(w.master().fieldByName(QStringLiteral("REG_MASTER_ORIGEM")).isNull());
+    QCOMPARE(w.master().field(0).asInteger(), 3);
 }
 
 void TestRecordOperations::guideTableRowFollowsTheMaster()

@@ -187,7 +187,10 @@ void TestSavePipeline::failureAtAStepLeavesNothing()
     auto &w = env.open(QStringLiteral("PEDIDOS"));
     typeOrder(w, withItem);
     const QList<qint64> before = written(w);
-    QCOMPARE(before, (QList<qint64>{withItem ? 3 : 2, 0, 0, 0}));
+    // The header the item posted is in the window's transaction on a
+    // server; on SQLite it waits for the save.
+    const bool headerWritten = withItem && (autoCommit || env.inst->backend() != Backend::Sqlite);
+    QCOMPARE(before, (QList<qint64>{headerWritten ? 3 : 2, 0, 0, 0}));
     w.save->onStep = [&](Step s) {
         if (int(s) == failing)
             throw UserError(QStringLiteral("Falha no passo"));
@@ -257,7 +260,8 @@ void TestSavePipeline::dictionaryFailuresLeaveNothing()
     if (cause == QLatin1String("item"))
         w.items().fieldByName(QStringLiteral("PRODUTO")).clear();
     const QList<qint64> before = written(w);
-    QCOMPARE(before, (QList<qint64>{3, 0, 0, 0}));
+    // The header the item posted waits for the save on SQLite.
+    QCOMPARE(before, (QList<qint64>{env.inst->backend() == Backend::Sqlite ? 2 : 3, 0, 0, 0}));
     QCOMPARE(messageOf([&] { w.save->run(); }).section(QStringLiteral(" Log SQL:"), 0, 0), message);
     QCOMPARE(written(w), before);
     QVERIFY(w.form->operationPending());

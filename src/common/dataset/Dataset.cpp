@@ -506,6 +506,9 @@ void Dataset::refresh()
 {
     requireActive();
     checkBrowseMode();
+    // The table does not hold them yet: read, they would vanish from view.
+    if (mWriter.hasUndoneWrites())
+        return;
     const KeyValues key = mCurrent >= 0 ? mFields.keyOf(rows().at(mCurrent)) : KeyValues();
     int current = mCurrent;
     // As many rows as were read, from where the read rows began.
@@ -527,7 +530,7 @@ void Dataset::refreshRecord()
 {
     requireActive();
     checkBrowseMode();
-    if (mCurrent < 0)
+    if (mCurrent < 0 || mWriter.hasUndoneWrites())
         return;
     const std::optional<Row> row = mReader.readRecord(mFields.keyOf(rows().at(mCurrent)));
     const int current = mCurrent;
@@ -549,7 +552,9 @@ void Dataset::setFilter(const Filter &filter)
     if (isActive())
         checkBrowseMode();
     mFilter = filter;
-    if (isActive())
+    // Rows written under the new filter and not in the table yet stay as
+    // they are shown.
+    if (isActive() && !mWriter.hasUndoneWrites())
         masterChanged(true);
 }
 

@@ -239,6 +239,19 @@ public:
     // The caller rolled back past the savepoint too (a cancel): the undone
     // writes are not to be made again.
     void forgetUndoneWrites() { mWriter.forgetUndone(); }
+    // While on, and while the connection's transaction awaits its first
+    // write (Connection::beginAtFirstWrite), posts and deletes are not
+    // written but gathered with the undone writes, which repostUndone()
+    // makes in order (see DatasetWriter); the rows show them meanwhile,
+    // and refresh(), refreshRecord() and setFilter() keep them rather than
+    // read the table without them (a new header keeps its row as it takes
+    // its key's filter). Off, the operation's own rows are forgotten.
+    void gatherWrites(bool on) { mWriter.gatherWrites(on); }
+    // The transaction has just taken its lock: the gathered writes are made
+    // in it now.
+    void makeGatheredWrites() { mWriter.makeGathered(); }
+    // Its first write was undone: what was made since is gathered again.
+    void gatherMadeWrites() { mWriter.restoreJournaled(); }
 
     void addObserver(DatasetObserver *observer);
     void removeObserver(DatasetObserver *observer);

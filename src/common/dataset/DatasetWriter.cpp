@@ -7,6 +7,9 @@
 #include "common/db/Cursor.h"
 
 #include <optional>
+#include <utility>
+
+#include <QScopeGuard>
 
 #include <QVarLengthArray>
 
@@ -119,6 +122,11 @@ void DatasetWriter::insert(DatasetRow &record)
         else
             params.addNormal(form.paramNames.at(next++), v);
     }
+    if (gathering() && reserveIdentities(form, record, params)) {
+        mUndone.append({form.keyedSql, params, false, {}});
+        mOwnRows.push_back(mFields.keyOf(record));
+        return;
+    }
     QVariantList returned;
     guardedWrite(form.sql, params, &returned, form.returning, form.keyedSql, false);
     for (qsizetype i = 0; i < form.generated.size() && i < returned.size(); ++i) {
@@ -128,6 +136,42 @@ void DatasetWriter::insert(DatasetRow &record)
             params.set(f.name(), record.values.at(mFields.slot(f)));
     }
     journal(form.keyedSql, params, false);
+    if (mGather)
+        mOwnRows.push_back(mFields.keyOf(record));
+}
+
+bool DatasetWriter::reserveIdentities(const InsertForm &form, DatasetRow &record, SqlParams &params)
+{
+    QVariantList reserved;
+    for (const int index : form.generated) {
+        const QVariant number = mConnection.reserveIdentity(mTable, mFields.at(index).name());
+        if (number.isNull())
+            return false;
+        reserved << number;
+    }
+    for (qsizetype i = 0; i < form.generated.size(); ++i) {
+        const Field &f = mFields.at(form.generated.at(i));
+        record.values[mFields.slot(f)] = f.normalized(reserved.at(i));
+        params.set(f.name(), record.values.at(mFields.slot(f)));
+    }
+    return true;
+}
+
+bool DatasetWriter::gathering() const
+{
+    return mGather && !mJournaling && mConnection.awaitsFirstWrite();
+}
+
+bool DatasetWriter::isOwnRow(const DatasetRow &old) const
+{
+    if (mOwnRows.isEmpty())
+        return false;
+    const KeyValues key = mFields.keyOf(old);
+    for (const KeyValues &own : mOwnRows) {
+        if (FieldSet::sameKey(own, key))
+            return true;
+    }
+    return false;
 }
 
 QString DatasetWriter::keyedWhere(const DatasetRow &old, SqlParams &params) const
@@ -187,6 +231,26 @@ void DatasetWriter::checkStored(const RowCheck &check)
     }
 }
 
+void DatasetWriter::keyedWrite(const QString &sql, const SqlParams &params, const DatasetRow &old,
+                               const std::function<std::shared_ptr<const RowCheck>()> &makeCheck)
+{
+    // Nobody else can have changed a row that only this operation's
+    // transaction holds, or that is not written yet.
+    const bool own = isOwnRow(old);
+    std::shared_ptr<const RowCheck> check = own ? nullptr : makeCheck();
+    if (gathering()) {
+        mUndone.append({sql, params, true, std::move(check)});
+        return;
+    }
+    if (check) {
+        checkedWrite(sql, params, std::move(check));
+        return;
+    }
+    if (guardedWrite(sql, params, nullptr, {}, sql, true) == 0)
+        throw UserError(notFound());
+    journal(sql, params, true);
+}
+
 void DatasetWriter::checkedWrite(const QString &sql, const SqlParams &params, std::shared_ptr<const RowCheck> check)
 {
     // The row read for the check must be the row written: both run under
@@ -220,8 +284,12 @@ void DatasetWriter::update(const DatasetRow &record, const DatasetRow &old)
     if (sets.isEmpty())
         return;
     const QString where = keyedWhere(old, params);
-    checkedWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(mTable, sets.join(QStringLiteral(", ")), where),
-                 params, rowCheck(old, written, &record));
+    keyedWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(mTable, sets.join(QStringLiteral(", ")), where),
+               params, old, [&] { return rowCheck(old, written, &record); });
+    // A row of its own re-keyed stays its own.
+    const KeyValues key = mFields.keyOf(record);
+    if (!FieldSet::sameKey(key, mFields.keyOf(old)) && isOwnRow(old))
+        mOwnRows.push_back(key);
 }
 
 void DatasetWriter::remove(const DatasetRow &old)
@@ -236,7 +304,8 @@ void DatasetWriter::remove(const DatasetRow &old)
         if (!keys.contains(&mFields.at(index)))
             columns << index;
     }
-    checkedWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(mTable, where), params, rowCheck(old, columns, nullptr));
+    keyedWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(mTable, where), params, old,
+               [&] { return rowCheck(old, columns, nullptr); });
 }
 
 void DatasetWriter::journal(const QString &sql, const SqlParams &params, bool mustTouchRow,
@@ -260,8 +329,36 @@ void DatasetWriter::stopJournal()
 
 void DatasetWriter::journalRolledBack()
 {
-    mUndone.append(mJournal);
+    restoreJournaled();
+    // Until the next save, writes are gathered again where they were.
+    mJournaling = false;
+}
+
+void DatasetWriter::restoreJournaled()
+{
+    // The undone writes came first, those not made yet after them.
+    mJournal.append(mUndone);
+    mUndone = std::move(mJournal);
     mJournal.clear();
+}
+
+void DatasetWriter::gatherWrites(bool on)
+{
+    mGather = on;
+    if (!on)
+        mOwnRows.clear();
+}
+
+void DatasetWriter::makeGathered()
+{
+    // A save makes them itself, in its own journal.
+    if (mJournaling || mUndone.isEmpty())
+        return;
+    // Journaled, so that an undo of the transaction's first write gathers
+    // them again.
+    const bool journaling = std::exchange(mJournaling, true);
+    const auto restore = qScopeGuard([this, journaling] { mJournaling = journaling; });
+    repostUndone();
 }
 
 void DatasetWriter::repostUndone()

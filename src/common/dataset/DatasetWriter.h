@@ -24,6 +24,18 @@
 // - While the journal is on, every write is kept (an insert with the key the
 //   table gave it), so that writes a rollback undid can be made again in
 //   the same order and with the same keys.
+// - While writes are gathered (gatherWrites), the save's journal is off and
+//   the connection's transaction awaits its first write, a write is not
+//   made but kept with the undone ones, to be made by repostUndone() in
+//   the order it came; the check of an update or delete is made then. An
+//   insert gets its identity reserved from the table at once
+//   (Connection::reserveIdentity), so that the rows after it point at the
+//   number it will have; one whose identity cannot be reserved is made at
+//   once, and with it (the transaction's first write) everything gathered
+//   before it (makeGathered, called by the transaction's owner).
+// - A row this dataset inserted in the open transaction, or gathered for
+//   it, is nobody else's: its later updates and delete are not checked
+//   against the stored row.
 #pragma once
 
 #include "common/dataset/FieldSet.h"
@@ -31,6 +43,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 class Connection;
@@ -59,7 +72,15 @@ public:
     {
         mUndone.clear();
         mJournal.clear();
+        mOwnRows.clear();
     }
+    void gatherWrites(bool on);
+    // Makes the gathered writes, in the transaction that has just taken its
+    // lock, keeping them as journaled ones should it be undone.
+    void makeGathered();
+    // The transaction's first write was undone: what was made in it since
+    // is gathered again, ahead of what is still gathered.
+    void restoreJournaled();
 
     qint64 statementCount() const { return mStatements; }
 
@@ -87,11 +108,17 @@ private:
                                              const DatasetRow *record) const;
     void checkStored(const RowCheck &check);
     void checkedWrite(const QString &sql, const SqlParams &params, std::shared_ptr<const RowCheck> check);
+    // An update or delete: gathered, or made with the check `makeCheck`
+    // gives unless the row is the operation's own.
+    void keyedWrite(const QString &sql, const SqlParams &params, const DatasetRow &old,
+                    const std::function<std::shared_ptr<const RowCheck>()> &makeCheck);
     qint64 guardedWrite(const QString &sql, const SqlParams &params, QVariantList *returned = nullptr,
                         const QStringList &returning = {}, const QString &replaySql = {}, bool mustTouchRow = false);
     QString keyedWhere(const DatasetRow &old, SqlParams &params) const;
     void journal(const QString &sql, const SqlParams &params, bool mustTouchRow,
                  std::shared_ptr<const RowCheck> check = {});
+    bool gathering() const;
+    bool isOwnRow(const DatasetRow &old) const;
     // The INSERT naming the data fields flagged in `named`, made once.
     const QString &insertText(const QByteArray &named);
     // What an insert of the data fields flagged in `named` sends, made once
@@ -110,11 +137,17 @@ private:
         QStringList paramNames;
     };
     const InsertForm &insertForm(QByteArrayView named);
+    // Gives the identity fields `form` leaves to the table the numbers it
+    // reserves for them; false when it cannot reserve them all.
+    bool reserveIdentities(const InsertForm &form, DatasetRow &record, SqlParams &params);
 
     Connection &mConnection;
     QString mTable;
     const FieldSet &mFields;
     bool mJournaling = false;
+    bool mGather = false;
+    // Keys of the rows inserted, or gathered, by the open operation.
+    QList<KeyValues> mOwnRows;
     QList<Write> mJournal;
     QList<Write> mUndone;
     QHash<QByteArray, QString> mInsertTexts;

@@ -5,6 +5,8 @@
 #include "common/db/SqliteConnection.h"
 #include "common/db/PostgresConnection.h"
 
+#include <QScopeGuard>
+
 #include <utility>
 
 namespace {
@@ -305,6 +307,14 @@ void Connection::aboutToWrite()
         mAwaitingWrite = true;
         throw;
     }
+    if (!mFirstWriteTaken)
+        return;
+    try {
+        mFirstWriteTaken();
+    } catch (...) {
+        awaitFirstWriteAgain();
+        throw;
+    }
 }
 
 void Connection::awaitFirstWriteAgain()
@@ -312,6 +322,19 @@ void Connection::awaitFirstWriteAgain()
     if (backendInTransaction())
         runControl(QStringLiteral("ROLLBACK"));
     mAwaitingWrite = true;
+    if (mFirstWriteGivenBack)
+        mFirstWriteGivenBack();
+}
+
+QVariant Connection::reserveIdentity(const QString &table, const QString &column)
+{
+    if (backendInTransaction())
+        return {};
+    // The reservation is a transaction of its own, not the first write of
+    // the one awaiting it.
+    const bool awaiting = std::exchange(mAwaitingWrite, false);
+    const auto restore = qScopeGuard([this, awaiting] { mAwaitingWrite = awaiting; });
+    return backendReserveIdentity(table, column);
 }
 
 void Connection::beginWhole()

@@ -34,6 +34,13 @@
 //   makes the first write and is undone gives the lock back, and the
 //   transaction waits for its first write again. On PostgreSQL, where a
 //   transaction locks only the rows it writes, it is begin().
+// - setFirstWriteHooks() lets the owner of such a transaction act as it
+//   takes its lock (before the write that took it runs, in that
+//   transaction) and as an undone first write gives the lock back.
+// - reserveIdentity() hands out the next number of a table's identity on
+//   SQLite in a write transaction of its own, committed at once, while the
+//   connection holds no lock: the table never hands that number out again,
+//   used or not, so a window may write its row later under it.
 // - A PostgreSQL session lost with its server (restart, network) is opened
 //   again, with the same set-up, on the connection's next use. Lost inside a
 //   transaction, the statement fails, the transaction's work is gone, its
@@ -147,6 +154,23 @@ public:
     void beginAtFirstWrite();
     // A transaction begun by beginAtFirstWrite() that has not written yet.
     bool awaitsFirstWrite() const { return mAwaitingWrite; }
+    // Such a transaction takes its lock now, as its first write would.
+    void lockForWrite() { aboutToWrite(); }
+    // `taken` runs when a transaction begun by beginAtFirstWrite() takes its
+    // lock, before the statement that took it; when it throws, the lock is
+    // given back and that statement fails with its error. `givenBack` runs
+    // when the first write is undone and the transaction awaits its first
+    // write again. Empty functions remove them.
+    void setFirstWriteHooks(std::function<void()> taken, std::function<void()> givenBack)
+    {
+        mFirstWriteTaken = std::move(taken);
+        mFirstWriteGivenBack = std::move(givenBack);
+    }
+    // The next number of `column`, the identity of `table`, reserved in a
+    // transaction of its own; NULL when it cannot be (PostgreSQL, a
+    // transaction already holding the lock, a column that is not the
+    // table's numbered rowid).
+    QVariant reserveIdentity(const QString &table, const QString &column);
     // A transaction its owner rolls back whole at its first failed
     // statement: guarded statements in it skip the savepoint that would let
     // the transaction outlive their failure (a round trip each way on a
@@ -277,6 +301,8 @@ protected:
     virtual bool backendBeginsAtFirstWrite() const { return false; }
     // Begins the transaction that awaits its first write, now.
     void aboutToWrite();
+    // reserveIdentity() on this backend, outside any transaction.
+    virtual QVariant backendReserveIdentity(const QString &, const QString &) { return {}; }
     virtual bool backendRequireAtomicCommit(const QString &schema) = 0;
     // Runs the statements of executePositionalBatch(), in a transaction and
     // in order; by default one runStatement() each.
@@ -340,6 +366,8 @@ private:
     // Gives up a transaction that began at a first write undone since, and
     // awaits the first write again.
     void awaitFirstWriteAgain();
+    std::function<void()> mFirstWriteTaken;
+    std::function<void()> mFirstWriteGivenBack;
     // The last shared write's text with its RETURNING clause, made again
     // only when the write or its columns change.
     QString mSharedSql;

@@ -910,6 +910,43 @@ RowSet SqliteConnection::backendInsertReturning(const QString &table, const QStr
                       .arg(columns.join(QStringLiteral(", ")), table));
 }
 
+QVariant SqliteConnection::backendReserveIdentity(const QString &table, const QString &column)
+{
+    if (!isRowidAlias(table, column))
+        return {};
+    const qsizetype dot = table.lastIndexOf(QLatin1Char('.'));
+    const QString schema = dot > 0 ? table.left(dot) : QStringLiteral("main");
+    const QString bare = table.mid(dot + 1);
+    // The table's number is kept under the name it was made with.
+    const QString name = selectValue(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' "
+                                                    "AND UPPER(name) = UPPER(:N)")
+                                         .arg(schema),
+                                     {{QStringLiteral("N"), bare}})
+                             .toString();
+    if (name.isEmpty())
+        return {};
+    const SqlParams params{{QStringLiteral("N"), name}};
+    const QString highest = QStringLiteral("(SELECT COALESCE(MAX(%1), 0) FROM %2)").arg(column, table);
+    runControl(QStringLiteral("BEGIN"));
+    try {
+        // The write comes first, so the lock is taken before anything is read.
+        if (execute(QStringLiteral("UPDATE %1.sqlite_sequence SET seq = MAX(seq, %2) + 1 WHERE name = :N")
+                        .arg(schema, highest),
+                    params)
+            == 0) {
+            execute(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) SELECT :N, %2 + 1").arg(schema, highest),
+                    params);
+        }
+        const QVariant reserved =
+            selectValue(QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = :N").arg(schema), params);
+        runControl(QStringLiteral("COMMIT"));
+        return reserved;
+    } catch (...) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 const QStringList *SqliteConnection::rowidNames(const QString &table, const QStringList &columns)
 {
     sqlite3_stmt *st = std::exchange(mLastWritten, nullptr);

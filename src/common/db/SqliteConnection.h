@@ -64,6 +64,7 @@ protected:
     // until it writes.
     bool backendBeginsAtFirstWrite() const override { return true; }
     bool backendRequireAtomicCommit(const QString &schema) override;
+    QVariant backendReserveIdentity(const QString &table, const QString &column) override;
     RowSet backendInsertReturning(const QString &table, const QString &insert, const SqlParams &params,
                                   const QStringList &columns) override;
 

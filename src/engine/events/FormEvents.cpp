@@ -9,6 +9,8 @@
 #include "engine/form/UserPrompts.h"
 #include "engine/events/DatasetRecord.h"
 
+#include <optional>
+
 const QString FormEvents::kConfirmDelete = QStringLiteral("Confirme a Exclusão\r\ndo Registro...");
 const QString FormEvents::kAskAuthorization =
     QStringLiteral("Acesso Negado, Deseja Informar Login e Senha para Autorização...");
@@ -137,8 +139,25 @@ void FormEvents::attach()
     }
 }
 
+bool FormEvents::holdsGatheredPosts() const
+{
+    if (!mForm.connection().awaitsFirstWrite())
+        return false;
+    for (int i = 0; i < model().dataSetCount(); ++i) {
+        if (model().dataSet(i).hasUndoneWrites())
+            return true;
+    }
+    const Dataset *guide = model().guideQuery();
+    return guide && guide->hasUndoneWrites();
+}
+
 void FormEvents::runTableHook(Dataset &dataset, const QString &text, bool opensResult)
 {
+    // A hook may read the window's rows and write rows of its own: what
+    // the window posted is written first, and the window keeps the lock
+    // to its save or cancel, as a hook's writes must.
+    if (holdsGatheredPosts())
+        mForm.connection().lockForWrite();
     const DatasetRecord master(model().masterDataSet());
     const DatasetRecord current(dataset);
     DictionarySql::Request request;
@@ -499,6 +518,12 @@ void FormEvents::RecalcTotals(Dataset &dataset)
             sums.insert(name, Decimal());
         }
         const DatasetRecord master(model().masterDataSet());
+        // The sums count the rows the window posted and has not saved yet:
+        // they are read in a short transaction that writes those rows and
+        // is undone at once, giving the lock back.
+        std::optional<Savepoint> ownRows;
+        if (holdsGatheredPosts())
+            ownRows.emplace(mForm.connection(), true);
         for (qsizetype o = 0; o < entry.sums.size(); ++o) {
             DictionarySql::Request request;
             request.text = entry.sums.at(o);

@@ -102,7 +102,12 @@ RecordOperations::RecordOperations(SessionState &session, FormSession &form, Use
         beginOperationScope();
 }
 
-RecordOperations::~RecordOperations() = default;
+RecordOperations::~RecordOperations()
+{
+    // The connection may outlive the operations: it calls them no more.
+    if (mForm.ownsConnection())
+        mForm.connection().setFirstWriteHooks({}, {});
+}
 
 // --- common steps ------------------------------------------------------------
 
@@ -320,8 +325,11 @@ void RecordOperations::beginOperationScope()
     if (mForm.ownsConnection()) {
         // Begun at the operation's first write: a window only being edited
         // holds no write lock while the user types.
-        if (!mSession.options.autoCommit() && !c.inTransaction())
+        if (!mSession.options.autoCommit() && !c.inTransaction()) {
             c.beginAtFirstWrite();
+            if (c.awaitsFirstWrite())
+                gatherWrites(true);
+        }
         return;
     }
     // A parent's connection: the parent owns the transaction; the operation
@@ -339,12 +347,52 @@ bool RecordOperations::hasOperationScope() const
     return !mOperationSavepoint.isEmpty();
 }
 
+QList<Dataset *> RecordOperations::writers() const
+{
+    // In the order their writes depend on each other: the guide row that
+    // the master's before-post writes, the master, then its details.
+    FormModel &model = mForm.model();
+    QList<Dataset *> list;
+    if (Dataset *guide = model.guideQuery())
+        list << guide;
+    for (int i = 0; i < model.dataSetCount(); ++i)
+        list << &model.dataSet(i);
+    return list;
+}
+
+void RecordOperations::gatherWrites(bool on)
+{
+    // The window's posts wait for the save, which makes them in one short
+    // write transaction; until then its connection holds no lock. Anything
+    // else that writes first (a table's hook, a row whose number the table
+    // cannot reserve) takes the lock, and the posts gathered before it are
+    // made ahead of it, in order; the lock is then held to the end as on a
+    // server.
+    for (Dataset *ds : writers())
+        ds->gatherWrites(on);
+    Connection &c = mForm.connection();
+    if (!on) {
+        c.setFirstWriteHooks({}, {});
+        return;
+    }
+    c.setFirstWriteHooks(
+        [this] {
+            for (Dataset *ds : writers())
+                ds->makeGatheredWrites();
+        },
+        [this] {
+            for (Dataset *ds : writers())
+                ds->gatherMadeWrites();
+        });
+}
+
 void RecordOperations::commitOperation()
 {
     Connection &c = mForm.connection();
     if (mForm.ownsConnection()) {
         if (c.inTransaction())
             c.commit();
+        gatherWrites(false);
         return;
     }
     if (!mOperationSavepoint.isEmpty()) {
@@ -359,6 +407,7 @@ void RecordOperations::rollbackOperationScope()
     if (mForm.ownsConnection()) {
         if (c.inTransaction())
             c.rollback();
+        gatherWrites(false);
         return;
     }
     if (!mOperationSavepoint.isEmpty()) {

@@ -14,9 +14,18 @@
 //   runs inside the window's transaction until save, cancel or close; that
 //   transaction begins at the operation's first write (Connection::
 //   beginAtFirstWrite), so on SQLite a window whose user is still typing
-//   keeps no other window from saving. Two windows never overwrite each
-//   other's change: the save refuses a row someone changed since it was
-//   read (DatasetWriter). On a
+//   keeps no other window from saving. There the window's posts before the
+//   save (a header posted for its first item, detail rows posted as the
+//   user moves, their deletes) are gathered by its datasets, identity
+//   numbers reserved from the table at once, and the save makes them in
+//   order inside its one short write transaction; a failed save undoes
+//   them all and keeps them gathered for the next, a cancel drops them.
+//   The totals read them in a short transaction undone at once; a table
+//   hook, or any other write, first makes them and the window then holds
+//   the lock to its end. On PostgreSQL, where a transaction locks only
+//   the rows it writes, posts are written as they come. Two windows never
+//   overwrite each other's change: the save refuses a row someone changed
+//   since it was read (DatasetWriter). On a
 //   window sharing its parent's connection inside the parent's transaction
 //   it runs inside a savepoint of its own, so cancel undoes exactly it.
 //   With auto-commit on there is no operation transaction: what the window
@@ -157,6 +166,9 @@ public:
     void commitOperation();
     // Whether the operation has a transaction or savepoint of its own.
     bool hasOperationScope() const;
+    // The datasets that write, in the order their writes depend on each
+    // other: the guide, the master, its details.
+    QList<Dataset *> writers() const;
     // The master table's integration rows (ORDEM, ORIGEM, INTEGRACAO, SQL,
     // SQL_INTEGRIDADE), read from the dictionary once per window.
     RowSet integrations() const;
@@ -197,6 +209,7 @@ private:
     // is tried once more on the new one.
     static void requireAnswer(Connection &connection);
     void beginOperationScope();
+    void gatherWrites(bool on);
     void rollbackOperationScope();
     // Cancel's work once it is asked and allowed: every dataset cancels, the
     // operation's transaction is rolled back, the datasets read again.
