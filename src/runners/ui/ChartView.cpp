@@ -168,8 +168,10 @@ void ChartView::paintSeries(QPainter &p, const QRect &full) const
         } else if (mSpec.kind == ChartKind::Line) {
             p.setPen(QPen(colour(0, QString()), 2));
             p.drawPolyline(polyline);
-            for (int i = 0; i < n; ++i)
-                p.setBrush(colour(i, points[i].colour)), p.drawEllipse(polyline[i], 3, 3);
+            for (int i = 0; i < n; ++i) {
+                p.setBrush(colour(i, points[i].colour));
+                p.drawEllipse(polyline[i], 3, 3);
+            }
             p.setBrush(Qt::NoBrush);
             p.setPen(palette().color(QPalette::Text));
         }
@@ -257,7 +259,9 @@ void ChartView::paintCombined(QPainter &p, const QRect &full) const
     const double step = double(area.width()) / n;
     const double scale = area.height() / (top - bottom);
     const double zero = area.bottom() - (-bottom * scale);
-    const auto draw = [&](const QList<std::optional<double>> &values, const QString &kind, int series, int count) {
+    // `slot` is the series' place among the columns drawn side by side.
+    const auto draw = [&](const QList<std::optional<double>> &values, const QString &kind, int series, int slot,
+                          int count) {
         const QString k = kind.trimmed().toUpper();
         const QColor c = kPalette[series];
         QPolygonF points;
@@ -268,7 +272,7 @@ void ChartView::paintCombined(QPainter &p, const QRect &full) const
             const double y = zero - *values.value(i) * scale;
             if (k != QLatin1String("LINE") && k != QLatin1String("AREA")) {
                 const double w = step * 0.7 / count;
-                p.fillRect(QRectF(x - step * 0.35 + w * series, std::min(zero, y), w, std::abs(zero - y)), c);
+                p.fillRect(QRectF(x - step * 0.35 + w * slot, std::min(zero, y), w, std::abs(zero - y)), c);
             }
             points << QPointF(x, y);
         }
@@ -293,8 +297,8 @@ void ChartView::paintCombined(QPainter &p, const QRect &full) const
     const bool columns2 = mSpec.kind2.trimmed().toUpper() != QLatin1String("LINE")
                           && mSpec.kind2.trimmed().toUpper() != QLatin1String("AREA");
     const int count = (columns1 && columns2) ? 2 : 1;
-    draw(mSpec.values1, mSpec.kind1, 0, count);
-    draw(mSpec.values2, mSpec.kind2, columns1 && columns2 ? 1 : 1, count);
+    draw(mSpec.values1, mSpec.kind1, 0, 0, count);
+    draw(mSpec.values2, mSpec.kind2, 1, count - 1, count);
     for (int i = 0; i < n; ++i)
         p.drawText(QRectF(area.left() + i * step, area.bottom() + 2, step, line), Qt::AlignCenter, mSpec.categories[i]);
     p.drawLine(QPointF(area.left(), zero), QPointF(area.right(), zero));
