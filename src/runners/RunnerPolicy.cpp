@@ -32,7 +32,19 @@ const RunnerPolicy &RunnerPolicy::of(RunnerKind kind)
                                    QStringLiteral("TITULO"),
                                    false,
                                    false};
+    static const RunnerPolicy dashboard{RunnerKind::Dashboard,
+                                        QStringLiteral("TFExecute_Painel"),
+                                        QStringLiteral("PAINEL_"),
+                                        QStringLiteral("D"),
+                                        QStringLiteral("DASHBOARD"),
+                                        QStringLiteral("DASHBOARD"),
+                                        QString(),
+                                        QString(),
+                                        false,
+                                        false};
     switch (kind) {
+    case RunnerKind::Dashboard:
+        return dashboard;
     case RunnerKind::Report:
         return report;
     case RunnerKind::Cube:

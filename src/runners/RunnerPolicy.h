@@ -1,11 +1,12 @@
-// What sets the query window, the report runner and the cube runner apart
-// in the start-up and parameter page they share: names, kinds, tables and
-// the few choices each makes.
+// What sets the query window, the report runner, the cube runner and the
+// dashboard apart in the start-up and parameter page they share: names,
+// kinds, tables and the few choices each makes. The dashboard has no
+// parameter rows and no page.
 #pragma once
 
 #include <QString>
 
-enum class RunnerKind { Query, Report, Cube };
+enum class RunnerKind { Query, Report, Cube, Dashboard };
 
 struct RunnerPolicy
 {
@@ -15,8 +16,8 @@ struct RunnerPolicy
     QString windowPrefix;
     // EXECUCOES_FUNCOES.TIPO and the statement log's kind.
     QString logKind;
-    // The definition row and the parameter rows; the names are the
-    // program's own and are joined into SQL as they stand.
+    // The definition row and the parameter rows (none when empty); the
+    // names are the program's own and are joined into SQL as they stand.
     QString definitionTable;
     QString keyColumn;
     QString parameterTable;

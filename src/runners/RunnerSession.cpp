@@ -55,14 +55,20 @@ void RunnerSession::build()
         throw UserError(QStringLiteral("Não Há Conexão com o Dicionário..."));
     Connection &dictionary = *mSession.dicionario;
     // The definition first: a missing object opens no execution row.
-    const RowSet row = dictionary.select(
-        QStringLiteral("SELECT DESCRICAO, SQL FROM %1 WHERE %2 = :CODIGO").arg(mPolicy.definitionTable, mPolicy.keyColumn),
-        {{QStringLiteral("CODIGO"), mCode}});
+    // A dashboard's text lives in its panels, and it has no parameters.
+    const bool hasParameters = !mPolicy.parameterTable.isEmpty();
+    const RowSet row = dictionary.select(QStringLiteral("SELECT DESCRICAO%3 FROM %1 WHERE %2 = :CODIGO")
+                                             .arg(mPolicy.definitionTable, mPolicy.keyColumn,
+                                                  hasParameters ? QStringLiteral(", SQL") : QString()),
+                                         {{QStringLiteral("CODIGO"), mCode}});
     if (row.isEmpty())
         throw UserError(QStringLiteral("%1 Não Encontrado no Dicionário...").arg(mCode));
     mTitle = row.value(0, 0).toString();
-    mStoredSql = row.value(0, 1).toString();
-    mParams = AnalysisDictionary(dictionary).params(mPolicy.parameterTable, mPolicy.keyColumn, mPolicy.labelColumn, mCode);
+    if (hasParameters) {
+        mStoredSql = row.value(0, 1).toString();
+        mParams = AnalysisDictionary(dictionary).params(mPolicy.parameterTable, mPolicy.keyColumn, mPolicy.labelColumn,
+                                                        mCode);
+    }
     mExecutionKey = mSession.executionLog.openExecution(mPolicy.logKind, mCode, mSession.dados->serverProcessId());
 }
 
@@ -105,6 +111,22 @@ RunnerSession::Result RunnerSession::run(const QString &sql, const SqlParams &pa
     entry.functionName = mCode;
     entry.params = params;
     return {mSession.executionLog.runLogged(runner, entry), false};
+}
+
+void RunnerSession::runLogged(const QString &loggedSql, const SqlParams &params,
+                               const std::function<void(StatementRunner &)> &work)
+{
+    StatementRunner runner(*mSession.dados);
+    runner.setSessionVariables({mCode, QStringLiteral(TALVENOR_VERSION), mSession.options.login(), mSession.localCompany});
+    SqlLogEntry entry;
+    entry.key = mExecutionKey;
+    entry.kind = mPolicy.logKind;
+    entry.sql = loggedSql;
+    entry.place = QStringLiteral("Execução da SQL");
+    entry.functionName = mCode;
+    entry.params = params;
+    entry.spid = mSession.dados->serverProcessId();
+    mSession.executionLog.runLogged(entry, [&] { work(runner); });
 }
 
 void RunnerSession::checkLookupTable(const QString &table, const QString &parametro) const

@@ -26,6 +26,7 @@
 
 class Connection;
 class SessionState;
+class StatementRunner;
 
 class RunnerSession
 {
@@ -67,6 +68,11 @@ public:
     // nullptr; by default the session's own, when it has one.
     void setCentralConnection(std::function<Connection *()> connect) { mCentral = std::move(connect); }
     Result run(const QString &sql, const SqlParams &params, const AskRetry &askRetry);
+
+    // One logged run on the data connection, as run() logs it, whose
+    // statements `work` runs its own way through the runner it is given
+    // (the cube's aggregation); the logged text is `loggedSql`.
+    void runLogged(const QString &loggedSql, const SqlParams &params, const std::function<void(StatementRunner &)> &work);
 
     // Refuses, naming the parameter, a lookup whose table is not in the
     // dictionary's TABELAS: the record finder would have nothing to show.

@@ -117,6 +117,28 @@ public:
 
     // Counted in milliseconds first: julianday()'s fraction of a day would
     // put a whole second a hair below itself.
+    QString periodStart(DatePeriod period, const QString &e) const override
+    {
+        switch (period) {
+        case DatePeriod::Day:
+            return QStringLiteral("date(%1)").arg(e);
+        case DatePeriod::Week:
+            // strftime's %w counts from Sunday = 0; Monday starts the week.
+            return QStringLiteral("date(%1, '-' || ((CAST(strftime('%w', %1) AS INTEGER) + 6) % 7) || ' days')").arg(e);
+        case DatePeriod::Month:
+            return QStringLiteral("date(%1, 'start of month')").arg(e);
+        case DatePeriod::Quarter:
+            return QStringLiteral("date(%1, 'start of month', '-' || ((CAST(strftime('%m', %1) AS INTEGER) - 1) % 3) "
+                                  "|| ' months')")
+                .arg(e);
+        case DatePeriod::Year:
+            return QStringLiteral("date(%1, 'start of year')").arg(e);
+        }
+        return e;
+    }
+    // The connection registers it (SqliteConnection).
+    QString exactSum(const QString &e) const override { return QStringLiteral("DECIMAL_SUM(%1)").arg(e); }
+
     QString wholeSecondsBetween(const QString &from, const QString &to) const override
     {
         return QStringLiteral("(CAST(round((julianday(%2) - julianday(%1)) * 86400000.0) AS INTEGER) / 1000)")
@@ -267,6 +289,15 @@ public:
                            "AS 'SELECT pg_backend_pid()'"),
         };
     }
+
+    QString periodStart(DatePeriod period, const QString &e) const override
+    {
+        // date_trunc's week is ISO's, which starts on Monday.
+        static const char *const fields[] = {"day", "week", "month", "quarter", "year"};
+        return QStringLiteral("CAST(date_trunc('%1', %2) AS DATE)")
+            .arg(QLatin1String(fields[static_cast<int>(period)]), e);
+    }
+    QString exactSum(const QString &e) const override { return QStringLiteral("SUM(%1)").arg(e); }
 
     QString wholeSecondsBetween(const QString &from, const QString &to) const override
     {

@@ -12,6 +12,10 @@
 #include <QString>
 #include <QStringList>
 
+// The periods a date is cut to, each member named by its first day: weeks
+// start on Monday.
+enum class DatePeriod { Day, Week, Month, Quarter, Year };
+
 enum class ColumnType {
     Identity,  // generated whole-number key, read back with RETURNING
     Integer,   // whole number (NUMERIC(15) keys and counters)
@@ -108,6 +112,14 @@ public:
     // The whole seconds from the date-time `from` to `to` (both expressions),
     // the fraction dropped; NULL when either is NULL.
     virtual QString wholeSecondsBetween(const QString &from, const QString &to) const = 0;
+
+    // The first day of the period holding the date-time `expression`, as a
+    // date (SQLite: "yyyy-MM-dd" text); NULL for NULL and, on SQLite, for a
+    // value that is not a date.
+    virtual QString periodStart(DatePeriod period, const QString &expression) const = 0;
+    // The exact sum of a numeric expression, as Decimal adds: SQLite's own
+    // SUM adds binary reals. NULL when every value is NULL.
+    virtual QString exactSum(const QString &expression) const = 0;
 
     // The server's sessions of the connection's own database that wait for
     // a lock another session holds: one row per (blocked, blocking) pair with

@@ -449,6 +449,71 @@ void fnText(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_text(ctx, text->constData(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
 }
 
+// DECIMAL_SUM: the exact sum of numbers, as Decimal adds them. SQLite keeps
+// a NUMERIC with decimals as a binary real, and its own SUM adds reals, so
+// a long column of cents would drift; each real is read back as the shortest
+// decimal that gives it, which is the value that was stored.
+struct DecimalSum
+{
+    Decimal sum;
+    bool any = false;
+    QByteArray error;
+};
+
+DecimalSum *decimalSumOf(sqlite3_context *ctx, bool create)
+{
+    auto **slot = static_cast<DecimalSum **>(sqlite3_aggregate_context(ctx, create ? sizeof(DecimalSum *) : 0));
+    if (!slot)
+        return nullptr;
+    if (!*slot && create)
+        *slot = new DecimalSum;
+    return *slot;
+}
+
+void fnDecimalSumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    DecimalSum *acc = decimalSumOf(ctx, true);
+    if (!acc || !acc->error.isEmpty())
+        return;
+    std::optional<Decimal> value;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER:
+        value = Decimal(static_cast<qint64>(sqlite3_value_int64(argv[0])));
+        break;
+    case SQLITE_FLOAT:
+        value = Decimal::fromVariant(sqlite3_value_double(argv[0]));
+        break;
+    default:
+        value = Decimal::parsePlain(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0])));
+        break;
+    }
+    // A text that is no number adds nothing, as SUM reads it.
+    if (!value)
+        return;
+    try {
+        acc->sum += *value;
+        acc->any = true;
+    } catch (const UserError &e) {
+        acc->error = e.message().toUtf8();
+    }
+}
+
+void fnDecimalSumFinal(sqlite3_context *ctx)
+{
+    std::unique_ptr<DecimalSum> acc(decimalSumOf(ctx, false));
+    if (!acc || !acc->any) {
+        sqlite3_result_null(ctx);
+    } else if (!acc->error.isEmpty()) {
+        sqlite3_result_error(ctx, acc->error.constData(), static_cast<int>(acc->error.size()));
+    } else {
+        const QByteArray text = acc->sum.toString().toLatin1();
+        sqlite3_result_text(ctx, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+}
+
 void fnSpid(sqlite3_context *ctx, int, sqlite3_value **)
 {
     sqlite3_result_int64(ctx, *static_cast<const qint64 *>(sqlite3_user_data(ctx)));
@@ -599,6 +664,8 @@ void SqliteConnection::registerFunctions()
     sqlite3_create_function_v2(mDb, "HOST_NAME", 0, SQLITE_UTF8, host, fnText, nullptr, nullptr,
                                [](void *p) { delete static_cast<QByteArray *>(p); });
     sqlite3_create_function_v2(mDb, "SPID", 0, SQLITE_UTF8, &mProcessId, fnSpid, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(mDb, "DECIMAL_SUM", 1, deterministic, nullptr, nullptr, fnDecimalSumStep,
+                               fnDecimalSumFinal, nullptr);
 }
 
 void SqliteConnection::fail(const QString &verb, const QString &context) const

@@ -163,6 +163,13 @@ RowSet ExecutionLog::runLogged(StatementRunner &runner, SqlLogEntry entry)
 {
     if (entry.spid == 0)
         entry.spid = runner.connection().serverProcessId();
+    RowSet result;
+    runLogged(entry, [&] { result = runner.run(entry.sql, entry.params); });
+    return result;
+}
+
+void ExecutionLog::runLogged(const SqlLogEntry &entry, const std::function<void()> &work)
+{
     const qint64 handle = BeginSqlLog(entry);
     // Only a failure needs to know whether the statement was secret.
     auto cleaned = [&](const QString &text) {
@@ -176,9 +183,8 @@ RowSet ExecutionLog::runLogged(StatementRunner &runner, SqlLogEntry entry)
         return logReference(message, registro);
     };
     try {
-        RowSet result = runner.run(entry.sql, entry.params);
+        work();
         EndSqlLog(handle, successMessage());
-        return result;
     } catch (const DatabaseError &e) {
         const QString driver = cleaned(e.driverMessage());
         throw DatabaseError(e.kind(), failed(cleaned(e.message())), e.nativeCode(), driver);

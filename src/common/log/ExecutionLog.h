@@ -94,6 +94,9 @@ public:
     // Sucesso" or with the error, which is raised again as the message +
     // " Log SQL:" + the row's number (a DatabaseError keeps its kind).
     RowSet runLogged(StatementRunner &runner, SqlLogEntry entry);
+    // The same protocol around `work`, for a caller that runs the logged
+    // text its own way (entry.spid must be set).
+    void runLogged(const SqlLogEntry &entry, const std::function<void()> &work);
 
     // A window's execution row: INICIO, USUARIO, TIPO, FUNCAO and the SPID
     // of the window's connection. Returns the row's number as the window's

@@ -516,6 +516,30 @@ void addAuditColumns(TableSpec &table)
         .longText(QStringLiteral("AJUDA"));
 }
 
+// Each user's arrangement of each cube: the dimensions he placed on the
+// rows, in placing order, and his measures' column widths. The columns'
+// table has the same shape and no reader.
+static void createCubeLayouts(SchemaWriter &w)
+{
+    for (const char *name : {"FORMATACOES_CUBOS_LINHAS", "FORMATACOES_CUBOS_COLUNAS"}) {
+        w.createTable(TableSpec(QString::fromLatin1(name))
+                          .identity(QStringLiteral("SEQUENCIA"))
+                          .text(QStringLiteral("CUBO"), 50).notNull()
+                          .integer(QStringLiteral("USUARIO")).notNull()
+                          .text(QStringLiteral("CAMPO"), 50)
+                          .index(QString::fromLatin1(name) + QStringLiteral("_USUARIO"),
+                                 {QStringLiteral("CUBO"), QStringLiteral("USUARIO")}));
+    }
+    w.createTable(TableSpec(QStringLiteral("FORMATACOES_CUBOS_TAMANHOS"))
+                      .text(QStringLiteral("CUBO"), 50).notNull()
+                      .integer(QStringLiteral("USUARIO")).notNull()
+                      .text(QStringLiteral("CAMPO"), 50).notNull()
+                      .integer(QStringLiteral("SEQUENCIA")).notNull()
+                      .integer(QStringLiteral("TAMANHO"))
+                      .primaryKey({QStringLiteral("CUBO"), QStringLiteral("USUARIO"), QStringLiteral("CAMPO"),
+                                   QStringLiteral("SEQUENCIA")}));
+}
+
 void addDictionarySchema(SchemaCatalogue &catalogue)
 {
     catalogue.add({SchemaRole::Dictionary, 2, QStringLiteral("tabelas e campos"), [](SchemaWriter &w) {
@@ -530,5 +554,6 @@ void addDictionarySchema(SchemaCatalogue &catalogue)
     catalogue.add({SchemaRole::Dictionary, 7, QStringLiteral("propriedades dos controles em bytes"), storePropertiesAsBytes});
     catalogue.add({SchemaRole::Dictionary, 8, QStringLiteral("relatórios do próprio dicionário"), DictionaryReports::seed});
     catalogue.add({SchemaRole::Dictionary, 9, QStringLiteral("formulários de administração"), AdministrationForms::seed});
+    catalogue.add({SchemaRole::Dictionary, 10, QStringLiteral("arranjos dos cubos por usuário"), createCubeLayouts});
     catalogue.add({SchemaRole::LocalDictionary, 2, QStringLiteral("rotinas SQL locais descritas"), extendRoutines});
 }
