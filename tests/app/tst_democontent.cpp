@@ -120,11 +120,11 @@ void TestDemoContent::installsOnce()
     QCOMPARE(runner.run(reportSql("SQL_SUB01"), {{QStringLiteral("PEDIDO"), 1}}).rowCount(), 2);
 
     // The administrator works in every demonstration form, query and report at once
-    // (the three demonstration forms beside the installation's three of its own).
+    // (the four demonstration forms beside the installation's three of its own).
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_FORMULARIOS F JOIN USUARIOS U ON "
                                          "U.USUARIO = F.USUARIO WHERE U.LOGIN = 'ADMIN' AND F.INCLUSAO = 'S' AND "
                                          "F.ALTERACAO = 'S' AND F.EXCLUSAO = 'S' AND F.IMPRESSAO = 'S' AND F.EDI_EXPORT = 'S'")),
-             6);
+             7);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_CONSULTAS C JOIN USUARIOS U ON "
                                          "U.USUARIO = C.USUARIO WHERE U.LOGIN = 'ADMIN'")),
              2);

@@ -1,5 +1,7 @@
-// Must not build: the engine's logic library does not see Qt Widgets.
+// Must not build: the logic libraries of the engine and the modules do not
+// see Qt Widgets.
 #include "engine/form/FormModel.h"
+#include "modules/DocumentStore.h"
 
 #include <QWidget>
 

@@ -69,6 +69,8 @@ void addConfigSchema(SchemaCatalogue &catalogue);
 void addSessionSchema(SchemaCatalogue &catalogue);
 void addLogSchema(SchemaCatalogue &catalogue);
 void addDictionarySchema(SchemaCatalogue &catalogue);
+// The document store and the reminders (data role).
+void addModuleSchema(SchemaCatalogue &catalogue);
 
 // CUSTOMIZADO, the creation and change stamps, INFO_TECNICA and AJUDA: the
 // audit columns of every object row of the dictionary.

@@ -301,6 +301,15 @@ void TFExecute::buildToolbar()
         add(Panel13, b);
 }
 
+void TFExecute::startForCaller(bool edit)
+{
+    mSession->calledExternally = QStringLiteral("S");
+    if (edit)
+        SpeedButton8Click();
+    else
+        SpeedButton1Click();
+}
+
 void TFExecute::buildDocumentServices()
 {
     RecordDocumentServices &services = mDocuments->services();

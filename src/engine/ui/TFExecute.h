@@ -90,6 +90,11 @@ public:
     // name (a query window drilling into this one reaches it through the
     // window shell, not this class).
     Q_INVOKABLE void filterToRecord(qint64 key) { mSession->filterToRecord(key); }
+    // Opened by another window on its behalf (the projects window): the
+    // record saved is announced to it (CalledExternally 'S', recordSaved),
+    // and insert, or edit with `edit`, is pressed as the user would. Called
+    // by name, as filterToRecord.
+    Q_INVOKABLE void startForCaller(bool edit);
     void PageControlChange();
     // Every generated control by its name.
     QWidget *control(const QString &name) const { return mControls.value(name); }

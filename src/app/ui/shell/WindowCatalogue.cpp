@@ -3,11 +3,14 @@
 #include "app/ui/diagnostics/DiagnosticWindows.h"
 #include "app/ui/login/TFAlterar_Senha.h"
 #include "app/ui/login/TFAutorizacao.h"
+#include "app/ui/webcam/TFmWebCam.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "designer/ui/DesignerWindows.h"
+#include "dialogs/SharedDialogs.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/WindowPrompts.h"
+#include "modules/ui/ModuleWindows.h"
 #include "runners/ui/RunnerWindows.h"
 #include "runners/report/ui/ReportWindows.h"
 
@@ -20,8 +23,14 @@ void registerProgramWindows(WindowFactory &factory)
         dialog->exec();
         return dialog;
     });
-    // Runners, CRM, projects, workflow inbox, the other designers and
-    // reminders join here with their subsystems.
+    // The photo of the document store: made on first use, kept, shown
+    // modally by its creator.
+    factory.add(QStringLiteral("TFmWebCam"), [](const OpenRequest &, WindowShell &) -> QObject * {
+        SharedDialogs::get<TFmWebCam>().exec();
+        return nullptr;
+    });
+    // Runners, CRM, workflow inbox and the other designers join here with
+    // their subsystems.
     registerDiagnosticWindows(factory);
     // The form windows ask a second user's authorization with the login's dialog.
     WindowPrompts::setAuthorizer([](SessionState &session, const QString &formCode) {
@@ -31,4 +40,5 @@ void registerProgramWindows(WindowFactory &factory)
     registerDesignerWindows(factory);
     registerRunnerWindows(factory);
     registerReportWindows(factory);
+    registerModuleWindows(factory);
 }

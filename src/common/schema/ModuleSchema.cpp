@@ -1,0 +1,58 @@
+// The data tables of the business modules every installation has: the
+// document store and the reminders. Every form's documents button opens the
+// store and every login opens the reminders, so they cannot wait for a
+// dictionary to describe them.
+
+#include "common/schema/SchemaCatalogue.h"
+
+namespace {
+
+// The origin columns every table the forms write carries.
+TableSpec &addOrigin(TableSpec &table)
+{
+    return table.numeric(QStringLiteral("FORMULARIO_ORIGEM"), 6, 0)
+        .numeric(QStringLiteral("TAB_MASTER_ORIGEM"), 6, 0)
+        .numeric(QStringLiteral("REG_MASTER_ORIGEM"), 15, 0)
+        .numeric(QStringLiteral("REG_LOG_INCLUSAO"), 15, 0);
+}
+
+} // namespace
+
+void addModuleSchema(SchemaCatalogue &catalogue)
+{
+    catalogue.add({SchemaRole::Data, 5, QStringLiteral("documentos eletrônicos e lembretes"), [](SchemaWriter &w) {
+                       TableSpec documents(QStringLiteral("GED"));
+                       documents.identity(QStringLiteral("GED"));
+                       addOrigin(documents)
+                           .dateTime(QStringLiteral("DATA_HORA"))
+                           .integer(QStringLiteral("USUARIO_LOGADO"))
+                           .numeric(QStringLiteral("EMPRESA"), 15, 0)
+                           .numeric(QStringLiteral("ENTIDADE"), 15, 0)
+                           .numeric(QStringLiteral("PRODUTO"), 15, 0)
+                           .flag(QStringLiteral("VISUALIZACAO_PUBLICA")).defaultValue(QStringLiteral("'S'"))
+                           .longText(QStringLiteral("OBSERVACOES"))
+                           .text(QStringLiteral("NOME_ARQUIVO"), 255)
+                           // A file's bytes as they are, never read as text.
+                           .blob(QStringLiteral("CONTEUDO"))
+                           .numeric(QStringLiteral("ACAO"), 15, 0)
+                           .index(QStringLiteral("IX_GED_ORIGEM"),
+                                  {QStringLiteral("FORMULARIO_ORIGEM"), QStringLiteral("TAB_MASTER_ORIGEM"),
+                                   QStringLiteral("REG_MASTER_ORIGEM")});
+                       w.createTable(documents);
+                       // The versions of a document; the CRM files its messages here.
+                       w.createTable(TableSpec(QStringLiteral("GED_VERSOES"))
+                                         .identity(QStringLiteral("GED_VERSAO"))
+                                         .numeric(QStringLiteral("GED"), 15, 0).notNull()
+                                         .integer(QStringLiteral("VERSAO"))
+                                         .dateTime(QStringLiteral("DATA_HORA"))
+                                         .integer(QStringLiteral("USUARIO_LOGADO"))
+                                         .blob(QStringLiteral("CONTEUDO"))
+                                         .index(QStringLiteral("IX_GED_VERSOES_GED"), {QStringLiteral("GED")}));
+                       TableSpec reminders(QStringLiteral("LEMBRETES"));
+                       reminders.identity(QStringLiteral("LEMBRETE"))
+                           .integer(QStringLiteral("USUARIO")).notNull()
+                           .text(QStringLiteral("DESCRICAO"), 255);
+                       addOrigin(reminders).index(QStringLiteral("IX_LEMBRETES_USUARIO"), {QStringLiteral("USUARIO")});
+                       w.createTable(reminders);
+                   }});
+}

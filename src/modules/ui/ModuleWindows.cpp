@@ -1,0 +1,51 @@
+#include "modules/ui/ModuleWindows.h"
+
+#include "common/session/WindowFactory.h"
+#include "common/session/WindowShell.h"
+#include "common/Errors.h"
+#include "common/session/SessionState.h"
+#include "dialogs/SharedDialogs.h"
+#include "modules/ui/TFGED.h"
+#include "modules/ui/TFLembretes.h"
+#include "modules/ui/TFNovo_Gantt.h"
+#include "modules/ui/TFProjetos.h"
+
+void registerModuleWindows(WindowFactory &factory)
+{
+    // The openers (a record's documents button, a query's "GED" column)
+    // name the record in the request's slots and get nothing back: the
+    // dialog is shown modally here and kept for the next opening.
+    factory.add(QStringLiteral("TFGED"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
+        TFGED &dialog = SharedDialogs::get<TFGED>();
+        dialog.openFor(request, shell);
+        struct Close
+        {
+            TFGED &dialog;
+            ~Close() { dialog.closeList(); }
+        } close{dialog};
+        dialog.exec();
+        return nullptr;
+    });
+    // Made once by the main window and kept; its reminders button shows it.
+    factory.add(QStringLiteral("TFLembretes"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
+        return new TFLembretes(shell.session());
+    });
+    factory.add(QStringLiteral("TFProjetos"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
+        return new TFProjetos(shell.session(), shell);
+    });
+    // A project's lists, read-only: the project comes in the slot named
+    // "PROJETO"; shown modally here, nothing is handed back.
+    factory.add(QStringLiteral("TFNovo_Gantt"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
+        qint64 project = 0;
+        for (int slot = 1; slot <= OpenRequest::kParamSlots; ++slot) {
+            if (request.paramName(slot).compare(QLatin1String("PROJETO"), Qt::CaseInsensitive) == 0)
+                project = request.paramValue(slot).toLongLong();
+        }
+        if (project <= 0)
+            throw UserError(QStringLiteral("Informe o Projeto do Gráfico de Gantt..."));
+        TFNovo_Gantt chart(SharedDialogs::owner());
+        chart.BuildProjectGantt(*shell.session().dados, project);
+        chart.exec();
+        return nullptr;
+    });
+}

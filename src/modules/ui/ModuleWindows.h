@@ -1,0 +1,6 @@
+// The business modules' windows, registered with the window factory.
+#pragma once
+
+class WindowFactory;
+
+void registerModuleWindows(WindowFactory &factory);
