@@ -23,6 +23,7 @@ private Q_SLOTS:
     void newerSchemaIsRefused();
     void storedPropertiesTextBecomesBytes();
     void catalogueVersionsIncrease();
+    void stepsKeepVersionOrder();
 };
 
 void TestInstallationSetUp::freshInstallationHasEverything()
@@ -146,6 +147,29 @@ void TestInstallationSetUp::catalogueVersionsIncrease()
         QVERIFY2(step.version == last.value(role) + 1, qPrintable(step.description));
         last[role] = step.version;
     }
+}
+
+// Steps are added by several files: an upgrade applies them by number, and a
+// number given twice is refused rather than one step being skipped.
+void TestInstallationSetUp::stepsKeepVersionOrder()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("sqlite"))
+        QSKIP("independent of the backend");
+    SchemaCatalogue catalogue;
+    const auto nothing = [](SchemaWriter &) {};
+    catalogue.add({SchemaRole::Data, 2, QStringLiteral("b"), nothing});
+    catalogue.add({SchemaRole::Dictionary, 1, QStringLiteral("d"), nothing});
+    catalogue.add({SchemaRole::Data, 1, QStringLiteral("a"), nothing});
+    catalogue.add({SchemaRole::Data, 3, QStringLiteral("c"), nothing});
+    QStringList dataOrder;
+    for (const SchemaStep &step : catalogue.steps()) {
+        if (step.role == SchemaRole::Data)
+            dataOrder << step.description;
+    }
+    QCOMPARE(dataOrder, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                             catalogue.add({SchemaRole::Data, 2, QStringLiteral("again"), nothing}));
 }
 
 QTEST_GUILESS_MAIN(TestInstallationSetUp)

@@ -1,5 +1,7 @@
 #include "common/schema/SchemaCatalogue.h"
 
+#include <stdexcept>
+
 namespace {
 
 const QString kComponent = QStringLiteral("TALVENOR");
@@ -64,7 +66,17 @@ void SchemaWriter::addColumn(const QString &table, const ColumnSpec &column)
 
 void SchemaCatalogue::add(SchemaStep step)
 {
-    mSteps.append(std::move(step));
+    // Steps come from several files; an upgrade must apply them in version
+    // order whatever the order they were added in, and two steps with one
+    // number would leave one of them unapplied on some installations.
+    auto at = mSteps.begin();
+    for (; at != mSteps.end(); ++at) {
+        if (at->role == step.role && at->version == step.version)
+            throw std::logic_error("two schema steps share a role and version");
+        if (at->role == step.role && at->version > step.version)
+            break;
+    }
+    mSteps.insert(at, std::move(step));
 }
 
 int SchemaCatalogue::latestVersion(SchemaRole role) const
