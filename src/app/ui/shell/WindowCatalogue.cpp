@@ -3,6 +3,7 @@
 #include "app/ui/diagnostics/DiagnosticWindows.h"
 #include "app/ui/login/TFAlterar_Senha.h"
 #include "app/ui/login/TFAutorizacao.h"
+#include "app/ui/shell/TFDebug.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "designer/ui/DesignerWindows.h"
@@ -19,6 +20,11 @@ void registerProgramWindows(WindowFactory &factory)
         auto *dialog = new TFAlterar_Senha(shell.session());
         dialog->exec();
         return dialog;
+    });
+    // The SQL trace of the session's connections, opened from a form
+    // window's tools menu (the engine cannot include the shell's window).
+    factory.add(QStringLiteral("TFDebug"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
+        return new TFDebug(shell.session().sqlTrace);
     });
     // Runners, CRM, projects, workflow inbox, the other designers and
     // reminders join here with their subsystems.
