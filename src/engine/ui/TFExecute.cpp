@@ -1082,11 +1082,10 @@ void TFExecute::ApplyStoredProperties()
 
 void TFExecute::GeneratedLabelClick(QWidget *control)
 {
-    // Only design mode inspects: the tool window exists from then on.
-    if (dxfDesigner1->isActive()) {
-        if (TFPropriedades *tool = TFPropriedades::instance(false))
-            tool->inspect(control);
-    }
+    // Only while some window is in design mode (its tool window shows) is
+    // the control inspected; otherwise the tool is neither made nor fed.
+    if (TFPropriedades *tool = TFPropriedades::instance(false); tool && tool->isVisible())
+        tool->inspect(control);
     if (!isActiveWindow())
         activateWindow();
     Label_Hint->setText(control->toolTip());
