@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/db/Connection.h"
+#include "common/db/ProductEan.h"
 #include "common/db/StatementRunner.h"
 #include "common/dictionary/AnalysisDictionary.h"
 #include "common/log/IncludedRoutines.h"
@@ -141,8 +142,7 @@ void RunnerSession::checkLookupTable(const QString &table, const QString &parame
 
 QString RunnerSession::findEanProduct(const QString &ean) const
 {
-    const QVariant product = mSession.dados->selectValue(
-        QStringLiteral("SELECT PRODUTO FROM PRODUTOS_EAN WHERE EAN = :EAN"), {{QStringLiteral("EAN"), ean}});
+    const QVariant product = ProductEan::product(*mSession.dados, ean);
     if (product.isNull())
         throw UserError(eanNotFound());
     return product.toString();

@@ -88,7 +88,7 @@ void TestDictionarySql::encryptMarkerNeverLeaksTheSalt()
     TEST_INSTALLATION(inst);
     FakeLog log;
     DictionarySql::Context ctx = contextFor(inst->data(), inst->settings().passwordSalt);
-    ctx.debugActive = true;
+    ctx.debugActive = [] { return true; };
     ctx.log = &log;
     DictionarySql sql(ctx);
     DictionarySql::Request r;
@@ -125,7 +125,7 @@ void TestDictionarySql::failedTraceKeepsTheTransaction()
     c.execute(QStringLiteral("CREATE TABLE NOTAS (NOTA INTEGER NOT NULL PRIMARY KEY)"));
     c.execute(QStringLiteral("DROP TABLE DEBUG"));
     DictionarySql::Context ctx = contextFor(c);
-    ctx.debugActive = true;
+    ctx.debugActive = [] { return true; };
     DictionarySql sql(ctx);
     DictionarySql::Request r;
     r.trace = DictionarySql::Trace{QStringLiteral("notas"), QStringLiteral("nota"), QStringLiteral("VALIDACAO")};

@@ -445,6 +445,11 @@ bool Connection::tableExists(const QString &database, const QString &table)
     return backendTableExists(schemaOf(database), table);
 }
 
+QStringList Connection::uniqueIndexColumns(const QString &database, const QString &table)
+{
+    return backendUniqueIndexColumns(schemaOf(database), table);
+}
+
 bool Connection::requireAtomicCommit(const QString &database)
 {
     return backendRequireAtomicCommit(schemaOf(database));

@@ -225,6 +225,9 @@ public:
     // "main" for SQLite's own file, else the name itself.
     QString schemaOf(const QString &database) const;
     bool tableExists(const QString &database, const QString &table);
+    // The columns of `table` that some unique index of the database covers
+    // (the primary key's included), upper-cased; names are bound.
+    QStringList uniqueIndexColumns(const QString &database, const QString &table);
 
     // Makes a commit that writes `database` together with other databases
     // set up this way all-or-nothing even when the machine stops half-way.
@@ -294,6 +297,7 @@ protected:
     virtual bool backendInTransaction() const = 0;
     virtual QString backendSchemaOf(const QString &database) const = 0;
     virtual bool backendTableExists(const QString &schema, const QString &table) = 0;
+    virtual QStringList backendUniqueIndexColumns(const QString &schema, const QString &table) = 0;
     virtual qint64 backendProcessId() const = 0;
     virtual void backendBegin() = 0;
     // Whether beginAtFirstWrite() waits for the first write here; a backend

@@ -1060,6 +1060,23 @@ bool PostgresConnection::backendTableExists(const QString &schema, const QString
            > 0;
 }
 
+QStringList PostgresConnection::backendUniqueIndexColumns(const QString &schema, const QString &table)
+{
+    // The catalogue, not information_schema: a unique index that backs no
+    // constraint is unique all the same.
+    const RowSet rows = select(
+        QStringLiteral("SELECT DISTINCT upper(a.attname) FROM pg_index i "
+                       "JOIN pg_class c ON c.oid = i.indrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = ANY(i.indkey) "
+                       "WHERE i.indisunique AND n.nspname = :S AND c.relname = :T"),
+        {{QStringLiteral("S"), schema.toLower()}, {QStringLiteral("T"), table.toLower()}});
+    QStringList columns;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        columns << rows.value(r, 0).toString();
+    return columns;
+}
+
 qint64 PostgresConnection::backendProcessId() const
 {
     return pq().PQbackendPID(mConn);

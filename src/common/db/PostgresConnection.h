@@ -26,6 +26,7 @@ protected:
     bool backendInTransaction() const override;
     QString backendSchemaOf(const QString &database) const override { return database.toUpper(); }
     bool backendTableExists(const QString &schema, const QString &table) override;
+    QStringList backendUniqueIndexColumns(const QString &schema, const QString &table) override;
     qint64 backendProcessId() const override;
     void backendBegin() override;
     bool backendRequireAtomicCommit(const QString &) override { return true; }

@@ -961,6 +961,17 @@ bool SqliteConnection::backendTableExists(const QString &schema, const QString &
            > 0;
 }
 
+QStringList SqliteConnection::backendUniqueIndexColumns(const QString &schema, const QString &table)
+{
+    const RowSet rows = select(QStringLiteral("SELECT DISTINCT upper(ii.name) FROM pragma_index_list(:T, :S) il "
+                                              "JOIN pragma_index_info(il.name, :S) ii WHERE il.\"unique\" = 1"),
+                               {{QStringLiteral("T"), table}, {QStringLiteral("S"), schema}});
+    QStringList columns;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        columns << rows.value(r, 0).toString();
+    return columns;
+}
+
 RowSet SqliteConnection::backendInsertReturning(const QString &table, const QString &insert, const SqlParams &params,
                                                 const QStringList &columns)
 {

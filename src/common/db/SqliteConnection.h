@@ -58,6 +58,7 @@ protected:
     bool backendInTransaction() const override;
     QString backendSchemaOf(const QString &database) const override;
     bool backendTableExists(const QString &schema, const QString &table) override;
+    QStringList backendUniqueIndexColumns(const QString &schema, const QString &table) override;
     qint64 backendProcessId() const override { return mProcessId; }
     void backendBegin() override;
     // One writer at a time holds the whole file: a window waits to lock it

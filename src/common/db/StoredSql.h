@@ -14,4 +14,7 @@ class StoredSql
 public:
     // INSTRUCOES of the row named `name`; none when there is no such row.
     static std::optional<QString> text(Connection &dictionary, const QString &name);
+    // The same in the installation's own texts (QMZ_LOCAL_DICIONARIO),
+    // reached through the dictionary connection.
+    static std::optional<QString> localText(Connection &dictionary, const QString &name);
 };

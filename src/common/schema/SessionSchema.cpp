@@ -136,6 +136,17 @@ void addSessionSchema(SchemaCatalogue &catalogue)
                        AdministrationForms::grantToUserManagers(w.connection(), w.schema());
                    }});
 
+    // The steps of the form windows' synchronisation with this server, one
+    // row per stored text run (this database as the central server).
+    catalogue.add({SchemaRole::Data, 6, QStringLiteral("sincronização"), [](SchemaWriter &w) {
+                       w.createTable(TableSpec(QStringLiteral("SYNC_QMZ"))
+                                         .integer(QStringLiteral("EMPRESA"))
+                                         .text(QStringLiteral("NOME"), 100)
+                                         .dateTime(QStringLiteral("INICIO"))
+                                         .dateTime(QStringLiteral("FIM"))
+                                         .text(QStringLiteral("RETORNO"), 255));
+                   }});
+
     catalogue.add({SchemaRole::Dictionary, 1, QStringLiteral("rotinas SQL"),
                    [](SchemaWriter &w) { w.createTable(routineTable()); }});
     catalogue.add({SchemaRole::LocalDictionary, 1, QStringLiteral("rotinas SQL locais"),

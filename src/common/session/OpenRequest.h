@@ -42,6 +42,9 @@ struct OpenRequest
     // A record the form shows read-only, or positions on.
     qint64 recordKeyToOpen = 0;
     qint64 recordKeyToEdit = 0;
+    // A record's key as text, for a window about one record (its change
+    // log), text keys ("A2") included.
+    QString recordKey;
     // A child form filtered on its caller's key.
     QString linkFieldName;
     qint64 linkFieldValue = 0;
@@ -64,6 +67,9 @@ struct OpenRequest
     // Not owned: the parent window's connection. The parent owns it and
     // outlives the nested window, which it shows modally.
     Connection *sharedConnection = nullptr;
+    // A SQL text handed over whole (the SQL assistant's SELECT over a form's
+    // tables), beyond the slots' 50 characters.
+    QString sqlText;
     // The file the next EDI import reads.
     QString ediImportFile;
     // False only where the opener's own right stands for the grant of the

@@ -191,6 +191,16 @@ const std::array<QString, StampCount> &stampNames()
 
 } // namespace
 
+bool FormEvents::isStampField(const QString &name)
+{
+    const QString upper = name.toUpper();
+    for (const QString &stamp : stampNames()) {
+        if (stamp == upper)
+            return true;
+    }
+    return false;
+}
+
 // --- insert ---
 
 void FormEvents::DataSetBeforeInsert(Dataset &)

@@ -52,6 +52,10 @@ public:
     static const QString kRefreshMarker;
     static const QString kMessageMarker;
     static const QString kIntegrityStep;
+    // The field is one the events stamp (the CRM hand-over, the time and
+    // user, the company, the record's origin): a copy of a record leaves it
+    // to them.
+    static bool isStampField(const QString &name);
 
     // Reads the window's totals and integration checks from the dictionary.
     FormEvents(FormSession &form, SessionState &session);

@@ -132,7 +132,7 @@ DictionarySql::Result DictionarySql::run(const Request &request)
         bindNames(*names, request.binding, request.master, request.current, request.preset, request.overrides);
     if (hadSalt)
         params.set(kSaltParameter, mContext.passwordSalt);
-    if (mContext.debugActive && request.trace)
+    if (request.trace && mContext.debugActive && mContext.debugActive())
         writeTrace(text, params, hadSalt, *request.trace);
     if (runsOnCentralServer(text))
         return runOnCentralServer(text, params, hadSalt, request);

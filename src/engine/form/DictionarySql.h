@@ -81,8 +81,9 @@ public:
         std::function<bool(const QString &question)> askRetry;
         SessionVariables variables;
         QString passwordSalt;
-        // The statement trace into table DEBUG.
-        bool debugActive = false;
+        // The statement trace into table DEBUG, asked at every statement so
+        // that a window's switch reaches every runner it owns; empty: off.
+        std::function<bool()> debugActive;
         // Optional: logged statements (hooks, final saves).
         DictionarySqlLog *log = nullptr;
     };

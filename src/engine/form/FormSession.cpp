@@ -132,6 +132,7 @@ void FormSession::build()
     context.variables.login = mSession.options.login();
     context.variables.empresaLocal = mSession.localCompany;
     context.passwordSalt = mSession.settings.passwordSalt;
+    context.debugActive = [this] { return debugActive; };
     mSqlLog = std::make_unique<ExecutionLogSink>(mSession.executionLog, mExecutionKey, QStringLiteral("F"), mFormCode);
     context.log = mSqlLog.get();
     mSql = std::make_unique<DictionarySql>(std::move(context));
@@ -199,6 +200,7 @@ void FormSession::buildFieldRules()
     sql.passwordSalt = mSession.settings.passwordSalt;
     sql.centralConnection = [this]() { return centralConnection(); };
     sql.dropCentralConnection = [this]() { dropCentralConnection(); };
+    sql.debugActive = [this] { return debugActive; };
     FieldRules::Options rules;
     rules.grants = mSession.dados.get();
     rules.userId = mSession.user.userId();
@@ -260,6 +262,11 @@ QString FormSession::auxParams(int n) const
 QString FormSession::auxType(int n) const
 {
     return itemText(mDef.auxiliaries, n, &AuxiliaryDef::tipo, 1);
+}
+
+bool FormSession::hasFormRight(const QString &column) const
+{
+    return !mUserGrants.isEmpty() && mUserGrants.value(0, column).toString() == QLatin1String("S");
 }
 
 void FormSession::filterOnKey(qint64 key)

@@ -107,6 +107,8 @@ public:
     bool masterIsGrid() const { return mModel->masterIsGrid(); }
     RuleSwitches &switches() { return *mSwitches; }
     bool detailRightsActive = true;
+    // The statement trace (DebugActive): every dictionary runner of the
+    // window reads it at each statement.
     bool debugActive = false;
     QString calledExternally = QStringLiteral("N");
     qint64 formCrmAction() const { return mCrmAction; }
@@ -137,6 +139,8 @@ public:
     // The user's grant row for this form (USUARIOS_FORMULARIOS); empty when
     // there is none.
     const RowSet &userGrants() const { return mUserGrants; }
+    // The user's grant `column` of this form is 'S'.
+    bool hasFormRight(const QString &column) const;
 
     const FormDef &definition() const { return mDef; }
     FormModel &model() { return *mModel; }

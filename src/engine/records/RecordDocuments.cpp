@@ -2,8 +2,8 @@
 
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
-#include "common/db/NamedDatabases.h"
 #include "common/db/StatementRunner.h"
+#include "common/db/StoredSql.h"
 #include "common/dictionary/AnalysisDictionary.h"
 #include "common/install/UserFiles.h"
 #include "common/mail/UserMail.h"
@@ -195,14 +195,7 @@ void RecordDocuments::invoiceFromCentralServer()
 {
     Connection &dictionary = *mSession.dicionario;
     const QString name = QStringLiteral("NFE_") + master().table().toUpper();
-    const QString text =
-        dictionary
-            .selectValue(QStringLiteral("SELECT INSTRUCOES FROM ")
-                             + dictionary.dialect().qualified(NamedDatabases::kLocalDictionary,
-                                                              QStringLiteral("INSTRUCOES_SQL"))
-                             + QStringLiteral(" WHERE upper(SQL) = :NOME"),
-                         {{QStringLiteral("NOME"), name}})
-            .toString();
+    const QString text = StoredSql::localText(dictionary, name).value_or(QString());
     if (text.trimmed().isEmpty())
         throw UserError(kInvoiceMissing + QStringLiteral(" - 3"));
     Connection *central = mOps.centralConnection ? mOps.centralConnection() : nullptr;

@@ -93,7 +93,7 @@ RecordOperations::RecordOperations(SessionState &session, FormSession &form, Use
     };
     context.variables = {form.formCode(), QString(), session.options.login(), session.localCompany};
     context.passwordSalt = session.settings.passwordSalt;
-    context.debugActive = form.debugActive;
+    context.debugActive = [&form] { return form.debugActive; };
     context.log = mLog.get();
     mSql = std::make_unique<DictionarySql>(std::move(context));
     // A window opened straight into an operation (a link) on its parent's
@@ -597,6 +597,16 @@ void RecordOperations::cancel()
     if ((mForm.formCrmEntity() > 0 || mForm.closeAfterOperation() || mForm.calledExternally == QLatin1String("S")) &&
         mWindow.closeWindow)
         mWindow.closeWindow();
+}
+
+void RecordOperations::cancelConfirmed()
+{
+    clearTypedText();
+    if (!mForm.operationPending())
+        return;
+    if (mForm.detailRightsActive)
+        authorize(false);
+    discardOperation();
 }
 
 void RecordOperations::discardOperation()

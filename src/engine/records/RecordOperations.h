@@ -123,6 +123,9 @@ public:
     void edit();
     void remove();
     void cancel();
+    // The cancel of a window whose user already agreed to lose the
+    // operation (its close asked): no question of its own.
+    void cancelConfirmed();
     void navigate(NavigationDirection direction);
     // The user gave up on the central server in a field rule: the master's
     // pending change is cancelled; with `closeWindow` the open operation is

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
 #include "common/db/Connection.h"
+#include "common/db/ProductEan.h"
 #include "common/db/SqlText.h"
 #include "engine/form/FormModel.h"
 #include "engine/form/UserPrompts.h"
@@ -490,12 +491,11 @@ void FieldRules::ean(Field &field)
         ds.state() != DatasetState::Insert)
         return;
     const QString barcode = field.editText();
-    const RowSet rows = mSql.context().connection->selectGuarded(
-        QStringLiteral("SELECT PRODUTO FROM PRODUTOS_EAN WHERE EAN = :EAN"), {{QStringLiteral("EAN"), barcode}});
-    if (rows.isEmpty())
+    const QVariant product = ProductEan::product(*mSql.context().connection, barcode);
+    if (product.isNull())
         return;
     const std::optional<PackagingChoice> package = packagingChoice(barcode);
-    setIfPresent(ds, QStringLiteral("PRODUTO"), rows.firstValue());
+    setIfPresent(ds, QStringLiteral("PRODUTO"), product);
     if (package)
         copyPackaging(ds, *package);
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -225,4 +226,70 @@ void DataGrid::fetchAboveWhenAtTop()
         updateGeometries();
         verticalScrollBar()->setValue(added);
     }
+}
+
+void DataGrid::setSearchBarVisible(bool visible)
+{
+    if (!mSearchBar) {
+        if (!visible)
+            return;
+        mSearchBar = new QLineEdit(this);
+        mSearchBar->setObjectName(QStringLiteral("SearchBar"));
+        mSearchBar->setPlaceholderText(QStringLiteral("Localizar..."));
+        mSearchBar->setClearButtonEnabled(true);
+        connect(mSearchBar, &QLineEdit::returnPressed, this, [this] { searchNext(mSearchBar->text()); });
+    }
+    mSearchBar->setVisible(visible);
+    updateGeometries();
+    if (visible)
+        mSearchBar->setFocus();
+}
+
+bool DataGrid::isSearchBarVisible() const
+{
+    return mSearchBar && !mSearchBar->isHidden();
+}
+
+bool DataGrid::searchNext(const QString &text)
+{
+    if (!mModel || text.isEmpty())
+        return false;
+    for (int row = currentIndex().isValid() ? currentIndex().row() + 1 : 0;; ++row) {
+        if (row >= mModel->rowCount()) {
+            if (!mModel->canFetchMore({}))
+                return false;
+            mModel->fetchMore({});
+            if (row >= mModel->rowCount())
+                return false;
+        }
+        for (int c = 0; c < mModel->columnCount(); ++c) {
+            if (isColumnHidden(c))
+                continue;
+            if (mModel->index(row, c).data(Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive)) {
+                const int column = currentIndex().isValid() ? currentIndex().column() : c;
+                setCurrentIndex(mModel->index(row, column));
+                scrollTo(currentIndex());
+                return true;
+            }
+        }
+    }
+}
+
+void DataGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!isSearchBarVisible())
+        return;
+    // The bar takes a strip above the titles: the view's margins grow by
+    // its height and the headers move down with the viewport.
+    const int barHeight = mSearchBar->sizeHint().height();
+    const QMargins margins = viewportMargins();
+    setViewportMargins(margins.left(), margins.top() + barHeight, margins.right(), margins.bottom());
+    const QRect view = viewport()->geometry();
+    const int titleHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    horizontalHeader()->setGeometry(view.left(), view.top() - titleHeight, view.width(), titleHeight);
+    if (!verticalHeader()->isHidden())
+        verticalHeader()->setGeometry(view.left() - verticalHeader()->width(), view.top(), verticalHeader()->width(),
+                                      view.height());
+    mSearchBar->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), barHeight);
 }

@@ -12,6 +12,8 @@
 // - A refused edit keeps nothing half-typed: the field keeps its old value
 //   and editRefused() carries the message for the window to show.
 // - Painting asks the model only for the cells on screen.
+// - The search bar ("Localizador") only moves the current row: it never
+//   filters or changes what the dataset holds.
 #pragma once
 
 #include "engine/form/GridColumn.h"
@@ -20,6 +22,7 @@
 
 class Dataset;
 class DatasetModel;
+class QLineEdit;
 
 class DataGrid : public QTableView
 {
@@ -51,6 +54,16 @@ public:
     // the column has none.
     QRect ellipsisRect(const QModelIndex &index) const;
 
+    // The search bar over the titles: Enter in it goes to the next row
+    // whose shown cells contain its text.
+    void setSearchBarVisible(bool visible);
+    bool isSearchBarVisible() const;
+    QLineEdit *searchBar() const { return mSearchBar; }
+    // Moves to the next row after the current one whose shown cells
+    // contain `text`, ignoring case, reading further rows as needed; false,
+    // without moving, when no row below has it.
+    bool searchNext(const QString &text);
+
 Q_SIGNALS:
     // The "..." of a lookup column was pressed on this cell.
     void ellipsisClicked(const QModelIndex &index);
@@ -61,6 +74,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     void datasetMovedTo(int row);
@@ -70,4 +84,5 @@ private:
     QList<GridColumn> mColumns;
     int mSelectedColumn = 0;
     bool mFollowingDataset = false;
+    QLineEdit *mSearchBar = nullptr;
 };

@@ -10,7 +10,7 @@ void registerEngineWindows(WindowFactory &factory)
 {
     factory.add(QStringLiteral("TFExecute"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
         TFExecute *window = TFExecute::create(shell.session(), request);
-        window->input()->setShell(&shell);
+        window->setShell(&shell);
         // The report printed after a save opens by its class name, so the
         // engine needs nothing of the report runner but its registration.
         window->savePipeline().services().printAfterSave =

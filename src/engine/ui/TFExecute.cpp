@@ -23,6 +23,7 @@
 #include "engine/ui/WindowRuleHost.h"
 #include "engine/ui/WindowPrompts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -114,6 +115,11 @@ TFExecute *TFExecute::create(SessionState &session, const OpenRequest &opening, 
     // window: the unique pointer takes it down with its session.
     window->mScript = std::make_unique<FormScriptBinding>(*window, window->mRecordCommands);
     window->mScript->run(window->mSession->script());
+    // A failed synchronisation is told; the window stays, on local data. A
+    // window opened straight into an operation (a link) has nothing to
+    // refuse the user for: it synchronises at its next opening.
+    if (!window->mSession->operationPending())
+        window->SpeedButton31Click();
     return window.release();
 }
 
@@ -144,7 +150,9 @@ TFExecute::TFExecute(SessionState &session, std::unique_ptr<FormSession> formSes
     mRecords->installMasterRules();
     mSave = std::make_unique<SavePipeline>(*mRecords);
     mDocuments = std::make_unique<RecordDocuments>(*mRecords);
+    mCommands = std::make_unique<FormCommands>(*mRecords);
     buildDocumentServices();
+    buildCommandServices();
     buildToolbar();
     buildCommands();
     buildViews();
@@ -274,6 +282,25 @@ void TFExecute::buildToolbar()
     const ToolbarButton compact[] = {
         {"SpeedButton15", "Gravar", nullptr, QKeyCombination(), &TFExecute::SpeedButton3Click},
         {"SpeedButton27", "Excluir", "Exclusão do registro selecionado", QKeyCombination(), &TFExecute::SpeedButton2Click},
+        {"SpeedButton14", "Fechar", "Fechar o formulário", QKeyCombination(), &TFExecute::SpeedButton14Click},
+    };
+    const ToolbarButton tools[] = {
+        {"SpeedButton11", "Consultar", "Consulta de registros - utilize também o atalho CONTROL-L",
+         QKeyCombination(Qt::ControlModifier, Qt::Key_L), &TFExecute::SpeedButton11Click},
+        {"SpeedButton10", "Fixar", "Fixa o registro de origem para copiar os dados", QKeyCombination(),
+         &TFExecute::SpeedButton10Click},
+        {"SpeedButton28", "Copiar", "Copia os dados do registro marcado para copiar para duplicar registros com dados "
+         "parecidos", QKeyCombination(), &TFExecute::SpeedButton28Click},
+        {"SpeedButton24", "Log", "Visualização do LOG", QKeyCombination(), &TFExecute::SpeedButton24Click},
+        {"SpeedButton31", "Sincronizar", "Visualização do LOG", QKeyCombination(), &TFExecute::SpeedButton31Click},
+        {"SpeedButton30", "Contabilização", "Visualiza as integrações provenientes do registro selecionado",
+         QKeyCombination(), &TFExecute::SpeedButton30Click},
+        {"SpeedButton50", "SQL", "Construtor de instruções SQL das tabelas relacionadas ao formulário",
+         QKeyCombination(), &TFExecute::SpeedButton50Click},
+        {"SpeedButton12", "Ferramentas", "Ferramentas, funções, especiais e atalhos do formulário", QKeyCombination(),
+         &TFExecute::SpeedButton12Click},
+        {"SpeedButton9", "Ajuda", "Help On-Line", QKeyCombination(), &TFExecute::SpeedButton9Click},
+        {"SpeedButton29", "Fechar", "Fechar o formulário", QKeyCombination(), &TFExecute::SpeedButton29Click},
     };
     const auto add = [this](QWidget *bar, const ToolbarButton &b) {
         auto *button = new QToolButton(bar);
@@ -297,6 +324,16 @@ void TFExecute::buildToolbar()
         add(Panel9, b);
     for (const ToolbarButton &b : documents)
         add(Panel3, b);
+    // The locate box: a key typed and Enter (or Tab) shows that record.
+    Edit1 = new QLineEdit(QStringLiteral("Registro..."), Panel3);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("Registro...")) * 2);
+    Edit1->installEventFilter(this);
+    Panel3->layout()->addWidget(Edit1);
+    for (const ToolbarButton &b : tools)
+        add(Panel3, b);
+    // Shown once the window synchronises.
+    toolButton(QStringLiteral("SpeedButton31"))->setVisible(false);
     for (const ToolbarButton &b : viewing)
         add(Panel13, b);
 }
@@ -450,38 +487,118 @@ void TFExecute::buildCommands()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Funes1 = PopupMenu1->addMenu(QStringLiteral("Funções"));
-    Funes1->setObjectName(QStringLiteral("Funes1"));
-    CAuxiliares = PopupMenu1->addMenu(QStringLiteral("Consultas Auxiliares"));
-    CAuxiliares->setObjectName(QStringLiteral("CAuxiliares"));
-    PopupMenu1->addSeparator();
-    // The menu presses the toolbar's buttons.
-    for (const auto &[caption, handler] : {std::pair{"Incluir", &TFExecute::SpeedButton1Click},
-                                           std::pair{"Alterar", &TFExecute::SpeedButton8Click},
-                                           std::pair{"Excluir", &TFExecute::SpeedButton2Click},
-                                           std::pair{"Gravar", &TFExecute::SpeedButton3Click}})
-        connect(PopupMenu1->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, handler);
-    QAction *print = PopupMenu1->addAction(QStringLiteral("Imprimir"));
-    print->setObjectName(QStringLiteral("Imprimir1"));
-    connect(print, &QAction::triggered, this, &TFExecute::Imprimir1Click);
-    PopupMenu1->addSeparator();
+    const auto submenu = [](QMenu *parent, const QString &caption, const char *name) {
+        QMenu *menu = parent->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+    const auto entry = [this](QMenu *menu, const QString &caption, const char *name, auto handler) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    // Entries that open a window of a part not built yet ask the factory,
+    // which names the window.
+    const auto factoryEntry = [this](QMenu *menu, const QString &caption, const char *name, const QString &className) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [this, className] { openThroughFactory(className); });
+        return action;
+    };
+
+    // Entries whose tool is not in this version yet are shown disabled.
+    const auto unavailable = [](QMenu *menu, const QString &caption, const char *name) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(false);
+        return action;
+    };
+
+    QMenu *operations = submenu(PopupMenu1, QStringLiteral("Operações"), "Operaes1");
+    entry(operations, QStringLiteral("Incluir"), "Incluir1", &TFExecute::SpeedButton1Click);
+    entry(operations, QStringLiteral("Alterar"), "Alterar1", &TFExecute::SpeedButton8Click);
+    entry(operations, QStringLiteral("Excluir"), "Excluir1", &TFExecute::SpeedButton2Click);
+    entry(operations, QStringLiteral("Gravar"), "Gravar1", &TFExecute::SpeedButton3Click);
+    entry(operations, QStringLiteral("Consultar"), "Consultar1", &TFExecute::SpeedButton11Click);
+    entry(operations, QStringLiteral("Visualizar"), "Visualizar1", &TFExecute::SpeedButton16Click);
+    entry(operations, QStringLiteral("Imprimir"), "Imprimir1", &TFExecute::Imprimir1Click);
+    entry(operations, QStringLiteral("Localizar"), "Localizar1", &TFExecute::Localizar1Click);
+    unavailable(operations, QStringLiteral("Exportar Conteúdo"), "ExportarContedo1");
+    unavailable(operations, QStringLiteral("Importar Conteúdo"), "ImportarContedo1");
+
+    QMenu *navigation = submenu(PopupMenu1, QStringLiteral("Navegação"), "Navegao1");
+    entry(navigation, QStringLiteral("Primeiro"), "Primeiro1", &TFExecute::SpeedButton4Click);
+    entry(navigation, QStringLiteral("Anterior"), "Anterior1", &TFExecute::SpeedButton5Click);
+    entry(navigation, QStringLiteral("Proximo"), "Proximo1", &TFExecute::SpeedButton6Click);
+    entry(navigation, QStringLiteral("Último"), "ltimo1", &TFExecute::SpeedButton7Click);
+
+    QMenu *fichario = submenu(PopupMenu1, QStringLiteral("Fichário"), "Fichrio1");
     for (int t = 1; t <= FormLayoutPlan::kFichaMenuEntries; ++t) {
-        QAction *ficha = PopupMenu1->addAction(QStringLiteral("Ficha %1").arg(t));
+        QAction *ficha = fichario->addAction(QStringLiteral("Ficha %1").arg(t));
+        ficha->setObjectName(QStringLiteral("Ficha%1").arg(t));
         ficha->setVisible(t <= mPlan.fichaMenuCaptions.size());
         if (t <= mPlan.fichaMenuCaptions.size())
             ficha->setText(mPlan.fichaMenuCaptions[t - 1]);
         connect(ficha, &QAction::triggered, this, [this, t] { SelectFicha(t); });
         mFichaActions << ficha;
     }
-    PopupMenu1->addSeparator();
-    Desenvolvimento1 = PopupMenu1->addMenu(QStringLiteral("Desenvolvimento"));
-    Desenvolvimento1->setObjectName(QStringLiteral("Desenvolvimento1"));
-    QMenu *design = Desenvolvimento1->addMenu(QStringLiteral("Desenvolvimento"));
-    design->setObjectName(QStringLiteral("Desenvolvimento2"));
-    connect(design->addAction(QStringLiteral("Ativar")), &QAction::triggered, this, &TFExecute::Sim1Click);
-    connect(design->addAction(QStringLiteral("Desativar")), &QAction::triggered, this, &TFExecute::No1Click);
-    PopupMenu1->addSeparator();
-    connect(PopupMenu1->addAction(QStringLiteral("Sair")), &QAction::triggered, this, &QWidget::close);
+    factoryEntry(PopupMenu1, QStringLiteral("EDI de Exportação"), "EDIdeExportao1", QStringLiteral("TFEDI_Transf"));
+    factoryEntry(PopupMenu1, QStringLiteral("EDI de Importação"), "EDIdeImportao1", QStringLiteral("TFEDI_Transf"));
+    Funes1 = submenu(PopupMenu1, QStringLiteral("Funções"), "Funes1");
+    CAuxiliares = submenu(PopupMenu1, QStringLiteral("Consultas Auxiliares"), "CAuxiliares");
+    // Ctrl+X, the auto-fill of the field being typed.
+    AutoPreenchimento1 = unavailable(PopupMenu1, QStringLiteral("Auto-Preenchimento"), "AutoPreenchimento1");
+    entry(PopupMenu1, QStringLiteral("Localizar EAN"), "LocalizarEAN1", &TFExecute::LocalizarEAN1Click);
+    QMenu *integrations = submenu(PopupMenu1, QStringLiteral("Integrações"), "Integraes1");
+    entry(integrations, QStringLiteral("Consulta"), "ConsultarIntegraes1", &TFExecute::ConsultarIntegraes1Click);
+    QMenu *integrationDebug = submenu(integrations, QStringLiteral("Debug"), "Debug2");
+    entry(integrationDebug, QStringLiteral("Sim"), "sIM2", [this] { IntegrationDebug = QStringLiteral("S"); });
+    entry(integrationDebug, QStringLiteral("Não"), "No2", [this] { IntegrationDebug = QStringLiteral("N"); });
+    unavailable(PopupMenu1, QStringLiteral("Importação de Dados de Outras Fontes"), "ImportarDadosdoExcel1");
+
+    Desenvolvimento1 = submenu(PopupMenu1, QStringLiteral("Desenvolvimento"), "Desenvolvimento1");
+    entry(Desenvolvimento1, QStringLiteral("Tabelas"), "abelas1", &TFExecute::abelas1Click);
+    entry(Desenvolvimento1, QStringLiteral("Formulário"), "Formulrio1", &TFExecute::Formulrio1Click);
+    QMenu *debug = submenu(Desenvolvimento1, QStringLiteral("Debug"), "Debug1");
+    entry(debug, QStringLiteral("Ativar"), "Ativar1", &TFExecute::Ativar1Click);
+    entry(debug, QStringLiteral("Desativar"), "Desativar1", &TFExecute::Desativar1Click);
+    entry(Desenvolvimento1, QStringLiteral("Campos do Formulário"), "CamposForm", &TFExecute::CamposFormClick);
+    unavailable(Desenvolvimento1, QStringLiteral("Componentes e Objetos "), "ComponenteseObjetos1");
+    entry(Desenvolvimento1, QStringLiteral("Validação via Instruções SQL"), "ValidaoviaInstruesSQL1",
+          &TFExecute::ValidaoviaInstruesSQL1Click);
+    QMenu *identity = submenu(Desenvolvimento1, QStringLiteral("IDENTITY"), "IDENTITY1");
+    entry(identity, QStringLiteral("Ligar"), "Ligar1", [this] { setIdentityInsert(true); });
+    entry(identity, QStringLiteral("Desligar"), "Desligar1", [this] { setIdentityInsert(false); });
+    unavailable(Desenvolvimento1, QStringLiteral("Exportar Dados para XML"), "ExportarparaXML1");
+    unavailable(Desenvolvimento1, QStringLiteral("Importar Dados do XML"), "ImportarXML1");
+    QMenu *design = submenu(Desenvolvimento1, QStringLiteral("Desenvolvimento"), "Desenvolvimento2");
+    entry(design, QStringLiteral("Ativar"), "Sim1", &TFExecute::Sim1Click);
+    entry(design, QStringLiteral("Desativar"), "No1", &TFExecute::No1Click);
+    QMenu *updates = submenu(Desenvolvimento1, QStringLiteral("Atualizações e Integrações"), "AtualizaeseIntegraes1");
+    QMenu *finalSave = submenu(updates, QStringLiteral("Gravação Final"), "GravaoFinal1");
+    entry(finalSave, QStringLiteral("Sim"), "Sim3", [this] { setSaveSwitch(true, true); });
+    entry(finalSave, QStringLiteral("Não"), "No3", [this] { setSaveSwitch(true, false); });
+    QMenu *saveIntegrations = submenu(updates, QStringLiteral("Integrações"), "Integraes2");
+    entry(saveIntegrations, QStringLiteral("Sim"), "Sim4", [this] { setSaveSwitch(false, true); });
+    entry(saveIntegrations, QStringLiteral("Não"), "No4", [this] { setSaveSwitch(false, false); });
+
+    entry(PopupMenu1, QStringLiteral("Sair"), "Sair1", &QWidget::close);
+    entry(PopupMenu1, QStringLiteral("Gantt"), "Gantt1", &TFExecute::Gantt1Click);
+
+    // The grid menu, over the grid with the focus (a right click focuses it).
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    unavailable(PopupMenu3, QStringLiteral("Filtro"), "Filtro1")->setCheckable(true);
+    QAction *search = entry(PopupMenu3, QStringLiteral("Localizador"), "Localizador1", &TFExecute::Localizador1Click);
+    search->setCheckable(true);
+    unavailable(PopupMenu3, QStringLiteral("Ordenação"), "Ordenao1")->setCheckable(true);
+    unavailable(PopupMenu3, QStringLiteral("Filtros Especiais"), "FiltrosEspeciais1");
+    unavailable(PopupMenu3, QStringLiteral("Limpar Filtros Especiais"), "LimparFiltrosEspeciais1");
+    connect(PopupMenu3, &QMenu::aboutToShow, this, [this, search] {
+        const DataGrid *grid = focusedGrid();
+        search->setChecked(grid && grid->isSearchBarVisible());
+    });
 
     auto *bar = static_cast<QHBoxLayout *>(Panel22->layout());
     const auto addCommand = [&](const FormCommand &c, QMenu *menu) {
@@ -513,6 +630,74 @@ void TFExecute::buildCommands()
     for (const FormCommand &c : mSession->auxiliaries())
         addCommand(c, CAuxiliares);
     bar->addStretch();
+    connect(this, &TFExecute::functionRequested, this, &TFExecute::FuncaoClick);
+    connect(this, &TFExecute::auxiliaryRequested, this, &TFExecute::AuxiliarClick);
+}
+
+void TFExecute::buildCommandServices()
+{
+    FormCommands::Services &services = mCommands->services();
+    services.askText = [this](const QString &title, const QString &text) -> std::optional<QString> {
+        const RuntimeDesignerHold hold(dxfDesigner1);
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, title, text, QLineEdit::Normal, QString(), &ok);
+        return ok ? std::optional<QString>(answer) : std::nullopt;
+    };
+    services.focusedGridDataset = [this]() -> Dataset * {
+        DataGrid *grid = focusedGrid();
+        return grid ? grid->dataset() : nullptr;
+    };
+    services.focusedEditDataset = [this]() -> Dataset * {
+        const QWidget *focus = QApplication::focusWidget();
+        const auto view = mControlView.constFind(focus);
+        return view == mControlView.constEnd() ? nullptr : datasetOf(*view);
+    };
+}
+
+DataGrid *TFExecute::focusedGrid() const
+{
+    for (QWidget *w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<DataGrid *>(w))
+            return grid;
+    }
+    return nullptr;
+}
+
+void TFExecute::Localizador1Click()
+{
+    if (DataGrid *grid = focusedGrid())
+        grid->setSearchBarVisible(!grid->isSearchBarVisible());
+}
+
+void TFExecute::NavigatorSearchClick(DataGrid *grid)
+{
+    if (grid)
+        grid->setSearchBarVisible(!grid->isSearchBarVisible());
+}
+
+void TFExecute::setShell(WindowShell *shell)
+{
+    mInput->setShell(shell);
+    mCommands->setShell(shell);
+}
+
+void TFExecute::FuncaoClick(int n)
+{
+    runOperation([this, n] { mCommands->runFunction(n); });
+}
+
+void TFExecute::AuxiliarClick(int n)
+{
+    runOperation([this, n] { mCommands->openAuxiliary(n); });
+}
+
+void TFExecute::startExternalOperation(bool edit)
+{
+    mSession->calledExternally = QStringLiteral("S");
+    if (edit)
+        SpeedButton8Click();
+    else
+        SpeedButton1Click();
 }
 
 void TFExecute::buildViews()
@@ -646,8 +831,12 @@ void TFExecute::buildNavigator(QToolBar *bar, const PlannedView &view, DataGrid 
         {"Post", "✓", "Gravar", true, [ds] { ds->post(); }},
         {"Cancel", "✗", "Cancelar", true, [ds] { ds->cancel(); }},
         {"Refresh", "↻", "Atualizar", false, [ds] { ds->refresh(); }},
+        {"Search", "🔍", "Localizar", false, [this, grid] { NavigatorSearchClick(grid); }},
     };
     for (const auto &b : buttons) {
+        // A record view has no rows to search.
+        if (!grid && qstrcmp(b.name, "Search") == 0)
+            continue;
         QAction *action = bar->addAction(QString::fromUtf8(b.glyph));
         action->setObjectName(bar->objectName() + QString::fromLatin1(b.name));
         action->setToolTip(QString::fromUtf8(b.hint));
@@ -755,6 +944,8 @@ void TFExecute::buildRecordView(const PlannedView &view, QWidget *content)
         }
         }
         w->setObjectName(c.name);
+        if (c.kind != PlannedControlKind::Label && c.kind != PlannedControlKind::Button)
+            mControlView.insert(w, view.ordem);
         w->setGeometry(c.rect);
         if (!c.hint.isEmpty())
             w->setToolTip(c.hint);
@@ -853,6 +1044,14 @@ bool TFExecute::event(QEvent *event)
 
 void TFExecute::contextMenuEvent(QContextMenuEvent *event)
 {
+    QWidget *under = childAt(mapFromGlobal(event->globalPos()));
+    for (QWidget *w = under; w && w != this; w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<DataGrid *>(w)) {
+            grid->setFocus(Qt::PopupFocusReason);
+            PopupMenu3->popup(event->globalPos());
+            return;
+        }
+    }
     PopupMenu1->popup(event->globalPos());
 }
 
@@ -892,8 +1091,10 @@ void TFExecute::ApplyStoredProperties()
 
 void TFExecute::GeneratedLabelClick(QWidget *control)
 {
-    // The tool window is made hidden; design mode shows it.
-    TFPropriedades::instance()->inspect(control);
+    // Only while some window is in design mode (its tool window shows) is
+    // the control inspected; otherwise the tool is neither made nor fed.
+    if (TFPropriedades *tool = TFPropriedades::instance(false); tool && tool->isVisible())
+        tool->inspect(control);
     if (!isActiveWindow())
         activateWindow();
     Label_Hint->setText(control->toolTip());

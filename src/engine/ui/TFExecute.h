@@ -15,6 +15,7 @@
 #include "engine/form/FormLayoutPlan.h"
 #include "engine/form/FormSession.h"
 #include "engine/form/RecordCommands.h"
+#include "engine/records/FormCommands.h"
 #include "engine/records/RecordDocuments.h"
 #include "engine/records/RecordOperations.h"
 #include "engine/records/SavePipeline.h"
@@ -31,6 +32,7 @@ class DataGrid;
 class FormScriptBinding;
 class FormInputHandler;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -43,6 +45,7 @@ class TFSubDetail;
 class QToolBar;
 class QToolButton;
 class WindowPrompts;
+class WindowShell;
 
 class TFExecute : public QWidget
 {
@@ -60,6 +63,19 @@ public:
     // button handlers below report what they throw.
     RecordOperations &records() const { return *mRecords; }
     SavePipeline &savePipeline() const { return *mSave; }
+    // The window's functions and auxiliary queries.
+    FormCommands &commands() const { return *mCommands; }
+    // The shell the window opens others through (the factory's creator
+    // sets it); its field rules and commands use it too.
+    void setShell(WindowShell *shell);
+
+    // Function n (Ctrl+F<n>, its menu entry and its button) and auxiliary
+    // query n (Shift+F<n>, likewise); failures are reported.
+    void FuncaoClick(int n);
+    void AuxiliarClick(int n);
+    // Marks the window as opened by another one (CalledExternally 'S') and
+    // starts its insert, or its edit; a refusal is reported by this window.
+    Q_INVOKABLE void startExternalOperation(bool edit);
 
     // The toolbar's handlers: insert, edit, delete, cancel, save and
     // first, prior, next, last.
@@ -83,6 +99,63 @@ public:
     // the recipient and keep files from the desktop).
     RecordDocuments &recordDocuments() const { return *mDocuments; }
     const FormLayoutPlan &plan() const { return mPlan; }
+
+    // --- the tools of the toolbar and of the tools menu ---
+    // "Ferramentas, funções, especiais e atalhos do formulário": the tools
+    // menu, 15 pixels right of and below the button's corner.
+    void SpeedButton12Click();
+    // The record finder (Ctrl+L) on the master table.
+    void SpeedButton11Click();
+    // "Localizar": the locate box "Registro..." gets the focus.
+    void Localizar1Click();
+    // The change log of the record.
+    void SpeedButton24Click();
+    // "Fechar o formulário" (both buttons): one question while an
+    // operation is pending, then the cancel and the close.
+    void SpeedButton29Click();
+    void SpeedButton14Click() { SpeedButton29Click(); }
+    // "Help On-Line".
+    void SpeedButton9Click();
+    // The accounting entries of the record in the query CONTABILIZACAO.
+    void SpeedButton30Click();
+    // The synchronisation with the central server; also the last step of
+    // the window's construction.
+    void SpeedButton31Click();
+    // Record copy: "Fixa o registro de origem para copiar os dados" and
+    // "Copia os dados do registro marcado ...".
+    void SpeedButton10Click();
+    void SpeedButton28Click();
+    void AddCopyWarning(const QString &text);
+    void AddCopyError(const QString &text);
+    void LocalizarEAN1Click();
+    // The grid bars: the search bar of the grid with the focus (the grid
+    // menu's "Localizador") or of the navigator's own grid.
+    void Localizador1Click();
+    void NavigatorSearchClick(DataGrid *grid);
+    void Gantt1Click();
+    void ConsultarIntegraes1Click();
+    // Developer tools.
+    void Ativar1Click();
+    void Desativar1Click();
+    void abelas1Click();
+    void Formulrio1Click();
+    void CamposFormClick();
+    void ValidaoviaInstruesSQL1Click();
+    void SpeedButton50Click();
+    void setIdentityInsert(bool on);
+    // "Gravação Final" (finalSave) or "Integrações" of the save, on or off.
+    void setSaveSwitch(bool finalSave, bool on);
+    // The locate box.
+    QLineEdit *Edit1 = nullptr;
+    // 'S' / 'N': the integration engine's debug of this window's saves.
+    QString IntegrationDebug = QStringLiteral("N");
+    // The snapshot import writes the keys too.
+    bool IdentityInsertOn = false;
+    // The copy source; empty: none fixed.
+    QString CopySourceKey;
+    QAction *AutoPreenchimento1 = nullptr;
+    // The lines of the last field or rule list shown (its list window).
+    QString lastToolList() const { return mLastToolList; }
 
     // "Ficha n" of the popup menu: the n-th tab, when there is one.
     void SelectFicha(int n);
@@ -111,6 +184,8 @@ public:
     QPlainTextEdit *Help = nullptr;
     QListWidget *ListBox1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
+    // The grid menu, popped over a grid.
+    QMenu *PopupMenu3 = nullptr;
     QMenu *Funes1 = nullptr;
     QMenu *CAuxiliares = nullptr;
     QScrollArea *ScrollMaster = nullptr;
@@ -162,6 +237,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -171,6 +247,16 @@ private:
     void buildDocumentServices();
     void runOperation(const std::function<void()> &operation);
     void buildCommands();
+    void buildCommandServices();
+    void buildToolButtons();
+    // Opens a window of another part by class name; its failure is reported.
+    void openThroughFactory(const QString &className);
+    WindowShell &shell() const;
+    void requireUserRight(const QString &right) const;
+    void Edit1KeyPress();
+    void showToolList(const QString &caption, const QString &text);
+    // The grid holding the focus (or an editor inside it); nullptr: none.
+    DataGrid *focusedGrid() const;
     void buildViews();
     QWidget *buildView(const PlannedView &view, QWidget *container);
     void buildRecordView(const PlannedView &view, QWidget *content);
@@ -190,9 +276,12 @@ private:
     std::unique_ptr<RecordOperations> mRecords;
     std::unique_ptr<SavePipeline> mSave;
     std::unique_ptr<RecordDocuments> mDocuments;
+    std::unique_ptr<FormCommands> mCommands;
     FormLayoutPlan mPlan;
     QHash<QString, QWidget *> mControls;
     QList<RecordBinder *> mBinders;
+    // The view (ORDEM) of each data-aware control of a record view.
+    QHash<const QWidget *, int> mControlView;
     QList<QAction *> mFichaActions;
     FormInputHandler *mInput = nullptr;
     bool mClosed = false;
@@ -203,4 +292,6 @@ private:
     // The edit coloured on entry and the palette it had before.
     QPointer<QWidget> mEntered;
     QPalette mEnteredPalette;
+    WindowShell *mShell = nullptr;
+    QString mLastToolList;
 };

@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
+#include "engine/records/FormCommands.h"
 #include "engine/ui/RuntimeDesigner.h"
 #include "engine/ui/WindowPrompts.h"
 
@@ -14,10 +15,7 @@ void WindowRuleHost::openFormForInsert(const QString &formCode)
 {
     if (!mShell)
         throw UserError(WindowFactory::missingMessage(QStringLiteral("TFExecute")));
-    QObject *window = mShell->open(OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), formCode));
-    // The form window starts its insert when it offers one.
-    if (window && window->metaObject()->indexOfMethod("BtnIncluirClick()") >= 0)
-        QMetaObject::invokeMethod(window, "BtnIncluirClick");
+    FormCommands::openFormForOperation(*mShell, formCode);
 }
 
 bool WindowRuleHost::hasWindow(const QString &className) const

@@ -300,6 +300,17 @@ void TFExecute_Cons::buildResultTab()
     refreshGroupPanel();
 }
 
+void TFExecute_Cons::runWithSlots(const QStringList &names, const QStringList &values)
+{
+    for (int i = 1; i <= OpenRequest::kParamSlots; ++i) {
+        mRequest.setParamName(i, names.value(i - 1));
+        mRequest.setParamValue(i, values.value(i - 1));
+    }
+    ErrorReporter::guarded([this] { SpeedButton7Click(); });
+    raise();
+    activateWindow();
+}
+
 void TFExecute_Cons::runIfUnattended()
 {
     if (isUnattended())

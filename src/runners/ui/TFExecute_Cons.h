@@ -94,6 +94,10 @@ public:
     // A column dropped on the group panel groups by it.
     void groupBy(const QString &field);
 
+    // Runs again with these slots (slot 1 first), as a window asking for
+    // this query while it is open does; a failure is reported.
+    Q_INVOKABLE void runWithSlots(const QStringList &names, const QStringList &values);
+
     // The drill-down of a double click on `index`; throws UserError.
     void drillDown(const QModelIndex &index);
     // Opens files after an export; by default the desktop's viewer.

@@ -9,6 +9,7 @@
 #include "engine/ui/DataGrid.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void ellipsisButton();
     void rowsAboveAreReadWhenScrollingUp();
     void refusedEdit();
+    void searchBar();
 };
 
 namespace {
@@ -181,6 +183,37 @@ void TestDataGrid::refusedEdit()
     ds->post();
     QCOMPARE(c.selectValue(QStringLiteral("SELECT VALOR FROM CLIENTES WHERE NOME = 'Cliente 1'")).value<Decimal>(),
              *Decimal::parsePlain(u"12.50"));
+}
+
+
+
+void TestDataGrid::searchBar()
+{
+    TEST_INSTALLATION(inst);
+    // More rows than the first block: the search reads on as it goes.
+    Shown s(std::move(inst), 40, 10);
+    QVERIFY(s.show());
+    DataGrid &grid = s.grid;
+    const int titlesTop = grid.horizontalHeader()->geometry().top();
+    grid.setSearchBarVisible(true);
+    QVERIFY(grid.searchBar()->isVisible());
+    // The bar sits above the titles, which move down to make room.
+    QVERIFY(grid.horizontalHeader()->geometry().top() >= titlesTop + grid.searchBar()->height());
+    QTest::keyClicks(grid.searchBar(), QStringLiteral("cliente 3"));
+    QTest::keyClick(grid.searchBar(), Qt::Key_Return);
+    QCOMPARE(s.ds->currentRow(), 2); // "Cliente 3"
+    QVERIFY(grid.searchNext(QStringLiteral("CLIENTE 3")));
+    QCOMPARE(s.ds->currentRow(), 29); // "Cliente 30", beyond the first block
+    QVERIFY(grid.searchNext(QStringLiteral("Cliente 3")));
+    QCOMPARE(s.ds->currentRow(), 30);
+    // Nothing further down: the row stays.
+    QVERIFY(!grid.searchNext(QStringLiteral("Cliente 2")));
+    QCOMPARE(s.ds->currentRow(), 30);
+    QVERIFY(grid.searchNext(QStringLiteral("400,00")));
+    QCOMPARE(s.ds->currentRow(), 39);
+    grid.setSearchBarVisible(false);
+    QVERIFY(!grid.isSearchBarVisible());
+    QCOMPARE(grid.horizontalHeader()->geometry().top(), titlesTop);
 }
 
 QTEST_MAIN(TestDataGrid)

@@ -187,9 +187,9 @@ void TestFormRecords::toolbarButtons()
     for (const char *key : {"Ctrl+I", "Ctrl+A", "Ctrl+E", "Ctrl+G"})
         QVERIFY2(shortcuts.contains(QString::fromLatin1(key)), key);
 
-    // The popup menu's "Incluir" presses the insert button.
+    // The popup menu's "Operações" > "Incluir" presses the insert button.
     QAction *insert = nullptr;
-    for (QAction *a : w->PopupMenu1->actions()) {
+    for (QAction *a : w->PopupMenu1->findChild<QMenu *>(QStringLiteral("Operaes1"))->actions()) {
         if (a->text() == QLatin1String("Incluir"))
             insert = a;
     }
@@ -513,7 +513,13 @@ void TestFormRecords::navigatorBarOverTheItems()
     QCOMPARE(hints, (QStringList{QStringLiteral("Primeiro"), QStringLiteral("Anterior"), QStringLiteral("Próximo"),
                                  QStringLiteral("Último"), QStringLiteral("Incluir"), QStringLiteral("Excluir"),
                                  QStringLiteral("Alterar"), QStringLiteral("Gravar"), QStringLiteral("Cancelar"),
-                                 QStringLiteral("Atualizar")}));
+                                 QStringLiteral("Atualizar"), QStringLiteral("Localizar")}));
+    // Its search button shows and hides the grid's search bar.
+    DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
+    byHint.value(QStringLiteral("Localizar"))->trigger();
+    QVERIFY(grid->isSearchBarVisible());
+    byHint.value(QStringLiteral("Localizar"))->trigger();
+    QVERIFY(!grid->isSearchBarVisible());
 
     // Its insert and delete are the grid's keys: a first item of a new
     // order posts the header, and the new row is dropped without a question.

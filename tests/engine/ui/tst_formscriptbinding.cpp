@@ -182,7 +182,7 @@ void TestFormScriptBinding::mainBlockReachesGeneratedNames_data()
         "  LBL10_DATA.Caption := IntToStr(L.Count) + L[0] + L.Strings[1] + IntToStr(L.IndexOf('C')); L.Free",
         "LBL10_DATA", "Caption", QStringLiteral("2ac1"));
     row("menu entries", "LBL10_DATA.Caption := PopupMenu1.Items[0].Caption + '/' + Funes1.Name + '/' + PopupMenu1.Items.Find('Sair').Caption",
-        "LBL10_DATA", "Caption", QStringLiteral("Funções/Funes1/Sair"));
+        "LBL10_DATA", "Caption", QStringLiteral("Operações/Funes1/Sair"));
 }
 
 void TestFormScriptBinding::mainBlockReachesGeneratedNames()

@@ -107,7 +107,10 @@ void TestFormWindow::browseWindow()
 
     // "Ficha 1" shows the items; "Ficha 2" does not exist.
     QList<QAction *> fichas;
-    for (QAction *a : w->PopupMenu1->actions()) {
+    auto *fichario = w->PopupMenu1->findChild<QMenu *>(QStringLiteral("Fichrio1"));
+    QVERIFY(fichario);
+    QCOMPARE(fichario->title(), QStringLiteral("Fichário"));
+    for (QAction *a : fichario->actions()) {
         if (a->text() == QLatin1String("Itens") || a->text().startsWith(QLatin1String("Ficha")))
             fichas << a;
     }

@@ -19,7 +19,9 @@ void registerDiagnosticWindows(WindowFactory &factory)
     factory.add(QStringLiteral("TFLog_View"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
         auto *window = new TFLog_View(shell.session());
         window->LogForm = request.currentObjectCode;
-        if (request.recordKeyToEdit > 0)
+        if (!request.recordKey.isEmpty())
+            window->LogKey = request.recordKey;
+        else if (request.recordKeyToEdit > 0)
             window->LogKey = QString::number(request.recordKeyToEdit);
         if (!window->LogForm.isEmpty() && !window->LogKey.isEmpty())
             window->Button1Click();

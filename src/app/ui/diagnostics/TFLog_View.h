@@ -5,8 +5,8 @@
 // The opener sets LogForm and LogKey (properties, so that a window that
 // cannot include this header sets them through the object), calls
 // Button1Click() and shows the dialog modally. Opened through the window
-// factory, the request's currentObjectCode and recordKeyToEdit are taken as
-// LogForm and LogKey and the rows are read at once.
+// factory, the request's currentObjectCode and recordKey (or recordKeyToEdit)
+// are taken as LogForm and LogKey and the rows are read at once.
 #pragma once
 
 #include <QDialog>

@@ -3,6 +3,7 @@
 #include "app/ui/diagnostics/DiagnosticWindows.h"
 #include "app/ui/login/TFAlterar_Senha.h"
 #include "app/ui/login/TFAutorizacao.h"
+#include "app/ui/shell/TFDebug.h"
 #include "app/ui/webcam/TFmWebCam.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
@@ -28,6 +29,11 @@ void registerProgramWindows(WindowFactory &factory)
     factory.add(QStringLiteral("TFmWebCam"), [](const OpenRequest &, WindowShell &) -> QObject * {
         SharedDialogs::get<TFmWebCam>().exec();
         return nullptr;
+    });
+    // The SQL trace of the session's connections, opened from a form
+    // window's tools menu (the engine cannot include the shell's window).
+    factory.add(QStringLiteral("TFDebug"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
+        return new TFDebug(shell.session().sqlTrace);
     });
     // Runners, CRM, workflow inbox and the other designers join here with
     // their subsystems.
