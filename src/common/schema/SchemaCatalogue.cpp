@@ -116,6 +116,7 @@ const SchemaCatalogue &SchemaCatalogue::standard()
         addSessionSchema(c);
         addLogSchema(c);
         addDictionarySchema(c);
+        addIntegrationSchema(c);
         return c;
     }();
     return catalogue;

@@ -69,6 +69,9 @@ void addConfigSchema(SchemaCatalogue &catalogue);
 void addSessionSchema(SchemaCatalogue &catalogue);
 void addLogSchema(SchemaCatalogue &catalogue);
 void addDictionarySchema(SchemaCatalogue &catalogue);
+// The outbox, the stores and their stock movements (data), and the target
+// table of each integration type (dictionary).
+void addIntegrationSchema(SchemaCatalogue &catalogue);
 
 // CUSTOMIZADO, the creation and change stamps, INFO_TECNICA and AJUDA: the
 // audit columns of every object row of the dictionary.
