@@ -6,6 +6,8 @@
 #include "common/install/PasswordDigest.h"
 #include "common/db/StatementRunner.h"
 #include "common/TypedText.h"
+#include "engine/integration/IntegrationEngine.h"
+#include "engine/integration/StoreStockSender.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -345,6 +347,7 @@ void LoginService::openSession(const Environment &env, const QString &login, con
     try {
         s.dados = Connection::open(dataParams(s, login));
         s.configureExecutionLog();
+        startOutbox(s);
     } catch (const UserError &e) {
         // Another program's lock is no failure of the server: the user waits
         // and tries again.
@@ -458,8 +461,19 @@ void LoginService::fillStatusBar(const QString &login)
                        QStringLiteral("TALVENOR ") + kVersion + QLatin1Char(' '));
 }
 
+void LoginService::startOutbox(SessionState &s)
+{
+    s.outbox.reset();
+    s.outbox = std::make_unique<OutboxDrainer>(*s.dados, s.dataApplicationName());
+    s.outbox->registerSender(IntegrationEngine::kStoreStockKind,
+                             std::make_shared<StoreStockSender>(s.settings.storeTimeoutSeconds));
+    s.outbox->message = [&s](const QString &line) { s.executionLog.logMessage(QStringLiteral("0"), line); };
+    s.outbox->start();
+}
+
 void LoginService::dropSession()
 {
+    mSession.outbox.reset();
     mSession.user.clear();
     mSession.dados.reset();
     mSession.dicionario.reset();

@@ -126,6 +126,8 @@ private:
     void readRobotAddress();
     void fillStatusBar(const QString &login);
     void dropSession();
+    // The session's outbox drainer, with the senders of every kind.
+    static void startOutbox(SessionState &s);
     std::unique_ptr<Connection> openRemoteData(const QString &login, QString *usedPassword) const;
 
     SessionState &mSession;

@@ -58,6 +58,9 @@ public:
     // installation names them), and a CA file trusted besides the system's.
     QStringList smtpPlainServers;
     QString smtpCaFile;
+    // How long a store's server may take to answer a connection before its
+    // stock waits for the next attempt (seconds).
+    int storeTimeoutSeconds = 10;
     // Who reports name as their publisher and product in their files.
     QString publisherName = QStringLiteral("TALVENOR");
     QString productShortLabel = QStringLiteral("TALVENOR");

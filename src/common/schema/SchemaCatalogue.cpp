@@ -129,6 +129,7 @@ const SchemaCatalogue &SchemaCatalogue::standard()
         addLogSchema(c);
         addDictionarySchema(c);
         addModuleSchema(c);
+        addIntegrationSchema(c);
         return c;
     }();
     return catalogue;

@@ -71,6 +71,9 @@ void addLogSchema(SchemaCatalogue &catalogue);
 void addDictionarySchema(SchemaCatalogue &catalogue);
 // The document store and the reminders (data role).
 void addModuleSchema(SchemaCatalogue &catalogue);
+// The outbox, the stores and their stock movements (data), and the target
+// table of each integration type (dictionary).
+void addIntegrationSchema(SchemaCatalogue &catalogue);
 
 // CUSTOMIZADO, the creation and change stamps, INFO_TECNICA and AJUDA: the
 // audit columns of every object row of the dictionary.

@@ -78,6 +78,12 @@ struct OpenRequest
     // program's windows print. Every other opening of a form, query, report,
     // cube or dashboard is checked against the user's grants (ObjectGrants).
     bool grantRequired = true;
+    // The record whose integrations the integration viewer shows: its master
+    // table, form NUMID, master table NUMID and key.
+    QString integrationTable;
+    qint64 integrationFormNumId = 0;
+    qint64 integrationTableNumId = 0;
+    QString integrationRecordKey;
 
     // A window of `className`, found open by `windowName` when one is given.
     static OpenRequest forWindow(const QString &className, const QString &windowName = {}, Mode mode = Mode::Child)

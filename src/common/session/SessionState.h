@@ -13,6 +13,7 @@
 #include "common/session/SessionOptions.h"
 #include "common/log/ExecutionLog.h"
 #include "common/log/SqlTrace.h"
+#include "common/outbox/OutboxDrainer.h"
 
 #include <memory>
 
@@ -70,4 +71,8 @@ public:
     // whose work it logs are still open.
     ExecutionLog executionLog;
     SqlTrace sqlTrace{settings};
+    // Sends the outbox's rows after the commits that wrote them: made at
+    // login once the data connection is open, ended at logout. Null
+    // without a login (tests make their own).
+    std::unique_ptr<OutboxDrainer> outbox;
 };

@@ -65,6 +65,8 @@ public:
     // The dataset's write succeeded: its staged rows are pending.
     void confirm(const Dataset &dataset);
     void drop(const Dataset &dataset) { mStaged.remove(&dataset); }
+    // Rows made without a dataset (a window that changes rows directly).
+    void append(const QList<Row> &rows) { mRows.append(rows); }
 
     // Rows waiting for write() and rows written but not yet committed.
     const QList<Row> &rows() const { return mRows; }

@@ -7,6 +7,7 @@
 #include "common/db/SqlName.h"
 #include "common/session/SessionState.h"
 #include "engine/form/ExecutionLogSink.h"
+#include "engine/integration/IntegrationEngine.h"
 #include "engine/form/FormSession.h"
 #include "engine/events/FormEvents.h"
 #include "engine/events/DatasetRecord.h"
@@ -193,6 +194,40 @@ void RecordOperations::authorize(bool formA)
         throw UserError(kAuthorizerRestricted);
 }
 
+RowSet RecordOperations::readIntegrations(Connection &dictionary, const QString &table)
+{
+    return dictionary.select(QStringLiteral("   SELECT A.ORDEM , A.ORIGEM , A.INTEGRACAO , A.SQL , C.SQL_INTEGRIDADE\n"
+                                            "     FROM INTEGRACOES       A \n"
+                                            "     JOIN TIPOS_INTEGRACOES B ON B.TIPO   = A.INTEGRACAO\n"
+                                            "LEFT JOIN TABELAS           C ON C.TABELA = B.TABELA\n"
+                                            "    WHERE A.TABELA = :TABELA\n"
+                                            " ORDER BY A.ORDEM"),
+                             {{QStringLiteral("TABELA"), table}});
+}
+
+void RecordOperations::runIntegrations(IntegrationDebugPresenter *debug, IntegrationWaitPresenter *wait)
+{
+    if (!mSession.dicionario)
+        return;
+    ExecutionLogSink log(mSession.executionLog, mForm.executionKey(), QStringLiteral("F"), QStringLiteral("WORKFLOW"));
+    IntegrationContext context;
+    context.connection = &mForm.connection();
+    context.dictionary = mSession.dicionario.get();
+    context.table = masterTable();
+    context.keyField = mForm.model().masterKey();
+    context.key = mForm.model().masterKeyValue();
+    context.formNumId = mForm.formNumId();
+    context.tableNumId = mForm.model().masterTableNumId();
+    context.executionKey = mForm.executionKey();
+    context.debug = mForm.debugActive ? QLatin1Char('S') : QLatin1Char('N');
+    context.debugPresenter = debug;
+    context.wait = wait;
+    context.log = &log;
+    context.variables = mSql->context().variables;
+    context.outboxRows = &mOutboxRows;
+    IntegrationEngine(context).run();
+}
+
 RowSet RecordOperations::integrations() const
 {
     // Read once per window, as the window's other dictionary rows are.
@@ -200,13 +235,7 @@ RowSet RecordOperations::integrations() const
         return *mIntegrations;
     if (!mSession.dicionario)
         return {};
-    mIntegrations = mSession.dicionario->select(QStringLiteral("   SELECT A.ORDEM , A.ORIGEM , A.INTEGRACAO , A.SQL , C.SQL_INTEGRIDADE\n"
-                                                      "     FROM INTEGRACOES       A \n"
-                                                      "     JOIN TIPOS_INTEGRACOES B ON B.TIPO   = A.INTEGRACAO\n"
-                                                      "LEFT JOIN TABELAS           C ON C.TABELA = B.TABELA\n"
-                                                      "    WHERE A.TABELA = :TABELA\n"
-                                                      " ORDER BY A.ORDEM"),
-                                       {{QStringLiteral("TABELA"), masterTable()}});
+    mIntegrations = readIntegrations(*mSession.dicionario, masterTable());
     return *mIntegrations;
 }
 
@@ -525,6 +554,7 @@ void RecordOperations::remove()
 
     Connection &c = mForm.connection();
     Dataset &m = master();
+    QStringList written;
     try {
         Savepoint scope(c);
         if (!isEmptyKey(key) && flags.contains(QLatin1Char('S'))) {
@@ -550,6 +580,19 @@ void RecordOperations::remove()
                 throw UserError(e.message() + QStringLiteral(" Log SQL:") + QString::number(number));
             }
         }
+        // Every store that holds the record's stock movements is emptied
+        // of them once the delete commits.
+        mOutboxRows.clear();
+        if (!isEmptyKey(key) && (flags.at(32) == QLatin1Char('S') || flags.at(33) == QLatin1Char('S'))) {
+            IntegrationContext context;
+            context.connection = &c;
+            context.table = masterTable();
+            context.key = key;
+            context.formNumId = mForm.formNumId();
+            context.tableNumId = mForm.model().masterTableNumId();
+            context.outboxRows = &mOutboxRows;
+            IntegrationEngine(context).removeStoreStock();
+        }
         // Mode 'X': the dataset's own delete rule does not ask again.
         mForm.setOperation(QLatin1Char('X'), true);
         m.remove();
@@ -557,7 +600,9 @@ void RecordOperations::remove()
         mForm.events().changeLog().write(c);
         scope.commit();
         mForm.events().changeLog().clear();
+        written = std::exchange(mOutboxRows, {});
     } catch (...) {
+        mOutboxRows.clear();
         mForm.events().changeLog().clear();
         mForm.setOperation(QLatin1Char('N'), false);
         try {
@@ -567,6 +612,9 @@ void RecordOperations::remove()
         throw;
     }
     mForm.setOperation(QLatin1Char('N'), false);
+    // The record is gone: what its outside peers are told is reported apart.
+    if (!written.isEmpty() && outboxCommitted)
+        outboxCommitted(written);
 }
 
 void RecordOperations::removeDetailRow(Dataset &detail)

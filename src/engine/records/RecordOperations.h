@@ -50,6 +50,8 @@
 
 class Connection;
 class Dataset;
+class IntegrationDebugPresenter;
+class IntegrationWaitPresenter;
 class DictionarySqlLog;
 class FormSession;
 class SessionState;
@@ -175,6 +177,17 @@ public:
     // The master table's integration rows (ORDEM, ORIGEM, INTEGRACAO, SQL,
     // SQL_INTEGRIDADE), read from the dictionary once per window.
     RowSet integrations() const;
+    // The same rows read afresh for `table` (the integration engine's own
+    // reading).
+    static RowSet readIntegrations(Connection &dictionary, const QString &table);
+    // Posts the master record's integrations on the window's connection
+    // (the save's integrations step); the presenters may be null.
+    void runIntegrations(IntegrationDebugPresenter *debug, IntegrationWaitPresenter *wait);
+    // The outbox rows the operation wrote: kept until its commit, then
+    // handed on (the save's committed service, or outboxCommitted after a
+    // delete). A rolled-back attempt's rows are gone with it.
+    QStringList &outboxRows() { return mOutboxRows; }
+    std::function<void(const QStringList &rows)> outboxCommitted;
 
     // --- pure pieces ---
     // 61 'N', 'S' at every integration type; a type outside 1..61 refuses.
@@ -236,4 +249,5 @@ private:
     // An operation was lost with the server, which has not answered since.
     bool mServerLost = false;
     mutable std::optional<RowSet> mIntegrations;
+    QStringList mOutboxRows;
 };

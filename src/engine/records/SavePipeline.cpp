@@ -80,6 +80,8 @@ void SavePipeline::run()
     mRobotCommands = false;
     journal(&Dataset::startPostJournal);
     try {
+        // A failed attempt's outbox rows went with its rollback.
+        mOps.outboxRows().clear();
         Savepoint scope(form.connection());
         journal(&Dataset::repostUndone);
         attempt(usersTable ? login : QString());
@@ -101,6 +103,17 @@ void SavePipeline::run()
             logFailure = std::current_exception();
         }
     }
+    // A peer that could not be reached is told after the window has done
+    // its own steps: the record is saved.
+    std::exception_ptr sendFailure;
+    const QStringList outboxRows = std::exchange(mOps.outboxRows(), {});
+    if (mServices.committed) {
+        try {
+            mServices.committed(outboxRows);
+        } catch (...) {
+            sendFailure = std::current_exception();
+        }
+    }
     form.events().changeLog().clear();
     enter(Step::Idle);
     form.setOperation(QLatin1Char('N'), false);
@@ -108,7 +121,15 @@ void SavePipeline::run()
     // a change log that could not be written is still reported.
     if (logFailure)
         std::rethrow_exception(logFailure);
-    afterCommit(mRobotCommands);
+    if (!sendFailure) {
+        afterCommit(mRobotCommands);
+        return;
+    }
+    try {
+        afterCommit(mRobotCommands);
+    } catch (...) {
+    }
+    std::rethrow_exception(sendFailure);
 }
 
 bool SavePipeline::changeLogAfterCommit(const FormSession &form)

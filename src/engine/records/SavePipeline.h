@@ -49,6 +49,10 @@ struct SaveServices
     // Posts the record into the integration tables (the master table has
     // integration rows).
     std::function<void()> runIntegrations;
+    // Called right after the commit succeeded, with the outbox rows the
+    // save wrote (possibly none): they are handed to the drainer. What it
+    // raises is reported with the record saved.
+    std::function<void(const QStringList &outboxRows)> committed;
     // Copies the record to the central server.
     std::function<void()> replicate;
     // Sends the commands the final save collected.

@@ -5,6 +5,7 @@
 #include "engine/ui/FormInputHandler.h"
 #include "engine/ui/TFConsulta.h"
 #include "engine/ui/TFExecute.h"
+#include "engine/ui/TFIntegracoes.h"
 
 void registerEngineWindows(WindowFactory &factory)
 {
@@ -19,6 +20,18 @@ void registerEngineWindows(WindowFactory &factory)
             };
         shell.addWindowEntry(window, window->windowTitle());
         return window;
+    });
+    // The integration viewer: one window kept for the program's run, set to
+    // the request's record and shown modally.
+    factory.add(QStringLiteral("TFIntegracoes"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
+        TFIntegracoes &window = TFIntegracoes::instance(shell.session());
+        window.IntegrationTable = request.integrationTable;
+        window.IntegrationFormNumId = request.integrationFormNumId;
+        window.IntegrationTableNumId = request.integrationTableNumId;
+        window.IntegrationRecordKey = request.integrationRecordKey;
+        window.hide();
+        window.show();
+        return &window;
     });
     // Handed back to the opener, which shows it modally and reads its
     // SelectedKey: the table is the request's object, "S" in the first

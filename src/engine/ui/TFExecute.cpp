@@ -2,6 +2,8 @@
 
 #include "dialogs/ChildActivation.h"
 #include "dialogs/ErrorReporter.h"
+#include "dialogs/TFAguarde.h"
+#include "engine/ui/TFDEBUG_Integracao.h"
 #include "common/Errors.h"
 #include "common/install/UserFiles.h"
 #include "common/session/WindowFactory.h"
@@ -246,6 +248,26 @@ void TFExecute::buildToolbar()
     mSave->services().recordSaved = [this](const QString &formCode, const QString &key) {
         Q_EMIT recordSaved(formCode, key);
     };
+    mSave->services().runIntegrations = [this] {
+        TFDEBUG_Integracao::Presenter debug;
+        IntegrationWaitWindow wait(this);
+        mRecords->runIntegrations(&debug, &wait);
+    };
+    // A save or delete that wrote outbox rows waits for their first attempt,
+    // so that a store out of reach is told at once, with the record saved.
+    const auto sendCommitted = [this](const QStringList &rows) {
+        if (rows.isEmpty() || !mSessionState || !mSessionState->outbox)
+            return;
+        TFAguarde wait(this);
+        wait.show();
+        wait.setProgress(IntegrationEngine::kWaitText);
+        const QString failed = IntegrationEngine::storeFailureMessage(
+            mSessionState->outbox->sendNow(rows, (mSessionState->settings.storeTimeoutSeconds + 5) * 1000));
+        if (!failed.isEmpty())
+            throw UserError(failed);
+    };
+    mSave->services().committed = sendCommitted;
+    mRecords->outboxCommitted = sendCommitted;
 
     const ToolbarButton full[] = {
         {"SpeedButton1", "Incluir", "Inclusão de um novo registro - Utilize também o atalho CONTROL-I",

@@ -1,0 +1,221 @@
+#include "common/outbox/OutboxDelivery.h"
+
+#include "common/Decimal.h"
+#include "common/Errors.h"
+#include "common/db/ServerClock.h"
+
+#include <QThread>
+
+namespace {
+
+constexpr int kFirstPauseSeconds = 60;
+constexpr int kLongestPauseSeconds = 3600;
+// Rows read per pass: a long queue goes in several passes.
+constexpr int kRowsPerPass = 200;
+
+qint64 wholeOf(const QVariant &value)
+{
+    return Decimal::fromVariant(value).value_or(Decimal()).toInt64();
+}
+
+OutboxRow rowOf(const RowSet &rows, qsizetype i)
+{
+    OutboxRow row;
+    row.id = wholeOf(rows.value(i, QStringLiteral("ENVIO")));
+    row.kind = rows.value(i, QStringLiteral("TIPO")).toString();
+    row.destination = rows.value(i, QStringLiteral("DESTINO")).toString();
+    row.origin.form = wholeOf(rows.value(i, QStringLiteral("FORMULARIO_ORIGEM")));
+    row.origin.table = wholeOf(rows.value(i, QStringLiteral("TAB_MASTER_ORIGEM")));
+    row.origin.key = rows.value(i, QStringLiteral("REG_MASTER_ORIGEM")).toString();
+    row.identifier = rows.value(i, QStringLiteral("IDENTIFICADOR")).toString();
+    row.content = rows.value(i, QStringLiteral("CONTEUDO")).toString().toUtf8();
+    row.attempts = int(wholeOf(rows.value(i, QStringLiteral("TENTATIVAS"))));
+    return row;
+}
+
+SqlParams originParams(const OutboxRow &row)
+{
+    return {{QStringLiteral("TIPO"), row.kind},
+            {QStringLiteral("DESTINO"), row.destination},
+            {QStringLiteral("FORMULARIO"), row.origin.form},
+            {QStringLiteral("TABELA"), row.origin.table},
+            {QStringLiteral("CHAVE"), row.origin.key},
+            {QStringLiteral("ENVIO"), row.id},
+            {QStringLiteral("PENDENTE"), Outbox::kPending}};
+}
+
+const QString kSameOrigin = QStringLiteral(
+    "O.TIPO = :TIPO AND O.DESTINO = :DESTINO AND O.FORMULARIO_ORIGEM = :FORMULARIO AND O.TAB_MASTER_ORIGEM = :TABELA "
+    "AND O.REG_MASTER_ORIGEM = :CHAVE AND O.SITUACAO = :PENDENTE");
+
+} // namespace
+
+OutboxDelivery::OutboxDelivery(QString owner) : mOwner(std::move(owner)) {}
+
+void OutboxDelivery::registerSender(const QString &kind, std::shared_ptr<OutboxSender> sender)
+{
+    mSenders.insert(kind, std::move(sender));
+}
+
+int OutboxDelivery::retryPauseSeconds(int attempts)
+{
+    qint64 pause = kFirstPauseSeconds;
+    for (int i = 1; i < attempts && pause < kLongestPauseSeconds; ++i)
+        pause *= 2;
+    return int(std::min<qint64>(pause, kLongestPauseSeconds));
+}
+
+QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStringList &only)
+{
+    QList<Attempt> attempts;
+    if (mSenders.isEmpty())
+        return attempts;
+    ServerClock clock;
+    const QDateTime now = clock.now(data);
+    QList<OutboxRow> due;
+    const QString columns = QStringLiteral("SELECT ENVIO, TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, "
+                                           "REG_MASTER_ORIGEM, IDENTIFICADOR, CONTEUDO, TENTATIVAS FROM FILA_ENVIOS ");
+    if (only.isEmpty()) {
+        const RowSet rows = data.select(columns +
+                                            QStringLiteral("WHERE SITUACAO = :PENDENTE AND (PROXIMA_TENTATIVA IS NULL OR "
+                                                           "PROXIMA_TENTATIVA <= :AGORA) ORDER BY ENVIO") +
+                                            data.dialect().limit(kRowsPerPass),
+                                        {{QStringLiteral("PENDENTE"), Outbox::kPending}, {QStringLiteral("AGORA"), now}});
+        for (qsizetype i = 0; i < rows.rowCount(); ++i)
+            due << rowOf(rows, i);
+    } else {
+        for (const QString &identifier : only) {
+            const RowSet one = data.select(columns + QStringLiteral("WHERE IDENTIFICADOR = :I AND SITUACAO = :PENDENTE"),
+                                           {{QStringLiteral("I"), identifier},
+                                            {QStringLiteral("PENDENTE"), Outbox::kPending}});
+            if (one.rowCount() > 0)
+                due << rowOf(one, 0);
+        }
+    }
+    for (const OutboxRow &row : due) {
+        if (stopping && stopping())
+            break;
+        const auto sender = mSenders.value(row.kind);
+        if (!sender)
+            continue;
+        if (!claim(data, row, *sender, now))
+            continue;
+        attempts << attempt(data, row, *sender, now);
+    }
+    return attempts;
+}
+
+bool OutboxDelivery::claim(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now)
+{
+    SqlParams params = originParams(row);
+    params.set(QStringLiteral("DONO"), mOwner);
+    params.set(QStringLiteral("ATE"), now.addSecs(mLeaseSeconds));
+    params.set(QStringLiteral("AGORA"), now);
+    // A newer set is not sent while an older one of the same place is out:
+    // the older would land after it.
+    const QString olderOut =
+        sender.newestOnly()
+            ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM FILA_ENVIOS O WHERE ") + kSameOrigin +
+                  QStringLiteral(" AND O.ENVIO < :ENVIO AND O.RESERVADO_ATE >= :AGORA)")
+            : QString();
+    qint64 changed = 0;
+    try {
+        changed = data.execute(QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_POR = :DONO, RESERVADO_ATE = :ATE, "
+                                              "TENTATIVAS = TENTATIVAS + 1 WHERE ENVIO = :ENVIO AND SITUACAO = :PENDENTE "
+                                              "AND (RESERVADO_ATE IS NULL OR RESERVADO_ATE < :AGORA)") +
+                                   olderOut,
+                               params);
+    } catch (const DatabaseError &e) {
+        // Busy elsewhere: the row waits for the next pass.
+        if (e.kind() == DbErrorKind::Busy)
+            return false;
+        throw;
+    }
+    return changed == 1;
+}
+
+void OutboxDelivery::mark(Connection &data, const QString &sql, const SqlParams &params)
+{
+    for (;;) {
+        try {
+            data.execute(sql, params);
+            return;
+        } catch (const DatabaseError &e) {
+            if (e.kind() != DbErrorKind::Busy && e.kind() != DbErrorKind::ConnectionFailed)
+                throw;
+            // The claim lapses if the program goes meanwhile: the row is
+            // then sent again, which changes nothing at its peer.
+            if (stopping && stopping())
+                return;
+            QThread::msleep(200);
+        }
+    }
+}
+
+OutboxDelivery::Attempt OutboxDelivery::attempt(Connection &data, const OutboxRow &claimed, OutboxSender &sender,
+                                                const QDateTime &now)
+{
+    OutboxRow row = claimed;
+    row.attempts += 1;
+    Attempt result{row.identifier, row.kind, row.destination, {}, row.attempts};
+    SqlParams params = originParams(row);
+    params.set(QStringLiteral("DONO"), mOwner);
+
+    if (sender.newestOnly()) {
+        const QVariant newer = data.selectValue(
+            QStringLiteral("SELECT MIN(O.ENVIO) FROM FILA_ENVIOS O WHERE ") + kSameOrigin + QStringLiteral(" AND O.ENVIO > :ENVIO"),
+            params);
+        if (!newer.isNull()) {
+            params.set(QStringLiteral("SITUACAO"), Outbox::kSuperseded);
+            mark(data,
+                 QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, RESERVADO_ATE = NULL "
+                                "WHERE ENVIO = :ENVIO AND RESERVADO_POR = :DONO"),
+                 params);
+            result.result = OutboxResult::closed(QStringLiteral("Substituído por um Envio Mais Novo"));
+            return result;
+        }
+    }
+
+    try {
+        result.result = sender.send(row, data);
+    } catch (const UserError &e) {
+        result.result = OutboxResult::retry(e.message());
+    } catch (const std::exception &e) {
+        result.result = OutboxResult::retry(QString::fromLocal8Bit(e.what()));
+    }
+
+    switch (result.result.outcome) {
+    case OutboxResult::Outcome::Delivered:
+        params.set(QStringLiteral("SITUACAO"), Outbox::kSent);
+        mark(data,
+             QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, RESERVADO_ATE = NULL "
+                            "WHERE ENVIO = :ENVIO AND RESERVADO_POR = :DONO"),
+             params);
+        if (row.attempts > 1 && message)
+            message(QStringLiteral("Envio %1 para %2 Efetuado na Tentativa %3").arg(row.kind, row.destination).arg(row.attempts));
+        break;
+    case OutboxResult::Outcome::Retry:
+        params.set(QStringLiteral("ERRO"), result.result.reason);
+        params.set(QStringLiteral("PROXIMA"), now.addSecs(retryPauseSeconds(row.attempts)));
+        mark(data,
+             QStringLiteral("UPDATE FILA_ENVIOS SET ULTIMO_ERRO = :ERRO, PROXIMA_TENTATIVA = :PROXIMA, "
+                            "RESERVADO_ATE = NULL WHERE ENVIO = :ENVIO AND RESERVADO_POR = :DONO"),
+             params);
+        if (row.attempts == 1 && message)
+            message(QStringLiteral("Envio %1 para %2 Não Efetuado, Será Repetido: %3")
+                        .arg(row.kind, row.destination, result.result.reason));
+        break;
+    case OutboxResult::Outcome::Closed:
+        params.set(QStringLiteral("ERRO"), result.result.reason);
+        params.set(QStringLiteral("SITUACAO"), Outbox::kClosed);
+        mark(data,
+             QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, ULTIMO_ERRO = :ERRO, RESERVADO_ATE = NULL "
+                            "WHERE ENVIO = :ENVIO AND RESERVADO_POR = :DONO"),
+             params);
+        if (message)
+            message(QStringLiteral("Envio %1 para %2 Encerrado sem Envio: %3")
+                        .arg(row.kind, row.destination, result.result.reason));
+        break;
+    }
+    return result;
+}

@@ -1,0 +1,74 @@
+#include "common/dictionary/IntegrationTables.h"
+#include "common/schema/SchemaCatalogue.h"
+
+namespace {
+
+const QStringList kOrigin = {QStringLiteral("FORMULARIO_ORIGEM"), QStringLiteral("TAB_MASTER_ORIGEM"),
+                             QStringLiteral("REG_MASTER_ORIGEM")};
+
+void createOutboxAndStores(SchemaWriter &w)
+{
+    // Work for outside peers, written in the transaction that produced it
+    // and sent after its commit (common/outbox).
+    w.createTable(TableSpec(QStringLiteral("FILA_ENVIOS"))
+                      .identity(QStringLiteral("ENVIO"))
+                      .text(QStringLiteral("TIPO"), 30).notNull()
+                      .text(QStringLiteral("DESTINO"), 100).notNull()
+                      .integer(QStringLiteral("FORMULARIO_ORIGEM"))
+                      .integer(QStringLiteral("TAB_MASTER_ORIGEM"))
+                      .text(QStringLiteral("REG_MASTER_ORIGEM"), 50)
+                      .text(QStringLiteral("IDENTIFICADOR"), 40).notNull()
+                      .longText(QStringLiteral("CONTEUDO"))
+                      .dateTime(QStringLiteral("CRIADO_EM")).defaultNow()
+                      .integer(QStringLiteral("TENTATIVAS")).notNull().defaultValue(QStringLiteral("0"))
+                      .dateTime(QStringLiteral("PROXIMA_TENTATIVA"))
+                      .longText(QStringLiteral("ULTIMO_ERRO"))
+                      .text(QStringLiteral("SITUACAO"), 12).notNull()
+                      .text(QStringLiteral("RESERVADO_POR"), 100)
+                      .dateTime(QStringLiteral("RESERVADO_ATE"))
+                      .index(QStringLiteral("IX_FILA_ENVIOS_SITUACAO"),
+                             {QStringLiteral("SITUACAO"), QStringLiteral("PROXIMA_TENTATIVA")})
+                      .index(QStringLiteral("IX_FILA_ENVIOS_ORIGEM"),
+                             QStringList{QStringLiteral("TIPO"), QStringLiteral("DESTINO")} + kOrigin)
+                      .index(QStringLiteral("UX_FILA_ENVIOS_IDENTIFICADOR"), {QStringLiteral("IDENTIFICADOR")}, true));
+
+    // Every installation can stand as a store: the stores it sends stock
+    // to, and the stock movements other installations send it.
+    w.createTable(TableSpec(QStringLiteral("LOJAS"))
+                      .integer(QStringLiteral("LOJA")).notNull()
+                      .text(QStringLiteral("IP_SERVIDOR_LOJA"), 255)
+                      .text(QStringLiteral("USUARIO_BANCO"), 100)
+                      .text(QStringLiteral("SENHA_BANCO"), 100)
+                      .text(QStringLiteral("BANCO_LOJA"), 100)
+                      .integer(QStringLiteral("CENTRO_ESTOQUE_ONLINE"))
+                      .primaryKey({QStringLiteral("LOJA")}));
+    w.createTable(TableSpec(QStringLiteral("ESTOQUE_MOVIMENTOS"))
+                      .numeric(QStringLiteral("PRODUTO"), 15, 0)
+                      .numeric(QStringLiteral("ENTRADA"), 30, 8)
+                      .numeric(QStringLiteral("SAIDA"), 30, 8)
+                      .numeric(QStringLiteral("FORMULARIO_ORIGEM"), 15, 0)
+                      .numeric(QStringLiteral("TAB_MASTER_ORIGEM"), 15, 0)
+                      .numeric(QStringLiteral("REG_MASTER_ORIGEM"), 15, 0)
+                      .dateTime(QStringLiteral("DATA"))
+                      .index(QStringLiteral("IX_ESTOQUE_MOVIMENTOS_ORIGEM"), kOrigin));
+}
+
+void nameIntegrationTargets(SchemaWriter &w)
+{
+    // Only where the installation named none: a table chosen there stays.
+    const QString update = QStringLiteral("UPDATE %1.TIPOS_INTEGRACOES SET TABELA = :TABELA "
+                                          "WHERE TIPO = :TIPO AND (TABELA IS NULL OR TABELA = '')")
+                               .arg(w.schema());
+    for (const IntegrationTables::TypeTarget &t : IntegrationTables::types())
+        w.connection().execute(update, {{QStringLiteral("TABELA"), t.target}, {QStringLiteral("TIPO"), t.type}});
+}
+
+} // namespace
+
+void addIntegrationSchema(SchemaCatalogue &catalogue)
+{
+    catalogue.add({SchemaRole::Data, 7, QStringLiteral("fila de envios, lojas e movimentos de estoque"),
+                   createOutboxAndStores});
+    catalogue.add({SchemaRole::Dictionary, 11, QStringLiteral("tabelas de destino das integrações"),
+                   nameIntegrationTargets});
+}

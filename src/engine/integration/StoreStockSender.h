@@ -1,0 +1,32 @@
+// Sends one store's stock movements of one origin (an outbox row of kind
+// "ESTOQUE_LOJA") into the store's ESTOQUE_MOVIMENTOS, in one transaction
+// of the store: the origin's movements deleted, the row's inserted. The
+// replace is idempotent, so a row sent again after a lost answer changes
+// nothing; only the newest row of a store and origin is sent.
+//
+// The store's LOJAS row is read at send time, so corrected credentials
+// apply to rows already waiting. IP_SERVIDOR_LOJA is read as the login
+// reads a server: pg://..., postgresql://..., sqlite:PATH or a folder;
+// a plain host[:port] is a PostgreSQL server whose database is BANCO_LOJA.
+// The named database holding ESTOQUE_MOVIMENTOS is BANCO_LOJA. An empty
+// SENHA_BANCO lets libpq read ~/.pgpass. The password reaches no message.
+#pragma once
+
+#include "common/outbox/OutboxSender.h"
+
+class StoreStockSender final : public OutboxSender
+{
+public:
+    explicit StoreStockSender(int connectTimeoutSeconds = 10) : mTimeout(connectTimeoutSeconds) {}
+
+    OutboxResult send(const OutboxRow &row, Connection &data) override;
+    bool newestOnly() const override { return true; }
+
+    // The connection to a store, from its LOJAS row's values. Throws
+    // UserError on an address that does not read.
+    static ConnectionParams storeParams(const QString &address, const QString &user, const QString &password,
+                                        const QString &database, int timeoutSeconds);
+
+private:
+    int mTimeout;
+};

@@ -1,0 +1,230 @@
+#include "engine/ui/TFIntegracoes.h"
+
+#include "common/Errors.h"
+#include "common/session/SessionState.h"
+#include "dialogs/ErrorReporter.h"
+
+#include <QAction>
+#include <QMetaObject>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QTransposeProxyModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TFIntegracoes &TFIntegracoes::instance(SessionState &session)
+{
+    static QPointer<TFIntegracoes> window;
+    if (!window)
+        window = new TFIntegracoes(session);
+    return *window;
+}
+
+TFIntegracoes::TFIntegracoes(SessionState &session) : mSession(session)
+{
+    setObjectName(QStringLiteral("FIntegracoes"));
+    setWindowTitle(QStringLiteral("Integrações"));
+    setWindowModality(Qt::ApplicationModal);
+    auto *layout = new QVBoxLayout(this);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(split);
+
+    auto *left = new QWidget(split);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    DBNavigator1 = new QToolBar(left);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    leftLayout->addWidget(DBNavigator1);
+    DBGrid1 = new QTableView(left);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    leftLayout->addWidget(DBGrid1);
+    mList = new QStandardItemModel(this);
+    DBGrid1->setModel(mList);
+    const auto move = [this](int to) {
+        if (mList->rowCount() == 0)
+            return;
+        const int row = std::clamp(to, 0, mList->rowCount() - 1);
+        DBGrid1->setCurrentIndex(mList->index(row, 0));
+    };
+    DBNavigator1->addAction(QStringLiteral("|<"), this, [move] { move(0); });
+    DBNavigator1->addAction(QStringLiteral("<"), this, [this, move] { move(DBGrid1->currentIndex().row() - 1); });
+    DBNavigator1->addAction(QStringLiteral(">"), this, [this, move] { move(DBGrid1->currentIndex().row() + 1); });
+    DBNavigator1->addAction(QStringLiteral(">|"), this, [this, move] { move(mList->rowCount() - 1); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { showIntegration(current.row()); });
+
+    PageControl1 = new QTabWidget(split);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    mPosted = new QStandardItemModel(this);
+    mVertical = new QTransposeProxyModel(this);
+    mVertical->setSourceModel(mPosted);
+    VerticalGrid = new QTableView(PageControl1);
+    VerticalGrid->setObjectName(QStringLiteral("cxDBVerticalGrid1"));
+    VerticalGrid->setModel(mVertical);
+    HorizontalGrid = new QTableView(PageControl1);
+    HorizontalGrid->setObjectName(QStringLiteral("cxGrid1"));
+    HorizontalGrid->setModel(mPosted);
+    PageControl1->addTab(VerticalGrid, QStringLiteral("Vertical"));
+    PageControl1->addTab(HorizontalGrid, QStringLiteral("Horizontal"));
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    connect(mPosted, &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) {
+        if (!mFilling)
+            cellEdited(item->row(), item->column());
+    });
+    resize(900, 520);
+}
+
+void TFIntegracoes::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    ErrorReporter::guarded([this] { activate(); });
+}
+
+void TFIntegracoes::hideEvent(QHideEvent *event)
+{
+    // Deactivated: the list and the posted rows are let go.
+    mFilling = true;
+    mList->clear();
+    mPosted->clear();
+    mFilling = false;
+    QDialog::hideEvent(event);
+}
+
+void TFIntegracoes::activate()
+{
+    mViewer = std::make_unique<IntegrationViewer>(
+        mSession, IntegrationViewer::Origin{IntegrationTable, IntegrationFormNumId, IntegrationTableNumId, IntegrationRecordKey});
+    const RowSet rows = mViewer->integrations();
+    mFilling = true;
+    mList->clear();
+    mList->setHorizontalHeaderLabels({QStringLiteral("DESCRICAO"), QStringLiteral("TABELA")});
+    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+        auto *description = new QStandardItem(rows.value(i, QStringLiteral("DESCRICAO")).toString());
+        auto *target = new QStandardItem(rows.value(i, QStringLiteral("TABELA")).toString().trimmed());
+        mList->appendRow({description, target});
+    }
+    mFilling = false;
+    // Only the description shows.
+    DBGrid1->setColumnHidden(1, true);
+    if (mList->rowCount() > 0)
+        DBGrid1->setCurrentIndex(mList->index(0, 0));
+    else
+        showIntegration(-1);
+}
+
+QString TFIntegracoes::currentTarget() const
+{
+    const int row = DBGrid1->currentIndex().row();
+    return row < 0 ? QString() : mList->item(row, 1)->text();
+}
+
+void TFIntegracoes::showIntegration(int row)
+{
+    mFilling = true;
+    mPosted->clear();
+    mPostedColumns.clear();
+    mKeyField.clear();
+    mFilling = false;
+    if (!mViewer || row < 0 || row >= mList->rowCount())
+        return;
+    const QString target = mList->item(row, 1)->text();
+    ErrorReporter::guarded([&] {
+        const QList<QPair<QString, QString>> titles = mViewer->titles(target);
+        const RowSet rows = mViewer->postedRows(target);
+        if (!rows.hasColumns())
+            return;
+        mFilling = true;
+        // One line per title, in the order read; a title whose column the
+        // target lacks keeps its line, empty.
+        QStringList labels;
+        for (const auto &title : titles) {
+            mPostedColumns << title.first.toUpper();
+            labels << title.second;
+        }
+        mPosted->setColumnCount(int(mPostedColumns.size()));
+        mPosted->setHorizontalHeaderLabels(labels);
+        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
+            QList<QStandardItem *> items;
+            for (const QString &column : std::as_const(mPostedColumns)) {
+                const int at = rows.columnIndex(column);
+                auto *item = new QStandardItem(at < 0 ? QString() : rows.value(r, at).toString());
+                item->setData(at < 0 ? QVariant() : rows.value(r, at), Qt::UserRole);
+                item->setEditable(at >= 0);
+                items << item;
+            }
+            mPosted->appendRow(items);
+        }
+        mFilling = false;
+        if (!titles.isEmpty())
+            mKeyField = mViewer->keyField(target);
+    });
+    mFilling = false;
+}
+
+void TFIntegracoes::cellEdited(int row, int column)
+{
+    const QString target = currentTarget();
+    const int keyColumn = int(mPostedColumns.indexOf(mKeyField));
+    ErrorReporter::guarded([&] {
+        if (keyColumn < 0)
+            throw UserError(IntegrationViewer::kRestricted);
+        const QVariant key = mPosted->item(row, keyColumn)->data(Qt::UserRole);
+        mViewer->updateRow(target, key, {{mPostedColumns.at(column), mPosted->item(row, column)->text()}});
+    });
+    // Read again once the edit's signal is over, whatever it did: a refused
+    // change shows the row as it stands.
+    QMetaObject::invokeMethod(
+        this, [this] { showIntegration(DBGrid1->currentIndex().row()); }, Qt::QueuedConnection);
+}
+
+void TFIntegracoes::insertPosted()
+{
+    const QString target = currentTarget();
+    if (target.isEmpty())
+        return;
+    ErrorReporter::guarded([&] {
+        mViewer->insertRow(target, {});
+        showIntegration(DBGrid1->currentIndex().row());
+    });
+}
+
+void TFIntegracoes::deletePosted()
+{
+    const QString target = currentTarget();
+    const int keyColumn = int(mPostedColumns.indexOf(mKeyField));
+    QTableView *grid = PageControl1->currentWidget() == VerticalGrid ? VerticalGrid : HorizontalGrid;
+    const int row = grid == VerticalGrid ? grid->currentIndex().column() : grid->currentIndex().row();
+    if (target.isEmpty() || row < 0 || row >= mPosted->rowCount())
+        return;
+    ErrorReporter::guarded([&] {
+        if (keyColumn < 0)
+            throw UserError(IntegrationViewer::kRestricted);
+        mViewer->deleteRow(target, mPosted->item(row, keyColumn)->data(Qt::UserRole));
+        showIntegration(DBGrid1->currentIndex().row());
+    });
+}
+
+void TFIntegracoes::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Insert) {
+        insertPosted();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        deletePosted();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
