@@ -6,7 +6,7 @@
 #include "common/dictionary/AnalysisDictionary.h"
 #include "common/session/SessionState.h"
 #include "common/session/WindowShell.h"
-#include "runners/QueryGrid.h"
+#include "common/results/QueryGrid.h"
 #include "runners/ui/ExportDialog.h"
 
 #include <QAbstractTextDocumentLayout>
