@@ -13,6 +13,7 @@
 #include "engine/properties/StoredProperties.h"
 #include "engine/rules/DadosError.h"
 #include "engine/ui/ControlProperties.h"
+#include "engine/ui/AutoFillEntry.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/FormScriptBinding.h"
 #include "engine/ui/FormInputHandler.h"
@@ -23,6 +24,7 @@
 #include "engine/ui/WindowRuleHost.h"
 #include "engine/ui/WindowPrompts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -452,6 +454,14 @@ void TFExecute::buildCommands()
                                            std::pair{"Excluir", &TFExecute::SpeedButton2Click},
                                            std::pair{"Gravar", &TFExecute::SpeedButton3Click}})
         connect(PopupMenu1->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, handler);
+    AutoPreenchimento1 = PopupMenu1->addAction(QStringLiteral("Auto-Preenchimento"));
+    AutoPreenchimento1->setObjectName(QStringLiteral("AutoPreenchimento1"));
+    AutoPreenchimento1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    AutoPreenchimento1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(AutoPreenchimento1);
+    connect(AutoPreenchimento1, &QAction::triggered, this, [this] {
+        ErrorReporter::guarded([this] { AutoFillEntry::run(*this, *mSessionState, QApplication::focusWidget()); });
+    });
     QAction *print = PopupMenu1->addAction(QStringLiteral("Imprimir"));
     print->setObjectName(QStringLiteral("Imprimir1"));
     connect(print, &QAction::triggered, this, &TFExecute::Imprimir1Click);
@@ -669,6 +679,8 @@ void TFExecute::buildGrid(const PlannedView &view, DataGrid *grid)
     grid->setDataset(ds, columns);
     grid->setSelectedColumn(view.selectedColumn);
     grid->setToolTip(view.gridHint);
+    // The auto-fill reads what Ctrl+X opens from the grid itself.
+    grid->setWhatsThis(view.gridHelpKeyword);
     if (view.barcodeGrid) {
         grid->setRowSelect(true);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -30,6 +30,7 @@ class Connection;
 class DataGrid;
 class FormScriptBinding;
 class FormInputHandler;
+class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -108,6 +109,8 @@ public:
     QMenu *PopupMenu1 = nullptr;
     QMenu *Funes1 = nullptr;
     QMenu *CAuxiliares = nullptr;
+    // "Auto-Preenchimento" (Ctrl+X) on the focused grid or field editor.
+    QAction *AutoPreenchimento1 = nullptr;
     QScrollArea *ScrollMaster = nullptr;
     QSplitter *MasterSplitter = nullptr;
     QTabWidget *PageControl = nullptr;
