@@ -13,7 +13,7 @@
 #include "common/db/SqlInsert.h"
 #include "common/schema/TableSpec.h"
 #include "common/session/SessionState.h"
-#include "runners/QueryGrid.h"
+#include "common/results/QueryGrid.h"
 #include "runners/ui/TFExecute_Cons.h"
 
 #include <QApplication>

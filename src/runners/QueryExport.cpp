@@ -4,7 +4,7 @@
 #include "common/DisplayFormat.h"
 #include "common/Errors.h"
 #include "common/LibXlsxWriter.h"
-#include "runners/QueryGrid.h"
+#include "common/results/QueryGrid.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -9,7 +9,7 @@
 
 #include "common/Errors.h"
 #include "runners/QueryExport.h"
-#include "runners/QueryGrid.h"
+#include "common/results/QueryGrid.h"
 
 #include <QDateTime>
 #include <QFile>

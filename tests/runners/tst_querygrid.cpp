@@ -4,7 +4,7 @@
 
 #include "ListCursor.h"
 
-#include "runners/QueryGrid.h"
+#include "common/results/QueryGrid.h"
 
 #include <QTest>
 

@@ -58,6 +58,14 @@ RowSet RowSet::ofRow(const QStringList &columns, const QVariantList &row)
     return set;
 }
 
+RowSet RowSet::ofRows(const QStringList &columns, QList<QVariantList> rows)
+{
+    RowSet set;
+    set.mColumns = columns;
+    set.mRows = std::move(rows);
+    return set;
+}
+
 int RowSet::columnIndex(const QString &name) const
 {
     return mColumns.indexOf(name.toUpper());

@@ -97,6 +97,8 @@ public:
     static RowSet readAll(Cursor &cursor);
     // One row already read; `columns` upper-cased, as a cursor names them.
     static RowSet ofRow(const QStringList &columns, const QVariantList &row);
+    // Rows already read (a result with some rows taken out).
+    static RowSet ofRows(const QStringList &columns, QList<QVariantList> rows);
 
     const QStringList &columns() const { return mColumns; }
     const QList<QVariantList> &rows() const { return mRows; }

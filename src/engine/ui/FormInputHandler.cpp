@@ -154,6 +154,10 @@ void FormInputHandler::setShell(WindowShell *shell)
 
 bool FormInputHandler::eventFilter(QObject *watched, QEvent *event)
 {
+    // Ctrl+X is the window's auto-fill, not an editor's cut.
+    if (event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_X))
+        return true;
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto *press = static_cast<QKeyEvent *>(event);

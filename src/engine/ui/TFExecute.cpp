@@ -15,6 +15,7 @@
 #include "engine/properties/StoredProperties.h"
 #include "engine/rules/DadosError.h"
 #include "engine/ui/ControlProperties.h"
+#include "engine/ui/AutoFillEntry.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/FormScriptBinding.h"
 #include "engine/ui/FormInputHandler.h"
@@ -570,7 +571,14 @@ void TFExecute::buildCommands()
     Funes1 = submenu(PopupMenu1, QStringLiteral("Funções"), "Funes1");
     CAuxiliares = submenu(PopupMenu1, QStringLiteral("Consultas Auxiliares"), "CAuxiliares");
     // Ctrl+X, the auto-fill of the field being typed.
-    AutoPreenchimento1 = unavailable(PopupMenu1, QStringLiteral("Auto-Preenchimento"), "AutoPreenchimento1");
+    AutoPreenchimento1 = PopupMenu1->addAction(QStringLiteral("Auto-Preenchimento"));
+    AutoPreenchimento1->setObjectName(QStringLiteral("AutoPreenchimento1"));
+    AutoPreenchimento1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    AutoPreenchimento1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(AutoPreenchimento1);
+    connect(AutoPreenchimento1, &QAction::triggered, this, [this] {
+        ErrorReporter::guarded([this] { AutoFillEntry::run(*this, *mSessionState, QApplication::focusWidget()); });
+    });
     entry(PopupMenu1, QStringLiteral("Localizar EAN"), "LocalizarEAN1", &TFExecute::LocalizarEAN1Click);
     QMenu *integrations = submenu(PopupMenu1, QStringLiteral("Integrações"), "Integraes1");
     entry(integrations, QStringLiteral("Consulta"), "ConsultarIntegraes1", &TFExecute::ConsultarIntegraes1Click);
@@ -889,6 +897,8 @@ void TFExecute::buildGrid(const PlannedView &view, DataGrid *grid)
     grid->setDataset(ds, columns);
     grid->setSelectedColumn(view.selectedColumn);
     grid->setToolTip(view.gridHint);
+    // The auto-fill reads what Ctrl+X opens from the grid itself.
+    grid->setWhatsThis(view.gridHelpKeyword);
     if (view.barcodeGrid) {
         grid->setRowSelect(true);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -31,6 +31,7 @@ class Connection;
 class DataGrid;
 class FormScriptBinding;
 class FormInputHandler;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -188,6 +189,8 @@ public:
     QMenu *PopupMenu3 = nullptr;
     QMenu *Funes1 = nullptr;
     QMenu *CAuxiliares = nullptr;
+    // "Auto-Preenchimento" (Ctrl+X) on the focused grid or field editor.
+    QAction *AutoPreenchimento1 = nullptr;
     QScrollArea *ScrollMaster = nullptr;
     QSplitter *MasterSplitter = nullptr;
     QTabWidget *PageControl = nullptr;

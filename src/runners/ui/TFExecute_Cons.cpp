@@ -6,7 +6,8 @@
 #include "common/dictionary/AnalysisDictionary.h"
 #include "common/session/SessionState.h"
 #include "common/session/WindowShell.h"
-#include "runners/QueryGrid.h"
+#include "common/results/QueryGrid.h"
+#include "engine/ui/GroupedGrid.h"
 #include "runners/ui/ExportDialog.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -15,21 +16,13 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QDrag>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QTreeView>
@@ -38,111 +31,7 @@
 
 namespace {
 
-const QString kColumnMime = QStringLiteral("application/x-talvenor-campo");
 const QString kDrillDownSlot = QStringLiteral("DRILLDOWN");
-
-// Row colours from the grid's model, and the preview line under the first
-// column.
-class RowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        // The view writes a group row's caption across the row itself.
-        if (index.column() == 0 && index.data(QueryGrid::GroupRole).toBool()) {
-            QStyleOptionViewItem cell = option;
-            initStyleOption(&cell, index);
-            cell.text.clear();
-            const QWidget *view = option.widget;
-            (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
-            return;
-        }
-        const QVariant colour = index.data(QueryGrid::ColourRole);
-        if (colour.isValid() && !(option.state & QStyle::State_Selected))
-            painter->fillRect(option.rect, QColor::fromRgb(colour.toUInt()));
-        const QString preview = index.column() == 0 ? index.data(QueryGrid::PreviewRole).toString() : QString();
-        if (preview.isEmpty()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem top = option;
-        top.rect.setHeight(option.rect.height() / 2);
-        QStyledItemDelegate::paint(painter, top, index);
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Link));
-        painter->drawText(option.rect.adjusted(4, option.rect.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          preview);
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (index.model() && static_cast<const QueryGrid *>(index.model())->previewOn())
-            size.setHeight(size.height() * 2);
-        return size;
-    }
-};
-
-// A group row spans the grid: its caption ("Cliente: A") is not cut at the
-// first column's edge but runs over the empty cells to its right, up to the
-// first summary the row shows.
-class QueryTreeView : public QTreeView
-{
-public:
-    using QTreeView::QTreeView;
-
-    QRect groupCaptionRect(const QModelIndex &row) const
-    {
-        const QModelIndex first = row.siblingAtColumn(0);
-        QRect rect = visualRect(first);
-        if (!rect.isValid())
-            return {};
-        const QHeaderView *h = header();
-        int right = viewport()->width();
-        for (int visual = h->visualIndex(0) + 1; visual < h->count(); ++visual) {
-            const int logical = h->logicalIndex(visual);
-            if (!h->isSectionHidden(logical) && !first.siblingAtColumn(logical).data().toString().isEmpty()) {
-                right = h->sectionViewportPosition(logical);
-                break;
-            }
-        }
-        rect.setRight(std::max(rect.right(), right - 1));
-        return rect;
-    }
-
-protected:
-    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QTreeView::drawRow(painter, option, index);
-        if (!index.data(QueryGrid::GroupRole).toBool())
-            return;
-        const QRect rect = groupCaptionRect(index);
-        const bool selected = selectionModel() && selectionModel()->isSelected(index.siblingAtColumn(0));
-        painter->save();
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-        painter->drawText(rect.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.siblingAtColumn(0).data().toString());
-        painter->restore();
-    }
-};
-
-QTableWidget *strip(QWidget *parent, const QString &name, bool editable)
-{
-    auto *t = new QTableWidget(1, 0, parent);
-    t->setObjectName(name);
-    t->horizontalHeader()->hide();
-    t->verticalHeader()->hide();
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setFixedHeight(t->verticalHeader()->defaultSectionSize() + 4);
-    if (!editable)
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return t;
-}
 
 } // namespace
 
@@ -177,10 +66,7 @@ TFExecute_Cons::TFExecute_Cons(std::unique_ptr<RunnerSession> session, QueryDef 
         SpeedButton7->setEnabled(false);
 }
 
-TFExecute_Cons::~TFExecute_Cons()
-{
-    Grid->setModel(nullptr);
-}
+TFExecute_Cons::~TFExecute_Cons() = default;
 
 void TFExecute_Cons::buildBar()
 {
@@ -233,12 +119,7 @@ void TFExecute_Cons::buildBar()
         Grid->setUniformRowHeights(!on);
     });
     // Both take the negation of the filter's current state.
-    connect(FilterToggle, &QAction::triggered, this, [this] {
-        const bool active = !mGrid->filterActive();
-        mGrid->setFilterActive(active);
-        FilterBar->setVisible(active);
-        refreshFooter();
-    });
+    connect(FilterToggle, &QAction::triggered, this, [this] { mResult->setFilterActive(!mGrid->filterActive()); });
 
     QAction *quit = PopupMenu1->addAction(QStringLiteral("Sair"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -253,51 +134,16 @@ void TFExecute_Cons::buildResultTab()
     TabConsulta->setObjectName(QStringLiteral("TabConsulta"));
     auto *v = new QVBoxLayout(TabConsulta);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-
-    GroupPanel = new QWidget(TabConsulta);
-    GroupPanel->setObjectName(QStringLiteral("GroupPanel"));
-    GroupPanel->setAcceptDrops(true);
-    GroupPanel->installEventFilter(this);
-    new QHBoxLayout(GroupPanel);
-    v->addWidget(GroupPanel);
-
-    FilterBar = strip(TabConsulta, QStringLiteral("FilterBar"), true);
-    v->addWidget(FilterBar);
-    connect(FilterBar, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        bool applied = false;
-        ErrorReporter::guarded([&] {
-            mGrid->setFilterText(item->column(), item->text());
-            applied = true;
-        });
-        if (!applied) {
-            // The cell shows the filter in force, not the refused text.
-            const QSignalBlocker quiet(FilterBar);
-            item->setText(mGrid->filterText(item->column()));
-            return;
-        }
-        refreshFooter();
-    });
-
-    mGrid = new QueryGrid(this);
-    Grid = new QueryTreeView(TabConsulta);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setModel(mGrid);
-    Grid->setItemDelegate(new RowDelegate(Grid));
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->setUniformRowHeights(true);
-    Grid->setAllColumnsShowFocus(true);
-    Grid->header()->setSectionsMovable(false);
-    Grid->header()->viewport()->installEventFilter(this);
-    v->addWidget(Grid, 1);
-    connect(Grid, &QTreeView::doubleClicked, this,
+    mResult = new GroupedGrid(TabConsulta);
+    v->addWidget(mResult);
+    mGrid = &mResult->model();
+    Grid = mResult->Grid;
+    FilterBar = mResult->FilterBar;
+    Footer = mResult->Footer;
+    GroupPanel = mResult->GroupPanel;
+    connect(mResult, &GroupedGrid::rowDoubleClicked, this,
             [this](const QModelIndex &index) { ErrorReporter::guarded([this, index] { drillDown(index); }); });
-    connect(Grid->header(), &QHeaderView::sectionResized, this, [this] { syncStripWidths(); });
-
-    Footer = strip(TabConsulta, QStringLiteral("Footer"), false);
-    v->addWidget(Footer);
     PageControl->addTab(TabConsulta, QStringLiteral("Consulta"));
-    refreshGroupPanel();
 }
 
 void TFExecute_Cons::runWithSlots(const QStringList &names, const QStringList &values)
@@ -357,160 +203,28 @@ void TFExecute_Cons::SpeedButton7Click()
     mLastBound = params;
     mColumnRows = AnalysisDictionary(*session().session().dicionario).queryColumns(session().code());
     mColumnRowsOpen = true;
-    const bool firstBuild = !mGrid->columnsBuilt();
-    QList<int> widths;
-    for (int c = 0; c < mGrid->columnCount(); ++c)
-        widths << Grid->header()->sectionSize(c);
-    if (firstBuild) {
-        mGrid->setResult(std::move(result.rows));
-        mGrid->buildColumns(mColumnRows);
-    } else {
-        mGrid->applyCaptions(mColumnRows);
-        mGrid->setResult(std::move(result.rows));
-    }
-    applyColumns(firstBuild);
-    if (!firstBuild) {
-        for (int c = 0; c < widths.size() && c < mGrid->columnCount(); ++c)
-            Grid->header()->resizeSection(c, widths[c]);
-    }
-    FilterBar->blockSignals(true);
-    for (int c = 0; c < FilterBar->columnCount(); ++c)
-        FilterBar->setItem(0, c, new QTableWidgetItem);
-    FilterBar->blockSignals(false);
-    mGrid->clearFilter();
-    refreshFooter();
-    refreshGroupPanel();
+    mResult->showResult(std::move(result.rows), mColumnRows, false);
     PageControl->setCurrentWidget(TabConsulta);
-}
-
-void TFExecute_Cons::applyColumns(bool firstBuild)
-{
-    const int count = mGrid->columnCount();
-    FilterBar->setColumnCount(count);
-    Footer->setColumnCount(count);
-    if (!firstBuild)
-        return;
-    QHeaderView *header = Grid->header();
-    header->setStretchLastSection(false);
-    for (int c = 0; c < count; ++c) {
-        const QueryGridColumn &column = mGrid->gridColumns()[c];
-        if (column.isColour()) {
-            header->setMinimumSectionSize(1);
-            header->resizeSection(c, 1);
-            header->setSectionResizeMode(c, QHeaderView::Fixed);
-        } else if (column.width > 0) {
-            header->resizeSection(c, column.width);
-        }
-    }
-    syncStripWidths();
 }
 
 QRect TFExecute_Cons::groupCaptionRect(const QModelIndex &groupRow) const
 {
-    return static_cast<const QueryTreeView *>(Grid)->groupCaptionRect(groupRow);
-}
-
-void TFExecute_Cons::syncStripWidths()
-{
-    for (QTableWidget *t : {FilterBar, Footer}) {
-        for (int c = 0; c < t->columnCount(); ++c)
-            t->setColumnWidth(c, Grid->header()->sectionSize(c));
-    }
-}
-
-void TFExecute_Cons::refreshFooter()
-{
-    for (int c = 0; c < Footer->columnCount(); ++c) {
-        auto *item = new QTableWidgetItem(mGrid->footerText(c));
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        Footer->setItem(0, c, item);
-    }
-}
-
-void TFExecute_Cons::refreshGroupPanel()
-{
-    QLayout *l = GroupPanel->layout();
-    while (QLayoutItem *item = l->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (mGrid->groupFields().isEmpty()) {
-        l->addWidget(new QLabel(QStringLiteral("Arraste aqui o cabeçalho de uma coluna para agrupar por ela"), GroupPanel));
-        return;
-    }
-    for (const QString &field : mGrid->groupFields()) {
-        const int c = mGrid->columnOf(field);
-        auto *button = new QPushButton(mGrid->gridColumns()[c].caption, GroupPanel);
-        button->setObjectName(QStringLiteral("Grupo_") + field);
-        button->setToolTip(QStringLiteral("Clique para desfazer o agrupamento"));
-        connect(button, &QPushButton::clicked, this, [this, field] {
-            mGrid->removeGroupField(field);
-            refreshGroupPanel();
-        });
-        l->addWidget(button);
-    }
-    static_cast<QHBoxLayout *>(l)->addStretch();
+    return mResult->groupCaptionRect(groupRow);
 }
 
 void TFExecute_Cons::groupBy(const QString &field)
 {
-    mGrid->addGroupField(field);
-    refreshGroupPanel();
-}
-
-bool TFExecute_Cons::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == GroupPanel) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto *e = static_cast<QDragMoveEvent *>(event);
-            if (e->mimeData()->hasFormat(kColumnMime)) {
-                e->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto *e = static_cast<QDropEvent *>(event);
-            if (e->mimeData()->hasFormat(kColumnMime)) {
-                groupBy(QString::fromUtf8(e->mimeData()->data(kColumnMime)));
-                e->acceptProposedAction();
-                return true;
-            }
-        }
-    } else if (Grid && watched == Grid->header()->viewport()) {
-        // A header dragged out of the header starts a column drag for the
-        // group panel; inside the header it stays a resize.
-        const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
-            auto *m = static_cast<QMouseEvent *>(event);
-            const QPoint at = m->position().toPoint();
-            if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-                mDragSection = Grid->header()->logicalIndexAt(at);
-                mDragStart = at;
-            } else if (type == QEvent::MouseMove && mDragSection >= 0 && (m->buttons() & Qt::LeftButton)
-                       && !Grid->header()->viewport()->rect().contains(at)
-                       && (at - mDragStart).manhattanLength() >= QApplication::startDragDistance()) {
-                auto *drag = new QDrag(this);
-                auto *data = new QMimeData;
-                data->setData(kColumnMime, mGrid->gridColumns()[mDragSection].field.toUtf8());
-                drag->setMimeData(data);
-                mDragSection = -1;
-                drag->exec(Qt::MoveAction);
-                return true;
-            } else if (type == QEvent::MouseButtonRelease) {
-                mDragSection = -1;
-            }
-        }
-    }
-    return RunnerWindow::eventFilter(watched, event);
+    mResult->groupBy(field);
 }
 
 void TFExecute_Cons::expandAll()
 {
-    Grid->expandAll();
+    mResult->expandAll();
 }
 
 void TFExecute_Cons::collapseAll()
 {
-    Grid->collapseAll();
+    mResult->collapseAll();
 }
 
 void TFExecute_Cons::exportSpreadsheet(const QString &path) const

@@ -31,6 +31,7 @@ class QTableWidget;
 class QModelIndex;
 class QRect;
 class QTreeView;
+class GroupedGrid;
 class QueryGrid;
 class SessionState;
 
@@ -110,7 +111,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TFExecute_Cons(std::unique_ptr<RunnerSession> session, QueryDef def, const OpenRequest &request, WindowShell *shell,
@@ -118,10 +118,6 @@ private:
     void buildBar();
     void buildResultTab();
     SqlParams bindParameters();
-    void applyColumns(bool firstBuild);
-    void refreshFooter();
-    void syncStripWidths();
-    void refreshGroupPanel();
     void writeColumnWidths();
     void showExportDialog();
     void exportSpreadsheetWithDialog();
@@ -129,11 +125,9 @@ private:
 
     QueryDef mDef;
     QString mSql;
+    GroupedGrid *mResult = nullptr;
     QueryGrid *mGrid = nullptr;
     SqlParams mLastBound;
     QList<QueryColumnDef> mColumnRows;
     bool mColumnRowsOpen = false;
-    // Where a header drag started.
-    int mDragSection = -1;
-    QPoint mDragStart;
 };

@@ -16,7 +16,7 @@
 #include "common/session/WindowShell.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/TFExecute.h"
-#include "runners/QueryGrid.h"
+#include "common/results/QueryGrid.h"
 #include "runners/ui/ExportDialog.h"
 #include "runners/ui/RunnerWindows.h"
 #include "runners/ui/TFExecute_Cons.h"

@@ -1,4 +1,4 @@
-#include "runners/QueryGrid.h"
+#include "common/results/QueryGrid.h"
 
 #include "common/DisplayFormat.h"
 #include "common/TypedText.h"
