@@ -16,7 +16,7 @@ namespace {
 
 const QString kBadTarget = QStringLiteral("Tabela de Integração Inválida: \"%1\"...");
 
-QVariant keyValue(const QString &key)
+QVariant storedKey(const QString &key)
 {
     bool ok = false;
     const qint64 n = key.toLongLong(&ok);
@@ -76,7 +76,7 @@ RowSet IntegrationViewer::postedRows(const QString &target)
                                       .arg(table),
                                   {{QStringLiteral("F"), mOrigin.formNumId},
                                    {QStringLiteral("T"), mOrigin.tableNumId},
-                                   {QStringLiteral("R"), keyValue(mOrigin.key)}});
+                                   {QStringLiteral("R"), storedKey(mOrigin.key)}});
 }
 
 QString IntegrationViewer::keyField(const QString &target)
@@ -184,7 +184,7 @@ void IntegrationViewer::insertRow(const QString &target, const QVariantMap &valu
     QVariantMap all = values;
     all.insert(QStringLiteral("FORMULARIO_ORIGEM"), mOrigin.formNumId);
     all.insert(QStringLiteral("TAB_MASTER_ORIGEM"), mOrigin.tableNumId);
-    all.insert(QStringLiteral("REG_MASTER_ORIGEM"), keyValue(mOrigin.key));
+    all.insert(QStringLiteral("REG_MASTER_ORIGEM"), storedKey(mOrigin.key));
     QStringList columns;
     QStringList marks;
     SqlParams params;
