@@ -146,7 +146,7 @@ int kindOf(const QVariant &v)
     }
 }
 
-Decimal numberOf(const QVariant &v)
+Decimal cubeDecimal(const QVariant &v)
 {
     return Decimal::fromVariant(v).value_or(Decimal());
 }
@@ -159,7 +159,7 @@ bool memberLess(const QVariant &a, const QVariant &b)
         return ka < kb;
     switch (ka) {
     case 1:
-        return numberOf(a) < numberOf(b);
+        return cubeDecimal(a) < cubeDecimal(b);
     case 2:
         return a.toDateTime() < b.toDateTime();
     case 3:
@@ -178,7 +178,7 @@ QString CubeBase::memberKey(const QVariant &key)
         return {};
     case 1: {
         // 1.50 and 1.5 are one member.
-        QString text = numberOf(key).toString();
+        QString text = cubeDecimal(key).toString();
         if (text.contains(u'.')) {
             while (text.endsWith(u'0'))
                 text.chop(1);
