@@ -154,7 +154,6 @@ public:
     bool IdentityInsertOn = false;
     // The copy source; empty: none fixed.
     QString CopySourceKey;
-    QAction *AutoPreenchimento1 = nullptr;
     // The lines of the last field or rule list shown (its list window).
     QString lastToolList() const { return mLastToolList; }
 
