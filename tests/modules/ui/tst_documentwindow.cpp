@@ -19,7 +19,7 @@
 #include "modules/DocumentStore.h"
 #include "modules/ui/ModuleWindows.h"
 #include "modules/ui/TFGED.h"
-#include "runners/QueryGrid.h"
+#include "common/results/QueryGrid.h"
 #include "runners/ui/RunnerWindows.h"
 #include "runners/ui/TFExecute_Cons.h"
 
