@@ -80,28 +80,28 @@ namespace DefaultProcedures {
 
 TableSpec targetTable(int type)
 {
-    TableSpec spec(IntegrationTables::target(type));
-    spec.identity(QStringLiteral("LANCAMENTO"));
+    TableSpec table(IntegrationTables::target(type));
+    table.identity(QStringLiteral("LANCAMENTO"));
     for (const IntegrationTables::Column &c : commonColumns(type)) {
         switch (c.type) {
         case ColumnType::Whole:
         case ColumnType::Numeric:
-            spec.numeric(c.name, c.size, c.scale);
+            table.numeric(c.name, c.size, c.scale);
             break;
         case ColumnType::DateTime:
-            spec.dateTime(c.name);
+            table.dateTime(c.name);
             break;
         default:
-            spec.text(c.name, c.size);
+            table.text(c.name, c.size);
             break;
         }
         if (c.notNull || c.zeroDefault)
-            spec.notNull();
+            table.notNull();
         if (c.zeroDefault)
-            spec.defaultValue(QStringLiteral("0"));
+            table.defaultValue(QStringLiteral("0"));
     }
-    spec.index(QStringLiteral("IX_") + spec.name() + QStringLiteral("_ORIGEM"), IntegrationTables::originColumns());
-    return spec;
+    table.index(QStringLiteral("IX_") + table.name() + QStringLiteral("_ORIGEM"), IntegrationTables::originColumns());
+    return table;
 }
 
 QStringList integrationStatements(const SqlDialect &dialect, const QList<int> &targetTypes)

@@ -18,7 +18,7 @@ const QList<QColor> kPalette = {QColor(0x1f77b4), QColor(0xff7f0e), QColor(0x2ca
 
 } // namespace
 
-ChartView::ChartView(ChartSpec spec, int width, QWidget *parent) : QWidget(parent), mSpec(std::move(spec))
+ChartView::ChartView(ChartSpec chart, int width, QWidget *parent) : QWidget(parent), mSpec(std::move(chart))
 {
     setFixedSize(std::max(width, 50), mSpec.height > 0 ? mSpec.height : 300);
     if (mSpec.kind == ChartKind::Grid) {

@@ -13,9 +13,9 @@ class ChartView : public QWidget
     Q_OBJECT
 
 public:
-    ChartView(ChartSpec spec, int width, QWidget *parent = nullptr);
+    ChartView(ChartSpec chart, int width, QWidget *parent = nullptr);
 
-    const ChartSpec &spec() const { return mSpec; }
+    const ChartSpec &chart() const { return mSpec; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -99,17 +99,17 @@ void TestPanelWindow::cellsAndCharts()
     QCOMPARE(w->page()->findChildren<ChartView *>().size(), 4);
     ChartView *pie = cell(w, "divisao10_1");
     QVERIFY(pie);
-    QCOMPARE(pie->spec().kind, ChartKind::Pie);
-    QCOMPARE(pie->spec().points.size(), 2);
-    QCOMPARE(pie->spec().points[1].label, QStringLiteral("Bruno"));
+    QCOMPARE(pie->chart().kind, ChartKind::Pie);
+    QCOMPARE(pie->chart().points.size(), 2);
+    QCOMPARE(pie->chart().points[1].label, QStringLiteral("Bruno"));
     QCOMPARE(pie->height(), 180);
     ChartView *gauge = cell(w, "divisao10_2");
-    QCOMPARE(gauge->spec().kind, ChartKind::Gauge);
-    QCOMPARE(gauge->spec().bands.size(), 2);
-    QCOMPARE(gauge->spec().dial, 72.0);
+    QCOMPARE(gauge->chart().kind, ChartKind::Gauge);
+    QCOMPARE(gauge->chart().bands.size(), 2);
+    QCOMPARE(gauge->chart().dial, 72.0);
     // The second panel's blank first slot hides nothing after it.
-    QCOMPARE(cell(w, "divisao20_2")->spec().kind, ChartKind::Columns);
-    QCOMPARE(cell(w, "divisao20_3")->spec().kind, ChartKind::None);
+    QCOMPARE(cell(w, "divisao20_2")->chart().kind, ChartKind::Columns);
+    QCOMPARE(cell(w, "divisao20_3")->chart().kind, ChartKind::None);
     // Two cells share a row's width.
     QCOMPARE(pie->width(), gauge->width());
     // Drawn offscreen.
