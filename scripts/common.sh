@@ -15,6 +15,8 @@ WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium nodejs)
 
 # The report engine's spreadsheets and the mail sender.
 BUILD_PACKAGES+=(libcurl4-openssl-dev)
+# The SQL editor of the designers, with its Portuguese context menu.
+BUILD_PACKAGES+=(libqscintilla2-qt6-dev libqscintilla2-qt6-l10n)
 # Reports read back (poppler's pdfinfo and pdftotext) and mail sent to a
 # real SMTP server the tests start, with a certificate made by openssl;
 # LibreOffice opens the "Word" and "Excel" files headless.
