@@ -35,6 +35,7 @@ private Q_SLOTS:
     void otherProgramEditsAndIsKilled();
     void postingWindowBlocksNoSave();
     void postedOrderSavesWholeOrNothing();
+    void rulesReadTheWindowsWaitingRows();
 };
 
 namespace {
@@ -45,6 +46,18 @@ void addProduct(RecordsEnv &env)
 {
     env.session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P1', 'Caneta')"));
     env.session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P2', 'Lápis')"));
+}
+
+// A new order's header and first item, the item posted as the user moves on
+// to a second line (on SQLite gathered for the save, not in the table yet).
+void typeFirstItem(RecordsEnv::Window &w)
+{
+    w.ops->insert();
+    w.master().fieldByName(QStringLiteral("CLIENTE")).setValue(1);
+    w.items().append();
+    w.items().fieldByName(QStringLiteral("PRODUTO")).setValue(QStringLiteral("P1"));
+    w.items().fieldByName(QStringLiteral("QUANTIDADE")).setValue(3);
+    w.items().append();
 }
 
 // A new order typed as a user does: its first item posts the header, the
@@ -354,6 +367,36 @@ void TestConcurrentWindows::postedOrderSavesWholeOrNothing()
              2);
     QCOMPARE(env.count(items), itemsBefore + 2);
     QCOMPARE(w.items().rowCount(), 2);
+}
+
+void TestConcurrentWindows::rulesReadTheWindowsWaitingRows()
+{
+    TEST_INSTALLATION(inst);
+    RecordsEnv env(std::move(inst));
+    addProduct(env);
+    // A product may stand once per order: the rule reads the order's items
+    // from the table, where the window's first item must be found.
+    env.session.dicionario->execute(
+        QStringLiteral("UPDATE CAMPOS SET SQL_VALIDACAO = :S WHERE TABELA = 'PEDIDOS_ITENS' AND CAMPO = 'PRODUTO'"),
+        {{QStringLiteral("S"), QStringLiteral("SELECT 'Produto Já Lançado Neste Pedido' FROM PEDIDOS_ITENS "
+                                              "WHERE PEDIDO = :PEDIDO AND PRODUTO = :PRODUTO")}});
+    auto &w = env.open(QStringLiteral("PEDIDOS"));
+    typeFirstItem(w);
+    Field &product = w.items().fieldByName(QStringLiteral("PRODUTO"));
+    QCOMPARE(messageOf([&] { product.setValue(QStringLiteral("P1")); }), QStringLiteral("Produto Já Lançado Neste Pedido"));
+    QCOMPARE(messageOf([&] { product.setValue(QStringLiteral("P2")); }), QString());
+    if (env.inst->backend() == Backend::Sqlite) {
+        // The rule's look gave the lock back: the window still waits for its
+        // save, and another window (without the rule) saves at once.
+        QVERIFY(w.form->connection().awaitsFirstWrite());
+        env.session.dicionario->execute(QStringLiteral("UPDATE CAMPOS SET SQL_VALIDACAO = NULL"));
+        QCOMPARE(messageOf([&] { saveOrder(env); }), QString());
+    }
+    w.items().fieldByName(QStringLiteral("QUANTIDADE")).setValue(2);
+    QCOMPARE(messageOf([&] { w.save->run(); }), QString());
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = :K"),
+                       {{QStringLiteral("K"), w.ops->savedKey()}}),
+             2);
 }
 
 int main(int argc, char **argv)

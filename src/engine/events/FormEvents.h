@@ -46,6 +46,9 @@ struct FormView;
 class FormEvents
 {
 public:
+    // The window's posts are gathered for its save, not in the table yet
+    // (see RecordOperations).
+    bool holdsGatheredPosts() const;
     static const QString kConfirmDelete;
     static const QString kAskAuthorization;
     static const QString kNotPermitted;
@@ -106,9 +109,6 @@ private:
     bool isMaster(const Dataset &dataset) const;
     const FormView *viewOf(const Dataset &dataset) const;
     void runTableHook(Dataset &dataset, const QString &text, bool opensResult);
-    // The window's posts are gathered for its save, not in the table yet
-    // (see RecordOperations).
-    bool holdsGatheredPosts() const;
     void checkDetailRights(Dataset &dataset);
     bool isRestricted(qint64 user, const QString &table) const;
     void checkIntegrity();

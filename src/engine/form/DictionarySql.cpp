@@ -136,6 +136,11 @@ DictionarySql::Result DictionarySql::run(const Request &request)
         writeTrace(text, params, hadSalt, *request.trace);
     if (runsOnCentralServer(text))
         return runOnCentralServer(text, params, hadSalt, request);
+    // Hooks take the window's lock for good before they run (FormEvents);
+    // everything else reads.
+    std::optional<Savepoint> ownRows;
+    if (request.binding != Binding::Hook && mContext.ownRowsWaiting && mContext.ownRowsWaiting())
+        ownRows.emplace(*mContext.connection, true);
     return {runOn(*mContext.connection, text, params, hadSalt, request), false};
 }
 

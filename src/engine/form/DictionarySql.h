@@ -86,6 +86,10 @@ public:
         std::function<bool()> debugActive;
         // Optional: logged statements (hooks, final saves).
         DictionarySqlLog *log = nullptr;
+        // The window's posts wait for its save (SQLite, see RecordOperations):
+        // a rule must still read them, so it runs in a short transaction that
+        // makes them and is undone at once. Empty or false: runs as it is.
+        std::function<bool()> ownRowsWaiting;
     };
 
     // Where a traced statement comes from.

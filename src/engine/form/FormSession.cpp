@@ -133,6 +133,7 @@ void FormSession::build()
     context.variables.empresaLocal = mSession.localCompany;
     context.passwordSalt = mSession.settings.passwordSalt;
     context.debugActive = [this] { return debugActive; };
+    context.ownRowsWaiting = [this] { return mEvents && mEvents->holdsGatheredPosts(); };
     mSqlLog = std::make_unique<ExecutionLogSink>(mSession.executionLog, mExecutionKey, QStringLiteral("F"), mFormCode);
     context.log = mSqlLog.get();
     mSql = std::make_unique<DictionarySql>(std::move(context));
@@ -201,6 +202,7 @@ void FormSession::buildFieldRules()
     sql.centralConnection = [this]() { return centralConnection(); };
     sql.dropCentralConnection = [this]() { dropCentralConnection(); };
     sql.debugActive = [this] { return debugActive; };
+    sql.ownRowsWaiting = [this] { return mEvents && mEvents->holdsGatheredPosts(); };
     FieldRules::Options rules;
     rules.grants = mSession.dados.get();
     rules.userId = mSession.user.userId();

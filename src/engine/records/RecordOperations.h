@@ -20,7 +20,8 @@
 //   numbers reserved from the table at once, and the save makes them in
 //   order inside its one short write transaction; a failed save undoes
 //   them all and keeps them gathered for the next, a cancel drops them.
-//   The totals read them in a short transaction undone at once; a table
+//   The totals and every rule read them in a short transaction undone at
+//   once (DictionarySql::Context::ownRowsWaiting); a table
 //   hook, or any other write, first makes them and the window then holds
 //   the lock to its end. On PostgreSQL, where a transaction locks only
 //   the rows it writes, posts are written as they come. Two windows never
