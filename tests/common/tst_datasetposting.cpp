@@ -32,6 +32,8 @@ private Q_SLOTS:
     void failedWriteAfterManyUndoesItAlone();
     void secondWriterOnSqliteWaitsThenFails();
     void detailFollowsMaster();
+    void gatheredDetailRowsStayAsTheMasterMoves_data();
+    void gatheredDetailRowsStayAsTheMasterMoves();
     void lookupsKeepOneRow();
     void largeTableIsReadLazily();
     void writtenRowsAreNotReadTwice();
@@ -345,6 +347,62 @@ void TestDatasetPosting::detailFollowsMaster()
     QVERIFY(detail->isEmpty());
     master->setFilter(Filter::equals(QStringLiteral("CLIENTE"), 1));
     QCOMPARE(detail->rowCount(), 3);
+}
+
+void TestDatasetPosting::gatheredDetailRowsStayAsTheMasterMoves_data()
+{
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<bool>("stillWaits");
+    // Every item in memory: kept aside while another client is shown.
+    QTest::newRow("whole") << 25 << true;
+    // Only part of them read: written at once, the lock then held.
+    QTest::newRow("partly read") << 2 << false;
+}
+
+void TestDatasetPosting::gatheredDetailRowsStayAsTheMasterMoves()
+{
+    QFETCH(int, blockSize);
+    QFETCH(bool, stillWaits);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    createTables(c);
+    addClients(c, 2);
+    for (int i = 0; i < 3; ++i)
+        c.execute(QStringLiteral("INSERT INTO ITENS (CLIENTE, PRODUTO) VALUES (1, :P)"),
+                  {{QStringLiteral("P"), QStringLiteral("P%1").arg(i)}});
+    auto master = clients(c);
+    auto detail = items(c);
+    detail->setBlockSize(blockSize);
+    detail->setMaster(master.get(), QStringLiteral("CLIENTE"), QStringLiteral("CLIENTE"));
+    master->open();
+    detail->open();
+    // A window's operation: its posts wait for the save.
+    c.beginAtFirstWrite();
+    c.setFirstWriteHooks([&] {
+        master->makeGatheredWrites();
+        detail->makeGatheredWrites();
+    }, {});
+    master->gatherWrites(true);
+    detail->gatherWrites(true);
+
+    detail->last();
+    detail->append();
+    detail->fieldByName(QStringLiteral("PRODUTO")).setValue(QStringLiteral("X"));
+    master->next();
+    QVERIFY(detail->isEmpty());
+    // A server's transaction locks only its rows: there posts are written at once.
+    QCOMPARE(c.awaitsFirstWrite(), stillWaits && inst->backend() == Backend::Sqlite);
+    master->prior();
+    QStringList shown;
+    for (detail->first(); !detail->atEof(); detail->next())
+        shown << detail->fieldByName(QStringLiteral("PRODUTO")).asString();
+    QCOMPARE(shown, QStringList({QStringLiteral("P0"), QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("X")}));
+
+    // The save makes them, once.
+    c.lockForWrite();
+    c.commit();
+    c.setFirstWriteHooks({}, {});
+    QCOMPARE(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM ITENS WHERE CLIENTE = 1 AND PRODUTO = 'X'")).toInt(), 1);
 }
 
 void TestDatasetPosting::lookupsKeepOneRow()

@@ -253,8 +253,45 @@ void Dataset::masterChanged(bool force)
     if (!force && Field::sameValue(link, mLink.applied()))
         return;
     checkBrowseMode();
+    holdRowsOfMasterRow();
     mLink.apply(link);
+    if (std::optional<QList<Row>> held = takeHeldRows(link)) {
+        resetRows(mReader.restoreWhole(std::move(*held)), 0);
+        return;
+    }
     resetRows(mReader.readFirst(mBlockSize), 0);
+}
+
+void Dataset::holdRowsOfMasterRow()
+{
+    if (!mLink.hasMaster())
+        return;
+    if (mWriter.hasUndoneWrites() && !(mReader.reachesStart() && mReader.reachesEnd())) {
+        // Not every row is in memory to be kept: the window's writes are
+        // made now, and from here it holds the write lock to its end.
+        mConnection.lockForWrite();
+    }
+    if (!mWriter.hasUndoneWrites()) {
+        mHeldRows.clear();
+        return;
+    }
+    const QVariant &shown = mLink.applied();
+    for (HeldRows &held : mHeldRows) {
+        if (Field::sameValue(held.link, shown)) {
+            held.rows = rows();
+            return;
+        }
+    }
+    mHeldRows.append({shown, rows()});
+}
+
+std::optional<QList<Dataset::Row>> Dataset::takeHeldRows(const QVariant &link)
+{
+    for (qsizetype i = 0; i < mHeldRows.size(); ++i) {
+        if (Field::sameValue(mHeldRows.at(i).link, link))
+            return mHeldRows.takeAt(i).rows;
+    }
+    return std::nullopt;
 }
 
 void Dataset::open()
@@ -509,6 +546,7 @@ void Dataset::refresh()
     // The table does not hold them yet: read, they would vanish from view.
     if (mWriter.hasUndoneWrites())
         return;
+    mHeldRows.clear();
     const KeyValues key = mCurrent >= 0 ? mFields.keyOf(rows().at(mCurrent)) : KeyValues();
     int current = mCurrent;
     // As many rows as were read, from where the read rows began.

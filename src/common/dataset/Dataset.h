@@ -47,6 +47,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Connection;
@@ -330,6 +331,17 @@ private:
     Row *mCalcRow = nullptr;
 
     Filter mFilter;
+    // A detail's rows as shown under an earlier master row while its writes
+    // wait for the save (gatherWrites): the table does not hold them, so
+    // they are shown again from here when that master row comes back.
+    struct HeldRows
+    {
+        QVariant link;
+        QList<Row> rows;
+    };
+    QList<HeldRows> mHeldRows;
+    void holdRowsOfMasterRow();
+    std::optional<QList<Row>> takeHeldRows(const QVariant &link);
     QList<DatasetObserver *> mObservers;
     qint64 mStatements = 0;
 };

@@ -246,6 +246,16 @@ QList<DatasetRow> DatasetReader::readBlock(const KeyValues *bound, From from, in
     return kept;
 }
 
+QList<DatasetRow> DatasetReader::restoreWhole(QList<DatasetRow> rows)
+{
+    mLocalKeys.clear();
+    mAtStart = true;
+    mAtEnd = true;
+    mLowKey.clear();
+    mHighKey.clear();
+    return rows;
+}
+
 QList<DatasetRow> DatasetReader::readFirst(int rows)
 {
     mLocalKeys.clear();

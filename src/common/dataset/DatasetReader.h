@@ -67,6 +67,9 @@ public:
     bool reachesStart() const { return mAtStart; }
     bool reachesEnd() const { return mAtEnd; }
     void clear();
+    // Rows its owner kept stand for the whole read: nothing more is read
+    // until the next readFirst, readLast or reread.
+    QList<DatasetRow> restoreWhole(QList<DatasetRow> rows);
 
     // New runs: each returns the rows the dataset is to hold from now on
     // (it assigns them to rows() when its views are told).
