@@ -17,6 +17,25 @@
 
 using namespace DatasetFixture;
 
+namespace {
+
+// Two clients, the first with items P0, P1 and P2; the items dataset
+// follows the clients'.
+std::pair<std::unique_ptr<Dataset>, std::unique_ptr<Dataset>> clientsWithItems(Connection &c)
+{
+    createTables(c);
+    addClients(c, 2);
+    for (int i = 0; i < 3; ++i)
+        c.execute(QStringLiteral("INSERT INTO ITENS (CLIENTE, PRODUTO) VALUES (1, :P)"),
+                  {{QStringLiteral("P"), QStringLiteral("P%1").arg(i)}});
+    auto master = clients(c);
+    auto detail = items(c);
+    detail->setMaster(master.get(), QStringLiteral("CLIENTE"), QStringLiteral("CLIENTE"));
+    return {std::move(master), std::move(detail)};
+}
+
+} // namespace
+
 class TestDatasetPosting : public QObject
 {
     Q_OBJECT
@@ -307,14 +326,7 @@ void TestDatasetPosting::detailFollowsMaster()
 {
     TEST_INSTALLATION(inst);
     Connection &c = inst->data();
-    createTables(c);
-    addClients(c, 2);
-    for (int i = 0; i < 3; ++i)
-        c.execute(QStringLiteral("INSERT INTO ITENS (CLIENTE, PRODUTO) VALUES (1, :P)"),
-                  {{QStringLiteral("P"), QStringLiteral("P%1").arg(i)}});
-    auto master = clients(c);
-    auto detail = items(c);
-    detail->setMaster(master.get(), QStringLiteral("CLIENTE"), QStringLiteral("CLIENTE"));
+    auto [master, detail] = clientsWithItems(c);
     master->open();
     detail->open();
     QCOMPARE(detail->rowCount(), 3);
@@ -365,15 +377,8 @@ void TestDatasetPosting::gatheredDetailRowsStayAsTheMasterMoves()
     QFETCH(bool, stillWaits);
     TEST_INSTALLATION(inst);
     Connection &c = inst->data();
-    createTables(c);
-    addClients(c, 2);
-    for (int i = 0; i < 3; ++i)
-        c.execute(QStringLiteral("INSERT INTO ITENS (CLIENTE, PRODUTO) VALUES (1, :P)"),
-                  {{QStringLiteral("P"), QStringLiteral("P%1").arg(i)}});
-    auto master = clients(c);
-    auto detail = items(c);
+    auto [master, detail] = clientsWithItems(c);
     detail->setBlockSize(blockSize);
-    detail->setMaster(master.get(), QStringLiteral("CLIENTE"), QStringLiteral("CLIENTE"));
     master->open();
     detail->open();
     // A window's operation: its posts wait for the save.
