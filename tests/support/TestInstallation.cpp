@@ -3,10 +3,13 @@
 #include "common/db/NamedDatabases.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <utility>
 
 namespace {
 
@@ -27,21 +30,34 @@ struct InstallationTemplate
     QString server;
 };
 
-InstallationTemplate *&templateFor(Backend backend)
+// The new installation of each backend under "", prepared ones under
+// their names.
+QHash<QString, InstallationTemplate *> &templates()
 {
-    static InstallationTemplate *templates[2] = {nullptr, nullptr};
-    return templates[backend == Backend::Postgres ? 1 : 0];
+    static QHash<QString, InstallationTemplate *> made;
+    return made;
+}
+
+QString templateKey(Backend backend, const QString &name)
+{
+    return (backend == Backend::Postgres ? QStringLiteral("postgres/") : QStringLiteral("sqlite/")) + name;
 }
 
 void dropTemplates()
 {
-    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
-        InstallationTemplate *&t = templateFor(backend);
-        if (t && backend == Backend::Postgres)
+    for (InstallationTemplate *t : std::as_const(templates())) {
+        if (!t->server.isEmpty())
             TestInstallation::dropPostgresDatabase(t->server);
         delete t;
-        t = nullptr;
     }
+    templates().clear();
+}
+
+void keepTemplate(const QString &key, InstallationTemplate *made)
+{
+    if (templates().isEmpty())
+        qAddPostRoutine(dropTemplates);
+    templates().insert(key, made);
 }
 
 void copyFolder(const QString &from, const QString &to)
@@ -96,22 +112,36 @@ std::unique_ptr<TestInstallation> TestInstallation::forCurrentBackend()
     return create(backend == QLatin1String("postgres") ? Backend::Postgres : Backend::Sqlite);
 }
 
-QString TestInstallation::createPostgresDatabase(const QString &templateServer)
+namespace {
+
+QString newPostgresName()
 {
     static QAtomicInt counter;
-    const QString name = QStringLiteral("tlv_%1_%2_%3")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(counter.fetchAndAddRelaxed(1))
-                             .arg(QRandomGenerator::global()->bounded(1000000));
+    return QStringLiteral("tlv_%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter.fetchAndAddRelaxed(1))
+        .arg(QRandomGenerator::global()->bounded(1000000));
+}
+
+QString postgresServerText(const QString &name)
+{
+    const ServerAddress base = ServerAddress::parse(pgAdminServer());
+    QString user = base.user().isEmpty() ? QString() : base.user() + QLatin1Char('@');
+    return QStringLiteral("pg://%1%2:%3/%4").arg(user, base.host()).arg(base.port()).arg(name);
+}
+
+} // namespace
+
+QString TestInstallation::createPostgresDatabase(const QString &templateServer, const QString &wanted)
+{
+    const QString name = wanted.isEmpty() ? newPostgresName() : wanted;
     auto admin = openPostgresAdmin();
     if (templateServer.isEmpty())
         admin->execute(QStringLiteral("CREATE DATABASE ") + name);
     else
         admin->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
                            .arg(name, ServerAddress::parse(templateServer).database()));
-    const ServerAddress base = ServerAddress::parse(pgAdminServer());
-    QString user = base.user().isEmpty() ? QString() : base.user() + QLatin1Char('@');
-    return QStringLiteral("pg://%1%2:%3/%4").arg(user, base.host()).arg(base.port()).arg(name);
+    return postgresServerText(name);
 }
 
 void TestInstallation::dropPostgresDatabase(const QString &server)
@@ -127,33 +157,81 @@ void TestInstallation::dropPostgresDatabase(const QString &server)
 
 std::unique_ptr<TestInstallation> TestInstallation::create(Backend backend)
 {
-    std::unique_ptr<TestInstallation> t(new TestInstallation);
-    if (!t->mDir.isValid())
-        qFatal("no temporary folder");
-    t->mRoot = t->mDir.path() + QStringLiteral("/home");
-
-    InstallationTemplate *&tmpl = templateFor(backend);
-    if (!tmpl) {
+    const QString key = templateKey(backend, QString());
+    if (!templates().contains(key)) {
         auto made = std::make_unique<InstallationTemplate>();
         if (!made->dir.isValid())
             qFatal("no temporary folder");
         made->root = made->dir.path() + QStringLiteral("/home");
         const QString server = backend == Backend::Postgres ? createPostgresDatabase() : QString();
         made->server = Installation::install(made->root, server).server;
-        if (!templateFor(Backend::Sqlite) && !templateFor(Backend::Postgres))
-            qAddPostRoutine(dropTemplates);
-        tmpl = made.release();
+        if (backend != Backend::Postgres)
+            made->server.clear();
+        keepTemplate(key, made.release());
     }
+    return copyOf(backend, QString());
+}
 
+std::unique_ptr<TestInstallation> TestInstallation::prepared(Backend backend, const QString &name,
+                                                             const std::function<void(TestInstallation &)> &prepare)
+{
+    const QString key = templateKey(backend, name);
+    if (!templates().contains(key)) {
+        std::unique_ptr<TestInstallation> base = create(backend);
+        base->made();
+        prepare(*base);
+        base->mData.reset();
+        // The template keeps the copy's folder and database from here on.
+        auto made = std::make_unique<InstallationTemplate>();
+        if (!made->dir.isValid())
+            qFatal("no temporary folder");
+        made->root = made->dir.path() + QStringLiteral("/home");
+        copyFolder(base->mRoot, made->root);
+        if (backend == Backend::Postgres) {
+            made->server = base->mServerText;
+            base->mOwned = false;
+        }
+        keepTemplate(key, made.release());
+    }
+    return copyOf(backend, name);
+}
+
+std::unique_ptr<TestInstallation> TestInstallation::copyOf(Backend backend, const QString &name)
+{
+    const InstallationTemplate *tmpl = templates().value(templateKey(backend, name));
+    std::unique_ptr<TestInstallation> t(new TestInstallation);
+    if (!t->mDir.isValid())
+        qFatal("no temporary folder");
+    t->mRoot = t->mDir.path() + QStringLiteral("/home");
     copyFolder(tmpl->root, t->mRoot);
-    t->mServerText = backend == Backend::Postgres
-                         ? ServerAddress::parse(createPostgresDatabase(tmpl->server)).displayText()
-                         : ServerAddress::parse(Installation::embeddedServer(t->mRoot)).displayText();
-    t->mServer = ServerAddress::parse(t->mServerText);
     t->mSettings = InstallationSettings::load(t->mRoot);
-    // The environment's row names the server it was installed on.
-    t->openConfig()->execute(QStringLiteral("UPDATE ACESSOS SET SERVIDOR = :S"), {{QStringLiteral("S"), t->mServerText}});
+    if (backend == Backend::Postgres) {
+        t->mServerText = ServerAddress::parse(postgresServerText(newPostgresName())).displayText();
+        t->mServer = ServerAddress::parse(t->mServerText);
+        t->mPendingTemplate = tmpl->server;
+        return t;
+    }
+    t->mServerText = ServerAddress::parse(Installation::embeddedServer(t->mRoot)).displayText();
+    t->mServer = ServerAddress::parse(t->mServerText);
+    t->nameServerInEnvironment();
+    t->mTouched = false;
     return t;
+}
+
+void TestInstallation::made() const
+{
+    mTouched = true;
+    if (mPendingTemplate.isEmpty())
+        return;
+    const QString from = std::exchange(mPendingTemplate, QString());
+    createPostgresDatabase(from, mServer.database());
+    nameServerInEnvironment();
+}
+
+void TestInstallation::nameServerInEnvironment() const
+{
+    // The environment's row names the server it was installed on.
+    openConfig()->execute(QStringLiteral("UPDATE ACESSOS SET SERVIDOR = :S"), {{QStringLiteral("S"), mServerText}});
 }
 
 std::unique_ptr<TestInstallation> TestInstallation::openExisting(const QString &root, const QString &server)
@@ -170,12 +248,13 @@ std::unique_ptr<TestInstallation> TestInstallation::openExisting(const QString &
 TestInstallation::~TestInstallation()
 {
     mData.reset();
-    if (mOwned && mServer.backend() == Backend::Postgres && !mServerText.isEmpty())
+    if (mOwned && mServer.backend() == Backend::Postgres && !mServerText.isEmpty() && mPendingTemplate.isEmpty())
         dropPostgresDatabase(mServerText);
 }
 
 std::unique_ptr<Connection> TestInstallation::openData(const QString &login, const QString &applicationName) const
 {
+    made();
     const EnvironmentSpec env;
     ConnectionParams p = NamedDatabases::dataConnection(mServer, env.dataDatabase, env.dictionaryDatabase);
     p.user = mSettings.sqlLogin;
@@ -186,6 +265,7 @@ std::unique_ptr<Connection> TestInstallation::openData(const QString &login, con
 
 std::unique_ptr<Connection> TestInstallation::openDictionary() const
 {
+    made();
     const EnvironmentSpec env;
     ConnectionParams p = NamedDatabases::dictionaryConnection(mServer, env.dataDatabase, env.dictionaryDatabase);
     p.user = mSettings.sqlLogin;
@@ -196,6 +276,7 @@ std::unique_ptr<Connection> TestInstallation::openDictionary() const
 
 std::unique_ptr<Connection> TestInstallation::openConfig() const
 {
+    made();
     ConnectionParams p = NamedDatabases::configConnection(mServer);
     p.user = mSettings.sqlLogin;
     return Connection::open(p);
@@ -203,6 +284,7 @@ std::unique_ptr<Connection> TestInstallation::openConfig() const
 
 Connection &TestInstallation::data()
 {
+    made();
     if (!mData)
         mData = openData();
     return *mData;

@@ -16,6 +16,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class TestInstallation
@@ -25,6 +26,12 @@ public:
     // The global row's backend; skips or fails the PostgreSQL row when no server is there.
     static std::unique_ptr<TestInstallation> forCurrentBackend();
     static std::unique_ptr<TestInstallation> create(Backend backend);
+    // A copy of an installation that `prepare` filled once per test program
+    // and backend (on a new installation, closing every connection it
+    // opened), kept under `name` for the copies after it: a fixture's
+    // tables made once instead of in every test.
+    static std::unique_ptr<TestInstallation> prepared(Backend backend, const QString &name,
+                                                      const std::function<void(TestInstallation &)> &prepare);
     static bool postgresAvailable();
     // The installation another process made at `root` on `server`, for a
     // child process of a test; it is left in place when this object goes.
@@ -33,9 +40,21 @@ public:
     ~TestInstallation();
 
     Backend backend() const { return mServer.backend(); }
-    const QString &root() const { return mRoot; }
-    const ServerAddress &server() const { return mServer; }
-    const QString &serverText() const { return mServerText; }
+    const QString &root() const
+    {
+        mTouched = true;
+        return mRoot;
+    }
+    const ServerAddress &server() const
+    {
+        made();
+        return mServer;
+    }
+    const QString &serverText() const
+    {
+        made();
+        return mServerText;
+    }
     const InstallationSettings &settings() const { return mSettings; }
     EnvironmentSpec environment() const { return {}; }
 
@@ -47,10 +66,12 @@ public:
 
     // One shared data connection, opened on first use.
     Connection &data();
+    // Nothing has been opened on it since it was made: it is exactly its template.
+    bool untouched() const { return !mTouched; }
 
     // An empty PostgreSQL database for tests that install by themselves, or
     // a copy of the one at templateServer; returns its server text.
-    static QString createPostgresDatabase(const QString &templateServer = QString());
+    static QString createPostgresDatabase(const QString &templateServer = QString(), const QString &name = QString());
     static void dropPostgresDatabase(const QString &server);
     // A session on the PostgreSQL server's maintenance database.
     static std::unique_ptr<Connection> openPostgresAdmin();
@@ -65,6 +86,14 @@ private:
     InstallationSettings mSettings;
     std::unique_ptr<Connection> mData;
     bool mOwned = true;
+    mutable bool mTouched = false;
+    // A PostgreSQL copy's database is made from this template when the
+    // installation is first used: a copy nobody uses costs nothing.
+    mutable QString mPendingTemplate;
+    void made() const;
+    void nameServerInEnvironment() const;
+
+    static std::unique_ptr<TestInstallation> copyOf(Backend backend, const QString &name);
 };
 
 // Starts a database test: a fresh installation on the row's backend, or a
