@@ -278,6 +278,10 @@ void TFWorkflw::approve()
         if (d.event == current && Observacoes->document()->isModified())
             d.notes = Observacoes->toPlainText();
     }
+    if (decisions.isEmpty()) {
+        refresh();
+        return;
+    }
     ProgressBar1->setMaximum(batch ? int(decisions.size()) : 2);
     ProgressBar1->setValue(batch ? 0 : 1);
     WorkflowApproval::Result result;
