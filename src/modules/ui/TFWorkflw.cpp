@@ -88,9 +88,9 @@ std::unique_ptr<Dataset> eventList(Connection &connection, const QString &name, 
 QList<GridColumn> inboxColumns(bool pending)
 {
     QList<GridColumn> columns{{QStringLiteral("WORKFLOW"), QStringLiteral("Workflow"), 70, true},
-                              {QStringLiteral("DATA_HORA"), QStringLiteral("Ocorrência"), 130, true}};
+                              {QStringLiteral("DATA_HORA"), QStringLiteral("Ocorrência"), 150, true}};
     if (!pending)
-        columns << GridColumn{QStringLiteral("LIMITE"), QStringLiteral("Baixa"), 130, true};
+        columns << GridColumn{QStringLiteral("LIMITE"), QStringLiteral("Baixa"), 150, true};
     columns << GridColumn{QStringLiteral("USUARIO_LOGADO_NOME"), QStringLiteral("Usuário de Origem"), 160, true}
             << GridColumn{QStringLiteral("EVENTO"), QStringLiteral("Evento"), 240, true};
     if (pending)
