@@ -3,7 +3,6 @@
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/db/Connection.h"
-#include "common/db/ServerClock.h"
 #include "common/db/SqlName.h"
 #include "common/db/SqlText.h"
 #include "common/dictionary/TableDictionary.h"
@@ -71,6 +70,7 @@ WorkflowApproval::Result WorkflowApproval::approve(const QList<Decision> &decisi
 {
     Connection &c = *mContext.connection;
     Result result;
+    mActions.clear();
     c.begin();
     try {
         for (int i = 0; i < decisions.size(); ++i) {
@@ -137,10 +137,9 @@ WorkflowApproval::Event WorkflowApproval::readEvent(qint64 key)
 
 void WorkflowApproval::decide(const Decision &decision, const QString &status)
 {
-    ServerClock clock;
     Connection &c = *mContext.connection;
     SqlParams params{{QStringLiteral("STATUS"), status},
-                     {QStringLiteral("LIMITE"), clock.now(c)},
+                     {QStringLiteral("LIMITE"), mClock.now(c)},
                      {QStringLiteral("WORKFLOW"), decision.event},
                      {QStringLiteral("USUARIO"), mContext.user}};
     QString notes;
@@ -185,10 +184,15 @@ void WorkflowApproval::approveOne(const Decision &decision, Result &result)
 
 void WorkflowApproval::runAction(const Event &event)
 {
-    const RowSet step = mContext.dictionary->select(
-        QStringLiteral("SELECT ACAO_SQL FROM WORKFLOW WHERE FORMULARIO = :FORMULARIO AND ORDEM = :ORDEM"),
-        {{QStringLiteral("FORMULARIO"), event.stepForm}, {QStringLiteral("ORDEM"), event.stepOrder}});
-    const QString text = step.firstValue().toString();
+    const QString step = event.stepForm + QLatin1Char('\n') + event.stepOrder.toString();
+    auto known = mActions.constFind(step);
+    if (known == mActions.constEnd()) {
+        const QVariant action = mContext.dictionary->selectValue(
+            QStringLiteral("SELECT ACAO_SQL FROM WORKFLOW WHERE FORMULARIO = :FORMULARIO AND ORDEM = :ORDEM"),
+            {{QStringLiteral("FORMULARIO"), event.stepForm}, {QStringLiteral("ORDEM"), event.stepOrder}});
+        known = mActions.insert(step, action.toString());
+    }
+    const QString text = *known;
     if (text.trimmed().isEmpty())
         return;
     DictionarySql::Context context;

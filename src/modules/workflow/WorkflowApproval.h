@@ -23,7 +23,10 @@
 //   for SQL before it is joined into a statement.
 #pragma once
 
+#include "common/db/ServerClock.h"
 #include "common/db/StatementRunner.h"
+
+#include <QHash>
 
 #include <QStringList>
 
@@ -100,4 +103,7 @@ private:
     void integrateRecord(const Event &event, QStringList &outboxRows);
 
     WorkflowApprovalContext mContext;
+    ServerClock mClock;
+    // The steps' action SQL, read once per approval: many events share a step.
+    QHash<QString, QString> mActions;
 };
