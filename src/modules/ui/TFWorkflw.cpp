@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 const QString TFWorkflw::kInsertRefused = QStringLiteral("Inclusão Não Permitida...");
 const QString TFWorkflw::kApproveQuestion = QStringLiteral("Confirma a Aprovação\n do WORKFLOW");
 const QString TFWorkflw::kRejectQuestion = QStringLiteral("Confirma a Reprovação\n do WORKFLOW");
@@ -256,6 +258,9 @@ void TFWorkflw::approve()
 {
     // Read before the question: its dialog hands the activation back.
     const qint64 current = workflowOf(*mInbox);
+    std::optional<QString> typed;
+    if (Observacoes->document()->isModified())
+        typed = Observacoes->toPlainText();
     QList<int> rows;
     for (const QModelIndex &index : DBGrid1->selectionModel()->selectedRows())
         rows << index.row();
@@ -275,8 +280,8 @@ void TFWorkflw::approve()
     }
     // The notes typed for the current event go with its decision.
     for (WorkflowApproval::Decision &d : decisions) {
-        if (d.event == current && Observacoes->document()->isModified())
-            d.notes = Observacoes->toPlainText();
+        if (d.event == current)
+            d.notes = typed;
     }
     if (decisions.isEmpty()) {
         refresh();

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -134,6 +135,9 @@ void TestWorkflowWindow::twoSelectedEventsApprovedMoveToTheHistory()
     QCOMPARE(env->shown(w->DBGrid1, 2), (QStringList{"Administrador", "Administrador", "Administrador"}));
     QCOMPARE(env->shown(w->DBGrid2, 0), QStringList{});
 
+    // Notes typed for the current event are saved with its decision.
+    QCOMPARE(w->inbox().fieldByName(QStringLiteral("WORKFLOW")).value().toLongLong(), sooner);
+    QTest::keyClicks(w->Observacoes, QStringLiteral("Conferido"));
     QItemSelectionModel *selection = w->DBGrid1->selectionModel();
     selection->select(w->DBGrid1->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selection->select(w->DBGrid1->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -149,6 +153,9 @@ void TestWorkflowWindow::twoSelectedEventsApprovedMoveToTheHistory()
     QVERIFY(env->shown(w->DBGrid2, 0).contains(QString::number(later)));
     QCOMPARE(selection->selectedRows().size(), 0);
     QCOMPARE(env->session.dados->selectValue(QStringLiteral("SELECT COUNT(*) FROM WORKFLOW WHERE STATUS = 'A'")).toInt(), 2);
+    QCOMPARE(env->session.dados->selectValue(QStringLiteral("SELECT OBSERVACOES FROM WORKFLOW WHERE WORKFLOW = :W"),
+                                             {{QStringLiteral("W"), sooner}}).toString(),
+             QStringLiteral("Conferido"));
     w->close();
 }
 
