@@ -4,7 +4,8 @@
 // change-log rows and read-backs included) run raw through QtSql (the Qt
 // peer) and through sqlite3 or libpq (the limit). Inputs are built before
 // the clock; contenders take turns in each round; figures are medians.
-// --statements lists what the engine ran in its first save.
+// --statements lists what the engine ran in its first save. A second figure
+// gives what posting three workflow steps adds to the same save.
 //
 //   bench_save [--rounds N] [--pg URL] [--pg-only] [--statements] [--engine-only]
 
@@ -14,6 +15,7 @@
 #include "SampleBusinessTables.h"
 #include "common/db/NamedDatabases.h"
 #include "common/db/ServerAddress.h"
+#include "engine/workflow/WorkflowPosting.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -74,6 +76,84 @@ void prepareInstallation(SessionState &session)
                       {QStringLiteral("R"), QString::fromLatin1(retorno)}});
         ordem += 10;
     }
+}
+
+// What the workflow adds to a save: three integration steps posted, each
+// with its link rows to the master and its three integrations' targets,
+// against the same inserts run raw in a transaction of their own.
+void workflowFigure(const QString &label, SessionState &session, OrderEntry &plain, const QVariantMap &header,
+                    const std::vector<OrderEntry::Item> &lines, sqlite3 *lite, PGconn *pg, int rounds)
+{
+    Connection &dict = *session.dicionario;
+    int ordem = 10;
+    for (const int type : {1, 4, 6}) {
+        dict.execute(QStringLiteral("INSERT INTO INTEGRACOES (TABELA, ORDEM, ORIGEM, INTEGRACAO, SQL) "
+                                    "VALUES ('PEDIDOS', :O, 'I', :T, 'SELECT 1')"),
+                     {{QStringLiteral("O"), ordem}, {QStringLiteral("T"), type}});
+        dict.execute(QStringLiteral("INSERT INTO WORKFLOW (FORMULARIO, ORDEM, DESTINATARIO, SUPERIOR, EVENTO, ACAO, "
+                                    "TIPO, TIPO_LIMITE) VALUES ('PEDIDOS', :O, '1', '1', 'Pedido', 'Aprovar', 'I', 'D')"),
+                     {{QStringLiteral("O"), ordem}});
+        ordem += 10;
+    }
+    OrderEntry posting(session);
+    posting.save->services().postWorkflow = [&posting] { return WorkflowPosting(*posting.ops).post(); };
+
+    const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    const char *event = "INSERT INTO WORKFLOW (FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, DATA_HORA, "
+                        "USUARIO_LOGADO, DESTINATARIO, SUPERIOR, EVENTO, ACAO, STATUS, LIMITE, ACIONAMENTO, ENTIDADE, "
+                        "WORKFLOW_FORMULARIO, TIPO, WORKFLOW_ORDEM) VALUES (200002, 100005, 1, $1, 1, 1, 1, 'Pedido', "
+                        "'Aprovar', 'P', $1, 'PEDIDOS', NULL, 'PEDIDOS', 'I', 10) RETURNING WORKFLOW";
+    const char *link = "INSERT INTO WORKFLOW_TABELAS (WORKFLOW, TABELA) VALUES ($1, $2)";
+    const std::vector<QByteArray> tables{"PEDIDOS", "CONTABIL_LANCAMENTOS", "TITULOS_RECEBER", "ESTOQUE_LANCAMENTOS"};
+    std::function<void()> raw;
+    if (lite) {
+        sqlite3_stmt *e = BenchSupport::sqlitePrepare(lite, QByteArray(event).replace("$1", "?1").constData());
+        sqlite3_stmt *l = BenchSupport::sqlitePrepare(lite, QByteArray(link).replace("$1", "?1").replace("$2", "?2").constData());
+        raw = [lite, e, l, now, tables] {
+            BenchSupport::sqliteExec(lite, "BEGIN IMMEDIATE");
+            for (int step = 0; step < 3; ++step) {
+                sqlite3_bind_text(e, 1, now.constData(), int(now.size()), SQLITE_STATIC);
+                sqlite3_step(e);
+                const qint64 key = sqlite3_column_int64(e, 0);
+                sqlite3_reset(e);
+                for (const QByteArray &t : tables) {
+                    sqlite3_bind_int64(l, 1, key);
+                    sqlite3_bind_text(l, 2, t.constData(), int(t.size()), SQLITE_STATIC);
+                    sqlite3_step(l);
+                    sqlite3_reset(l);
+                }
+            }
+            BenchSupport::sqliteExec(lite, "COMMIT");
+        };
+    } else {
+        BenchSupport::pgPrepare(pg, "evento", event, 1);
+        BenchSupport::pgPrepare(pg, "vinculo", link, 2);
+        raw = [pg, now, tables] {
+            BenchSupport::pgExec(pg, "BEGIN");
+            for (int step = 0; step < 3; ++step) {
+                const char *eventValues[] = {now.constData()};
+                PGresult *r = PQexecPrepared(pg, "evento", 1, eventValues, nullptr, nullptr, 0);
+                const QByteArray key(PQgetvalue(r, 0, 0));
+                PQclear(r);
+                for (const QByteArray &t : tables) {
+                    const char *linkValues[] = {key.constData(), t.constData()};
+                    PQclear(PQexecPrepared(pg, "vinculo", 2, linkValues, nullptr, nullptr, 0));
+                }
+            }
+            BenchSupport::pgExec(pg, "COMMIT");
+        };
+    }
+    const std::vector<BenchSupport::Contender> contenders = {
+        {QStringLiteral("save with workflow"), {}, [&] { posting.saveOrder(header, lines); }},
+        {QStringLiteral("save"), {}, [&] { plain.saveOrder(header, lines); }},
+        {QStringLiteral("C API workflow inserts"), {}, raw},
+    };
+    for (const auto &c : contenders)
+        c.work();
+    const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
+    QTextStream(stdout) << label << ": three workflow steps with three integrations each\n  "
+                        << BenchSupport::sideBySide(contenders, ms) << "\n  added by the workflow / C API inserts: "
+                        << (ms[0] - ms[1]) / ms[2] << "x" << Qt::endl;
 }
 
 void run(const QString &label, const QString &root, const QString &server, int rounds)
@@ -367,6 +447,9 @@ void run(const QString &label, const QString &root, const QString &server, int r
             out << "; engine / libpq with the log pipelined: " << ms[0] / ms[2] << "x";
         out << Qt::endl;
     }
+
+    if (!gEngineOnly)
+        workflowFigure(label, session, entry, header, lines, lite, pg, rounds);
 
     if (lite)
         sqlite3_close_v2(lite);

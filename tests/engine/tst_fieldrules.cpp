@@ -510,10 +510,7 @@ void TestFieldRules::workflowLock()
 {
     TEST_INSTALLATION(inst);
     Fixture f(*inst);
-    f.data->execute(QStringLiteral("CREATE TABLE WORKFLOW (WORKFLOW NUMERIC(15), STATUS VARCHAR(1), TIPO VARCHAR(1), "
-                                   "FORMULARIO_ORIGEM NUMERIC(15), TAB_MASTER_ORIGEM NUMERIC(15), "
-                                   "REG_MASTER_ORIGEM NUMERIC(15))"));
-    f.data->execute(QStringLiteral("CREATE TABLE WORKFLOW_TABELAS (WORKFLOW NUMERIC(15), TABELA VARCHAR(50))"));
+    // The installation's own event tables, as the save posts into them.
     // Clients 1 to 5, made by the clients' form.
     for (int client = 1; client <= 5; ++client) {
         f.data->execute(QStringLiteral("INSERT INTO CLIENTES (NOME, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM) "

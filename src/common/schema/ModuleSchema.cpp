@@ -1,7 +1,8 @@
 // The data tables of the business modules every installation has: the
-// document store and the reminders. Every form's documents button opens the
-// store and every login opens the reminders, so they cannot wait for a
-// dictionary to describe them.
+// document store, the reminders and the workflow events. Every form's
+// documents button opens the store, every login opens the reminders and
+// every save of a form with workflow steps posts events, so they cannot
+// wait for a dictionary to describe them.
 
 #include "common/schema/SchemaCatalogue.h"
 
@@ -54,5 +55,47 @@ void addModuleSchema(SchemaCatalogue &catalogue)
                            .text(QStringLiteral("DESCRICAO"), 255);
                        addOrigin(reminders).index(QStringLiteral("IX_LEMBRETES_USUARIO"), {QStringLiteral("USUARIO")});
                        w.createTable(reminders);
+                   }});
+    // The events a form's save posts for someone's approval, and the tables
+    // each one holds back. Not the dictionary's steps table of the same
+    // name: that one lives in the dictionary database.
+    catalogue.add({SchemaRole::Data, 9, QStringLiteral("eventos de workflow"), [](SchemaWriter &w) {
+                       TableSpec events(QStringLiteral("WORKFLOW"));
+                       events.identity(QStringLiteral("WORKFLOW"))
+                           .numeric(QStringLiteral("FORMULARIO_ORIGEM"), 6, 0)
+                           .numeric(QStringLiteral("TAB_MASTER_ORIGEM"), 6, 0)
+                           .numeric(QStringLiteral("REG_MASTER_ORIGEM"), 15, 0)
+                           .dateTime(QStringLiteral("DATA_HORA"))
+                           .numeric(QStringLiteral("USUARIO_LOGADO"), 15, 0)
+                           .numeric(QStringLiteral("DESTINATARIO"), 15, 0)
+                           .numeric(QStringLiteral("SUPERIOR"), 15, 0)
+                           .text(QStringLiteral("EVENTO"), 255)
+                           .text(QStringLiteral("ACAO"), 255)
+                           .text(QStringLiteral("STATUS"), 1)
+                           .numeric(QStringLiteral("ANTECESSOR"), 15, 0)
+                           .numeric(QStringLiteral("PRINCIPAL"), 15, 0)
+                           .numeric(QStringLiteral("PAI"), 15, 0)
+                           .numeric(QStringLiteral("ANTERIOR"), 15, 0)
+                           .dateTime(QStringLiteral("LIMITE"))
+                           .text(QStringLiteral("ACIONAMENTO"), 50)
+                           .numeric(QStringLiteral("ENTIDADE"), 15, 0)
+                           .longText(QStringLiteral("OBSERVACOES"))
+                           .text(QStringLiteral("WORKFLOW_FORMULARIO"), 50)
+                           .text(QStringLiteral("TIPO"), 1)
+                           .numeric(QStringLiteral("WORKFLOW_ORDEM"), 6, 0)
+                           // The inbox: a user's events of one state by deadline.
+                           .index(QStringLiteral("IX_WORKFLOW_DESTINATARIO"),
+                                  {QStringLiteral("DESTINATARIO"), QStringLiteral("STATUS"), QStringLiteral("LIMITE")})
+                           // The sibling counts and the field rules' lock: one record's events.
+                           .index(QStringLiteral("IX_WORKFLOW_ORIGEM"),
+                                  {QStringLiteral("REG_MASTER_ORIGEM"), QStringLiteral("FORMULARIO_ORIGEM"),
+                                   QStringLiteral("TIPO"), QStringLiteral("STATUS")});
+                       w.createTable(events);
+                       w.createTable(TableSpec(QStringLiteral("WORKFLOW_TABELAS"))
+                                         .identity(QStringLiteral("WORKFLOW_TABELA"))
+                                         .numeric(QStringLiteral("WORKFLOW"), 15, 0).notNull()
+                                         .text(QStringLiteral("TABELA"), 50)
+                                         .index(QStringLiteral("IX_WORKFLOW_TABELAS"),
+                                                {QStringLiteral("WORKFLOW"), QStringLiteral("TABELA")}));
                    }});
 }

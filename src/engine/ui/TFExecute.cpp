@@ -25,6 +25,7 @@
 #include "engine/ui/TFSubDetail.h"
 #include "engine/ui/WindowRuleHost.h"
 #include "engine/ui/WindowPrompts.h"
+#include "engine/workflow/WorkflowPosting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -249,6 +250,7 @@ void TFExecute::buildToolbar()
     mSave->services().recordSaved = [this](const QString &formCode, const QString &key) {
         Q_EMIT recordSaved(formCode, key);
     };
+    mSave->services().postWorkflow = [this] { return WorkflowPosting(*mRecords).post(); };
     mSave->services().runIntegrations = [this] {
         TFDEBUG_Integracao::Presenter debug;
         IntegrationWaitWindow wait(this);

@@ -9,6 +9,7 @@
 #include "modules/ui/TFLembretes.h"
 #include "modules/ui/TFNovo_Gantt.h"
 #include "modules/ui/TFProjetos.h"
+#include "modules/ui/TFWorkflw.h"
 
 void registerModuleWindows(WindowFactory &factory)
 {
@@ -32,6 +33,10 @@ void registerModuleWindows(WindowFactory &factory)
     });
     factory.add(QStringLiteral("TFProjetos"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
         return new TFProjetos(shell.session(), shell);
+    });
+    // The workflow inbox, opened from the group bar.
+    factory.add(QStringLiteral("TFWorkflw"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
+        return new TFWorkflw(shell.session(), shell);
     });
     // A project's lists, read-only: the project comes in the slot named
     // "PROJETO"; shown modally here, nothing is handed back.
