@@ -1,6 +1,7 @@
 // The business tables the CRM reads, made directly on a test's data
 // connection with the columns its lists name, for tests that need no
-// dictionary description of them.
+// dictionary description of them. Tables named in `except` are left to the
+// caller (a test that describes them in its dictionary for a form).
 #pragma once
 
 #include "common/db/Connection.h"
@@ -9,9 +10,23 @@
 
 namespace CrmTables {
 
-inline void create(Connection &data)
+class CrmSchemaWriter : public SchemaWriter
 {
-    SchemaWriter w(data, data.params().database);
+public:
+    CrmSchemaWriter(Connection &c, QStringList except) : SchemaWriter(c, c.params().database), mExcept(std::move(except)) {}
+    void createTable(const TableSpec &t)
+    {
+        if (!mExcept.contains(t.name()))
+            SchemaWriter::createTable(t);
+    }
+
+private:
+    QStringList mExcept;
+};
+
+inline void create(Connection &data, const QStringList &except = {})
+{
+    CrmSchemaWriter w(data, except);
     const auto key = [](const char *name) { return QString::fromLatin1(name); };
     w.createTable(TableSpec(key("ENTIDADES"))
                       .numeric(key("ENTIDADE"), 15, 0).notNull()
