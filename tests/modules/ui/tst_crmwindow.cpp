@@ -191,7 +191,9 @@ private Q_SLOTS:
     void actionDialogResults_data();
     void actionDialogResults();
     void changingAnAccountOpensBothForms();
+    void companySavedFromTheCrmIsFoundAgain();
     void taskTabs();
+    void newRecordFromATaskTabGetsTheContext();
 
 private:
     PerBackend<Env> mEnvironments;
@@ -403,6 +405,57 @@ void TestCrmWindow::taskTabs()
     QCOMPARE(f->session().mode(), QLatin1Char('N'));
     QCOMPARE(f->session().model().masterDataSet().fieldByName(QStringLiteral("ACAO")).asInteger(), first);
     QVERIFY(f->session().calledExternally != QLatin1String("S"));
+}
+
+void TestCrmWindow::companySavedFromTheCrmIsFoundAgain()
+{
+    PER_BACKEND(env, mEnvironments);
+    Connection &d = *env->session.dados;
+    d.execute(QStringLiteral("DELETE FROM ENTIDADES WHERE ENTIDADE = 3"));
+    d.execute(QStringLiteral("INSERT INTO ENTIDADES (ENTIDADE, NOME) VALUES (3, 'NOVA EMPRESA')"));
+    d.execute(QStringLiteral("DELETE FROM PESSOAS_JURIDICAS WHERE ENTIDADE = 3"));
+    TFCRM *w = env->open();
+    enter(w->Edit1, QStringLiteral("maria"));
+    w->button(w->TabContas, QStringLiteral("Incluir P. Jurídica"))->click();
+    TFExecute *form = env->form("PESSOAS_JURIDICAS");
+    QVERIFY(form);
+    QCOMPARE(form->session().mode(), QLatin1Char('I'));
+    Dataset &master = form->session().model().masterDataSet();
+    master.fieldByName(QStringLiteral("ENTIDADE")).setValue(3);
+    master.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("NOVA EMPRESA"));
+    form->toolButton(QStringLiteral("SpeedButton3"))->click();
+    QCOMPARE(env->reported, QStringList());
+    // The accounts were read again on the saved account.
+    QCOMPARE(w->currentEntidade(), 3);
+    QCOMPARE(crmCells(w->GridEntidades, 2), QStringList{QStringLiteral("NOVA EMPRESA")});
+}
+
+void TestCrmWindow::newRecordFromATaskTabGetsTheContext()
+{
+    PER_BACKEND(env, mEnvironments);
+    TFCRM *w = env->open();
+    w->EditFone->setText(QStringLiteral("115555"));
+    enter(w->EditEntidade, QStringLiteral("1"));
+    w->button(w->TabContas, QStringLiteral("Tarefas e Consultas"))->click();
+    const TFCRM::TaskTab &tab = w->taskTabs().first();
+    QCOMPARE(tab.grid->rowCount(), 0);
+    w->button(tab.panel, QStringLiteral("Novo"))->click();
+    QCOMPARE(env->reported, QStringList());
+    TFExecute *form = env->form("ACOES");
+    QVERIFY(form);
+    QCOMPARE(form->session().mode(), QLatin1Char('I'));
+    form->session().model().masterDataSet().fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Retornar"));
+    form->toolButton(QStringLiteral("SpeedButton3"))->click();
+    QCOMPARE(env->reported, QStringList());
+    // The tab that opened the form was read again.
+    QCOMPARE(crmCells(tab.grid, 1), QStringList{QStringLiteral("Retornar")});
+    const RowSet saved = env->session.dados->select(
+        QStringLiteral("SELECT ENTIDADE, SAUDACAO, TELEFONE, USUARIO_LOGADO FROM ACOES WHERE NOME = 'Retornar'"));
+    QCOMPARE(saved.rowCount(), 1);
+    QCOMPARE(saved.value(0, 0).toLongLong(), 1);
+    QCOMPARE(saved.value(0, 1).toString(), QStringLiteral("ANA"));
+    QCOMPARE(saved.value(0, 2).toString(), QStringLiteral("115555"));
+    QCOMPARE(saved.value(0, 3).toLongLong(), 1);
 }
 
 QTEST_MAIN(TestCrmWindow)
