@@ -9,10 +9,10 @@
 #include "common/session/WindowShell.h"
 #include "dialogs/ErrorReporter.h"
 #include "modules/ui/TFAcoes_CRM.h"
+#include "modules/ui/TFGED.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -393,6 +393,12 @@ void TFCRM::buildMailPage()
             [this](int row) { ErrorReporter::guarded([this, row] { openMail(row); }); });
     v->addWidget(GridEmail, 1);
     auto *row = new QHBoxLayout;
+    crmButton(this, row, QStringLiteral("Importar E-Mails"), [this] {
+        if (currentEntidade() == 0)
+            throw UserError(QStringLiteral("Selecione a Entidade..."));
+        // Reading a mailbox needs the mail parser this build lacks.
+        throw UserError(QStringLiteral("A Importação de E-Mails Ainda Não Está Disponível Nesta Versão do TALVENOR..."));
+    });
     endPage(TabEmail, v, row, QStringLiteral("E-Mail"), false);
 }
 
@@ -558,7 +564,7 @@ void TFCRM::openMail(int row)
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("Conteudo.eml"));
     write(path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    TFGED::openUrl(QUrl::fromLocalFile(path));
 }
 
 // --- openings --------------------------------------------------------------

@@ -20,7 +20,9 @@
 #include "engine/ui/TFExecute.h"
 #include "modules/ui/ModuleWindows.h"
 #include "modules/ui/TFAcoes_CRM.h"
+#include "modules/CrmService.h"
 #include "modules/ui/TFCRM.h"
+#include "modules/ui/TFGED.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -194,6 +196,7 @@ private Q_SLOTS:
     void companySavedFromTheCrmIsFoundAgain();
     void taskTabs();
     void newRecordFromATaskTabGetsTheContext();
+    void filedMessagesOfTheAccount();
 
 private:
     PerBackend<Env> mEnvironments;
@@ -456,6 +459,45 @@ void TestCrmWindow::newRecordFromATaskTabGetsTheContext()
     QCOMPARE(saved.value(0, 1).toString(), QStringLiteral("ANA"));
     QCOMPARE(saved.value(0, 2).toString(), QStringLiteral("115555"));
     QCOMPARE(saved.value(0, 3).toLongLong(), 1);
+}
+
+void TestCrmWindow::filedMessagesOfTheAccount()
+{
+    PER_BACKEND(env, mEnvironments);
+    Connection &d = *env->session.dados;
+    d.execute(QStringLiteral("DELETE FROM CRM_EMAIL"));
+    CrmService service(d, *env->session.dicionario, 1, QStringLiteral("ADMIN"));
+    const QByteArray bytes("From: =?ISO-8859-1?Q?Jos=E9?= <jose@exemplo.com.br>\r\nSubject: Cota\xe7\xe3o\r\n\r\nOi\r\n");
+    service.fileMail({QDateTime(QDate(2026, 3, 2), QTime(9, 15)), QStringLiteral("José"),
+                      QStringLiteral("vendas@exemplo.com.br"), QStringLiteral("Cotação"), bytes},
+                     1, 0);
+    service.fileMail({QDateTime(QDate(2026, 3, 3), QTime(9, 15)), QStringLiteral("Outro"), QString(),
+                      QStringLiteral("De outra conta"), QByteArray("x")},
+                     2, 0);
+    QList<QUrl> opened;
+    TFGED::setOpener([&opened](const QUrl &url) { opened << url; });
+    TFCRM *w = env->open();
+    // No account: the import says so first.
+    w->button(w->TabEmail, QStringLiteral("Importar E-Mails"))->click();
+    QCOMPARE(env->reported, QStringList{QStringLiteral("Selecione a Entidade...")});
+    env->reported.clear();
+
+    enter(w->EditEntidade, QStringLiteral("1"));
+    QCOMPARE(crmCells(w->GridEmail, 3), QStringList{QStringLiteral("Cotação")});
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->PageControl->setCurrentWidget(w->TabEmail);
+    const QPoint cell = w->GridEmail->visualItemRect(w->GridEmail->item(0, 0)).center();
+    QTest::mouseClick(w->GridEmail->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(w->GridEmail->viewport(), Qt::LeftButton, {}, cell);
+    TFGED::setOpener([](const QUrl &url) { (void)url; });
+    QCOMPARE(env->reported, QStringList());
+    QCOMPARE(opened.size(), 1);
+    const QString path = opened.first().toLocalFile();
+    QVERIFY2(path.startsWith(env->inst->root()), qPrintable(path));
+    QVERIFY(path.endsWith(QStringLiteral(".eml")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
 }
 
 QTEST_MAIN(TestCrmWindow)
