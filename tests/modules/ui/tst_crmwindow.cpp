@@ -197,6 +197,8 @@ private Q_SLOTS:
     void taskTabs();
     void newRecordFromATaskTabGetsTheContext();
     void filedMessagesOfTheAccount();
+    // Last: it takes the form "ACOES" out of the dictionary.
+    void actionsNeedTheirForm();
 
 private:
     PerBackend<Env> mEnvironments;
@@ -498,6 +500,20 @@ void TestCrmWindow::filedMessagesOfTheAccount()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
+}
+
+void TestCrmWindow::actionsNeedTheirForm()
+{
+    PER_BACKEND(env, mEnvironments);
+    env->addAction("Visitar", {}, {});
+    env->session.dicionario->execute(QStringLiteral("DELETE FROM FORMULARIOS WHERE FORMULARIO = 'ACOES'"));
+    TFCRM *w = env->open();
+    for (const char *caption : {"Incluir Ação", "Alterar Ação"}) {
+        env->reported.clear();
+        w->button(w->TabAcoes, QString::fromUtf8(caption))->click();
+        QCOMPARE(env->reported, QStringList{QStringLiteral("Acesso Negado...")});
+        QVERIFY(!env->form("ACOES"));
+    }
 }
 
 QTEST_MAIN(TestCrmWindow)
