@@ -98,4 +98,27 @@ void addModuleSchema(SchemaCatalogue &catalogue)
                                          .index(QStringLiteral("IX_WORKFLOW_TABELAS"),
                                                 {QStringLiteral("WORKFLOW"), QStringLiteral("TABELA")}));
                    }});
+    // The messages the CRM files under an account: GED holds the key of the
+    // message's version in the document store (GED_VERSOES.GED_VERSAO).
+    catalogue.add({SchemaRole::Data, 11, QStringLiteral("e-mails do CRM"), [](SchemaWriter &w) {
+                       w.createTable(TableSpec(QStringLiteral("CRM_EMAIL"))
+                                         .identity(QStringLiteral("CRM_EMAIL"))
+                                         .dateTime(QStringLiteral("DATA"))
+                                         .text(QStringLiteral("DE"), 255)
+                                         .longText(QStringLiteral("PARA"))
+                                         .text(QStringLiteral("ASSUNTO"), 255)
+                                         .numeric(QStringLiteral("GED"), 15, 0)
+                                         .numeric(QStringLiteral("ENTIDADE"), 15, 0)
+                                         .numeric(QStringLiteral("ACAO"), 15, 0)
+                                         .index(QStringLiteral("IX_CRM_EMAIL_ENTIDADE"), {QStringLiteral("ENTIDADE")}));
+                   }});
+    // The CRM's special account filters: INSTRUCAO is a statement listing
+    // ENTIDADE values, written by the installation's developers.
+    catalogue.add({SchemaRole::Dictionary, 15, QStringLiteral("filtros especiais do CRM"), [](SchemaWriter &w) {
+                       w.createTable(TableSpec(QStringLiteral("FILTROS_ESPECIAIS"))
+                                         .integer(QStringLiteral("OPCAO")).notNull()
+                                         .text(QStringLiteral("DESCRICAO"), 100)
+                                         .longText(QStringLiteral("INSTRUCAO"))
+                                         .primaryKey({QStringLiteral("OPCAO")}));
+                   }});
 }

@@ -3,7 +3,11 @@
 #include "common/dataset/Dataset.h"
 #include "dialogs/ErrorReporter.h"
 #include "engine/ui/DataGrid.h"
+#include "engine/ui/RecordBinder.h"
 
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QToolButton>
 
@@ -52,4 +56,26 @@ void DesignerChild::close(QWidget *window)
 {
     QWidget *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()) ? window->parentWidget() : window;
     frame->close();
+}
+
+QFormLayout *DesignerChild::auditSheet(QWidget *sheet, RecordBinder &binder)
+{
+    auto *layout = new QFormLayout(sheet);
+    auto *customised = new QCheckBox(QStringLiteral("Customizado"), sheet);
+    customised->setObjectName(QStringLiteral("ChkCustomizado"));
+    binder.bind(customised, QStringLiteral("CUSTOMIZADO"));
+    layout->addRow(customised);
+    for (const auto &[column, caption] :
+         QList<std::pair<QString, QString>>{{QStringLiteral("DATA_CRIACAO"), QStringLiteral("Data e Hora de Criação")},
+                                            {QStringLiteral("LOGIN_CRIACAO"), QStringLiteral("Login de Criação")},
+                                            {QStringLiteral("ULTIMA_ALTERACAO"),
+                                             QStringLiteral("Data e Hora de Ultima Alteração")},
+                                            {QStringLiteral("LOGIN_ALTERACAO"), QStringLiteral("Login da Alteração")}}) {
+        auto *edit = new QLineEdit(sheet);
+        edit->setReadOnly(true);
+        edit->setObjectName(QStringLiteral("Edt_") + column);
+        binder.bind(edit, column);
+        layout->addRow(caption, edit);
+    }
+    return layout;
 }

@@ -11,6 +11,8 @@
 
 class DataGrid;
 class Dataset;
+class QFormLayout;
+class RecordBinder;
 class QToolButton;
 class QWidget;
 
@@ -23,6 +25,10 @@ DataGrid *grid(QWidget *parent, Dataset &ds, const QList<std::pair<QString, QStr
 // A tool button named `name` showing `caption` (its tooltip too); a click
 // runs `action` under the error reporter.
 QToolButton *button(QWidget *parent, const QString &name, const QString &caption, std::function<void()> action);
+// The "Ficha Técnica" of an object row on `sheet`: the "Customizado" check
+// box and the read-only creation and change stamps, bound through `binder`;
+// the caller adds its memos to the layout returned.
+QFormLayout *auditSheet(QWidget *sheet, RecordBinder &binder);
 // The window's frame at (1, 1) with `size` (ChildWidth x ChildHeight),
 // never narrower than its captions; nothing outside an MDI area.
 void place(QWidget *window, QSize size);

@@ -6,6 +6,7 @@
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "designer/DesignerWrites.h"
+#include "designer/ui/CrmTabsPage.h"
 #include "designer/ui/FormDefinitionsPage.h"
 #include "designer/ui/TFFormularios.h"
 #include "designer/ui/TFFuncoes.h"
@@ -128,6 +129,7 @@ QObject *createObjectDesigner(const OpenRequest &request, WindowShell &shell)
                                      std::move(hooks));
     try {
         window->setPage(DesignerPage::Forms, new FormDefinitionsPage(window->writes(), *window));
+        window->setPage(DesignerPage::Crm, new CrmTabsPage(window->writes(), *window));
     } catch (...) {
         delete window;
         throw;

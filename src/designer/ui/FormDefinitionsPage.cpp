@@ -300,24 +300,8 @@ QWidget *FormDefinitionsPage::buildAuxiliariesTab()
 QWidget *FormDefinitionsPage::buildSheetTab()
 {
     auto *sheet = new QWidget(this);
-    auto *layout = new QFormLayout(sheet);
     RecordBinder *form = binder(mStore->forms());
-    auto *customised = new QCheckBox(QStringLiteral("Customizado"), sheet);
-    customised->setObjectName(QStringLiteral("ChkCustomizado"));
-    form->bind(customised, QStringLiteral("CUSTOMIZADO"));
-    layout->addRow(customised);
-    for (const auto &[column, caption] :
-         QList<std::pair<QString, QString>>{{QStringLiteral("DATA_CRIACAO"), QStringLiteral("Data e Hora de Criação")},
-                                            {QStringLiteral("LOGIN_CRIACAO"), QStringLiteral("Login de Criação")},
-                                            {QStringLiteral("ULTIMA_ALTERACAO"),
-                                             QStringLiteral("Data e Hora de Ultima Alteração")},
-                                            {QStringLiteral("LOGIN_ALTERACAO"), QStringLiteral("Login da Alteração")}}) {
-        auto *edit = new QLineEdit(sheet);
-        edit->setReadOnly(true);
-        edit->setObjectName(QStringLiteral("Edt_") + column);
-        form->bind(edit, column);
-        layout->addRow(caption, edit);
-    }
+    QFormLayout *layout = DesignerChild::auditSheet(sheet, *form);
     layout->addRow(QStringLiteral("Informações de Ajuda ao Usuário"), memo(form, QStringLiteral("AJUDA")));
     layout->addRow(QStringLiteral("Informações Técnicas"), memo(form, QStringLiteral("INFO_TECNICA")));
     return sheet;

@@ -5,6 +5,8 @@
 #include "common/Errors.h"
 #include "common/session/SessionState.h"
 #include "dialogs/SharedDialogs.h"
+#include "modules/ui/TFAcoes_CRM.h"
+#include "modules/ui/TFCRM.h"
 #include "modules/ui/TFGED.h"
 #include "modules/ui/TFLembretes.h"
 #include "modules/ui/TFNovo_Gantt.h"
@@ -30,6 +32,15 @@ void registerModuleWindows(WindowFactory &factory)
     // Made once by the main window and kept; its reminders button shows it.
     factory.add(QStringLiteral("TFLembretes"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
         return new TFLembretes(shell.session());
+    });
+    // One CRM window, found again by its name "FCRM".
+    factory.add(QStringLiteral("TFCRM"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
+        return new TFCRM(shell.session(), shell);
+    });
+    // The CRM makes its own action dialog; this one is for a caller that
+    // asks for it (Detached) and shows it.
+    factory.add(QStringLiteral("TFAcoes_CRM"), [](const OpenRequest &, WindowShell &) -> QObject * {
+        return new TFAcoes_CRM(SharedDialogs::owner());
     });
     factory.add(QStringLiteral("TFProjetos"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
         return new TFProjetos(shell.session(), shell);

@@ -96,6 +96,11 @@ void TFGED::setOpener(Opener opener)
     openerSlot() = std::move(opener);
 }
 
+void TFGED::openUrl(const QUrl &url)
+{
+    openerSlot()(url);
+}
+
 void TFGED::openFor(const OpenRequest &request, WindowShell &shell)
 {
     closeList();

@@ -32,6 +32,8 @@ public:
     // the desktop's own handler. Tests record instead.
     using Opener = std::function<void(const QUrl &url)>;
     static void setOpener(Opener opener);
+    // Hands `url` to the opener: the module windows' one way to the desktop.
+    static void openUrl(const QUrl &url);
 
     QTableWidget *Grid = nullptr;
     QPlainTextEdit *Memo1 = nullptr;

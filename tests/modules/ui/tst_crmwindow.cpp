@@ -1,0 +1,520 @@
+// The CRM window offscreen with the program's real registrations and the
+// real form windows its buttons open, on both backends: lists and
+// searches, an action included from the CRM and saved in its form window
+// (the list re-read on it), the action dialog's results, "Alterar
+// Cadastro" on an account that is company and person, and the task tabs.
+#include "ChildWindowShell.h"
+#include "CrmTables.h"
+#include "ModalAnswers.h"
+#include "PerBackend.h"
+#include "SampleBusiness.h"
+#include "SampleBusinessTables.h"
+#include "SampleSession.h"
+
+#include "common/dictionary/DictionaryRows.h"
+#include "dialogs/ErrorReporter.h"
+#include "engine/form/FormSession.h"
+#include "engine/form/FormModel.h"
+#include "common/dataset/Dataset.h"
+#include "engine/ui/EngineWindows.h"
+#include "engine/ui/TFExecute.h"
+#include "modules/ui/ModuleWindows.h"
+#include "modules/ui/TFAcoes_CRM.h"
+#include "modules/CrmService.h"
+#include "modules/ui/TFCRM.h"
+#include "modules/ui/TFGED.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+FieldDef crmField(const char *campo, const char *tipo, int tamanho, std::optional<int> decimal = std::nullopt)
+{
+    return DictionaryRows::field(QString::fromLatin1(campo), QString::fromLatin1(campo), QString::fromLatin1(tipo),
+                                 tamanho, decimal);
+}
+
+struct Env : SampleSession
+{
+    QStringList reported;
+    std::unique_ptr<ChildWindowShell> shell;
+
+    explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
+    {
+        session.installRoot = inst->root();
+        Connection &d = *session.dados;
+        Connection &dic = *session.dicionario;
+        // The forms the tests open are described in the dictionary; the
+        // other tables the lists read are made directly.
+        QList<FieldDef> acoes{crmField("ACAO", "+", 10), crmField("ENTIDADE", "N", 15, 0),
+                              crmField("NOME", "A", 100), crmField("CIDADE", "A", 60),
+                              crmField("FOLLOW_UP", "D", 1), crmField("STATUS", "A", 1),
+                              crmField("FORMULARIO", "A", 50), crmField("USUARIO_LOGADO", "N", 10, 0),
+                              crmField("TIPO_ACAO", "N", 5, 0), crmField("SAUDACAO", "A", 100),
+                              crmField("TELEFONE", "A", 30)};
+        for (const char *c : {"CONTATO", "TIPO_ENDERECO", "ENDERECO", "NUMERO", "COMPLEMENTO", "BAIRRO", "CEP",
+                              "ESTADO"})
+            acoes << crmField(c, "A", 60);
+        acoes[5].padrao = QStringLiteral("'P'");
+        const TableDef acoesTable = DictionaryRows::table(QStringLiteral("ACOES"), QStringLiteral("Ações"), 100101, acoes);
+        const TableDef pj = DictionaryRows::table(QStringLiteral("PESSOAS_JURIDICAS"), QStringLiteral("Empresas"), 100102,
+                                                  {crmField("ENTIDADE", "N", 15, 0), crmField("NOME", "A", 100)});
+        const TableDef pf = DictionaryRows::table(QStringLiteral("PESSOAS_FISICAS"), QStringLiteral("Pessoas"), 100103,
+                                                  {crmField("ENTIDADE", "N", 15, 0), crmField("NOME", "A", 100)});
+        SampleBusinessTables::add(dic, d, {acoesTable, pj, pf});
+        CrmTables::create(d, {QStringLiteral("ACOES"), QStringLiteral("PESSOAS_JURIDICAS"),
+                              QStringLiteral("PESSOAS_FISICAS")});
+        qint64 numid = 200101;
+        for (const TableDef &t : {acoesTable, pj, pf}) {
+            FormDef f;
+            f.formulario = t.tabela;
+            f.descricao = t.descricao;
+            f.numid = numid++;
+            f.views = {SampleBusiness::view(10, 2, t, t.descricao)};
+            DictionaryRows::writeForm(dic, f);
+            d.execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO, ALTERACAO, "
+                                     "EXCLUSAO, NAVEGACAO, VISUALIZACAO) VALUES (1, :F, 'S', 'S', 'S', 'S', 'S')"),
+                      {{QStringLiteral("F"), t.tabela}});
+        }
+        d.execute(QStringLiteral("INSERT INTO ENTIDADES (ENTIDADE, NOME, NOME_FANTASIA, COR) VALUES "
+                                 "(1, 'JOAO DA SILVA', 'SILVA MATERIAIS', 255), (2, 'MARIA SOUZA', 'SOUZA', NULL)"));
+        d.execute(QStringLiteral("INSERT INTO TELEFONES (ENTIDADE, CONTATO, DDD, NUMERO) VALUES (1, 'ANA', 11, 5555)"));
+        d.execute(QStringLiteral("INSERT INTO PESSOAS_JURIDICAS (ENTIDADE, NOME) VALUES (1, 'JOAO DA SILVA')"));
+        d.execute(QStringLiteral("INSERT INTO PESSOAS_FISICAS (ENTIDADE, NOME) VALUES (1, 'JOAO DA SILVA')"));
+        d.execute(QStringLiteral("UPDATE USUARIOS SET CRM_ATIVOS = ' 1 , 2,10' WHERE USUARIO = 1"));
+        // A login sees its own leads.
+        dic.execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES "
+                                   "('UDF_USUARIO_PROPRIETARIOS_CRM', 'SELECT :P1 AS USUARIO_PROPRIETARIO')"));
+        dic.execute(QStringLiteral("INSERT INTO FILTROS_ESPECIAIS (OPCAO, DESCRICAO, INSTRUCAO) VALUES "
+                                   "(1, 'Por Nome', 'SELECT ENTIDADE FROM ENTIDADES WHERE NOME LIKE :PARAMETRO')"));
+        dic.execute(QStringLiteral(
+            "INSERT INTO CRM_PARAMS (ORDEM, TITULO, ACIONAMENTO, SQL) VALUES "
+            "(1, 'Ações da Conta', 'ACOES', 'SELECT ACAO, NOME, @LOGIN AS LOGIN FROM ACOES WHERE ENTIDADE = :ENTIDADE "
+            "ORDER BY ACAO'), "
+            "(2, 'Sem Consulta', NULL, ''), (3, 'Inativa', NULL, 'SELECT 1 AS UM'), "
+            "(10, 'Com Falha', NULL, 'SELECT X FROM TABELA_QUE_NAO_EXISTE')"));
+        dic.execute(QStringLiteral("INSERT INTO CRM_CAMPOS (ORDEM, ORDEM_CAMPO, CAMPO, TITULO, TAMANHO) VALUES "
+                                   "(1, 1, 'ACAO', 'Ação', 8), (1, 2, 'NOME', 'Nome', 30), "
+                                   "(1, 3, 'INEXISTENTE', 'Não Existe', 10), (1, 4, 'LOGIN', 'Login', 10)"));
+        shell = std::make_unique<ChildWindowShell>(session, [](WindowFactory &f) {
+            registerEngineWindows(f);
+            registerModuleWindows(f);
+        });
+    }
+
+    ~Env()
+    {
+        shell.reset();
+        session.executionLog.flush();
+        ErrorReporter::setHandler({});
+    }
+
+    TFCRM *open(const QString &login = QStringLiteral("ADMIN"))
+    {
+        Connection &d = *session.dados;
+        d.execute(QStringLiteral("UPDATE USUARIOS SET LOGIN = :L WHERE USUARIO = 1"), {{QStringLiteral("L"), login}});
+        session.user.load(d.select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+        reported.clear();
+        ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
+        auto *w = qobject_cast<TFCRM *>(shell->open(OpenRequest::forWindow(QStringLiteral("TFCRM"), QStringLiteral("FCRM"))));
+        if (w)
+            w->resize(1000, 700);
+        return w;
+    }
+
+    void closeAll()
+    {
+        for (const QPointer<QObject> &c : std::as_const(shell->children))
+            delete c.data();
+        shell->children.clear();
+        session.dados->execute(QStringLiteral("DELETE FROM ACOES"));
+    }
+
+    TFExecute *form(const char *code)
+    {
+        return qobject_cast<TFExecute *>(shell->FindChildByName(QStringLiteral("FORM_") + QString::fromLatin1(code)));
+    }
+
+    qint64 addAction(const char *nome, const QString &formulario, const QVariant &origem, qint64 entidade = 1)
+    {
+        return session.dados
+            ->insertReturning(QStringLiteral("ACOES"),
+                              QStringLiteral("INSERT INTO ACOES (NOME, STATUS, USUARIO_LOGADO, FORMULARIO, "
+                                             "REG_MASTER_ORIGEM, ENTIDADE) VALUES (:N, 'P', 1, :F, :O, :E)"),
+                              {{QStringLiteral("N"), QString::fromLatin1(nome)},
+                               {QStringLiteral("F"), formulario},
+                               {QStringLiteral("O"), origem},
+                               {QStringLiteral("E"), entidade}},
+                              {QStringLiteral("ACAO")})
+            .firstValue()
+            .toLongLong();
+    }
+};
+
+void enter(QLineEdit *box, const QString &text)
+{
+    box->setText(text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+QStringList crmCells(QTableWidget *g, int column)
+{
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r)
+        out << g->item(r, column)->text();
+    return out;
+}
+
+} // namespace
+
+class TestCrmWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+    void cleanupTestCase() { mEnvironments.clear(); }
+    void cleanup()
+    {
+        if (Env *env = mEnvironments.current())
+            env->closeAll();
+    }
+    void listsAndSearches();
+    void actionIncludedFromTheCrmAndConfirmed();
+    void actionDialogResults_data();
+    void actionDialogResults();
+    void changingAnAccountOpensBothForms();
+    void companySavedFromTheCrmIsFoundAgain();
+    void taskTabs();
+    void newRecordFromATaskTabGetsTheContext();
+    void filedMessagesOfTheAccount();
+    // Last: it takes the form "ACOES" out of the dictionary.
+    void actionsNeedTheirForm();
+
+private:
+    PerBackend<Env> mEnvironments;
+};
+
+void TestCrmWindow::listsAndSearches()
+{
+    PER_BACKEND(env, mEnvironments);
+    TFCRM *w = env->open();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Customer Relationship Management"));
+    QCOMPARE(w->objectName(), QStringLiteral("FCRM"));
+    QStringList pages;
+    for (int i = 0; i < w->PageControl->count(); ++i) {
+        if (w->PageControl->isTabVisible(i))
+            pages << w->PageControl->tabText(i);
+    }
+    QCOMPARE(pages, (QStringList{QStringLiteral("Ações"), QStringLiteral("Leads"), QStringLiteral("Contas"),
+                                 QStringLiteral("Oportunidades"), QStringLiteral("E-Mail")}));
+    for (QWidget *page : {w->TabAcoes, w->TabLeads, w->TabContas, w->TabOportunidades, w->TabEmail})
+        QVERIFY(w->button(page, QStringLiteral("Sair")));
+    // The list opens empty: no box is filled.
+    QCOMPARE(w->GridEntidades->rowCount(), 0);
+    // The tab with a failing statement says so; nothing else is reported.
+    QCOMPARE(env->reported, QStringList());
+
+    enter(w->Edit1, QStringLiteral("joao silva"));
+    QCOMPARE(crmCells(w->GridEntidades, 0), QStringList{QStringLiteral("1")});
+    QVERIFY(w->GridEntidades->hasFocus() || !w->isActiveWindow());
+    QTableWidgetItem *status = w->GridEntidades->item(0, 6);
+    QCOMPARE(status->background().color(), QColor(255, 0, 0));
+    QCOMPARE(status->foreground().color(), QColor(255, 0, 0));
+
+    enter(w->EditEntidade, QStringLiteral("12a"));
+    QCOMPARE(env->reported.size(), 1);
+    QVERIFY(env->reported.first().contains(QStringLiteral("12a")));
+    QCOMPARE(w->GridEntidades->rowCount(), 1);
+    w->EditEntidade->clear();
+    env->reported.clear();
+
+    // A special filter with PARAMETRO needs its key.
+    QCOMPARE(w->ComboFiltro->currentText(), QStringLiteral("Por Nome"));
+    QTest::keyClick(w->EditChave, Qt::Key_Return);
+    QCOMPARE(env->reported, QStringList{QStringLiteral("Informe a Chave")});
+    enter(w->EditChave, QStringLiteral("MARIA%"));
+    QCOMPARE(crmCells(w->GridEntidades, 0), QStringList{QStringLiteral("2")});
+
+    // "Número" that is not a number.
+    env->reported.clear();
+    enter(w->EditNumero, QStringLiteral("dez"));
+    QCOMPARE(env->reported, QStringList{QStringLiteral(
+                                "Selecione a Guia para Efetuar a Busca e Informe o Número do Registro Desejado...")});
+}
+
+void TestCrmWindow::actionIncludedFromTheCrmAndConfirmed()
+{
+    PER_BACKEND(env, mEnvironments);
+    TFCRM *w = env->open();
+    enter(w->Edit1, QStringLiteral("silva"));
+    w->button(w->TabAcoes, QStringLiteral("Incluir Ação"))->click();
+    QCOMPARE(env->reported, QStringList());
+    TFExecute *form = env->form("ACOES");
+    QVERIFY(form);
+    QCOMPARE(form->session().mode(), QLatin1Char('I'));
+    QCOMPARE(form->session().calledExternally, QStringLiteral("S"));
+
+    // One window of the form at a time, with the actions' own message.
+    w->button(w->TabAcoes, QStringLiteral("Incluir Ação"))->click();
+    QCOMPARE(env->reported, QStringList{QStringLiteral("Existe Uma Instancia Aberta do Formulário de Ação, Favor "
+                                                       "Fechar Antes de Abrir um Novo Registro...")});
+    env->reported.clear();
+
+    Dataset &master = form->session().model().masterDataSet();
+    master.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Ligar para o João"));
+    master.fieldByName(QStringLiteral("ENTIDADE")).setValue(1);
+    form->toolButton(QStringLiteral("SpeedButton3"))->click();
+    QCOMPARE(env->reported, QStringList());
+    // The save re-read the actions.
+    QCOMPARE(crmCells(w->GridAcoes, 1), QStringList{QStringLiteral("Ligar para o João")});
+    const qint64 acao = w->currentAcao();
+    QVERIFY(acao > 0);
+
+    whenModal<TFAcoes_CRM>([](TFAcoes_CRM *d) { d->btnBaixar->click(); });
+    w->button(w->TabAcoes, QStringLiteral("Confirmar Ação"))->click();
+    QCOMPARE(env->reported, QStringList());
+    QCOMPARE(w->GridAcoes->rowCount(), 0);
+    QCOMPARE(env->session.dados
+                 ->selectValue(QStringLiteral("SELECT STATUS FROM ACOES WHERE ACAO = :A"), {{QStringLiteral("A"), acao}})
+                 .toString(),
+             QStringLiteral("B"));
+}
+
+void TestCrmWindow::actionDialogResults_data()
+{
+    QTest::addColumn<QString>("formulario");
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("openedForm");
+    QTest::newRow("Agendar") << QString() << QStringLiteral("Agendar") << QStringLiteral("Ações") << QString();
+    QTest::newRow("Acionamento [CONTAS]") << QStringLiteral("[CONTAS]") << QStringLiteral("Acionamento")
+                                          << QStringLiteral("Contas") << QString();
+    QTest::newRow("Acionamento [LEADS], lead not listed") << QStringLiteral("[LEADS]") << QStringLiteral("Acionamento")
+                                                          << QStringLiteral("Ações") << QString();
+    QTest::newRow("Acionamento of a form") << QStringLiteral("PESSOAS_FISICAS") << QStringLiteral("Acionamento")
+                                           << QStringLiteral("Ações") << QStringLiteral("PESSOAS_FISICAS");
+    QTest::newRow("Acionamento without a form stays open")
+        << QString() << QStringLiteral("Acionamento") << QStringLiteral("Ações") << QString();
+}
+
+void TestCrmWindow::actionDialogResults()
+{
+    PER_BACKEND(env, mEnvironments);
+    QFETCH(QString, formulario);
+    QFETCH(QString, pressed);
+    QFETCH(QString, page);
+    QFETCH(QString, openedForm);
+    const qint64 acao = env->addAction("Visitar", formulario, 2);
+    TFCRM *w = env->open();
+    QCOMPARE(w->currentAcao(), acao);
+    bool stayedOpen = false;
+    const QDateTime when(QDate(2031, 5, 6), QTime(14, 30));
+    whenModal<TFAcoes_CRM>([&](TFAcoes_CRM *d) {
+        d->DateTimePicker1->setDateTime(when);
+        QPushButton *b = pressed == QLatin1String("Agendar") ? d->btnAgendar : d->btnAcionamento;
+        b->click();
+        stayedOpen = d->isVisible();
+        if (stayedOpen)
+            d->btnVoltar->click();
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QPoint cell = w->GridAcoes->visualItemRect(w->GridAcoes->item(0, 0)).center();
+    QTest::mouseClick(w->GridAcoes->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(w->GridAcoes->viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(env->reported, QStringList());
+    QCOMPARE(w->PageControl->tabText(w->PageControl->currentIndex()), page);
+    QCOMPARE(stayedOpen, QTest::currentDataTag() == QByteArray("Acionamento without a form stays open"));
+    if (pressed == QLatin1String("Agendar"))
+        QCOMPARE(env->session.dados
+                     ->selectValue(QStringLiteral("SELECT FOLLOW_UP FROM ACOES WHERE ACAO = :A"),
+                                   {{QStringLiteral("A"), acao}})
+                     .toDateTime(),
+                 when);
+    if (page == QLatin1String("Contas"))
+        QCOMPARE(w->currentEntidade(), 2);
+    if (!openedForm.isEmpty()) {
+        TFExecute *f = env->form("PESSOAS_FISICAS");
+        QVERIFY(f);
+        QCOMPARE(f->session().mode(), QLatin1Char('I'));
+    }
+}
+
+void TestCrmWindow::changingAnAccountOpensBothForms()
+{
+    PER_BACKEND(env, mEnvironments);
+    TFCRM *w = env->open();
+    enter(w->EditEntidade, QStringLiteral("1"));
+    w->button(w->TabContas, QStringLiteral("Alterar Cadastro"))->click();
+    QCOMPARE(env->reported, QStringList());
+    for (const char *code : {"PESSOAS_JURIDICAS", "PESSOAS_FISICAS"}) {
+        TFExecute *f = env->form(code);
+        QVERIFY2(f, code);
+        QCOMPARE(f->session().mode(), QLatin1Char('A'));
+        QCOMPARE(f->session().model().masterDataSet().fieldByName(QStringLiteral("ENTIDADE")).asInteger(), 1);
+    }
+}
+
+void TestCrmWindow::taskTabs()
+{
+    PER_BACKEND(env, mEnvironments);
+    const qint64 first = env->addAction("Da conta 1", {}, {}, 1);
+    env->addAction("Da conta 2", {}, {}, 2);
+    // A login with a quote is bound, never pasted.
+    TFCRM *w = env->open(QStringLiteral("O'NEIL"));
+    QCOMPARE(env->reported, QStringList());
+    const QList<TFCRM::TaskTab> &tabs = w->taskTabs();
+    QCOMPARE(tabs.size(), 3);
+    QCOMPARE(w->PageTarefas->tabText(0), QStringLiteral("Ações da Conta"));
+    QCOMPARE(w->PageTarefas->tabText(1), QStringLiteral("Sem Consulta"));
+    QCOMPARE(w->PageTarefas->tabText(2), QStringLiteral("Com Falha"));
+    QVERIFY(tabs[0].panel && tabs[0].grid);
+    QVERIFY(!tabs[1].panel && !tabs[1].grid);
+    QVERIFY(!tabs[2].panel);
+    QVERIFY(tabs[2].error && !tabs[2].error->text().isEmpty());
+    QCOMPARE(w->PopupFuncoes->actions().size(), 1);
+    QCOMPARE(w->PopupFuncoes->actions().first()->text(), QStringLiteral("Ações da Conta"));
+    // Opened with ENTIDADE unbound: nothing; the missing column skipped.
+    QCOMPARE(tabs[0].grid->rowCount(), 0);
+    QStringList titles;
+    for (int c = 0; c < tabs[0].grid->columnCount(); ++c)
+        titles << tabs[0].grid->horizontalHeaderItem(c)->text();
+    QCOMPARE(titles, (QStringList{QStringLiteral("Ação"), QStringLiteral("Nome"), QStringLiteral("Login")}));
+    QCOMPARE(tabs[0].grid->columnWidth(0), 64);
+
+    enter(w->EditEntidade, QStringLiteral("1"));
+    const int readsOfFailing = tabs[2].reads;
+    w->button(w->TabContas, QStringLiteral("Tarefas e Consultas"))->click();
+    QCOMPARE(w->PageControl->currentWidget(), w->TabTarefas);
+    QCOMPARE(crmCells(tabs[0].grid, 1), QStringList{QStringLiteral("Da conta 1")});
+    QCOMPARE(crmCells(tabs[0].grid, 2), QStringList{QStringLiteral("O'NEIL")});
+    // Only the lists with ENTIDADE or ACAO are read again.
+    QCOMPARE(tabs[2].reads, readsOfFailing);
+
+    // "Alterar" opens on the first column, without edit mode.
+    w->PageTarefas->setCurrentIndex(0);
+    w->button(tabs[0].panel, QStringLiteral("Alterar"))->click();
+    QCOMPARE(env->reported, QStringList());
+    TFExecute *f = env->form("ACOES");
+    QVERIFY(f);
+    QCOMPARE(f->session().mode(), QLatin1Char('N'));
+    QCOMPARE(f->session().model().masterDataSet().fieldByName(QStringLiteral("ACAO")).asInteger(), first);
+    QVERIFY(f->session().calledExternally != QLatin1String("S"));
+}
+
+void TestCrmWindow::companySavedFromTheCrmIsFoundAgain()
+{
+    PER_BACKEND(env, mEnvironments);
+    Connection &d = *env->session.dados;
+    d.execute(QStringLiteral("DELETE FROM ENTIDADES WHERE ENTIDADE = 3"));
+    d.execute(QStringLiteral("INSERT INTO ENTIDADES (ENTIDADE, NOME) VALUES (3, 'NOVA EMPRESA')"));
+    d.execute(QStringLiteral("DELETE FROM PESSOAS_JURIDICAS WHERE ENTIDADE = 3"));
+    TFCRM *w = env->open();
+    enter(w->Edit1, QStringLiteral("maria"));
+    w->button(w->TabContas, QStringLiteral("Incluir P. Jurídica"))->click();
+    TFExecute *form = env->form("PESSOAS_JURIDICAS");
+    QVERIFY(form);
+    QCOMPARE(form->session().mode(), QLatin1Char('I'));
+    Dataset &master = form->session().model().masterDataSet();
+    master.fieldByName(QStringLiteral("ENTIDADE")).setValue(3);
+    master.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("NOVA EMPRESA"));
+    form->toolButton(QStringLiteral("SpeedButton3"))->click();
+    QCOMPARE(env->reported, QStringList());
+    // The accounts were read again on the saved account.
+    QCOMPARE(w->currentEntidade(), 3);
+    QCOMPARE(crmCells(w->GridEntidades, 2), QStringList{QStringLiteral("NOVA EMPRESA")});
+}
+
+void TestCrmWindow::newRecordFromATaskTabGetsTheContext()
+{
+    PER_BACKEND(env, mEnvironments);
+    TFCRM *w = env->open();
+    w->EditFone->setText(QStringLiteral("115555"));
+    enter(w->EditEntidade, QStringLiteral("1"));
+    w->button(w->TabContas, QStringLiteral("Tarefas e Consultas"))->click();
+    const TFCRM::TaskTab &tab = w->taskTabs().first();
+    QCOMPARE(tab.grid->rowCount(), 0);
+    w->button(tab.panel, QStringLiteral("Novo"))->click();
+    QCOMPARE(env->reported, QStringList());
+    TFExecute *form = env->form("ACOES");
+    QVERIFY(form);
+    QCOMPARE(form->session().mode(), QLatin1Char('I'));
+    form->session().model().masterDataSet().fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Retornar"));
+    form->toolButton(QStringLiteral("SpeedButton3"))->click();
+    QCOMPARE(env->reported, QStringList());
+    // The tab that opened the form was read again.
+    QCOMPARE(crmCells(tab.grid, 1), QStringList{QStringLiteral("Retornar")});
+    const RowSet saved = env->session.dados->select(
+        QStringLiteral("SELECT ENTIDADE, SAUDACAO, TELEFONE, USUARIO_LOGADO FROM ACOES WHERE NOME = 'Retornar'"));
+    QCOMPARE(saved.rowCount(), 1);
+    QCOMPARE(saved.value(0, 0).toLongLong(), 1);
+    QCOMPARE(saved.value(0, 1).toString(), QStringLiteral("ANA"));
+    QCOMPARE(saved.value(0, 2).toString(), QStringLiteral("115555"));
+    QCOMPARE(saved.value(0, 3).toLongLong(), 1);
+}
+
+void TestCrmWindow::filedMessagesOfTheAccount()
+{
+    PER_BACKEND(env, mEnvironments);
+    Connection &d = *env->session.dados;
+    d.execute(QStringLiteral("DELETE FROM CRM_EMAIL"));
+    CrmService service(d, *env->session.dicionario, 1, QStringLiteral("ADMIN"));
+    const QByteArray bytes("From: =?ISO-8859-1?Q?Jos=E9?= <jose@exemplo.com.br>\r\nSubject: Cota\xe7\xe3o\r\n\r\nOi\r\n");
+    service.fileMail({QDateTime(QDate(2026, 3, 2), QTime(9, 15)), QStringLiteral("José"),
+                      QStringLiteral("vendas@exemplo.com.br"), QStringLiteral("Cotação"), bytes},
+                     1, 0);
+    service.fileMail({QDateTime(QDate(2026, 3, 3), QTime(9, 15)), QStringLiteral("Outro"), QString(),
+                      QStringLiteral("De outra conta"), QByteArray("x")},
+                     2, 0);
+    QList<QUrl> opened;
+    TFGED::setOpener([&opened](const QUrl &url) { opened << url; });
+    TFCRM *w = env->open();
+    // No account: the import says so first.
+    w->button(w->TabEmail, QStringLiteral("Importar E-Mails"))->click();
+    QCOMPARE(env->reported, QStringList{QStringLiteral("Selecione a Entidade...")});
+    env->reported.clear();
+
+    enter(w->EditEntidade, QStringLiteral("1"));
+    QCOMPARE(crmCells(w->GridEmail, 3), QStringList{QStringLiteral("Cotação")});
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->PageControl->setCurrentWidget(w->TabEmail);
+    const QPoint cell = w->GridEmail->visualItemRect(w->GridEmail->item(0, 0)).center();
+    QTest::mouseClick(w->GridEmail->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(w->GridEmail->viewport(), Qt::LeftButton, {}, cell);
+    TFGED::setOpener([](const QUrl &url) { (void)url; });
+    QCOMPARE(env->reported, QStringList());
+    QCOMPARE(opened.size(), 1);
+    const QString path = opened.first().toLocalFile();
+    QVERIFY2(path.startsWith(env->inst->root()), qPrintable(path));
+    QVERIFY(path.endsWith(QStringLiteral(".eml")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+}
+
+void TestCrmWindow::actionsNeedTheirForm()
+{
+    PER_BACKEND(env, mEnvironments);
+    env->addAction("Visitar", {}, {});
+    env->session.dicionario->execute(QStringLiteral("DELETE FROM FORMULARIOS WHERE FORMULARIO = 'ACOES'"));
+    TFCRM *w = env->open();
+    for (const char *caption : {"Incluir Ação", "Alterar Ação"}) {
+        env->reported.clear();
+        w->button(w->TabAcoes, QString::fromUtf8(caption))->click();
+        QCOMPARE(env->reported, QStringList{QStringLiteral("Acesso Negado...")});
+        QVERIFY(!env->form("ACOES"));
+    }
+}
+
+QTEST_MAIN(TestCrmWindow)
+#include "tst_crmwindow.moc"
