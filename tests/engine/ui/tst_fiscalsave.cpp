@@ -2,13 +2,16 @@
 // returns an XML file (and, the window printing "DANFE", its first column as
 // robot commands); after the commit the file is in the fiscal folder, the
 // command has reached the stand-in robot and the robot's answer is in the
-// session's own folder.
+// session's own folder. With the robot down the record is saved, the user
+// is told, and the command goes once the robot is back.
 
 #include "FormWindowEnv.h"
 #include "TestRobotServer.h"
 
+#include "common/Decimal.h"
 #include "common/install/UserFiles.h"
 #include "common/session/SessionState.h"
+#include "engine/records/NfeRobotCall.h"
 #include "engine/records/SaveSenders.h"
 
 #include <QDir>
@@ -32,6 +35,11 @@ void click(QWidget *window, const char *button)
     auto *b = window->findChild<QToolButton *>(QString::fromLatin1(button));
     QVERIFY2(b, button);
     b->click();
+}
+
+qint64 wholeOf(const QVariant &value)
+{
+    return Decimal::fromVariant(value).value_or(Decimal()).toInt64();
 }
 
 QByteArray readAll(const QString &path)
@@ -81,6 +89,22 @@ void TestFiscalSave::savedFiscalRecordReachesFileAndRobot()
     QCOMPARE(readAll(answers + QStringLiteral("/ultimo_retorno.xml")),
              QByteArray("<retorno><registro>C:\\QMZ\\NFE\\NF3.xml</registro></retorno>\r\n"));
 
+
+    // The robot down: the record is saved and the user told; the command
+    // goes when the robot is back.
+    robot.stop();
+    click(w.get(), "SpeedButton8");
+    w->session().model().masterDataSet().fieldByName(QStringLiteral("CLIENTE")).setValue(1);
+    click(w.get(), "SpeedButton3");
+    QCOMPARE(env.reported.size(), 1);
+    QVERIFY(env.reported.value(0).endsWith(NfeRobotCall::kUnreachableLine));
+    QVERIFY(!w->session().operationPending());
+    QCOMPARE(wholeOf(s.dados->selectValue(QStringLiteral("SELECT CLIENTE FROM PEDIDOS WHERE PEDIDO = 3"))), 1);
+    robot.start();
+    const QString pending =
+        s.dados->selectValue(QStringLiteral("SELECT IDENTIFICADOR FROM FILA_ENVIOS WHERE SITUACAO = 'PENDENTE'")).toString();
+    QCOMPARE(s.outbox->sendNow({pending}, 20000).size(), 1);
+    QCOMPARE(robot.commands().size(), 2);
     s.outbox.reset();
 }
 
