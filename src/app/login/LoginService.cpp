@@ -8,6 +8,7 @@
 #include "common/TypedText.h"
 #include "engine/integration/IntegrationEngine.h"
 #include "engine/integration/StoreStockSender.h"
+#include "engine/records/SaveSenders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -347,7 +348,7 @@ void LoginService::openSession(const Environment &env, const QString &login, con
     try {
         s.dados = Connection::open(dataParams(s, login));
         s.configureExecutionLog();
-        startOutbox(s);
+        startOutbox(s, login);
     } catch (const UserError &e) {
         // Another program's lock is no failure of the server: the user waits
         // and tries again.
@@ -461,12 +462,13 @@ void LoginService::fillStatusBar(const QString &login)
                        QStringLiteral("TALVENOR ") + kVersion + QLatin1Char(' '));
 }
 
-void LoginService::startOutbox(SessionState &s)
+void LoginService::startOutbox(SessionState &s, const QString &login)
 {
     s.outbox.reset();
     s.outbox = std::make_unique<OutboxDrainer>(*s.dados, s.dataApplicationName());
     s.outbox->registerSender(IntegrationEngine::kStoreStockKind,
                              std::make_shared<StoreStockSender>(s.settings.storeTimeoutSeconds));
+    SaveSenders::registerWith(s, login);
     s.outbox->message = [&s](const QString &line) { s.executionLog.logMessage(QStringLiteral("0"), line); };
     s.outbox->start();
 }

@@ -127,7 +127,7 @@ private:
     void fillStatusBar(const QString &login);
     void dropSession();
     // The session's outbox drainer, with the senders of every kind.
-    static void startOutbox(SessionState &s);
+    static void startOutbox(SessionState &s, const QString &login);
     std::unique_ptr<Connection> openRemoteData(const QString &login, QString *usedPassword) const;
 
     SessionState &mSession;

@@ -75,6 +75,7 @@ InstallationSettings InstallationSettings::load(const QString &root)
     s.webBindAddress = ini.value(QStringLiteral("WebBindAddress"), s.webBindAddress).toString();
     s.webPort = ini.value(QStringLiteral("WebPort"), s.webPort).toInt();
     s.storeTimeoutSeconds = std::max(1, ini.value(QStringLiteral("StoreTimeoutSeconds"), s.storeTimeoutSeconds).toInt());
+    s.fiscalFolder = ini.value(QStringLiteral("FiscalFolder"), s.fiscalFolder).toString();
     s.webPassword = ini.value(QStringLiteral("WebPassword")).toString();
     s.smtpPlainServers = ini.value(QStringLiteral("SmtpPlainServers")).toStringList();
     s.smtpCaFile = ini.value(QStringLiteral("SmtpCaFile")).toString();
@@ -171,6 +172,7 @@ void InstallationSettings::writeTo(const QString &path) const
     ini.setValue(QStringLiteral("WebBindAddress"), webBindAddress);
     ini.setValue(QStringLiteral("WebPort"), webPort);
     ini.setValue(QStringLiteral("StoreTimeoutSeconds"), storeTimeoutSeconds);
+    ini.setValue(QStringLiteral("FiscalFolder"), fiscalFolder);
     ini.setValue(QStringLiteral("WebPassword"), webPassword);
     ini.setValue(QStringLiteral("SmtpPlainServers"), smtpPlainServers);
     ini.setValue(QStringLiteral("SmtpCaFile"), smtpCaFile);

@@ -61,6 +61,9 @@ public:
     // How long a store's server may take to answer a connection before its
     // stock waits for the next attempt (seconds).
     int storeTimeoutSeconds = 10;
+    // The folder fiscal XML files are written to, relative to the install
+    // root unless absolute; a file name of a final save never leaves it.
+    QString fiscalFolder = QStringLiteral("NFE");
     // Who reports name as their publisher and product in their files.
     QString publisherName = QStringLiteral("TALVENOR");
     QString productShortLabel = QStringLiteral("TALVENOR");

@@ -15,6 +15,9 @@
     X(curl_easy_perform)                                                                           \
     X(curl_easy_cleanup)                                                                           \
     X(curl_easy_strerror)                                                                          \
+    X(curl_easy_getinfo)                                                                           \
+    X(curl_easy_escape)                                                                            \
+    X(curl_free)                                                                                   \
     X(curl_slist_append)                                                                           \
     X(curl_slist_free_all)                                                                         \
     X(curl_mime_init)                                                                              \

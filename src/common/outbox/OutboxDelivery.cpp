@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "common/db/ServerClock.h"
 
+#include <QSet>
 #include <QThread>
 
 namespace {
@@ -92,6 +93,8 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
                 due << rowOf(one, 0);
         }
     }
+    if (!only.isEmpty())
+        due = withOlderInOrder(data, due);
     for (const OutboxRow &row : due) {
         if (stopping && stopping())
             break;
@@ -105,6 +108,36 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
     return attempts;
 }
 
+QList<OutboxRow> OutboxDelivery::withOlderInOrder(Connection &data, const QList<OutboxRow> &rows)
+{
+    // The rows a commit asks for go after the older pending rows of their
+    // ordered destinations, which are tried first whatever their pause.
+    QList<OutboxRow> list;
+    QSet<qint64> seen;
+    for (const OutboxRow &row : rows) {
+        const auto sender = mSenders.value(row.kind);
+        if (sender && sender->inOrder()) {
+            const RowSet older = data.select(
+                QStringLiteral("SELECT ENVIO, TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, "
+                               "IDENTIFICADOR, CONTEUDO, TENTATIVAS FROM FILA_ENVIOS WHERE TIPO = :TIPO AND "
+                               "DESTINO = :DESTINO AND SITUACAO = :PENDENTE AND ENVIO < :ENVIO ORDER BY ENVIO"),
+                originParams(row));
+            for (qsizetype i = 0; i < older.rowCount(); ++i) {
+                const OutboxRow o = rowOf(older, i);
+                if (!seen.contains(o.id)) {
+                    seen.insert(o.id);
+                    list << o;
+                }
+            }
+        }
+        if (!seen.contains(row.id)) {
+            seen.insert(row.id);
+            list << row;
+        }
+    }
+    return list;
+}
+
 bool OutboxDelivery::claim(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now)
 {
     SqlParams params = originParams(row);
@@ -113,11 +146,15 @@ bool OutboxDelivery::claim(Connection &data, const OutboxRow &row, OutboxSender 
     params.set(QStringLiteral("AGORA"), now);
     // A newer set is not sent while an older one of the same place is out:
     // the older would land after it.
-    const QString olderOut =
+    QString olderOut =
         sender.newestOnly()
             ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM FILA_ENVIOS O WHERE ") + kSameOrigin +
                   QStringLiteral(" AND O.ENVIO < :ENVIO AND O.RESERVADO_ATE >= :AGORA)")
             : QString();
+    // An ordered destination takes nothing past an older row still pending.
+    if (sender.inOrder())
+        olderOut += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM FILA_ENVIOS O WHERE O.TIPO = :TIPO AND "
+                                   "O.DESTINO = :DESTINO AND O.SITUACAO = :PENDENTE AND O.ENVIO < :ENVIO)");
     qint64 changed = 0;
     try {
         changed = data.execute(QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_POR = :DONO, RESERVADO_ATE = :ATE, "

@@ -12,6 +12,9 @@
 //   of its destination and origin is closed as superseded, and a newer row
 //   is not sent while an older one is out (claimed by someone else): a late
 //   retry never brings back a stale set.
+// - For a sender that keeps order, a row is not claimed while an older
+//   row of its kind and destination is pending, and the rows a commit asks
+//   for go after those older ones.
 // - Each attempt counts in TENTATIVAS; a retry keeps its reason in
 //   ULTIMO_ERRO and waits one minute, doubling up to an hour; a row of a
 //   kind no sender is registered for stays pending untouched.
@@ -63,6 +66,7 @@ public:
     static int retryPauseSeconds(int attempts);
 
 private:
+    QList<OutboxRow> withOlderInOrder(Connection &data, const QList<OutboxRow> &rows);
     bool claim(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now);
     void mark(Connection &data, const QString &sql, const SqlParams &params);
     Attempt attempt(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now);

@@ -34,4 +34,7 @@ public:
     // sent, the older ones closed as superseded (rows that replace what the
     // destination holds of the origin).
     virtual bool newestOnly() const { return false; }
+    // Whether rows of a destination go strictly in the order they were
+    // written: a row waits while an older one of its destination is pending.
+    virtual bool inOrder() const { return false; }
 };

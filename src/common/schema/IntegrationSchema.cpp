@@ -53,6 +53,35 @@ void createOutboxAndStores(SchemaWriter &w)
                       .index(QStringLiteral("IX_ESTOQUE_MOVIMENTOS_ORIGEM"), kOrigin));
 }
 
+void createRobotAndReplicationTables(SchemaWriter &w)
+{
+    // The fiscal robot of each company, when it has one of its own; the
+    // business adds its own columns through the dictionary.
+    w.createTable(TableSpec(QStringLiteral("EMPRESAS_USUARIAS"))
+                      .numeric(QStringLiteral("EMPRESA_USUARIA"), 15, 0).notNull()
+                      .text(QStringLiteral("NFE_IP"), 100)
+                      .integer(QStringLiteral("NFE_PORTA"))
+                      .primaryKey({QStringLiteral("EMPRESA_USUARIA")}));
+    // On a central server: one row per replication committed here, so that
+    // a sender whose answer was lost learns that its copy arrived.
+    w.createTable(TableSpec(QStringLiteral("REPLICACOES_RECEBIDAS"))
+                      .text(QStringLiteral("IDENTIFICADOR"), 40).notNull()
+                      .text(QStringLiteral("TABELA"), 100)
+                      .text(QStringLiteral("CHAVE"), 50)
+                      .dateTime(QStringLiteral("DATA")).defaultNow()
+                      .primaryKey({QStringLiteral("IDENTIFICADOR")}));
+    // The central server's processing of a replicated record belongs to the
+    // installation; this one does nothing, so a central server works out
+    // of the box. A procedure of the installation's own replaces it.
+    if (w.connection().backend() == Backend::Postgres)
+        w.execute(QStringLiteral("DO $OUTER$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON "
+                                 "n.oid = p.pronamespace WHERE p.proname = 'usp_kolmari_tabela_exec_transacoes' AND "
+                                 "n.nspname = lower('%1')) THEN CREATE FUNCTION "
+                                 "%1.USP_KOLMARI_TABELA_EXEC_TRANSACOES(P1 TEXT, P2 TEXT) RETURNS VOID "
+                                 "LANGUAGE plpgsql AS $BODY$ BEGIN NULL; END $BODY$; END IF; END $OUTER$")
+                      .arg(w.schema()));
+}
+
 void nameIntegrationTargets(SchemaWriter &w)
 {
     // Only where the installation named none: a table chosen there stays.
@@ -69,6 +98,8 @@ void addIntegrationSchema(SchemaCatalogue &catalogue)
 {
     catalogue.add({SchemaRole::Data, 7, QStringLiteral("fila de envios, lojas e movimentos de estoque"),
                    createOutboxAndStores});
+    catalogue.add({SchemaRole::Data, 8, QStringLiteral("robôs fiscais das empresas e replicações recebidas"),
+                   createRobotAndReplicationTables});
     catalogue.add({SchemaRole::Dictionary, 11, QStringLiteral("tabelas de destino das integrações"),
                    nameIntegrationTargets});
 }

@@ -26,4 +26,9 @@ public:
     virtual AuthorizationResult authorize(const QString &formCode) = 0;
     // A message the user acknowledges (TFMensagem).
     virtual void inform(const QString &text) = 0;
+    // The wait window of a long step shows `text` (empty: shown without
+    // one yet); closeProgress() closes it. A caller with nobody at the
+    // screen shows nothing.
+    virtual void showProgress(const QString &text) { (void)text; }
+    virtual void closeProgress() {}
 };

@@ -89,12 +89,18 @@ void SavePipeline::run()
     } catch (...) {
         journal(&Dataset::journalRolledBack);
         form.events().changeLog().rolledBack();
+        undoOutside();
         throw;
     }
     journal(&Dataset::stopPostJournal);
 
     enter(Step::Commit);
-    mOps.commitOperation();
+    try {
+        mOps.commitOperation();
+    } catch (...) {
+        undoOutside();
+        throw;
+    }
     std::exception_ptr logFailure;
     if (changeLogAfterCommit(form)) {
         try {
@@ -130,6 +136,17 @@ void SavePipeline::run()
     } catch (...) {
     }
     std::rethrow_exception(sendFailure);
+}
+
+void SavePipeline::undoOutside()
+{
+    if (!mServices.rolledBack)
+        return;
+    // The failure being raised is the one the user must see.
+    try {
+        mServices.rolledBack();
+    } catch (...) {
+    }
 }
 
 bool SavePipeline::changeLogAfterCommit(const FormSession &form)
@@ -351,8 +368,16 @@ void SavePipeline::afterCommit(bool robotCommands)
     Dataset &master = model.masterDataSet();
 
     enter(Step::Robot);
-    if (robotCommands && session.remoteServer.isEmpty() && mServices.callRobot)
-        mServices.callRobot();
+    // A robot out of reach is told once the window has done its own steps:
+    // the record is saved and its commands wait.
+    std::exception_ptr robotFailure;
+    if (robotCommands && session.remoteServer.isEmpty() && mServices.callRobot) {
+        try {
+            mServices.callRobot();
+        } catch (...) {
+            robotFailure = std::current_exception();
+        }
+    }
 
     enter(Step::Print);
     // The record is saved whatever the print does: a print that fails is
@@ -402,6 +427,8 @@ void SavePipeline::afterCommit(bool robotCommands)
     enter(Step::CloseWaitWindow);
     if (mServices.closeWaitWindow)
         mServices.closeWaitWindow();
+    if (robotFailure)
+        std::rethrow_exception(robotFailure);
     if (printFailure)
         std::rethrow_exception(printFailure);
 }

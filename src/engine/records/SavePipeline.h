@@ -53,6 +53,10 @@ struct SaveServices
     // save wrote (possibly none): they are handed to the drainer. What it
     // raises is reported with the record saved.
     std::function<void(const QStringList &outboxRows)> committed;
+    // The attempt or the local commit failed (called after the local
+    // rollback): what the steps prepared outside the window's transaction
+    // (temporary files, the central transaction) is undone. Never raises.
+    std::function<void()> rolledBack;
     // Copies the record to the central server.
     std::function<void()> replicate;
     // Sends the commands the final save collected.
@@ -132,6 +136,7 @@ private:
     void integrations();
     void firstPassword(const QString &login);
     void afterCommit(bool robotCommands);
+    void undoOutside();
     void journal(void (Dataset::*action)());
     QList<Dataset *> writers() const;
 

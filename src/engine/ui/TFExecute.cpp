@@ -25,6 +25,8 @@
 #include "engine/ui/TFSubDetail.h"
 #include "engine/ui/WindowRuleHost.h"
 #include "engine/ui/WindowPrompts.h"
+#include "engine/records/CentralReplicator.h"
+#include "engine/records/FinalSave.h"
 #include "engine/workflow/WorkflowPosting.h"
 
 #include <QApplication>
@@ -158,6 +160,7 @@ TFExecute::TFExecute(SessionState &session, std::unique_ptr<FormSession> formSes
     buildDocumentServices();
     buildCommandServices();
     buildToolbar();
+    buildSaveServices();
     buildCommands();
     buildViews();
     applyMode();

@@ -29,6 +29,8 @@
 
 class Connection;
 class DataGrid;
+class CentralReplicator;
+class FinalSave;
 class FormScriptBinding;
 class FormInputHandler;
 class QAction;
@@ -271,12 +273,17 @@ private:
     void ApplyStoredProperties();
     void GeneratedLabelClick(QWidget *control);
     void GeneratedControlExit(QWidget *control);
+    // The final save, the robot call and what the save undoes outside the
+    // window's transaction (TFExecuteSave.cpp).
+    void buildSaveServices();
 
     std::unique_ptr<FormSession> mSession;
     // After the session, so that they go before it.
     std::unique_ptr<WindowPrompts> mPrompts;
     std::unique_ptr<RecordOperations> mRecords;
     std::unique_ptr<SavePipeline> mSave;
+    std::unique_ptr<FinalSave> mFinalSave;
+    std::unique_ptr<CentralReplicator> mReplicator;
     std::unique_ptr<RecordDocuments> mDocuments;
     std::unique_ptr<FormCommands> mCommands;
     FormLayoutPlan mPlan;

@@ -1,6 +1,7 @@
 #include "engine/ui/WindowPrompts.h"
 
 #include "dialogs/SharedDialogs.h"
+#include "dialogs/TFAguarde.h"
 #include "dialogs/TFConfirme.h"
 #include "dialogs/TFMensagem.h"
 #include "common/Errors.h"
@@ -64,4 +65,21 @@ void WindowPrompts::inform(const QString &text)
 {
     const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
     SharedDialogs::get<TFMensagem>().showMessage(text);
+}
+
+void WindowPrompts::showProgress(const QString &text)
+{
+    if (!mWait) {
+        mWait = new TFAguarde(mWindow);
+        mWait->setAttribute(Qt::WA_DeleteOnClose);
+        mWait->show();
+    }
+    if (!text.isEmpty())
+        mWait->setProgress(text);
+}
+
+void WindowPrompts::closeProgress()
+{
+    if (mWait)
+        mWait->close();
 }

@@ -8,10 +8,12 @@
 #include "engine/form/UserPrompts.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include <functional>
 
 class QWidget;
+class TFAguarde;
 class SessionState;
 
 class WindowPrompts final : public UserPrompts
@@ -30,8 +32,12 @@ public:
     Answer ask(const QString &text) override;
     AuthorizationResult authorize(const QString &formCode) override;
     void inform(const QString &text) override;
+    void showProgress(const QString &text) override;
+    void closeProgress() override;
 
 private:
     SessionState &mSession;
     QWidget *mWindow;
+    // The wait window of the step running now; gone with the window.
+    QPointer<TFAguarde> mWait;
 };

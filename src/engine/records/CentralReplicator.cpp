@@ -1,0 +1,337 @@
+#include "engine/records/CentralReplicator.h"
+
+#include "common/Errors.h"
+#include "common/dataset/Dataset.h"
+#include "common/db/ServerClock.h"
+#include "common/db/ServerProcedure.h"
+#include "common/db/SqlName.h"
+#include "common/db/StatementRunner.h"
+#include "common/outbox/Outbox.h"
+#include "common/session/SessionState.h"
+#include "engine/form/FormSession.h"
+#include "engine/records/RecordOperations.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+const QString CentralReplicator::kReplicationKind = QStringLiteral("SERVIDOR_CENTRAL");
+const QString CentralReplicator::kConnecting = QStringLiteral("Conectando ao Servidor");
+const QString CentralReplicator::kUpdating = QStringLiteral("Atualizando Servidor Central");
+const QString CentralReplicator::kBeginFailed = QStringLiteral(
+    "Erro na Transferência de Dados para o Servidor Central por Falha da Internet. Tente Novamente, se o Problema "
+    "Persistir Entre em Contato com o TI:");
+const QString CentralReplicator::kNotConfirmed = QStringLiteral(
+    "O Registro Foi Gravado, mas o Servidor Central Não Confirmou a Atualização. O Envio Será Repetido "
+    "Automaticamente.");
+const QString CentralReplicator::kProcedure = QStringLiteral("USP_KOLMARI_TABELA_EXEC_TRANSACOES");
+
+namespace {
+
+// How long the saving session holds its row before the drainer may take it.
+constexpr int kHoldSeconds = 300;
+const QString kBadReplicationName = QStringLiteral("Nome Inválido na Replicação: \"%1\"...");
+
+QStringList upperColumns(const RowSet &rows)
+{
+    QStringList list;
+    for (const QString &c : rows.columns())
+        list << c.toUpper();
+    return list;
+}
+
+// The central table's columns, in its order.
+QStringList centralColumns(Connection &central, const QString &table)
+{
+    return upperColumns(central.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=2")));
+}
+
+void insertRows(Connection &central, const QString &table, const QStringList &centralOrder, const RowSet &local,
+                const QString &skipped, bool keepKey)
+{
+    const QStringList localColumns = upperColumns(local);
+    QStringList columns;
+    for (const QString &c : centralOrder) {
+        if (localColumns.contains(c) && c != skipped)
+            columns << c;
+    }
+    if (columns.isEmpty())
+        return;
+    QStringList names;
+    for (const QString &c : columns)
+        names << QLatin1Char(':') + c;
+    // The master keeps its key even where the central key is an identity
+    // column that always generates.
+    const QString overriding = keepKey && central.backend() == Backend::Postgres
+                                   ? QStringLiteral(" OVERRIDING SYSTEM VALUE")
+                                   : QString();
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4)")
+                               .arg(table, columns.join(QStringLiteral(", ")), overriding,
+                                    names.join(QStringLiteral(", ")));
+    for (qsizetype i = 0; i < local.rowCount(); ++i) {
+        SqlParams params;
+        for (const QString &c : columns)
+            params.set(c, local.value(i, int(localColumns.indexOf(c))));
+        central.execute(insert, params);
+    }
+}
+
+} // namespace
+
+QByteArray ReplicatedRecord::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("tabela"), masterTable);
+    o.insert(QStringLiteral("campo"), keyField);
+    o.insert(QStringLiteral("chave"), key);
+    QJsonArray list;
+    for (const Detail &d : details)
+        list.append(QJsonObject{{QStringLiteral("tabela"), d.table}, {QStringLiteral("chave"), d.ownKey}});
+    o.insert(QStringLiteral("detalhes"), list);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+ReplicatedRecord ReplicatedRecord::fromJson(const QByteArray &json)
+{
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    ReplicatedRecord r;
+    r.masterTable = o.value(QStringLiteral("tabela")).toString();
+    r.keyField = o.value(QStringLiteral("campo")).toString();
+    r.key = o.value(QStringLiteral("chave")).toString();
+    for (const QJsonValue &v : o.value(QStringLiteral("detalhes")).toArray()) {
+        const QJsonObject d = v.toObject();
+        r.details.append({d.value(QStringLiteral("tabela")).toString(), d.value(QStringLiteral("chave")).toString()});
+    }
+    return r;
+}
+
+CentralReplicator::CentralReplicator(RecordOperations &operations) : mOps(operations) {}
+
+CentralReplicator::~CentralReplicator()
+{
+    rolledBack();
+}
+
+ReplicatedRecord CentralReplicator::record() const
+{
+    FormModel &model = mOps.form().model();
+    const Dataset &master = model.masterDataSet();
+    ReplicatedRecord r;
+    r.masterTable = master.table();
+    r.keyField = master.keyField()->name();
+    r.key = master.keyField()->asString();
+    for (int i = 1; i < model.dataSetCount(); ++i) {
+        const Dataset &detail = model.dataSet(i);
+        if (detail.table().isEmpty() || detail.fieldCount() == 0)
+            continue;
+        r.details.append({detail.table(), detail.field(0).name()});
+    }
+    return r;
+}
+
+void CentralReplicator::copy(Connection &local, Connection &central, Connection &dictionary,
+                             const ReplicatedRecord &record, const QString &identifier,
+                             const std::function<void(const QString &)> &progress)
+{
+    const SqlDialect &dialect = central.dialect();
+    SqlName::require(record.masterTable, dialect, SqlName::Form::Qualified, kBadReplicationName);
+    SqlName::require(record.keyField, dialect, SqlName::Form::Plain, kBadReplicationName);
+    for (const ReplicatedRecord::Detail &d : record.details) {
+        SqlName::require(d.table, dialect, SqlName::Form::Qualified, kBadReplicationName);
+        SqlName::require(d.ownKey, dialect, SqlName::Form::Plain, kBadReplicationName);
+    }
+    const SqlParams key{{QStringLiteral("CHAVE"), record.key}};
+    const QString byKey = QStringLiteral(" WHERE ") + record.keyField + QStringLiteral(" = :CHAVE");
+
+    // Details first, the master last.
+    for (qsizetype i = record.details.size() - 1; i >= 0; --i)
+        central.execute(QStringLiteral("DELETE FROM ") + record.details.at(i).table + byKey, key);
+    central.execute(QStringLiteral("DELETE FROM ") + record.masterTable + byKey, key);
+
+    if (progress)
+        progress(QStringLiteral("Transferindo ") + record.masterTable);
+    const RowSet master = local.select(QStringLiteral("SELECT * FROM ") + record.masterTable + byKey, key);
+    insertRows(central, record.masterTable, centralColumns(central, record.masterTable), master, QString(), true);
+
+    for (const ReplicatedRecord::Detail &d : record.details) {
+        if (progress)
+            progress(QStringLiteral("Transferindo ") + d.table);
+        const RowSet rows = local.select(QStringLiteral("SELECT * FROM ") + d.table + byKey
+                                             + QStringLiteral(" ORDER BY ") + d.ownKey,
+                                         key);
+        insertRows(central, d.table, centralColumns(central, d.table), rows, d.ownKey.toUpper(), false);
+    }
+
+    StatementRunner runner(central);
+    ServerProcedure::call(runner, dictionary, kProcedure, {record.masterTable, record.key});
+    central.execute(QStringLiteral("INSERT INTO REPLICACOES_RECEBIDAS (IDENTIFICADOR, TABELA, CHAVE) "
+                                   "VALUES (:IDENTIFICADOR, :TABELA, :CHAVE)"),
+                    {{QStringLiteral("IDENTIFICADOR"), identifier},
+                     {QStringLiteral("TABELA"), record.masterTable},
+                     {QStringLiteral("CHAVE"), record.key}});
+}
+
+bool CentralReplicator::received(Connection &central, const QString &identifier)
+{
+    return !central
+                .select(QStringLiteral("SELECT 1 FROM REPLICACOES_RECEBIDAS WHERE IDENTIFICADOR = :I"),
+                        {{QStringLiteral("I"), identifier}})
+                .isEmpty();
+}
+
+void CentralReplicator::forgetReceipt(Connection &central, const QString &identifier)
+{
+    central.execute(QStringLiteral("DELETE FROM REPLICACOES_RECEBIDAS WHERE IDENTIFICADOR = :I"),
+                    {{QStringLiteral("I"), identifier}});
+}
+
+void CentralReplicator::replicate()
+{
+    UserPrompts &prompts = mOps.prompts();
+    FormSession &form = mOps.form();
+    // A transaction an earlier attempt left open goes first.
+    rolledBack();
+
+    prompts.showProgress(QString());
+    Connection *central = mOps.centralConnection ? mOps.centralConnection() : nullptr;
+    while (!central) {
+        prompts.showProgress(kConnecting);
+        if (!prompts.confirm(RecordOperations::kCentralRetryQuestion)) {
+            prompts.closeProgress();
+            throw UserError(RecordOperations::kCentralTryLater);
+        }
+        central = mOps.centralConnection ? mOps.centralConnection() : nullptr;
+    }
+    try {
+        central->begin();
+    } catch (const UserError &e) {
+        // The next attempt opens a new session.
+        form.dropCentralConnection();
+        throw UserError(kBeginFailed + e.message());
+    }
+    mCentral = central;
+    prompts.showProgress(kUpdating);
+    try {
+        const ReplicatedRecord r = record();
+        Connection &local = form.connection();
+        const QString identifier = Outbox::write(
+            local, {kReplicationKind, QString(), {form.formNumId(), form.model().masterTableNumId(), r.key}, r.toJson()});
+        // Held by this session while the save finishes: the drainer waits.
+        ServerClock clock;
+        local.execute(QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_POR = :DONO, RESERVADO_ATE = :ATE "
+                                     "WHERE IDENTIFICADOR = :I"),
+                      {{QStringLiteral("DONO"), mOps.session().dataApplicationName()},
+                       {QStringLiteral("ATE"), clock.now(local).addSecs(kHoldSeconds)},
+                       {QStringLiteral("I"), identifier}});
+        copy(local, *central, *mOps.session().dicionario, r, identifier,
+             [&prompts](const QString &text) { prompts.showProgress(text); });
+        mIdentifier = identifier;
+    } catch (...) {
+        rolledBack();
+        prompts.closeProgress();
+        throw;
+    }
+}
+
+void CentralReplicator::rolledBack()
+{
+    Connection *central = std::exchange(mCentral, nullptr);
+    mIdentifier.clear();
+    if (!central)
+        return;
+    try {
+        if (central->inTransaction())
+            central->rollback();
+    } catch (const UserError &) {
+        // A session gone takes its transaction with it.
+        mOps.form().dropCentralConnection();
+    }
+}
+
+void CentralReplicator::committed()
+{
+    Connection *central = std::exchange(mCentral, nullptr);
+    const QString identifier = std::exchange(mIdentifier, QString());
+    if (!central)
+        return;
+    Connection &data = *mOps.session().dados;
+    try {
+        if (beforeCentralCommit)
+            beforeCentralCommit();
+        central->commit();
+    } catch (const UserError &) {
+        try {
+            if (central->inTransaction())
+                central->rollback();
+        } catch (const UserError &) {
+        }
+        mOps.form().dropCentralConnection();
+        // Released at once: the drainer learns from the receipt whether the
+        // copy arrived.
+        try {
+            data.execute(QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_ATE = NULL WHERE IDENTIFICADOR = :I"),
+                         {{QStringLiteral("I"), identifier}});
+        } catch (const UserError &) {
+        }
+        if (mOps.session().outbox)
+            mOps.session().outbox->committed();
+        throw UserError(kNotConfirmed);
+    }
+    // The copy is there: its row and receipt are done with. Either left
+    // behind costs only a later look at the receipt.
+    try {
+        data.execute(QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :S, RESERVADO_ATE = NULL WHERE IDENTIFICADOR = :I"),
+                     {{QStringLiteral("S"), Outbox::kSent}, {QStringLiteral("I"), identifier}});
+        forgetReceipt(*central, identifier);
+    } catch (const UserError &) {
+    }
+}
+
+OutboxResult CentralReplicationSender::send(const OutboxRow &row, Connection &data)
+{
+    const ReplicatedRecord record = ReplicatedRecord::fromJson(row.content);
+    if (record.masterTable.isEmpty() || record.keyField.isEmpty())
+        return OutboxResult::closed(QStringLiteral("Registro de Replicação Inválido"));
+    try {
+        if (!mCentral)
+            mCentral = mOpenCentral();
+        if (!mDictionary)
+            mDictionary = mOpenDictionary();
+    } catch (const UserError &e) {
+        mCentral.reset();
+        return OutboxResult::retry(e.message());
+    }
+    try {
+        // Committed before its answer was lost: nothing runs again.
+        if (CentralReplicator::received(*mCentral, row.identifier)) {
+            CentralReplicator::forgetReceipt(*mCentral, row.identifier);
+            return OutboxResult::delivered();
+        }
+        SqlName::require(record.masterTable, data.dialect(), SqlName::Form::Qualified, kBadReplicationName);
+        SqlName::require(record.keyField, data.dialect(), SqlName::Form::Plain, kBadReplicationName);
+        // Deletes never replicate: a record gone here is left alone there.
+        if (data.select(QStringLiteral("SELECT 1 FROM ") + record.masterTable + QStringLiteral(" WHERE ")
+                            + record.keyField + QStringLiteral(" = :CHAVE"),
+                        {{QStringLiteral("CHAVE"), record.key}})
+                .isEmpty())
+            return OutboxResult::closed(QStringLiteral("Registro %1 %2 Excluído Localmente, Não Replicado")
+                                            .arg(record.masterTable, record.key));
+        mCentral->begin();
+        try {
+            CentralReplicator::copy(data, *mCentral, *mDictionary, record, row.identifier);
+            mCentral->commit();
+        } catch (...) {
+            try {
+                if (mCentral->inTransaction())
+                    mCentral->rollback();
+            } catch (const UserError &) {
+            }
+            throw;
+        }
+        CentralReplicator::forgetReceipt(*mCentral, row.identifier);
+        return OutboxResult::delivered();
+    } catch (const UserError &e) {
+        // The next attempt starts on a new session.
+        mCentral.reset();
+        return OutboxResult::retry(e.message());
+    }
+}
