@@ -4,7 +4,9 @@
 // 1, mode 2 showing and updating the lines with the family equal to their
 // sum (an emptied cell keeps its line), mode 3 copying the family's plain
 // fields and no key, a refused cell writing nothing, a line the table
-// refuses, and the composition rows.
+// refuses, the composition rows, and the advanced grid's column update on
+// the rows a filter shows.
+#include "engine/grids/ColumnUpdate.h"
 #include "engine/grids/SizeColorGridQuery.h"
 #include "engine/grids/SizeColorGridWriter.h"
 
@@ -150,6 +152,7 @@ private Q_SLOTS:
     void modeThreeCopiesPlainFields();
     void refusals();
     void composition();
+    void columnUpdate();
 };
 
 void TestGridConfirm::loadsTheModel()
@@ -267,6 +270,45 @@ void TestGridConfirm::composition()
                                                 "ETAPA_PRODUCAO = 3"))
                  .toInt(),
              4);
+}
+
+void TestGridConfirm::columnUpdate()
+{
+    TEST_INSTALLATION(inst);
+    Fixture f(*inst);
+    f.run("INSERT INTO LINHAS (PRODUTO, QUANTIDADE, TABELA) VALUES ('A', 1, 'X'), ('B', 2, 'X'), ('C', 3, 'X'), "
+          "('D', 4, 'X')");
+    const auto tables = [&f] {
+        QString out;
+        const RowSet rows = f.data->select(QStringLiteral("SELECT PRODUTO, TABELA FROM LINHAS ORDER BY PRODUTO"));
+        for (const QVariantList &r : rows.rows())
+            out += r.at(0).toString() + r.at(1).toString() + QLatin1Char(' ');
+        return out.trimmed();
+    };
+    f.lines->setFilter(Filter().where(QStringLiteral("QUANTIDADE"), Filter::Op::Greater, 1));
+    f.lines->refresh();
+    QCOMPARE(f.lines->rowCount(), 3);
+    // The grid shows QUANTIDADE and TABELA: the value goes to TABELA itself,
+    // in the rows the filter shows only.
+    QCOMPARE(ColumnUpdate::apply(*f.lines, {0, 1, 2}, QStringLiteral("TABELA"), QStringLiteral("Y")), 3);
+    QCOMPARE(tables(), QStringLiteral("AX BY CY DY"));
+    QCOMPARE(ColumnUpdate::apply(*f.lines, {0, 1, 2}, QStringLiteral("TABELA"), QString()), 0);
+    QCOMPARE(tables(), QStringLiteral("AX BY CY DY"));
+
+    // A row its rules refuse stops the update there: the rows before keep
+    // the value, the rows after are not touched.
+    f.lines->events().beforePost = [](Dataset &d) {
+        if (d.fieldByName(QStringLiteral("PRODUTO")).asString() == QLatin1String("C"))
+            throw UserError(QStringLiteral("Produto bloqueado"));
+    };
+    try {
+        ColumnUpdate::apply(*f.lines, {0, 1, 2}, QStringLiteral("TABELA"), QStringLiteral("Z"));
+        QFAIL("a refused row was passed over");
+    } catch (const UserError &error) {
+        QCOMPARE(error.message(), QStringLiteral("Não Foi Possível Fazer a Alteração Desejada..."));
+    }
+    QVERIFY(!f.lines->isEditing());
+    QCOMPARE(tables(), QStringLiteral("AX BZ CY DY"));
 }
 
 QTEST_MAIN(TestGridConfirm)
