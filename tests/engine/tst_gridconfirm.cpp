@@ -7,6 +7,7 @@
 // refuses, the composition rows, and the advanced grid's column update on
 // the rows a filter shows.
 #include "engine/grids/ColumnUpdate.h"
+#include "engine/grids/PurchaseGridWriter.h"
 #include "engine/grids/SizeColorGridQuery.h"
 #include "engine/grids/SizeColorGridWriter.h"
 
@@ -54,7 +55,17 @@ struct Fixture
                                    field("QUANTIDADE", "Quantidade", N, 15, 3), field("TABELA", "Tabela", A, 10),
                                    field("PRECO", "Preço", N, 4, 2), field("FAMILIA", "Família", N, 10, 0),
                                    field("COMPONENTE", "Componente", A, 20),
-                                   field("ETAPA_PRODUCAO", "Etapa", N, 10, 0)}),
+                                   field("ETAPA_PRODUCAO", "Etapa", N, 10, 0), field("REFERENCIA", "Referência", A, 20),
+                                   field("OBJETO_CONTROLE", "Loja", N, 10, 0),
+                                   field("VALOR_UNITARIO", "Valor", N, 15, 2), field("DESCONTO", "Desconto", N, 15, 4),
+                                   field("IPI_ALIQUOTA", "IPI", N, 15, 2)}),
+            DictionaryRows::table("PRE_PRODUTOS_VENDA", "Preços de Compra", 430008,
+                                  {field("PRE_PRODUTO", "Pré-Produto", N, 10, 0),
+                                   field("PRECO_FABRICA", "Preço", N, 15, 2), field("DESCONTO_COMPRA", "Desconto", N, 15, 4),
+                                   field("DESCONTOS_COMPRA", "Descontos", A, 200), field("IPI_COMPRA", "IPI", N, 15, 2),
+                                   field("ICMS_COMPRA", "ICMS", N, 15, 2)}),
+            DictionaryRows::table("CENTROS_ESTOQUE", "Lojas", 430009,
+                                  {field("OBJETO_CONTROLE", "Loja", N, 10, 0), field("ATIVO", "Ativo", A, 1)}),
         };
         SampleBusinessTables::add(*dictionary, *data, tables);
         run("INSERT INTO CORES_PRODUTOS (COR, DESCRICAO) VALUES ('01', 'Verde'), ('02', 'Azul'), ('03', 'Rosa')");
@@ -81,6 +92,11 @@ struct Fixture
         lines->addField({QStringLiteral("FAMILIA"), FieldKind::Number});
         lines->addField({QStringLiteral("COMPONENTE"), FieldKind::String, 20});
         lines->addField({QStringLiteral("ETAPA_PRODUCAO"), FieldKind::Number});
+        lines->addField({QStringLiteral("REFERENCIA"), FieldKind::String, 20});
+        lines->addField({QStringLiteral("OBJETO_CONTROLE"), FieldKind::Number});
+        lines->addField(number(QStringLiteral("VALOR_UNITARIO"), 15, 2));
+        lines->addField(number(QStringLiteral("DESCONTO"), 15, 4));
+        lines->addField(number(QStringLiteral("IPI_ALIQUOTA"), 15, 2));
         lines->setKeyField(QStringLiteral("ITEM"));
         lines->open();
 
@@ -153,6 +169,7 @@ private Q_SLOTS:
     void refusals();
     void composition();
     void columnUpdate();
+    void purchaseItemsAndDiscounts();
 };
 
 void TestGridConfirm::loadsTheModel()
@@ -309,6 +326,53 @@ void TestGridConfirm::columnUpdate()
     }
     QVERIFY(!f.lines->isEditing());
     QCOMPARE(tables(), QStringLiteral("AX BZ CY DY"));
+}
+
+void TestGridConfirm::purchaseItemsAndDiscounts()
+{
+    TEST_INSTALLATION(inst);
+    Fixture f(*inst);
+    f.run("INSERT INTO CENTROS_ESTOQUE (OBJETO_CONTROLE, ATIVO) VALUES (3, 'S'), (1, 'S'), (2, 'N')");
+    f.run("INSERT INTO PRE_PRODUTOS_VENDA (PRE_PRODUTO, PRECO_FABRICA, DESCONTO_COMPRA, DESCONTOS_COMPRA, IPI_COMPRA) "
+          "VALUES (7, 40, 10, '10;', 5)");
+    const QStringList stores = PurchaseGridWriter::activeStores(*f.data);
+    QCOMPARE(stores, QStringList({"1", "3"}));
+    PurchaseGrid grid = PurchaseGrid::build({{"01", "Verde", "P", "7891", "VP", Decimal(36)},
+                                             {"01", "Verde", "M", "7892", "VM", Decimal(36)}},
+                                            stores);
+    grid.setSize(0, 0, "2");
+    grid.setSize(0, 1, "1");
+    grid.setStore(0, 1, "3");
+    const QVariantMap price = PurchaseGridWriter::priceRow(*f.data, 7);
+    QCOMPARE(PurchaseGridWriter::writeItems(grid, price, *f.lines), 2);
+    const RowSet rows = f.data->select(QStringLiteral(
+        "SELECT REFERENCIA, PRODUTO, QUANTIDADE, OBJETO_CONTROLE, VALOR_UNITARIO, DESCONTO, IPI_ALIQUOTA "
+        "FROM LINHAS ORDER BY REFERENCIA"));
+    QCOMPARE(rows.rowCount(), 2);
+    QCOMPARE(rows.value(0, 0).toString(), QStringLiteral("7891"));
+    QCOMPARE(*Decimal::fromVariant(rows.value(0, 2)), Decimal(6));
+    QCOMPARE(*Decimal::fromVariant(rows.value(1, 2)), Decimal(3));
+    QCOMPARE(*Decimal::fromVariant(rows.value(1, 3)), Decimal(3));
+    QCOMPARE(*Decimal::fromVariant(rows.value(1, 4)), Decimal(40));
+    QCOMPARE(*Decimal::fromVariant(rows.value(1, 5)), Decimal(10));
+    QCOMPARE(*Decimal::fromVariant(rows.value(1, 6)), Decimal(5));
+    QVERIFY(PurchaseGridWriter::priceRow(*f.data, 8).isEmpty());
+
+    // "Desc.": the cascade and the typed editors; an empty editor keeps its
+    // column, a text that is not a number writes nothing.
+    try {
+        PurchaseGridWriter::writeDiscounts(*f.data, 7, {"10", "5"}, {QString(), QStringLiteral("x"), QString()});
+        QFAIL("an editor that is not a number was accepted");
+    } catch (const UserError &error) {
+        QCOMPARE(error.message(), QStringLiteral("Valor Inválido: IPI"));
+    }
+    QVERIFY(PurchaseGridWriter::writeDiscounts(*f.data, 7, {"10", "", "5"}, {QStringLiteral("42,50"), QString(), QString()}));
+    const QVariantMap written = PurchaseGridWriter::priceRow(*f.data, 7);
+    QCOMPARE(*Decimal::fromVariant(written.value("DESCONTO_COMPRA")), Decimal::fromMantissa(145, 1));
+    QCOMPARE(written.value("DESCONTOS_COMPRA").toString(), QStringLiteral("10;5;"));
+    QCOMPARE(*Decimal::fromVariant(written.value("PRECO_FABRICA")), Decimal::fromMantissa(425, 1));
+    QCOMPARE(*Decimal::fromVariant(written.value("IPI_COMPRA")), Decimal(5));
+    QVERIFY(!PurchaseGridWriter::writeDiscounts(*f.data, 8, {"10"}, {}));
 }
 
 QTEST_MAIN(TestGridConfirm)
