@@ -9,25 +9,13 @@
 #include "common/Errors.h"
 #include "common/dictionary/DictionaryRows.h"
 
+#include "FlexibleGridProcedures.h"
 #include "SampleBusinessTables.h"
 #include "TestInstallation.h"
 
-#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
-
-const QStringList kGenerate{
-    QStringLiteral("DELETE FROM GRADE_FLEXIVEL WHERE FORMULARIO_ORIGEM = :P1 AND TAB_MASTER_ORIGEM = :P2 "
-                   "AND REG_MASTER_ORIGEM = :P3 AND PRE_PRODUTO = :P4"),
-    QStringLiteral("INSERT INTO GRADE_FLEXIVEL (FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, PRE_PRODUTO, "
-                   "DESCRICAO, COR, TITULO_01, TITULO_06, LINHA_01_01, LINHA_01_02, LINHA_02_01, LINHA_06_15) VALUES "
-                   "(:P1, :P2, :P3, :P4, 'Camisa Polo', 'AZUL', 'Tamanhos', 'Pedido', 'P', 'M', 5, 9), "
-                   "(:P1, :P2, :P3, :P4, 'Camisa Polo', 'VERDE', 'Tamanhos', 'Pedido', 'P', 'M', 2, 9)")};
-const QStringList kReturn{QStringLiteral(
-    "INSERT INTO DOCUMENTO_GRADE (COR, QUANTIDADE) SELECT COR, COALESCE(LINHA_06_01, 0) + COALESCE(LINHA_06_02, 0) "
-    "FROM GRADE_FLEXIVEL WHERE FORMULARIO_ORIGEM = :P1 AND TAB_MASTER_ORIGEM = :P2 AND REG_MASTER_ORIGEM = :P3 "
-    "AND PRE_PRODUTO = :P4")};
 
 struct Fixture
 {
@@ -41,25 +29,7 @@ struct Fixture
                                                           field("QUANTIDADE", "Quantidade", "N", 15, 3)})});
         if (!withProcedures)
             return;
-        if (data->backend() == Backend::Postgres) {
-            install("GERAR_GRADE_FLEXIVEL", kGenerate);
-            install("RETORNO_GRADE_FLEXIVEL", kReturn);
-        } else {
-            for (const auto &[name, statements] :
-                 {std::pair{QStringLiteral("GERAR_GRADE_FLEXIVEL"), kGenerate},
-                  std::pair{QStringLiteral("RETORNO_GRADE_FLEXIVEL"), kReturn}})
-                dictionary->execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES (:N, :T)"),
-                                    {{QStringLiteral("N"), name}, {QStringLiteral("T"), statements.join(";\n")}});
-        }
-    }
-
-    void install(const char *name, QStringList statements)
-    {
-        for (QString &s : statements)
-            s.replace(QRegularExpression(QStringLiteral(":(P\\d)")), QStringLiteral("\\1"));
-        data->execute(QStringLiteral("CREATE OR REPLACE FUNCTION %1(P1 NUMERIC, P2 NUMERIC, P3 NUMERIC, P4 NUMERIC) "
-                                     "RETURNS VOID LANGUAGE plpgsql AS $BODY$\nBEGIN\n%2;\nEND\n$BODY$")
-                          .arg(QString::fromLatin1(name), statements.join(";\n")));
+        FlexibleGridProcedures::install(*data, *dictionary);
     }
 
     QString document()

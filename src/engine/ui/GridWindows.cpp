@@ -5,7 +5,10 @@
 #include "engine/autofill/AutoFillRegistry.h"
 #include "engine/form/FormModel.h"
 #include "engine/form/FormSession.h"
+#include "common/session/SessionState.h"
+#include "engine/grids/FlexibleGrid.h"
 #include "engine/ui/TFConsGrade.h"
+#include "engine/ui/TFGrade_Flexivel.h"
 
 namespace {
 
@@ -37,6 +40,30 @@ void gridWindowsFamily(AutoFillContext &context, SizeColorGridWriter::Mode mode)
     window.exec();
 }
 
+QVariant gridWindowsValue(const Dataset *dataset, const QString &name)
+{
+    const Field *field = dataset ? dataset->findField(name) : nullptr;
+    return field ? field->value() : QVariant();
+}
+
+// The document line's flexible grid, on the form window's own connection.
+void gridWindowsFlexible(AutoFillContext &context)
+{
+    if (!context.grid || !context.master || context.master->fieldCount() == 0)
+        return;
+    const QVariantList origin{gridWindowsValue(context.master, QStringLiteral("FORMULARIO_ORIGEM")),
+                              gridWindowsValue(context.master, QStringLiteral("TAB_MASTER_ORIGEM")),
+                              context.master->field(0).value(),
+                              gridWindowsValue(context.grid, QStringLiteral("PRE_PRODUTO"))};
+    Connection &dictionary = context.session->dicionario ? *context.session->dicionario : context.form->connection();
+    FlexibleGrid grid(context.form->connection(), dictionary, origin);
+    grid.open();
+    TFGrade_Flexivel &window = SharedDialogs::get<TFGrade_Flexivel>();
+    window.start(grid);
+    window.exec();
+    window.release();
+}
+
 }  // namespace
 
 void registerGridWindows(AutoFillRegistry &registry)
@@ -54,6 +81,7 @@ void registerGridWindows(AutoFillRegistry &registry)
     registry.add(QStringLiteral("CONSULTA_GRADE_IV"), [](AutoFillContext &context) {
         gridWindowsFamily(context, SizeColorGridWriter::Mode::Family);
     });
+    registry.add(QStringLiteral("GRADE_FLEXIVEL"), gridWindowsFlexible);
     registry.add(QStringLiteral("CONSULTA_GRADE_V"), [](AutoFillContext &context) {
         gridWindowsFamily(context, SizeColorGridWriter::Mode::FamilyCopy);
     });

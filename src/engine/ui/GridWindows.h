@@ -1,5 +1,6 @@
 // The colour-by-size grid windows as auto-fill opens them: the handlers of
-// "CONSULTA_GRADE_I", "CONSULTA_GRADE_IV" and "CONSULTA_GRADE_V".
+// "CONSULTA_GRADE_I", "CONSULTA_GRADE_IV", "CONSULTA_GRADE_V" and
+// "GRADE_FLEXIVEL".
 #pragma once
 
 class AutoFillRegistry;

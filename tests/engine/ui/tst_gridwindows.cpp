@@ -1,8 +1,10 @@
 // The order grid "Grade de Produtos" through Ctrl+X on the real order
 // window offscreen: the model found by its description, its colours by its
 // sizes, the quantities times "Mult" posted as the order's items, a cell
-// that is not a number refused with nothing written, and the family modes
-// refused without a family.
+// that is not a number refused with nothing written; and the flexible
+// grid's window: a panel per colour, the read-only lines, "Cancelar" after
+// typing in two colours and "Salvar" handing line 6 back.
+#include "FlexibleGridProcedures.h"
 #include "FormWindowEnv.h"
 #include "SampleBusinessTables.h"
 
@@ -13,11 +15,14 @@
 #include "engine/autofill/AutoFillRegistry.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/GridWindows.h"
+#include "engine/grids/FlexibleGrid.h"
 #include "engine/ui/TFConsGrade.h"
+#include "engine/ui/TFGrade_Flexivel.h"
 #include "engine/ui/TFExecute.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -34,6 +39,7 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
     void cleanup() { ErrorReporter::setHandler({}); }
     void orderGrid();
+    void flexibleGrid();
 };
 
 namespace {
@@ -188,6 +194,57 @@ void TestGridWindows::orderGrid()
     });
     QCOMPARE(env.reported, QStringList{QStringLiteral("Valor Inválido na Grade: Verde / M")});
     QCOMPARE(itemsOf(items), QStringList({"AP=2", "VM=6"}));
+}
+
+void TestGridWindows::flexibleGrid()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    Connection &data = *env.session.dados;
+    SampleBusinessTables::add(*env.session.dicionario, data,
+                              {DictionaryRows::table("DOCUMENTO_GRADE", "Documento", 431007,
+                                                     {field("COR", "Cor", "A", 20),
+                                                      field("QUANTIDADE", "Quantidade", "N", 15, 3)})});
+    FlexibleGridProcedures::install(data, *env.session.dicionario);
+    const auto document = [&data] {
+        QStringList out;
+        const RowSet rows = data.select(QStringLiteral("SELECT COR, QUANTIDADE FROM DOCUMENTO_GRADE ORDER BY COR"));
+        for (const QVariantList &r : rows.rows())
+            out << r.at(0).toString() + QLatin1Char('=') + Decimal::fromVariant(r.at(1))->toBrazilian(0, false);
+        return out.join(QLatin1Char(' '));
+    };
+
+    for (const bool save : {false, true}) {
+        FlexibleGrid grid(data, *env.session.dicionario, {200010, 100005, 42, 7});
+        grid.open();
+        TFGrade_Flexivel &w = SharedDialogs::get<TFGrade_Flexivel>();
+        w.start(grid);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Grade Flexível"));
+        QCOMPARE(w.Descricao->toPlainText(), QStringLiteral("Camisa Polo"));
+        QCOMPARE(w.Lines.size(), 2);
+        QCOMPARE(w.Colours.at(1)->text(), QStringLiteral("VERDE"));
+        QTableWidget *blue = w.Lines.at(0);
+        QCOMPARE(blue->verticalHeaderItem(5)->text(), QStringLiteral("Pedido"));
+        QCOMPARE(blue->item(0, 1)->text(), QStringLiteral("M"));
+        QVERIFY(!(blue->item(0, 0)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!(blue->item(1, 0)->flags() & Qt::ItemIsEditable));
+        QVERIFY(blue->item(5, 13)->flags() & Qt::ItemIsEditable);
+        QVERIFY(!(blue->item(5, 14)->flags() & Qt::ItemIsEditable));
+
+        blue->item(5, 0)->setText(QStringLiteral("3"));
+        w.Lines.at(1)->item(5, 1)->setText(QStringLiteral("4"));
+        (save ? w.Salvar : w.Cancelar)->click();
+        QVERIFY(!w.isVisible());
+        w.release();
+        QCOMPARE(env.reported, QStringList());
+        // Cancelled: the first colour was posted when the second was typed,
+        // and nothing went back to the document.
+        const RowSet kept = data.select(QStringLiteral("SELECT LINHA_06_01, LINHA_06_02 FROM GRADE_FLEXIVEL ORDER BY COR"));
+        QCOMPARE(*Decimal::fromVariant(kept.value(0, 0)), Decimal(3));
+        QCOMPARE(kept.value(1, 1).isNull(), !save);
+        QCOMPARE(document(), save ? QStringLiteral("AZUL=3 VERDE=4") : QString());
+    }
 }
 
 QTEST_MAIN(TestGridWindows)
