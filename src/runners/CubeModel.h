@@ -9,7 +9,7 @@
 #pragma once
 
 #include "runners/CubeEngine.h"
-#include "runners/QueryExport.h"
+#include "common/results/QueryExport.h"
 
 #include <QAbstractTableModel>
 

@@ -8,7 +8,7 @@
 #include "XlsxReader.h"
 
 #include "common/Errors.h"
-#include "runners/QueryExport.h"
+#include "common/results/QueryExport.h"
 #include "common/results/QueryGrid.h"
 
 #include <QDateTime>

@@ -2,13 +2,16 @@
 
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
+#include "engine/autofill/AutoFillRegistry.h"
 #include "engine/ui/FormInputHandler.h"
+#include "engine/ui/GridWindows.h"
 #include "engine/ui/TFConsulta.h"
 #include "engine/ui/TFExecute.h"
 #include "engine/ui/TFIntegracoes.h"
 
 void registerEngineWindows(WindowFactory &factory)
 {
+    registerGridWindows(AutoFillRegistry::standard());
     factory.add(QStringLiteral("TFExecute"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
         TFExecute *window = TFExecute::create(shell.session(), request);
         window->setShell(&shell);

@@ -4,7 +4,7 @@
 // symbol of money columns and the texts of yes/no cells.
 #pragma once
 
-#include "runners/QueryExport.h"
+#include "common/results/QueryExport.h"
 
 #include <QDialog>
 

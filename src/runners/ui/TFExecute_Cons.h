@@ -21,7 +21,7 @@
 
 #include "runners/ParameterBinding.h"
 #include "runners/QueryDrillDown.h"
-#include "runners/QueryExport.h"
+#include "common/results/QueryExport.h"
 #include "runners/ui/RunnerWindow.h"
 
 #include <QPointer>

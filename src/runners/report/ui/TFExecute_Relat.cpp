@@ -8,7 +8,7 @@
 #include "common/mail/UserMail.h"
 #include "common/session/SessionState.h"
 #include "runners/ParameterBinding.h"
-#include "runners/QueryExport.h"
+#include "common/results/QueryExport.h"
 #include "common/session/WindowShell.h"
 #include "runners/report/ReportLayouter.h"
 #include "runners/report/ReportSlotBinding.h"

@@ -1,4 +1,4 @@
-#include "runners/QueryExport.h"
+#include "common/results/QueryExport.h"
 
 #include "common/Decimal.h"
 #include "common/DisplayFormat.h"

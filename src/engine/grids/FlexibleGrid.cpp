@@ -1,0 +1,97 @@
+#include "engine/grids/FlexibleGrid.h"
+
+#include "common/Errors.h"
+#include "common/db/ServerProcedure.h"
+#include "common/db/StatementRunner.h"
+
+namespace {
+
+const QStringList &flexibleKeyNames()
+{
+    static const QStringList names{QStringLiteral("FORMULARIO_ORIGEM"), QStringLiteral("TAB_MASTER_ORIGEM"),
+                                   QStringLiteral("REG_MASTER_ORIGEM"), QStringLiteral("PRE_PRODUTO")};
+    return names;
+}
+
+FieldDefinition flexibleField(const QString &name, FieldKind kind, int size = 0)
+{
+    FieldDefinition def{name, kind, size};
+    def.readOnly = !FlexibleGrid::isTyped(name);
+    return def;
+}
+
+}  // namespace
+
+FlexibleGrid::FlexibleGrid(Connection &data, Connection &dictionary, QVariantList origin)
+    : mData(data), mDictionary(dictionary), mOrigin(std::move(origin))
+{
+    mRows = std::make_unique<Dataset>(mData, QStringLiteral("GRADE_FLEXIVEL"));
+    for (const QString &key : flexibleKeyNames())
+        mRows->addField(flexibleField(key, FieldKind::Number));
+    mRows->addField(flexibleField(QStringLiteral("DESCRICAO"), FieldKind::Memo));
+    mRows->addField(flexibleField(QStringLiteral("COR"), FieldKind::String, 20));
+    mRows->addField(flexibleField(QStringLiteral("TIPO"), FieldKind::String, 20));
+    for (int line = 1; line <= 6; ++line)
+        mRows->addField(flexibleField(titleField(line), FieldKind::String, 40));
+    for (int line = 1; line <= 7; ++line)
+        for (int column = 1; column <= 15; ++column)
+            mRows->addField(line == 1 ? flexibleField(lineField(line, column), FieldKind::String, 5)
+                                      : flexibleField(lineField(line, column), FieldKind::Number));
+    mRows->setKeyFields(flexibleKeyNames() + QStringList{QStringLiteral("COR")});
+    // The procedure decides which colours a line has.
+    mRows->events().beforeInsert = [](Dataset &) { throw SilentAbort(); };
+    Filter filter;
+    for (int i = 0; i < flexibleKeyNames().size(); ++i)
+        filter.where(flexibleKeyNames().at(i), Filter::Op::Equal, mOrigin.value(i));
+    mRows->setFilter(filter);
+}
+
+QString FlexibleGrid::lineField(int line, int column)
+{
+    return QStringLiteral("LINHA_%1_%2").arg(line, 2, 10, QLatin1Char('0')).arg(column, 2, 10, QLatin1Char('0'));
+}
+
+QString FlexibleGrid::titleField(int line)
+{
+    return QStringLiteral("TITULO_%1").arg(line, 2, 10, QLatin1Char('0'));
+}
+
+bool FlexibleGrid::isTyped(const QString &field)
+{
+    if (field == QLatin1String("COR"))
+        return true;
+    for (int column = 1; column <= 14; ++column)
+        if (field == lineField(6, column))
+            return true;
+    return false;
+}
+
+void FlexibleGrid::call(const QString &procedure)
+{
+    StatementRunner runner(mData);
+    ServerProcedure::call(runner, mDictionary, procedure, mOrigin);
+}
+
+void FlexibleGrid::open()
+{
+    call(QStringLiteral("GERAR_GRADE_FLEXIVEL"));
+    if (mRows->isActive())
+        mRows->refresh();
+    else
+        mRows->open();
+}
+
+void FlexibleGrid::save()
+{
+    if (mRows->isEditing())
+        mRows->post();
+    mRows->close();
+    call(QStringLiteral("RETORNO_GRADE_FLEXIVEL"));
+}
+
+void FlexibleGrid::cancel()
+{
+    if (mRows->isEditing())
+        mRows->cancel();
+    mRows->close();
+}

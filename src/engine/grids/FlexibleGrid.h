@@ -1,0 +1,47 @@
+// The flexible grid of a document line without widgets: the installation's
+// procedure lays the line's colours and sizes out in GRADE_FLEXIVEL, the
+// user types line 6, and a second procedure takes it back.
+//
+// Promises:
+// - Both procedures run through ServerProcedure on the form window's own
+//   connection, with the four origin values bound in order; a missing one
+//   fails with its message naming it, before any row is shown.
+// - The rows are the four values' rows only; new rows are refused silently;
+//   only COR and line 6's columns 1 to 14 can be typed.
+// - save() posts the row being typed, closes the rows and calls the return
+//   procedure; cancel() cancels the row being typed and calls nothing (rows
+//   posted before stay in GRADE_FLEXIVEL).
+#pragma once
+
+#include "common/dataset/Dataset.h"
+
+#include <QVariantList>
+
+#include <memory>
+
+class FlexibleGrid
+{
+public:
+    // FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, PRE_PRODUTO.
+    FlexibleGrid(Connection &data, Connection &dictionary, QVariantList origin);
+
+    // GERAR_GRADE_FLEXIVEL, then the rows of the four values.
+    void open();
+    Dataset &rows() { return *mRows; }
+
+    void save();
+    void cancel();
+
+    // What the window lays out: "LINHA_02_07" and the like.
+    static QString lineField(int line, int column);
+    static QString titleField(int line);
+    static bool isTyped(const QString &field);
+
+private:
+    void call(const QString &procedure);
+
+    Connection &mData;
+    Connection &mDictionary;
+    QVariantList mOrigin;
+    std::unique_ptr<Dataset> mRows;
+};
