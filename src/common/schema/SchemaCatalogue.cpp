@@ -130,6 +130,7 @@ const SchemaCatalogue &SchemaCatalogue::standard()
         addDictionarySchema(c);
         addModuleSchema(c);
         addIntegrationSchema(c);
+        addEdiSchema(c);
         return c;
     }();
     return catalogue;

@@ -74,6 +74,8 @@ void addModuleSchema(SchemaCatalogue &catalogue);
 // The outbox, the stores and their stock movements (data), and the target
 // table of each integration type (dictionary).
 void addIntegrationSchema(SchemaCatalogue &catalogue);
+// The EDI layouts (dictionary) and the EDI robot's tables (data).
+void addEdiSchema(SchemaCatalogue &catalogue);
 
 // CUSTOMIZADO, the creation and change stamps, INFO_TECNICA and AJUDA: the
 // audit columns of every object row of the dictionary.
