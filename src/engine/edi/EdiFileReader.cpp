@@ -179,8 +179,7 @@ void EdiFileReader::readLine(const QString &line, const EdiImportRecordType &typ
         ++mRowsStored;
     } catch (const UserError &) {
         sink.cancelRow();
-        mErrors.append(QStringLiteral("Erro ao Gravar o EDI\nEDI:%1-%2\nTipo Registro:%3")
-                           .arg(mLayout.edi, mLayout.descricao, type.tipoRegistro));
+        mErrors.append(storeError(mLayout, type));
     }
 }
 
@@ -241,6 +240,11 @@ void EdiFileReader::applyMarker(const EdiImportField &field, const QString &mark
     } else if (delimited && marker == QLatin1String("=ORDEM")) {
         sink.assign(field.campo, QString::number(++mOrder));
     }
+}
+
+QString EdiFileReader::storeError(const EdiImportLayout &layout, const EdiImportRecordType &type)
+{
+    return QStringLiteral("Erro ao Gravar o EDI\nEDI:%1-%2\nTipo Registro:%3").arg(layout.edi, layout.descricao, type.tipoRegistro);
 }
 
 QString EdiFileReader::fieldError(const EdiImportField &field, const EdiImportRecordType &type, const QString &line) const

@@ -50,6 +50,9 @@ public:
     // keeps the type last found as the current one, as reading does.
     const EdiImportRecordType *recordTypeOf(const QString &line);
 
+    // The message of a row of `type` that could not be stored.
+    static QString storeError(const EdiImportLayout &layout, const EdiImportRecordType &type);
+
     // Field and storing errors of the reads so far, one message each.
     const QStringList &errors() const { return mErrors; }
     // Lines for the transfer log (fields the received tables lack).
