@@ -2,6 +2,8 @@
 // counters, the code page, the files gathered per name and written whole,
 // and the durations of the transfer log.
 
+#include "EdiFixtures.h"
+
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/db/Cursor.h"
@@ -14,16 +16,6 @@
 #include <QTest>
 
 namespace {
-
-EdiExportField exportField(const QString &campo, int posicao, int tamanho, const QString &formatacao = {})
-{
-    EdiExportField f;
-    f.campo = campo;
-    f.posicao = posicao;
-    f.tamanho = tamanho;
-    f.formatacao = formatacao;
-    return f;
-}
 
 EdiExportLayout layoutOf(int tipo, QList<EdiExportField> fields, const QString &edi = QStringLiteral("PED"))
 {

@@ -3,12 +3,11 @@
 // text, rows that name one file sharing it in source order, and the rows
 // and runs that are refused.
 
-#include "TestInstallation.h"
+#include "EdiFixtures.h"
 
 #include "common/Errors.h"
 #include "common/db/Cursor.h"
 #include "engine/edi/EdiExportRun.h"
-#include "engine/form/DictionarySql.h"
 
 #include <QDir>
 #include <QTest>
@@ -24,16 +23,6 @@ EdiExportRecordType exportType(const QString &code, const QString &sql, QList<Ed
     return t;
 }
 
-EdiExportField at(const QString &campo, int posicao, int tamanho, const QString &formatacao = {})
-{
-    EdiExportField f;
-    f.campo = campo;
-    f.posicao = posicao;
-    f.tamanho = tamanho;
-    f.formatacao = formatacao;
-    return f;
-}
-
 // Header "0" with the order and supplier, items "1" of the order, trailer
 // "9" counting the items; the trailer's :FORNECEDOR comes from the items'
 // query, which the source row lacks.
@@ -45,13 +34,13 @@ EdiExportLayout orderLayout(const QString &arquivo)
     l.arquivo = arquivo;
     l.recordTypes = {
         exportType(QStringLiteral("0"), QStringLiteral("SELECT '0' AS TIPO_REGISTRO, PEDIDO FROM EXP_PEDIDOS WHERE PEDIDO = :PEDIDO"),
-                   {at(QStringLiteral("TIPO_REGISTRO"), 1, 1), at(QStringLiteral("PEDIDO"), 2, 4, QStringLiteral("0000"))}),
+                   {exportField(QStringLiteral("TIPO_REGISTRO"), 1, 1), exportField(QStringLiteral("PEDIDO"), 2, 4, QStringLiteral("0000"))}),
         exportType(QStringLiteral("1"),
                    QStringLiteral("SELECT '1' AS TIPO_REGISTRO, PRODUTO, FORNECEDOR FROM EXP_ITENS WHERE PEDIDO = :PEDIDO ORDER BY PRODUTO"),
-                   {at(QStringLiteral("TIPO_REGISTRO"), 1, 1), at(QStringLiteral("PRODUTO"), 2, 5)}),
+                   {exportField(QStringLiteral("TIPO_REGISTRO"), 1, 1), exportField(QStringLiteral("PRODUTO"), 2, 5)}),
         exportType(QStringLiteral("9"), QStringLiteral("SELECT '9' AS TIPO_REGISTRO, :FORNECEDOR AS FORNECEDOR"),
-                   {at(QStringLiteral("TIPO_REGISTRO"), 1, 1), at(QStringLiteral("[TIPO_1]"), 2, 2, QStringLiteral("00")),
-                    at(QStringLiteral("FORNECEDOR"), 4, 3)})};
+                   {exportField(QStringLiteral("TIPO_REGISTRO"), 1, 1), exportField(QStringLiteral("[TIPO_1]"), 2, 2, QStringLiteral("00")),
+                    exportField(QStringLiteral("FORNECEDOR"), 4, 3)})};
     return l;
 }
 
@@ -68,31 +57,24 @@ class TestEdiExportRun : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestInstallation> mInst;
-    std::unique_ptr<Connection> mDictionary;
-    std::unique_ptr<DictionarySql> mSql;
+    EdiDatabase mDb;
     QString mFolder;
 
     bool prepare()
     {
-        mInst = TestInstallation::forCurrentBackend();
-        if (!mInst)
+        if (!mDb.open())
             return false;
-        mDictionary = mInst->openDictionary();
-        Connection &data = mInst->data();
+        Connection &data = mDb.inst->data();
         data.execute(QStringLiteral("CREATE TABLE EXP_PEDIDOS (PEDIDO INTEGER, ARQUIVO VARCHAR(20))"));
         data.execute(QStringLiteral("CREATE TABLE EXP_ITENS (PEDIDO INTEGER, PRODUTO VARCHAR(10), FORNECEDOR VARCHAR(3))"));
         for (const char *row : {"(1, 'A')", "(2, 'B')", "(3, 'A')", "(4, NULL)", "(5, '../fora')"})
             data.execute(QStringLiteral("INSERT INTO EXP_PEDIDOS (PEDIDO, ARQUIVO) VALUES %1").arg(QLatin1String(row)));
         for (const char *row : {"(1, 'MEIA', 'F01')", "(1, 'LUVA', 'F01')", "(2, 'BOTA', 'F02')", "(3, 'CINTO', 'F01')"})
             data.execute(QStringLiteral("INSERT INTO EXP_ITENS (PEDIDO, PRODUTO, FORNECEDOR) VALUES %1").arg(QLatin1String(row)));
-        mDictionary->execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES ('NOME_EDI', "
+        mDb.dictionary->execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES ('NOME_EDI', "
                                             "'SELECT ''C:\\QMZ\\EDI\\'' || ARQUIVO || ''.txt'' FROM EXP_PEDIDOS "
                                             "WHERE PEDIDO = :PEDIDO AND ARQUIVO IS NOT NULL')"));
-        DictionarySql::Context context;
-        context.connection = &data;
-        mSql = std::make_unique<DictionarySql>(context);
-        mFolder = QDir(mInst->root()).filePath(QStringLiteral("EDI"));
+        mFolder = QDir(mDb.inst->root()).filePath(QStringLiteral("EDI"));
         QDir().mkpath(mFolder);
         return true;
     }
@@ -105,8 +87,8 @@ private Q_SLOTS:
         if (!prepare())
             QSKIP("PostgreSQL não disponível neste teste");
         const EdiExportLayout layout = orderLayout(QStringLiteral("SQL=NOME_EDI"));
-        const RowSet source = mInst->data().select(QStringLiteral("SELECT PEDIDO FROM EXP_PEDIDOS ORDER BY PEDIDO"));
-        EdiExportRun run(*mDictionary, *mSql, mFolder, mInst->root());
+        const RowSet source = mDb.inst->data().select(QStringLiteral("SELECT PEDIDO FROM EXP_PEDIDOS ORDER BY PEDIDO"));
+        EdiExportRun run(*mDb.dictionary, *mDb.sql, mFolder, mDb.inst->root());
         for (qsizetype r = 0; r < source.rowCount(); ++r)
             run.exportRow(layout, source, r);
         const QList<EdiExportRun::File> files = run.finish();
@@ -133,9 +115,9 @@ private Q_SLOTS:
         if (!prepare())
             QSKIP("PostgreSQL não disponível neste teste");
         const EdiExportLayout layout = orderLayout(QString());
-        const RowSet source = mInst->data().select(
+        const RowSet source = mDb.inst->data().select(
             QStringLiteral("SELECT PEDIDO FROM EXP_PEDIDOS WHERE PEDIDO = 2 UNION ALL SELECT 0"));
-        EdiExportRun run(*mDictionary, *mSql, mFolder, mInst->root());
+        EdiExportRun run(*mDb.dictionary, *mDb.sql, mFolder, mDb.inst->root());
         run.exportRow(layout, source, 0, QStringLiteral("C:\\QMZ\\EDI\\SAIDA"));
         const QList<EdiExportRun::File> files = run.finish();
         QCOMPARE(files.size(), 1);
@@ -150,8 +132,8 @@ private Q_SLOTS:
         EdiExportLayout layout = orderLayout(QString());
         layout.recordTypes.removeFirst();
         layout.recordTypes.removeFirst();  // the trailer alone: no query before it gives :FORNECEDOR
-        const RowSet source = mInst->data().select(QStringLiteral("SELECT PEDIDO FROM EXP_PEDIDOS WHERE PEDIDO = 1"));
-        EdiExportRun run(*mDictionary, *mSql, mFolder, mInst->root());
+        const RowSet source = mDb.inst->data().select(QStringLiteral("SELECT PEDIDO FROM EXP_PEDIDOS WHERE PEDIDO = 1"));
+        EdiExportRun run(*mDb.dictionary, *mDb.sql, mFolder, mDb.inst->root());
         QVERIFY_THROWS_EXCEPTION(UserError, run.exportRow(layout, source, 0));
         try {
             run.exportRow(layout, source, 0);

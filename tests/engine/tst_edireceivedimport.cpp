@@ -3,14 +3,13 @@
 // final SQL bound from the master row; a row that cannot be stored left out
 // alone; a cancel, a failing final SQL or an unusable table keeping nothing.
 
-#include "TestInstallation.h"
+#include "EdiFixtures.h"
 
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "common/schema/TableSpec.h"
 #include "engine/edi/EdiReceivedImport.h"
-#include "engine/form/DictionarySql.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,26 +60,22 @@ class TestEdiReceivedImport : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestInstallation> mInst;
-    std::unique_ptr<Connection> mDictionary;
-    std::unique_ptr<DictionarySql> mSql;
+    EdiDatabase mDb;
     QTemporaryDir mFiles;
 
     qint64 count(const QString &table)
     {
-        return mInst->data().selectValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+        return mDb.inst->data().selectValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
     }
 
     // The return tables, described in the dictionary and made in the data
     // database; the final SQL totals the items into the master.
     bool prepare()
     {
-        mInst = TestInstallation::forCurrentBackend();
-        if (!mInst)
+        if (!mDb.open())
             return false;
-        mDictionary = mInst->openDictionary();
-        Connection &data = mInst->data();
-        const QString schema = data.schemaOf(mInst->environment().dataDatabase);
+        Connection &data = mDb.inst->data();
+        const QString schema = data.schemaOf(mDb.inst->environment().dataDatabase);
         data.execute(TableSpec(QStringLiteral("RET_MASTER"))
                          .identity(QStringLiteral("RETORNO"))
                          .dateTime(QStringLiteral("DATA_HORA"))
@@ -107,18 +102,15 @@ private:
              DictionaryRows::field(QStringLiteral("TOTAL"), QStringLiteral("Total"), QStringLiteral("N"), 15, 3)});
         master.sqlGravacaoFinal = QStringLiteral("UPDATE RET_MASTER SET TOTAL = (SELECT SUM(QTD) FROM RET_ITENS "
                                                  "WHERE RETORNO = :RETORNO) WHERE RETORNO = :RETORNO");
-        DictionaryRows::writeTable(*mDictionary, master);
+        DictionaryRows::writeTable(*mDb.dictionary, master);
         DictionaryRows::writeTable(
-            *mDictionary,
+            *mDb.dictionary,
             DictionaryRows::table(
                 QStringLiteral("RET_ITENS"), QStringLiteral("Itens"), 900002,
                 {DictionaryRows::field(QStringLiteral("RETORNO"), QStringLiteral("Retorno"), QStringLiteral("N"), 10, 0),
                  DictionaryRows::field(QStringLiteral("PRODUTO"), QStringLiteral("Produto"), QStringLiteral("A"), 13),
                  DictionaryRows::field(QStringLiteral("QTD"), QStringLiteral("Qtd"), QStringLiteral("N"), 15, 3),
                  DictionaryRows::field(QStringLiteral("SEQ"), QStringLiteral("Seq"), QStringLiteral("A"), 10)}));
-        DictionarySql::Context context;
-        context.connection = &data;
-        mSql = std::make_unique<DictionarySql>(context);
         return true;
     }
 
@@ -135,14 +127,14 @@ private Q_SLOTS:
                                        "9TRAILER\r\n"
                                        "2CAMISA       0000250 \r\n"
                                        "\r\n");
-        EdiReceivedImport import(mInst->data(), *mDictionary, *mSql);
+        EdiReceivedImport import(mDb.inst->data(), *mDb.dictionary, *mDb.sql);
         const EdiReceivedImport::Outcome out =
             import.importFile(layout, QStringLiteral("ret_master"), path, QStringLiteral("EDI\\RETORNO\\R1.NOT"), 7);
         QCOMPARE(out.errors, QStringList());
         QCOMPARE(out.rowsStored, 2);
         QCOMPARE(out.log, (QStringList{QStringLiteral("Campo NOTA do EDI Não Encontrado na Tabela RET_ITENS"),
                                        QStringLiteral("Campo NOTA do EDI Não Encontrado na Tabela RET_ITENS")}));
-        const RowSet master = mInst->data().select(
+        const RowSet master = mDb.inst->data().select(
             QStringLiteral("SELECT RETORNO, USUARIO_LOGADO, ARQUIVO, TIPO, TOTAL, DATA_HORA FROM RET_MASTER"));
         QCOMPARE(master.rowCount(), 1);
         QCOMPARE(master.value(0, 0), out.returnKey);
@@ -152,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(*Decimal::fromVariant(master.value(0, 4)), Decimal::fromMantissa(1750, 3));
         QVERIFY(!master.value(0, 5).isNull());
         const RowSet items =
-            mInst->data().select(QStringLiteral("SELECT RETORNO, PRODUTO, SEQ FROM RET_ITENS ORDER BY SEQ"));
+            mDb.inst->data().select(QStringLiteral("SELECT RETORNO, PRODUTO, SEQ FROM RET_ITENS ORDER BY SEQ"));
         QCOMPARE(items.rowCount(), 2);
         QCOMPARE(items.value(0, 0).toLongLong(), out.returnKey.toLongLong());
         QCOMPARE(items.value(1, 1).toString(), QStringLiteral("CAMISA"));
@@ -162,7 +154,7 @@ private Q_SLOTS:
         const QString second = writeFile(mFiles, QStringLiteral("R2.FAL"), "2BONE         0000001 \n");
         const auto again = import.importFile(layout, QStringLiteral("RET_MASTER"), second, QStringLiteral("R2.FAL"), 7);
         QVERIFY(again.returnKey != out.returnKey);
-        QCOMPARE(mInst->data()
+        QCOMPARE(mDb.inst->data()
                      .selectValue(QStringLiteral("SELECT TIPO FROM RET_MASTER WHERE RETORNO = :K"), {{QStringLiteral("K"), again.returnKey}})
                      .toString(),
                  QStringLiteral("F"));
@@ -176,13 +168,13 @@ private Q_SLOTS:
         const QString path = writeFile(mFiles, QStringLiteral("R3.txt"),
                                        "2MEIA         0001000 \n2MEIA         0002000 \n2LUVA         0003000 \n"
                                        "2BOTA         0004000 \n2CINTO        0005000 \n");
-        EdiReceivedImport import(mInst->data(), *mDictionary, *mSql);
+        EdiReceivedImport import(mDb.inst->data(), *mDb.dictionary, *mDb.sql);
         import.setChunkSize(2);
         const auto out = import.importFile(returnLayout(), QStringLiteral("RET_MASTER"), path, QStringLiteral("R3.txt"), 1);
         QCOMPARE(out.errors, QStringList{QStringLiteral("Erro ao Gravar o EDI\nEDI:RET-Retorno\nTipo Registro:2")});
         QCOMPARE(out.rowsStored, 4);
         QCOMPARE(count(QStringLiteral("RET_ITENS")), 4);
-        QCOMPARE(*Decimal::fromVariant(mInst->data().selectValue(QStringLiteral("SELECT TOTAL FROM RET_MASTER"))),
+        QCOMPARE(*Decimal::fromVariant(mDb.inst->data().selectValue(QStringLiteral("SELECT TOTAL FROM RET_MASTER"))),
                  Decimal(13));
     }
 
@@ -209,10 +201,10 @@ private Q_SLOTS:
         if (!prepare())
             QSKIP("PostgreSQL não disponível neste teste");
         if (!finalSql.isEmpty())
-            mDictionary->execute(QStringLiteral("UPDATE TABELAS SET SQL_GRAVACAO_FINAL = :S WHERE TABELA = 'RET_MASTER'"),
+            mDb.dictionary->execute(QStringLiteral("UPDATE TABELAS SET SQL_GRAVACAO_FINAL = :S WHERE TABELA = 'RET_MASTER'"),
                                  {{QStringLiteral("S"), finalSql}});
         const QString path = writeFile(mFiles, QStringLiteral("R4.txt"), "2MEIA         0001000 \n2LUVA         0003000 \n");
-        EdiReceivedImport import(mInst->data(), *mDictionary, *mSql);
+        EdiReceivedImport import(mDb.inst->data(), *mDb.dictionary, *mDb.sql);
         import.setChunkSize(1);
         int asked = 0;
         QString thrown;
