@@ -216,6 +216,8 @@ void TestSessionState::digestUsesWindows1252()
 {
     // é is 0xE9, € is 0x80 and a character outside the code page is '?'.
     QCOMPARE(toWindows1252(QStringLiteral("é€\u4e2d")), QByteArray("\xe9\x80?"));
+    // Read back one character per byte; an unassigned byte keeps its number.
+    QCOMPARE(fromWindows1252("\xe9\x80\x81" "a"), QStringLiteral("é€\u0081a"));
     // sha1 of the bytes "MUDAR" + "salt"
     QCOMPARE(passwordDigest(QStringLiteral("MUDAR"), QStringLiteral("salt")).toHex(),
              QByteArray("b249bc3d9c44320f5f2dfbd9f3775162f60efa9e"));

@@ -40,6 +40,17 @@ QByteArray toWindows1252(const QString &text)
     return out;
 }
 
+QString fromWindows1252(QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        to[i] = (b >= 0x80 && b < 0xA0 && kHighBlock[b - 0x80] != 0) ? kHighBlock[b - 0x80] : char16_t(b);
+    }
+    return out;
+}
+
 QByteArray sha1OfWindows1252(const QString &text)
 {
     return QCryptographicHash::hash(toWindows1252(text), QCryptographicHash::Sha1);

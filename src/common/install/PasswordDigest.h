@@ -10,6 +10,10 @@
 #include <QString>
 
 QByteArray toWindows1252(const QString &text);
+// The text of Windows-1252 bytes, one character per byte; the five bytes the
+// code page leaves unassigned read as the control characters of the same
+// number, as Windows reads them.
+QString fromWindows1252(QByteArrayView bytes);
 
 // SHA-1 of the Windows-1252 bytes of `text`.
 QByteArray sha1OfWindows1252(const QString &text);

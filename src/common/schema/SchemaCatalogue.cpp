@@ -131,6 +131,7 @@ const SchemaCatalogue &SchemaCatalogue::standard()
         addModuleSchema(c);
         addIntegrationSchema(c);
         addGridSchema(c);
+        addEdiSchema(c);
         return c;
     }();
     return catalogue;

@@ -76,6 +76,8 @@ void addModuleSchema(SchemaCatalogue &catalogue);
 void addIntegrationSchema(SchemaCatalogue &catalogue);
 // The flexible grid's work table (data).
 void addGridSchema(SchemaCatalogue &catalogue);
+// The EDI layouts (dictionary) and the EDI robot's tables (data).
+void addEdiSchema(SchemaCatalogue &catalogue);
 
 // CUSTOMIZADO, the creation and change stamps, INFO_TECNICA and AJUDA: the
 // audit columns of every object row of the dictionary.

@@ -1,0 +1,257 @@
+#include "engine/edi/EdiFileReader.h"
+
+#include "common/Decimal.h"
+#include "common/Errors.h"
+#include "common/install/PasswordDigest.h"
+#include "engine/edi/EdiRowSink.h"
+
+#include <QDate>
+
+namespace {
+
+// Delphi's Copy: 1-based, a start below 1 read as 1, clipped to the line.
+QString ediCopy(const QString &line, int position, int length)
+{
+    if (length <= 0)
+        return {};
+    const qsizetype from = std::max(position, 1) - 1;
+    if (from >= line.size())
+        return {};
+    return line.mid(from, length);
+}
+
+// The text a number field shows once stored: the shortest pt_BR form, as
+// the stored value's text reads back ("12,5", "123").
+QString storedNumberText(const Decimal &value)
+{
+    QString text = value.toBrazilian(-1, false);
+    if (text.contains(QLatin1Char(','))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char(',')))
+            text.chop(1);
+    }
+    return text;
+}
+
+struct EdiNumberRead
+{
+    bool assigns = false;
+    Decimal value;
+};
+
+// "N": "." read as the decimal comma, a leading "0" before a bare ",", the
+// text divided by 10^DECIMAIS exactly. Throws UserError for a text that is
+// no number.
+EdiNumberRead readEdiNumber(QString text, int decimais)
+{
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    if (text.startsWith(QLatin1Char(',')))
+        text.prepend(QLatin1Char('0'));
+    if (decimais < 0 || decimais > 4)
+        return {};
+    const std::optional<Decimal> read = Decimal::parseBrazilian(text);
+    if (!read)
+        throw UserError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return {true, Decimal::fromMantissa(read->mantissa(), read->scale() + decimais)};
+}
+
+} // namespace
+
+EdiFileReader::EdiFileReader(const EdiImportLayout &layout, Kind kind) : mLayout(layout), mKind(kind) {}
+
+const EdiImportRecordType *EdiFileReader::recordTypeOf(const QString &line)
+{
+    const EdiTypePosition *p = mLayout.typePositions;
+    if (mLayout.recordTypes.isEmpty())
+        return nullptr;
+    if (!mCurrentType)
+        mCurrentType = &mLayout.recordTypes.first();
+
+    QString type;
+    if (p[0].posicao > 0 && p[0].tamanho > 0)
+        type = ediCopy(line, p[0].posicao, p[0].tamanho);
+    if (mKind == Kind::Window && p[1].posicao > 0 && p[1].tamanho > 0) {
+        if (type == QLatin1String("1") || type == QLatin1String("2") || type == QLatin1String("4")) {
+            type += ediCopy(line, p[1].posicao, p[1].tamanho);
+        } else if (type == QLatin1String("3")) {
+            // Positions 3 and 4 are taken as they stand, set or not.
+            const QString c3 = ediCopy(line, p[2].posicao, p[2].tamanho);
+            const QString c4 = ediCopy(line, p[3].posicao, p[3].tamanho);
+            type += c3;
+            if (c3 == QLatin1String("Y") || c3 == QLatin1String("W") || c3 == QLatin1String("J"))
+                type += c4;
+            else if (c3 == QLatin1String("I") && c4 == QLatin1String("11"))
+                type += c4;
+        }
+    }
+    if (type.isEmpty())
+        return mCurrentType;
+    const EdiImportRecordType *found = mLayout.recordType(type);
+    // A code one character longer than its layout says: the character right
+    // after the first segment completes it.
+    if (!found && mKind == Kind::Window)
+        found = mLayout.recordType(type + ediCopy(line, p[0].posicao + p[0].tamanho, 1));
+    if (found)
+        mCurrentType = found;
+    return found;
+}
+
+void EdiFileReader::read(const QByteArray &bytes, EdiRowSink &sink, const std::function<bool()> &cancelled)
+{
+    mKey.clear();
+    mSequence = 0;
+    mOrder = 0;
+    mGroup.clear();
+    mCurrentType = nullptr;
+    mCancelled = false;
+
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        qsizetype stop = end;
+        if (stop > start && bytes[stop - 1] == '\r')
+            --stop;
+        const QString line = fromWindows1252(QByteArrayView(bytes).sliced(start, stop - start));
+        start = end + 1;
+        if (cancelled && cancelled()) {
+            mCancelled = true;
+            return;
+        }
+        if (line.trimmed().isEmpty())
+            continue;
+        if (mLineObserver)
+            mLineObserver(mKey, line);
+        const EdiImportRecordType *type = recordTypeOf(line);
+        if (!type)
+            continue;
+        readLine(line, *type, sink, cancelled);
+        if (mCancelled)
+            return;
+    }
+}
+
+void EdiFileReader::readLine(const QString &line, const EdiImportRecordType &type, EdiRowSink &sink,
+                             const std::function<bool()> &cancelled)
+{
+    sink.beginRow(type);
+    const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
+    const bool fixed = mLayout.tipo == int(EdiFileKind::FixedColumns);
+    QStringList pieces;
+    if (delimited)
+        pieces = line.split(mLayout.terminador.isEmpty() ? QString(QChar(0)) : mLayout.terminador.left(1));
+    qsizetype piece = 0;
+    try {
+        for (const EdiImportField &field : type.fields) {
+            if (cancelled && cancelled()) {
+                mCancelled = true;
+                sink.cancelRow();
+                return;
+            }
+            if (!fixed && !delimited)
+                continue;
+            if (!sink.hasField(field.campo)) {
+                if (mKind == Kind::Window)
+                    throw UserError(QStringLiteral("Campos %1 do EDI Não Encontrado na Tabela ou Formulário Destino")
+                                        .arg(field.campo));
+                mLog.append(QStringLiteral("Campo %1 do EDI Não Encontrado na Tabela %2").arg(field.campo, type.tabelaDestino));
+                // The piece still belongs to this field: the next one reads its own.
+                ++piece;
+                continue;
+            }
+            if (fixed) {
+                if (sink.holdsValue(field.campo))
+                    continue;
+                readField(field, type, line, ediCopy(line, field.posicao, field.tamanho), sink);
+            } else {
+                readField(field, type, line, piece < pieces.size() ? pieces[piece] : QString(), sink);
+                ++piece;
+            }
+        }
+    } catch (...) {
+        sink.cancelRow();
+        throw;
+    }
+    try {
+        sink.endRow();
+        ++mRowsStored;
+    } catch (const UserError &) {
+        sink.cancelRow();
+        mErrors.append(storeError(mLayout, type));
+    }
+}
+
+void EdiFileReader::readField(const EdiImportField &field, const EdiImportRecordType &type, const QString &line,
+                              const QString &piece, EdiRowSink &sink)
+{
+    const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
+    QString text = piece;
+    // The text the markers see: for a number the text with its points read
+    // as commas, or in a delimited layout the stored number's text.
+    QString markerText = text.trimmed();
+    try {
+        if (field.tipo == QLatin1String("N")) {
+            if (!markerText.isEmpty()) {
+                markerText.replace(QLatin1Char('.'), QLatin1Char(','));
+                const EdiNumberRead number = readEdiNumber(text.trimmed(), field.decimais);
+                if (number.assigns) {
+                    sink.assign(field.campo, QVariant::fromValue(number.value));
+                    if (delimited)
+                        markerText = storedNumberText(number.value);
+                }
+            }
+        } else if (field.tipo == QLatin1String("A")) {
+            if (!markerText.isEmpty())
+                sink.assign(field.campo, markerText);
+        } else if (field.tipo == QLatin1String("I") && !delimited) {
+            const QString dmy = ediCopy(text, 7, 2) + QLatin1Char('/') + ediCopy(text, 5, 2) + QLatin1Char('/')
+                                + ediCopy(text, 1, 4);
+            const QDate date = QDate::fromString(dmy, QStringLiteral("dd/MM/yyyy"));
+            if (!date.isValid())
+                throw UserError(QStringLiteral("'%1' is not a valid date").arg(dmy));
+            sink.assign(field.campo, date);
+        }
+        applyMarker(field, markerText, sink);
+    } catch (const UserError &) {
+        mErrors.append(fieldError(field, type, line));
+    }
+}
+
+void EdiFileReader::applyMarker(const EdiImportField &field, const QString &markerText, EdiRowSink &sink)
+{
+    const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
+    const QString &marker = field.padrao;
+    if (marker == QLatin1String("[CHAVE]")) {
+        if (!markerText.isEmpty())
+            mKey = markerText;
+    } else if (marker == QLatin1String("=CHAVE")) {
+        sink.assign(field.campo, mKey);
+    } else if (marker == QLatin1String("[SEQUENCIA]")) {
+        sink.assign(field.campo, QString::number(++mSequence));
+    } else if (marker == QLatin1String("=SEQUENCIA")) {
+        sink.assign(field.campo, QString::number(mSequence));
+    } else if (delimited && marker == QLatin1String("[ORDEM]")) {
+        if (markerText != mGroup) {
+            mOrder = 0;
+            mGroup = markerText;
+        }
+    } else if (delimited && marker == QLatin1String("=ORDEM")) {
+        sink.assign(field.campo, QString::number(++mOrder));
+    }
+}
+
+QString EdiFileReader::storeError(const EdiImportLayout &layout, const EdiImportRecordType &type)
+{
+    return QStringLiteral("Erro ao Gravar o EDI\nEDI:%1-%2\nTipo Registro:%3").arg(layout.edi, layout.descricao, type.tipoRegistro);
+}
+
+QString EdiFileReader::fieldError(const EdiImportField &field, const EdiImportRecordType &type, const QString &line) const
+{
+    return QStringLiteral("Erro no processamento do EDI\nEDI:%1-%2\nTipo Registro:%3\nCampo:%4\nConteudo:%5\n"
+                          "Posição:%6 Tamanho:%7")
+        .arg(mLayout.edi, mLayout.descricao, type.tipoRegistro, field.campo,
+             ediCopy(line, field.posicao, field.tamanho), QString::number(field.posicao),
+             QString::number(field.tamanho));
+}

@@ -1,0 +1,58 @@
+// The lines of an EDI export file, byte for byte as partners have always
+// received them.
+//
+// Promises: a fixed-column line is a 5000-column blank line in which each
+// field's text is placed at its column (overlaps overwrite; a formatted
+// number is never cut, it spills as it always did) and cut after the
+// highest column filled; a delimited line joins the fields' texts with the
+// separator, each cut to its width and trimmed, with no escaping. Text
+// columns are padded and cut to their width; numbers go through the field's
+// format the pt_BR way, and in a delimited layout a floating-point value's
+// comma becomes a point. A field that cannot be read or placed (a missing
+// column, a column beyond 5000) is logged with the Part's text and the line
+// goes on. The bytes are Windows-1252; a character the code page cannot
+// hold is written "?" and logged. The counters (ORDEM, NUMERO, the
+// per-record-type counts) live for one file.
+#pragma once
+
+#include "engine/edi/EdiLayouts.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+
+class RowSet;
+
+class EdiLineWriter
+{
+public:
+    static constexpr int kLineColumns = 5000;
+
+    explicit EdiLineWriter(const EdiExportLayout &layout);
+
+    // A new file: the counters start again and the next line is its first.
+    void startFile();
+    // The line of `row` of a record type's query, without its line break.
+    QString line(const EdiExportRecordType &type, const RowSet &rows, qsizetype row);
+    // The bytes `line` adds to the file: Windows-1252 and the line break
+    // (after it; before every line but the first for the layout whose
+    // files end without one).
+    QByteArray bytes(const QString &line);
+
+    // Messages of the lines written so far.
+    const QStringList &log() const { return mLog; }
+    int linesWritten() const { return mLines; }
+
+private:
+    QString fieldText(const EdiExportField &field, const RowSet &rows, qsizetype row);
+    QString fieldError(const EdiExportField &field, const EdiExportRecordType &type) const;
+
+    const EdiExportLayout &mLayout;
+    bool mEndsWithoutBreak = false;
+    int mOrder = 0;
+    QVariant mNumber;
+    QHash<QString, int> mTypeCounts;
+    int mLinesInFile = 0;
+    int mLines = 0;
+    QStringList mLog;
+};

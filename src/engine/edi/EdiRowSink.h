@@ -1,0 +1,30 @@
+// Where the EDI readers put the rows they read: the form window's datasets,
+// or the return tables of a received file.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct EdiImportRecordType;
+
+class EdiRowSink
+{
+public:
+    virtual ~EdiRowSink() = default;
+
+    // A new row for one line of `type`, with the values an append gives
+    // (defaults included). Throws UserError when the type has no target.
+    virtual void beginRow(const EdiImportRecordType &type) = 0;
+    virtual bool hasField(const QString &field) const = 0;
+    // Whether the field of the row being read already holds a value: a
+    // floating-point field not 0, any other field whose text is not empty.
+    virtual bool holdsValue(const QString &field) const = 0;
+    // Assigns a Decimal, a QDate or a text; throws UserError when the field
+    // cannot take it.
+    virtual void assign(const QString &field, const QVariant &value) = 0;
+    // The row is complete; a sink may store it now or gather it. Throws
+    // UserError when it cannot be stored.
+    virtual void endRow() = 0;
+    // The row cannot be stored: it is dropped before the next line.
+    virtual void cancelRow() = 0;
+};

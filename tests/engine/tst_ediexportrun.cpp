@@ -1,0 +1,149 @@
+// An export run on both backends: record types in order with parameters
+// from the source row or the previous query, file names from a stored SQL
+// text, rows that name one file sharing it in source order, and the rows
+// and runs that are refused.
+
+#include "EdiFixtures.h"
+
+#include "common/Errors.h"
+#include "common/db/Cursor.h"
+#include "engine/edi/EdiExportRun.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+EdiExportRecordType exportType(const QString &code, const QString &sql, QList<EdiExportField> fields)
+{
+    EdiExportRecordType t;
+    t.tipoRegistro = code;
+    t.sql = sql;
+    t.fields = std::move(fields);
+    return t;
+}
+
+// Header "0" with the order and supplier, items "1" of the order, trailer
+// "9" counting the items; the trailer's :FORNECEDOR comes from the items'
+// query, which the source row lacks.
+EdiExportLayout orderLayout(const QString &arquivo)
+{
+    EdiExportLayout l;
+    l.edi = QStringLiteral("PED");
+    l.tipo = 1;
+    l.arquivo = arquivo;
+    l.recordTypes = {
+        exportType(QStringLiteral("0"), QStringLiteral("SELECT '0' AS TIPO_REGISTRO, PEDIDO FROM EXP_PEDIDOS WHERE PEDIDO = :PEDIDO"),
+                   {exportField(QStringLiteral("TIPO_REGISTRO"), 1, 1), exportField(QStringLiteral("PEDIDO"), 2, 4, QStringLiteral("0000"))}),
+        exportType(QStringLiteral("1"),
+                   QStringLiteral("SELECT '1' AS TIPO_REGISTRO, PRODUTO, FORNECEDOR FROM EXP_ITENS WHERE PEDIDO = :PEDIDO ORDER BY PRODUTO"),
+                   {exportField(QStringLiteral("TIPO_REGISTRO"), 1, 1), exportField(QStringLiteral("PRODUTO"), 2, 5)}),
+        exportType(QStringLiteral("9"), QStringLiteral("SELECT '9' AS TIPO_REGISTRO, :FORNECEDOR AS FORNECEDOR"),
+                   {exportField(QStringLiteral("TIPO_REGISTRO"), 1, 1), exportField(QStringLiteral("[TIPO_1]"), 2, 2, QStringLiteral("00")),
+                    exportField(QStringLiteral("FORNECEDOR"), 4, 3)})};
+    return l;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<sem arquivo>");
+}
+
+} // namespace
+
+class TestEdiExportRun : public QObject
+{
+    Q_OBJECT
+
+private:
+    EdiDatabase mDb;
+    QString mFolder;
+
+    bool prepare()
+    {
+        if (!mDb.open())
+            return false;
+        Connection &data = mDb.inst->data();
+        data.execute(QStringLiteral("CREATE TABLE EXP_PEDIDOS (PEDIDO INTEGER, ARQUIVO VARCHAR(20))"));
+        data.execute(QStringLiteral("CREATE TABLE EXP_ITENS (PEDIDO INTEGER, PRODUTO VARCHAR(10), FORNECEDOR VARCHAR(3))"));
+        for (const char *row : {"(1, 'A')", "(2, 'B')", "(3, 'A')", "(4, NULL)", "(5, '../fora')"})
+            data.execute(QStringLiteral("INSERT INTO EXP_PEDIDOS (PEDIDO, ARQUIVO) VALUES %1").arg(QLatin1String(row)));
+        for (const char *row : {"(1, 'MEIA', 'F01')", "(1, 'LUVA', 'F01')", "(2, 'BOTA', 'F02')", "(3, 'CINTO', 'F01')"})
+            data.execute(QStringLiteral("INSERT INTO EXP_ITENS (PEDIDO, PRODUTO, FORNECEDOR) VALUES %1").arg(QLatin1String(row)));
+        mDb.dictionary->execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES ('NOME_EDI', "
+                                            "'SELECT ''C:\\QMZ\\EDI\\'' || ARQUIVO || ''.txt'' FROM EXP_PEDIDOS "
+                                            "WHERE PEDIDO = :PEDIDO AND ARQUIVO IS NOT NULL')"));
+        mFolder = QDir(mDb.inst->root()).filePath(QStringLiteral("EDI"));
+        QDir().mkpath(mFolder);
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase_data() { TestInstallation::addBackendRows(); }
+
+    void namesThatComeBack()
+    {
+        if (!prepare())
+            QSKIP("PostgreSQL não disponível neste teste");
+        const EdiExportLayout layout = orderLayout(QStringLiteral("SQL=NOME_EDI"));
+        const RowSet source = mDb.inst->data().select(QStringLiteral("SELECT PEDIDO FROM EXP_PEDIDOS ORDER BY PEDIDO"));
+        EdiExportRun run(*mDb.dictionary, *mDb.sql, mFolder, mDb.inst->root());
+        for (qsizetype r = 0; r < source.rowCount(); ++r)
+            run.exportRow(layout, source, r);
+        const QList<EdiExportRun::File> files = run.finish();
+
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(QFileInfo(files[0].path).fileName(), QStringLiteral("A.txt"));
+        QCOMPARE(files[0].registros.size(), 2);
+        QCOMPARE(files[0].registros[1].toInt(), 3);
+        // A holds rows 1 and 3 in source order; its trailers count the items
+        // of this file so far.
+        QCOMPARE(contentsOf(files[0].path), QByteArray("00001\r\n1LUVA \r\n1MEIA \r\n902F01\r\n"
+                                                       "00003\r\n1CINTO\r\n903F01\r\n"));
+        QCOMPARE(contentsOf(files[1].path), QByteArray("00002\r\n1BOTA \r\n901F02\r\n"));
+        QCOMPARE(QDir(mFolder).entryList(QDir::Files), (QStringList{QStringLiteral("A.txt"), QStringLiteral("B.txt")}));
+        // Row 4 has no name and row 5 one outside the folder: each refused alone.
+        QVERIFY(run.hadErrors());
+        QCOMPARE(run.log().size(), 2);
+        QCOMPARE(run.log()[0], QStringLiteral("Nome de Arquivo Não Retornado pela Instrução SQL NOME_EDI"));
+        QVERIFY(run.log()[1].contains(QStringLiteral("fora")));
+    }
+
+    void namesFromTheFirstColumn()
+    {
+        if (!prepare())
+            QSKIP("PostgreSQL não disponível neste teste");
+        const EdiExportLayout layout = orderLayout(QString());
+        const RowSet source = mDb.inst->data().select(
+            QStringLiteral("SELECT PEDIDO FROM EXP_PEDIDOS WHERE PEDIDO = 2 UNION ALL SELECT 0"));
+        EdiExportRun run(*mDb.dictionary, *mDb.sql, mFolder, mDb.inst->root());
+        run.exportRow(layout, source, 0, QStringLiteral("C:\\QMZ\\EDI\\SAIDA"));
+        const QList<EdiExportRun::File> files = run.finish();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0].path, QDir(mFolder).filePath(QStringLiteral("SAIDA/2.txt")));
+        QCOMPARE(contentsOf(files[0].path), QByteArray("00002\r\n1BOTA \r\n901F02\r\n"));
+    }
+
+    void parameterFoundNowhere()
+    {
+        if (!prepare())
+            QSKIP("PostgreSQL não disponível neste teste");
+        EdiExportLayout layout = orderLayout(QString());
+        layout.recordTypes.removeFirst();
+        layout.recordTypes.removeFirst();  // the trailer alone: no query before it gives :FORNECEDOR
+        const RowSet source = mDb.inst->data().select(QStringLiteral("SELECT PEDIDO FROM EXP_PEDIDOS WHERE PEDIDO = 1"));
+        EdiExportRun run(*mDb.dictionary, *mDb.sql, mFolder, mDb.inst->root());
+        QVERIFY_THROWS_EXCEPTION(UserError, run.exportRow(layout, source, 0));
+        try {
+            run.exportRow(layout, source, 0);
+        } catch (const UserError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Erro na Definição de Parâmetros da Instrução SQL"));
+        }
+        QVERIFY(run.finish().isEmpty());
+        QVERIFY(QDir(mFolder).entryList(QDir::Files).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEdiExportRun)
+#include "tst_ediexportrun.moc"
