@@ -169,6 +169,6 @@ void createTransferTables(SchemaWriter &w)
 
 void addEdiSchema(SchemaCatalogue &catalogue)
 {
-    catalogue.add({SchemaRole::Dictionary, 14, QStringLiteral("layouts de EDI"), createLayoutTables});
+    catalogue.add({SchemaRole::Dictionary, 12, QStringLiteral("layouts de EDI"), createLayoutTables});
     catalogue.add({SchemaRole::Data, 10, QStringLiteral("robô de EDI e arquivos enviados"), createTransferTables});
 }

@@ -114,7 +114,7 @@ void addModuleSchema(SchemaCatalogue &catalogue)
                    }});
     // The CRM's special account filters: INSTRUCAO is a statement listing
     // ENTIDADE values, written by the installation's developers.
-    catalogue.add({SchemaRole::Dictionary, 15, QStringLiteral("filtros especiais do CRM"), [](SchemaWriter &w) {
+    catalogue.add({SchemaRole::Dictionary, 13, QStringLiteral("filtros especiais do CRM"), [](SchemaWriter &w) {
                        w.createTable(TableSpec(QStringLiteral("FILTROS_ESPECIAIS"))
                                          .integer(QStringLiteral("OPCAO")).notNull()
                                          .text(QStringLiteral("DESCRICAO"), 100)
