@@ -146,3 +146,18 @@ QList<std::pair<QString, QString>> MapRuleStore::fieldsOf(const QString &table) 
         fields.append({r.value(0).toString().trimmed(), r.value(1).toString()});
     return fields;
 }
+
+std::pair<QString, QString> MapRuleStore::tableHeader(const QString &table) const
+{
+    const RowSet rows = mDictionary.select(QStringLiteral("SELECT DESCRICAO, TABELA_GUIA FROM TABELAS WHERE TABELA = :T"),
+                                           {{QStringLiteral("T"), table}});
+    if (rows.isEmpty())
+        throw UserError(rowMissing({QStringLiteral("TG"), table, {}, 0}));
+    return {rows.value(0, 0).toString(), rows.value(0, 1).toString()};
+}
+
+RowSet MapRuleStore::fieldRows(const QString &table) const
+{
+    return mDictionary.select(QStringLiteral("SELECT * FROM CAMPOS WHERE TABELA = :T ORDER BY ORDEM"),
+                              {{QStringLiteral("T"), table}});
+}

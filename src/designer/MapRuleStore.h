@@ -10,6 +10,7 @@
 // - Every name and text is bound as a value.
 #pragma once
 
+#include "common/db/Cursor.h"
 #include "designer/DefinitionMap.h"
 
 #include <QList>
@@ -48,6 +49,11 @@ public:
     QStringList tablesContaining(const QString &text) const;
     // The table's fields (CAMPO, TITULO), by CAMPO.
     QList<std::pair<QString, QString>> fieldsOf(const QString &table) const;
+
+    // The table's DESCRICAO and TABELA_GUIA; throws when the table is gone.
+    std::pair<QString, QString> tableHeader(const QString &table) const;
+    // Every column of the table's CAMPOS rows, by ORDEM.
+    RowSet fieldRows(const QString &table) const;
 
 private:
     QString rowMissing(const MapTarget &target) const;

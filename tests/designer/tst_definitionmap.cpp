@@ -1,12 +1,31 @@
 // The definition map of a form as buttons (names, captions, hints, order,
 // geometry and what each opens), and the plain writes of its editors.
 
+#include "ChildWindowShell.h"
+#include "SampleSession.h"
 #include "TestInstallation.h"
 
 #include "common/Errors.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "designer/DefinitionMap.h"
 #include "designer/MapRuleStore.h"
+#include "designer/ui/DesignerWindows.h"
+#include "designer/ui/TFEditor_Campos.h"
+#include "designer/ui/TFEditor_SQL.h"
+#include "designer/ui/TFFMExpress.h"
+#include "designer/ui/TFLookup.h"
+#include "dialogs/ErrorReporter.h"
+#include "engine/ui/QsciHeaders.h"
+#include "engine/ui/SqlEditor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 
 #include <QTest>
 
@@ -22,6 +41,9 @@ private Q_SLOTS:
     void editorWritesItsColumnAlone_data();
     void editorWritesItsColumnAlone();
     void lookupChoice();
+    void cleanup() { ErrorReporter::setHandler({}); }
+    void mapWindowEditsRules();
+    void mapWindowNeedsTheRight();
 };
 
 namespace {
@@ -96,6 +118,32 @@ QString describeMapButton(const MapButton &b)
         .arg(g.height())
         .arg(b.target.mode, b.target.table, b.target.field)
         .arg(b.target.order);
+}
+
+// A session over the sample business whose user has, or has not, the tools right.
+std::unique_ptr<SampleSession> mapSession(bool tools)
+{
+    auto inst = TestInstallation::forCurrentBackend();
+    if (!inst)
+        return nullptr;
+    auto s = std::make_unique<SampleSession>(std::move(inst));
+    s->session.dados->execute(QStringLiteral("UPDATE USUARIOS SET FERRAMENTAS = :R WHERE LOGIN = 'ADMIN'"),
+                              {{QStringLiteral("R"), tools ? QStringLiteral("S") : QStringLiteral("N")}});
+    s->session.user.load(s->session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE LOGIN = 'ADMIN'")));
+    return s;
+}
+
+// Answers the map's form question with `code` once it is asked.
+void answerFormQuestion(const QString &code)
+{
+    QTimer::singleShot(0, [code] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QInputDialog *>(w); dialog && dialog->isVisible()) {
+                dialog->setTextValue(code);
+                dialog->accept();
+            }
+        }
+    });
 }
 
 } // namespace
@@ -237,6 +285,133 @@ void TestDefinitionMap::lookupChoice()
     QCOMPARE(row.value(0, 1).toInt(), 1);
     QVERIFY_THROWS_EXCEPTION(UserError, store.setLookup(QStringLiteral("PEDIDOS_M"), QStringLiteral("CLIENTE"),
                                                         QStringLiteral("NAO_EXISTE")));
+}
+
+// Through the window factory: the map of a chosen form, a validation edited
+// and confirmed, an integration's editor, a lookup chosen, a form that does
+// not exist and a rule deleted under its editor.
+void TestDefinitionMap::mapWindowEditsRules()
+{
+    auto s = mapSession(true);
+    if (!s)
+        QSKIP("PostgreSQL não disponível neste teste");
+    Connection &dictionary = *s->session.dicionario;
+    writeMapDefinitions(dictionary);
+    QStringList messages;
+    ErrorReporter::setHandler([&](const UserError &e) { messages << e.message(); });
+    ChildWindowShell shell(s->session, registerDesignerWindows);
+    auto *map = qobject_cast<TFFMExpress *>(
+        shell.open(OpenRequest::forWindow(QStringLiteral("TFFMExpress"), QStringLiteral("FFMEXPRESS"))));
+    QVERIFY(map);
+    QCOMPARE(map->windowTitle(), QStringLiteral("Framework Express"));
+    QVERIFY(map->buttons().isEmpty());
+    answerFormQuestion(QStringLiteral("F_PEDIDO"));
+    QTest::mouseClick(map->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(map->buttons().size(), 12);
+    QToolButton *validation = map->mapButton(QStringLiteral("VALIDACAO_7"));
+    QVERIFY(validation);
+    QCOMPARE(validation->toolTip(), QStringLiteral("PEDIDOS_M.TOTAL"));
+    QCOMPARE(validation->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(validation->font().pointSize(), 6);
+    QCOMPARE(validation->geometry(), QRect(140, 285, 120, 62));
+
+    // A validation edited and confirmed: stored as typed, the editor gone.
+    QTest::mouseClick(validation, Qt::LeftButton);
+    QList<TFEditor_SQL *> editors = shell.childrenOf<TFEditor_SQL>();
+    QCOMPARE(editors.size(), 1);
+    TFEditor_SQL *editor = editors.first();
+    QCOMPARE(editor->windowTitle(), QStringLiteral("SQL"));
+    QCOMPARE(editor->mode(), QStringLiteral("CV"));
+    QCOMPARE(editor->Memo->toPlainText(), QStringLiteral("SELECT 1 WHERE :TOTAL > 0"));
+    QVERIFY(!editor->ComboTipo);
+    editor->Memo->scintilla()->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    QTest::keyClicks(editor->Memo->scintilla(), QStringLiteral(" AND 1 = 1"));
+    QTest::mouseClick(editor->BtnConfirmar, Qt::LeftButton);
+    QCOMPARE(messages, QStringList());
+    QTRY_VERIFY(shell.childrenOf<TFEditor_SQL>().isEmpty());
+    QCOMPARE(dictionary.selectValue(QStringLiteral("SELECT SQL_VALIDACAO FROM CAMPOS WHERE TABELA = 'PEDIDOS_M' AND CAMPO = 'TOTAL'"))
+                 .toString(),
+             QStringLiteral("SELECT 1 WHERE :TOTAL > 0 AND 1 = 1"));
+
+    // An integration shows its type and complement; a row deleted under the
+    // editor keeps the window and its text.
+    QTest::mouseClick(map->mapButton(QStringLiteral("INTEGRACAO_3")), Qt::LeftButton);
+    editor = shell.childrenOf<TFEditor_SQL>().value(0);
+    QVERIFY(editor && editor->ComboTipo);
+    QCOMPARE(editor->ComboTipo->currentText(), QStringLiteral("Integração 6"));
+    QCOMPARE(editor->EdtComplemento->text(), QStringLiteral("C6"));
+    QCOMPARE(editor->Memo->toPlainText(), QStringLiteral("SELECT 6"));
+    dictionary.execute(QStringLiteral("DELETE FROM INTEGRACOES WHERE TABELA = 'PEDIDOS_M' AND ORDEM = 10"));
+    QTest::keyClick(editor->Memo->scintilla(), Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(messages, QStringList{QStringLiteral("A integração 10 da tabela \"PEDIDOS_M\" não existe mais no dicionário.")});
+    QCOMPARE(shell.childrenOf<TFEditor_SQL>().size(), 1);
+    QCOMPARE(editor->Memo->toPlainText(), QStringLiteral("SELECT 6"));
+    QTest::mouseClick(editor->BtnSair, Qt::LeftButton);
+    QTRY_VERIFY(shell.childrenOf<TFEditor_SQL>().isEmpty());
+    messages.clear();
+
+    // The lookup chooser: the current table shown, a search, the choice stored and the button relabelled.
+    QTest::mouseClick(map->mapButton(QStringLiteral("LOOKUP_6")), Qt::LeftButton);
+    TFLookup *lookup = shell.childrenOf<TFLookup>().value(0);
+    QVERIFY(lookup);
+    QCOMPARE(lookup->windowTitle(), QStringLiteral("Lookup"));
+    QCOMPARE(lookup->EdtTabela->text(), QStringLiteral("CLIENTES_M"));
+    QCOMPARE(lookup->Fields->item(lookup->Fields->currentRow(), 0)->text(), QStringLiteral("CLIENTE"));
+    lookup->EdtTabela->clear();
+    QTest::keyClicks(lookup->EdtTabela, QStringLiteral("itens_"));
+    QTest::keyClick(lookup->EdtTabela, Qt::Key_Return);
+    QCOMPARE(lookup->Tables->count(), 1);
+    QCOMPARE(lookup->Tables->currentItem()->text(), QStringLiteral("ITENS_M"));
+    QTest::mouseClick(lookup->BtnConfirmar, Qt::LeftButton);
+    QCOMPARE(messages, QStringList());
+    const RowSet row = dictionary.select(
+        QStringLiteral("SELECT LOOKUP, TIPO_LOOKUP FROM CAMPOS WHERE TABELA = 'PEDIDOS_M' AND CAMPO = 'CLIENTE'"));
+    QCOMPARE(row.value(0, 0).toString(), QStringLiteral("ITENS_M"));
+    QCOMPARE(row.value(0, 1).toInt(), 1);
+    QCOMPARE(map->mapButton(QStringLiteral("LOOKUP_6"))->toolTip(), QStringLiteral("PEDIDOS_M.CLIENTE"));
+
+    // The table's field list: a copy, nothing written back.
+    QTest::mouseClick(map->mapButton(QStringLiteral("TABELA_1")), Qt::LeftButton);
+    TFEditor_Campos *fields = shell.childrenOf<TFEditor_Campos>().value(0);
+    QVERIFY(fields);
+    QCOMPARE(fields->windowTitle(), QStringLiteral("Editor de Campos"));
+    QCOMPARE(fields->EdtDescricao->text(), QStringLiteral("Pedidos"));
+    QCOMPARE(fields->Grid->rowCount(), 3);
+    QCOMPARE(fields->Grid->horizontalHeaderItem(4)->text(), QStringLiteral("Casas Decimais"));
+    QCOMPARE(fields->Grid->item(2, 0)->text(), QStringLiteral("TOTAL"));
+    QCOMPARE(fields->Grid->item(2, 2)->text(), QStringLiteral("N"));
+    QCOMPARE(fields->Grid->item(2, 4)->text(), QStringLiteral("2"));
+    QTest::mouseClick(fields->BtnIncluir, Qt::LeftButton);
+    QCOMPARE(fields->Grid->rowCount(), 4);
+    QCOMPARE(dictionary.selectValue(QStringLiteral("SELECT COUNT(*) FROM CAMPOS WHERE TABELA = 'PEDIDOS_M'")).toInt(), 3);
+    QTest::mouseClick(fields->BtnSair, Qt::LeftButton);
+    QTRY_VERIFY(shell.childrenOf<TFEditor_Campos>().isEmpty());
+
+    // A form that does not exist: a message, the map as it was.
+    answerFormQuestion(QStringLiteral("NAO_EXISTE"));
+    QTest::mouseClick(map->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(messages, QStringList{QStringLiteral("O formulário \"NAO_EXISTE\" não existe no dicionário.")});
+    QCOMPARE(map->buttons().size(), 12);
+    QCOMPARE(map->form(), QStringLiteral("F_PEDIDO"));
+    // The third button adds the form button again.
+    QTest::mouseClick(map->SpeedButton3, Qt::LeftButton);
+    QCOMPARE(map->buttons().size(), 13);
+    QCOMPARE(map->buttons().last().name, QStringLiteral("FORMULARIO"));
+}
+
+void TestDefinitionMap::mapWindowNeedsTheRight()
+{
+    auto s = mapSession(false);
+    if (!s)
+        QSKIP("PostgreSQL não disponível neste teste");
+    ChildWindowShell shell(s->session, registerDesignerWindows);
+    try {
+        shell.open(OpenRequest::forWindow(QStringLiteral("TFFMExpress"), QStringLiteral("FFMEXPRESS")));
+        QFAIL("the map opened without the tools right");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Acesso Restrito..."));
+    }
+    QVERIFY(shell.children.isEmpty());
 }
 
 QTEST_MAIN(TestDefinitionMap)
