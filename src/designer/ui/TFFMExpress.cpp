@@ -38,6 +38,7 @@ QStyle::StandardPixmap mapButtonPicture(MapButton::Kind kind)
 TFFMExpress::TFFMExpress(Connection &dictionary, Hooks hooks, QWidget *parent)
     : QWidget(parent), mDictionary(dictionary), mStore(dictionary), mHooks(std::move(hooks))
 {
+    setObjectName(QStringLiteral("FFMEXPRESS"));
     setWindowTitle(QStringLiteral("Framework Express"));
     auto *layout = new QVBoxLayout(this);
     auto *toolbar = new QHBoxLayout;
