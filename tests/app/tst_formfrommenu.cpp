@@ -12,7 +12,11 @@
 #include "dialogs/ErrorReporter.h"
 #include "app/ui/shell/GroupBar.h"
 #include "app/ui/shell/TFMenu.h"
+#include "designer/ui/TFEditor_SQL.h"
+#include "designer/ui/TFFMExpress.h"
 #include "designer/ui/TFFuncoes.h"
+#include "engine/ui/QsciHeaders.h"
+#include "engine/ui/SqlEditor.h"
 #include "engine/ui/DataGrid.h"
 #include "common/Decimal.h"
 #include "common/dataset/DatasetModel.h"
@@ -20,6 +24,9 @@
 #include "engine/ui/TFExecute.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QMenu>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +45,7 @@ private Q_SLOTS:
     void cleanup() { ErrorReporter::setHandler({}); }
     void openAFormFromTheMenu();
     void demoOrderAsANewcomerSeesIt();
+    void ruleEditedFromTheDefinitionMap();
 };
 
 namespace {
@@ -203,6 +211,74 @@ void TestFormFromMenu::demoOrderAsANewcomerSeesIt()
         QVERIFY2(found, qPrintable(sql));
     }
     QVERIFY(orders->parentWidget()->close());
+}
+
+// A developer maps the shop's order form from the main window's
+// "Desenvolvimento", opens a field's validation, changes it and confirms.
+void TestFormFromMenu::ruleEditedFromTheDefinitionMap()
+{
+    TEST_INSTALLATION(inst);
+    QVERIFY(DemoMenuSession::installDemo(*inst));
+    inst->data().execute(QStringLiteral("INSERT INTO USUARIOS (USUARIO, LOGIN, FERRAMENTAS) VALUES (8, 'ANA', 'S')"));
+    auto dictionary = inst->openDictionary();
+    const QString table = dictionary
+                              ->selectValue(QStringLiteral("SELECT TABELA FROM VISOES WHERE FORMULARIO = 'PEDIDOS' "
+                                                           "ORDER BY ORDEM"))
+                              .toString()
+                              .trimmed();
+    QVERIFY(!table.isEmpty());
+    const QString field = dictionary
+                              ->selectValue(QStringLiteral("SELECT CAMPO FROM CAMPOS WHERE TABELA = :T ORDER BY ORDEM"),
+                                            {{QStringLiteral("T"), table}})
+                              .toString()
+                              .trimmed();
+    dictionary->execute(QStringLiteral("UPDATE CAMPOS SET SQL_VALIDACAO = 'SELECT 1\r\n' WHERE TABELA = :T AND CAMPO = :C"),
+                        {{QStringLiteral("T"), table}, {QStringLiteral("C"), field}});
+    QStringList errors;
+    ErrorReporter::setHandler([&](const UserError &e) { errors << e.message(); });
+    TFMenu menu;
+    DemoMenuSession::logIn(menu, *inst, QStringLiteral("ANA"));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+
+    QAction *development = nullptr;
+    for (QAction *a : menu.PopupMenu1->actions()) {
+        if (a->text() == QLatin1String("Desenvolvimento"))
+            development = a;
+    }
+    QVERIFY(development);
+    development->trigger();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    auto *map = qobject_cast<TFFMExpress *>(menu.FindChildByName(QStringLiteral("FFMEXPRESS")));
+    QVERIFY(map);
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QInputDialog *>(w); dialog && dialog->isVisible()) {
+                dialog->setTextValue(QStringLiteral("PEDIDOS"));
+                dialog->accept();
+            }
+        }
+    });
+    QTest::mouseClick(map->SpeedButton1, Qt::LeftButton);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QString name;
+    for (const MapButton &b : map->buttons()) {
+        if (b.target.mode == QLatin1String("CV") && b.target.table == table && b.target.field == field)
+            name = b.name;
+    }
+    QVERIFY(!name.isEmpty());
+    QTest::mouseClick(map->mapButton(name), Qt::LeftButton);
+    auto *editor = menu.findChild<TFEditor_SQL *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->Memo->toPlainText(), QStringLiteral("SELECT 1\r\n"));
+    editor->Memo->scintilla()->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    QTest::keyClicks(editor->Memo->scintilla(), QStringLiteral("WHERE 1 = 1"));
+    QTest::keyClick(editor->Memo->scintilla(), Qt::Key_G, Qt::ControlModifier);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QTRY_VERIFY(!menu.findChild<TFEditor_SQL *>());
+    QCOMPARE(dictionary->selectValue(QStringLiteral("SELECT SQL_VALIDACAO FROM CAMPOS WHERE TABELA = :T AND CAMPO = :C"),
+                                     {{QStringLiteral("T"), table}, {QStringLiteral("C"), field}})
+                 .toString(),
+             QStringLiteral("SELECT 1\r\nWHERE 1 = 1"));
 }
 
 QTEST_MAIN(TestFormFromMenu)

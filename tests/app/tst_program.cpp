@@ -8,8 +8,11 @@
 #include "app/ui/shell/TFMenu.h"
 #include "common/db/NamedDatabases.h"
 #include "common/install/Installation.h"
+#include "engine/ui/QsciHeaders.h"
+#include "engine/ui/SqlEditor.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
@@ -29,6 +32,7 @@ private Q_SLOTS:
     void loginDrawnBeforeTheInstallationCheck();
     void commandLine();
     void helpNamesEveryOption();
+    void sqlEditorSpeaksPortuguese();
 };
 
 namespace {
@@ -173,6 +177,17 @@ void TestProgram::helpNamesEveryOption()
                                "--web", "--port PORTA", "-h, --help", "sqlite:PASTA", "pg://[usuário@]máquina[:porta]/banco",
                                "EMPRESA_FIXA EMPRESA", "AUTO SERVIDOR BANCO", "WEB SERVIDOR [ID]", "ADMIN", "MUDAR"})
         QVERIFY2(text.contains(QString::fromUtf8(needed)), needed);
+}
+
+void TestProgram::sqlEditorSpeaksPortuguese()
+{
+    Program::setUpApplication(*qApp);
+    SqlEditor editor;
+    // QScintilla's own catalogue names the editor's styles.
+    QCOMPARE(editor.scintilla()->lexer()->description(QsciLexerSQL::Keyword), QStringLiteral("Palavra Chave"));
+    // Its menu is the editor's own, in Portuguese.
+    std::unique_ptr<QMenu> menu(editor.createContextMenu());
+    QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("&Desfazer"));
 }
 
 QTEST_MAIN(TestProgram)

@@ -22,6 +22,8 @@
 #include "designer/ui/TFTabelas.h"
 #include "dialogs/SharedDialogs.h"
 #include "engine/ui/DataGrid.h"
+#include "engine/ui/QsciHeaders.h"
+#include "engine/ui/SqlEditor.h"
 #include "runners/report/ui/ReportWindows.h"
 #include "runners/report/ui/TFExecute_Relat.h"
 
@@ -294,6 +296,7 @@ private Q_SLOTS:
     void otherSubsystemsOpenThroughTheFactory_data();
     void otherSubsystemsOpenThroughTheFactory();
     void printsTheFieldListOfTheTableShown();
+    void sqlMemosKeepTheStoredText();
 };
 
 void TestTableWindow::refusedWithoutTheRight_data()
@@ -748,6 +751,42 @@ void TestTableWindow::printsTheFieldListOfTheTableShown()
     QCOMPARE(got.mid(11, 3), (QStringList{"10", "CLIENTE", "Cliente"}));
     QVERIFY(got.contains(QStringLiteral("CIDADE")));
     QVERIFY(!got.contains(QStringLiteral("PEDIDO")));
+}
+
+// The SQL memos are code editors that show a stored rule byte for byte:
+// opening a CR LF rule changes nothing, and a run takes the selected lines.
+void TestTableWindow::sqlMemosKeepTheStoredText()
+{
+    TEST_INSTALLATION(inst);
+    OnSampleTable env(*inst);
+    TFTabelas *w = env.w;
+    QVERIFY(w);
+    Connection &dictionary = *env.shell->session().dicionario;
+    const QString validation = QStringLiteral("SELECT 1\r\nWHERE :TOTAL > 0\r\n");
+    const QString restrictive = QStringLiteral("CLIENTE IN (1, 2)\n");
+    dictionary.execute(QStringLiteral("UPDATE CAMPOS SET SQL_VALIDACAO = :T WHERE TABELA = 'PEDIDOS' AND CAMPO = 'TOTAL'"),
+                       {{QStringLiteral("T"), validation}});
+    dictionary.execute(QStringLiteral("UPDATE TABELAS SET SQL_RESTRITIVA = :T WHERE TABELA = 'PEDIDOS'"),
+                       {{QStringLiteral("T"), restrictive}});
+    typeTable(w, QStringLiteral("CLIENTES"));
+    typeTable(w, QStringLiteral("PEDIDOS"));
+    QVERIFY(w->designer().fields().locate(QStringLiteral("CAMPO"), QStringLiteral("TOTAL")));
+
+    auto *fieldMemo = w->findChild<SqlEditor *>(QStringLiteral("Memo_SQL_VALIDACAO"));
+    auto *tableMemo = w->findChild<SqlEditor *>(QStringLiteral("Memo_SQL_RESTRITIVA"));
+    QVERIFY(fieldMemo && tableMemo);
+    QCOMPARE(fieldMemo->toPlainText(), validation);
+    QCOMPARE(tableMemo->toPlainText(), restrictive);
+    QCOMPARE(w->designer().fields().state(), DatasetState::Browse);
+    QCOMPARE(w->designer().tables().state(), DatasetState::Browse);
+    QVERIFY(w->MemoDebug->isReadOnly());
+
+    w->showPage(2);
+    w->MemoWithResult->setPlainText(QStringLiteral("SELECT 1 AS A\r\nSELECT 'XY' AS B"));
+    w->MemoWithResult->scintilla()->setSelection(1, 0, 1, 16);
+    QTest::mouseClick(w->SpeedButton8, Qt::LeftButton);
+    QCOMPARE(env.messages, QStringList());
+    QCOMPARE(w->FreeSqlResult->item(0, 0)->text(), QStringLiteral("XY"));
 }
 
 QTEST_MAIN(TestTableWindow)

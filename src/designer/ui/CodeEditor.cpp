@@ -1,12 +1,9 @@
 #include "designer/ui/CodeEditor.h"
 
-#include <QFontDatabase>
-#include <QPlainTextEdit>
+#include "engine/ui/SqlEditor.h"
 
-QPlainTextEdit *makeCodeEditor(CodeLanguage, QWidget *parent)
+SqlEditor *makeCodeEditor(CodeLanguage language, QWidget *parent)
 {
-    auto *editor = new QPlainTextEdit(parent);
-    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    return editor;
+    return new SqlEditor(parent, language == CodeLanguage::Pascal ? SqlEditor::Language::Pascal
+                                                                  : SqlEditor::Language::Sql);
 }

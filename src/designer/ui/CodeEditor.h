@@ -1,12 +1,11 @@
 // The editor of the SQL and script texts the designers keep in memos. One
-// place makes them, so that a highlighting editor replaces the plain one
-// everywhere at once.
+// place makes them, so every designer memo is the same code editor.
 #pragma once
 
-class QPlainTextEdit;
+class SqlEditor;
 class QWidget;
 
 enum class CodeLanguage { Sql, Pascal };
 
 // A new editor for `language`, owned by `parent`.
-QPlainTextEdit *makeCodeEditor(CodeLanguage language, QWidget *parent);
+SqlEditor *makeCodeEditor(CodeLanguage language, QWidget *parent);

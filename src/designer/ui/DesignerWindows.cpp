@@ -8,9 +8,12 @@
 #include "designer/DesignerWrites.h"
 #include "designer/ui/CrmTabsPage.h"
 #include "designer/ui/FormDefinitionsPage.h"
+#include "designer/ui/TFFMExpress.h"
 #include "designer/ui/TFFormularios.h"
 #include "designer/ui/TFFuncoes.h"
 #include "designer/ui/TFTabelas.h"
+
+#include <QInputDialog>
 
 namespace {
 
@@ -140,6 +143,26 @@ QObject *createObjectDesigner(const OpenRequest &request, WindowShell &shell)
     return window;
 }
 
+// The right is checked here too, whoever opens the map: its editors write
+// the rules every save runs.
+QObject *createDefinitionMap(WindowShell &shell)
+{
+    SessionState &session = shell.session();
+    requireRight(session, QStringLiteral("FERRAMENTAS"));
+    TFFMExpress::Hooks hooks;
+    hooks.askForm = [](const QStringList &codes, const QString &proposed) {
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(nullptr, QStringLiteral("Framework Express"), QStringLiteral("Formulário:"),
+                                                     codes, std::max(0, int(codes.indexOf(proposed))), true, &ok);
+        return ok ? chosen : QString();
+    };
+    hooks.showChild = [&shell](QWidget *window) { shell.addChild(window, false); };
+    hooks.childSize = [&session] { return QSize(session.childWidth, session.childHeight); };
+    auto *window = new TFFMExpress(*session.dicionario, std::move(hooks));
+    shell.addWindowEntry(window, QStringLiteral("Framework Express"));
+    return window;
+}
+
 } // namespace
 
 void registerDesignerWindows(WindowFactory &factory)
@@ -150,4 +173,5 @@ void registerDesignerWindows(WindowFactory &factory)
     }
     factory.add(QStringLiteral("TFTabelas"), [](const OpenRequest &, WindowShell &shell) { return createTableDesigner(shell); });
     factory.add(QStringLiteral("TFFormularios"), createObjectDesigner);
+    factory.add(QStringLiteral("TFFMExpress"), [](const OpenRequest &, WindowShell &shell) { return createDefinitionMap(shell); });
 }

@@ -11,6 +11,7 @@
 #include "dialogs/ErrorReporter.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/RecordBinder.h"
+#include "engine/ui/SqlEditor.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -158,7 +159,7 @@ RecordBinder *FormDefinitionsPage::binder(Dataset &ds)
 
 QWidget *FormDefinitionsPage::memo(RecordBinder *b, const QString &column, bool script)
 {
-    QPlainTextEdit *editor = makeCodeEditor(script ? CodeLanguage::Pascal : CodeLanguage::Sql, this);
+    SqlEditor *editor = makeCodeEditor(script ? CodeLanguage::Pascal : CodeLanguage::Sql, this);
     editor->setObjectName(QStringLiteral("Memo_") + column);
     b->bind(editor, column);
     memos.insert(column, editor);

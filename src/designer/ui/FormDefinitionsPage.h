@@ -18,6 +18,7 @@ class DesignerWrites;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class SqlEditor;
 class QTabWidget;
 class QToolButton;
 class RecordBinder;
@@ -63,7 +64,7 @@ public:
     QToolButton *BtnNovo = nullptr, *BtnExcluir = nullptr, *BtnGravar = nullptr, *BtnExecutar = nullptr,
                 *BtnMenu = nullptr, *BtnAssistente = nullptr, *BtnFechar = nullptr;
     // Every memo by its column.
-    QHash<QString, QPlainTextEdit *> memos;
+    QHash<QString, SqlEditor *> memos;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

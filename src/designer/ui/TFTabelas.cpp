@@ -15,6 +15,7 @@
 #include "designer/ui/TableDdlRun.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/RecordBinder.h"
+#include "engine/ui/SqlEditor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -210,7 +211,7 @@ void TFTabelas::pickFrom(DataGrid *g, int column, std::function<QStringList()> i
 
 QWidget *TFTabelas::memoTab(const QString &field)
 {
-    auto *memo = new QPlainTextEdit(this);
+    auto *memo = new SqlEditor(this);
     memo->setObjectName(QStringLiteral("Memo_") + field);
     mTableBinder->bind(memo, field);
     return memo;
@@ -360,7 +361,7 @@ QWidget *TFTabelas::buildTablesPage()
     chooseCode(integrations, QStringLiteral("INTEGRACAO"), [this] { return mDesigner->integrationTypes(); });
     auto *integrationBinder = new RecordBinder(mDesigner->integrations());
     mBinders << integrationBinder;
-    IntegrationMemo = new QPlainTextEdit(integration);
+    IntegrationMemo = new SqlEditor(integration);
     IntegrationMemo->setObjectName(QStringLiteral("IntegrationMemo"));
     integrationBinder->bind(IntegrationMemo, QStringLiteral("SQL"));
     TestButton = button(QStringLiteral("TestButton"), QStringLiteral("Teste"), &TFTabelas::testIntegration);
@@ -393,6 +394,7 @@ QWidget *TFTabelas::buildTablesPage()
     PageControl2->addTab(memoTab(QStringLiteral("SQL_TRIGGER")), QStringLiteral("Trigger"));
     MemoDebug = new QPlainTextEdit(right);
     MemoDebug->setObjectName(QStringLiteral("MemoDebug"));
+    MemoDebug->setReadOnly(true);
     PageControl2->addTab(MemoDebug, QStringLiteral("Debug"));
     for (const auto &[field, caption] : QList<std::pair<QString, QString>>{
              {QStringLiteral("SQL_INTEGRIDADE"), QStringLiteral("Integridade")},
@@ -455,8 +457,15 @@ QWidget *TFTabelas::buildFieldsTab()
     mBinders << fieldBinder;
     connect(fieldBinder, &RecordBinder::refused, this, [](const QString &m) { ErrorReporter::report(UserError(m)); });
     auto *memos = new QTabWidget(split);
-    auto fieldMemo = [this, fieldBinder](const QString &field) {
-        auto *memo = new QPlainTextEdit(this);
+    auto fieldMemo = [this, fieldBinder](const QString &field) -> QWidget * {
+        // The help is prose, not SQL.
+        if (field == QLatin1String("HELP")) {
+            auto *memo = new QPlainTextEdit(this);
+            memo->setObjectName(QStringLiteral("Memo_") + field);
+            fieldBinder->bind(memo, field);
+            return memo;
+        }
+        auto *memo = new SqlEditor(this);
         memo->setObjectName(QStringLiteral("Memo_") + field);
         fieldBinder->bind(memo, field);
         return memo;
@@ -519,7 +528,7 @@ QWidget *TFTabelas::buildNamedSqlPage()
                                                 {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")}});
     auto *binder = new RecordBinder(mDesigner->namedSql());
     mBinders << binder;
-    NamedSqlMemo = new QPlainTextEdit(page);
+    NamedSqlMemo = new SqlEditor(page);
     NamedSqlMemo->setObjectName(QStringLiteral("NamedSqlMemo"));
     binder->bind(NamedSqlMemo, QStringLiteral("INSTRUCOES"));
     NamedSqlResult = new ResultGrid(page);
@@ -536,7 +545,7 @@ QWidget *TFTabelas::buildFreeSqlPage(bool withResult)
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     auto *toolbar = new QHBoxLayout;
-    auto *memo = new QPlainTextEdit(page);
+    auto *memo = new SqlEditor(page);
     auto *assistant = button(withResult ? QStringLiteral("SpeedButton18_2") : QStringLiteral("SpeedButton18_3"),
                              QStringLiteral("Assistente SQL"), nullptr);
     connect(assistant, &QToolButton::clicked, this,
@@ -760,15 +769,10 @@ bool TFTabelas::eventFilter(QObject *watched, QEvent *e)
     return QWidget::eventFilter(watched, e);
 }
 
-QString TFTabelas::selectedOrAll(QPlainTextEdit *memo) const
+QString TFTabelas::selectedOrAll(SqlEditor *memo) const
 {
-    const QString selected = memo->textCursor().selectedText();
-    if (selected.isEmpty())
-        return memo->toPlainText();
-    // The selection marks its line ends with the paragraph separator.
-    QString text = selected;
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+    const QString selected = memo->selectedText();
+    return selected.isEmpty() ? memo->toPlainText() : selected;
 }
 
 // --- toolbar ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "engine/ui/RecordBinder.h"
 
 #include "common/Errors.h"
+#include "engine/ui/SqlEditor.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -41,6 +42,16 @@ void RecordBinder::bind(QPlainTextEdit *memo, const QString &field)
     show(mBindings.last());
 }
 
+void RecordBinder::bind(SqlEditor *memo, const QString &field)
+{
+    mBindings.append({memo, field});
+    connect(memo, &SqlEditor::textChanged, this, [this, memo, field] {
+        if (!mShowing)
+            write(memo, field, memo->toPlainText());
+    });
+    show(mBindings.last());
+}
+
 void RecordBinder::bind(QCheckBox *check, const QString &field)
 {
     mBindings.append({check, field});
@@ -74,6 +85,9 @@ void RecordBinder::show(const Binding &b)
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(b.widget)) {
         if (memo->toPlainText() != text)
             memo->setPlainText(text);
+    } else if (auto *editor = qobject_cast<SqlEditor *>(b.widget)) {
+        if (editor->toPlainText() != text)
+            editor->setPlainText(text);
     } else if (auto *check = qobject_cast<QCheckBox *>(b.widget)) {
         check->setChecked(text == QLatin1String("S"));
     }

@@ -22,6 +22,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
+class SqlEditor;
 class QWidget;
 
 class RecordBinder final : public QObject, private DatasetObserver
@@ -36,6 +37,8 @@ public:
 
     void bind(QLineEdit *edit, const QString &field);
     void bind(QPlainTextEdit *memo, const QString &field);
+    // The text is written back as the editor holds it, line ends included.
+    void bind(SqlEditor *memo, const QString &field);
     // 'S' checked, 'N' unchecked.
     void bind(QCheckBox *check, const QString &field);
 

@@ -310,10 +310,15 @@ void Program::setUpApplication(QApplication &app)
     app.setApplicationVersion(QStringLiteral(TALVENOR_VERSION));
     // Numbers, money and dates are Brazilian whatever the machine says.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(translator);
+    // Qt's own dialogs, and the context menu of the SQL editors (QScintilla,
+    // whose file is named in lower case, which a load by locale misses).
+    for (const QString &file : {QStringLiteral("qtbase_pt_BR"), QStringLiteral("qscintilla_pt_br")}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(file, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            app.installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 bool Program::runsWithoutWindows(const Options &options)

@@ -1,0 +1,135 @@
+// The SQL editor (QScintilla with its SQL lexer) against Qt's plain editor,
+// without and with a regular-expression highlighter, side by side: opening
+// a generated SQL text with its first paint, then jumping to its end (which
+// styles the whole text), on 5,000 and 60,000 lines. Medians of 7
+// interleaved rounds, the ratio against the plain editor.
+
+#include "BenchSupport.h"
+
+#include "engine/ui/QsciHeaders.h"
+#include "engine/ui/SqlEditor.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSyntaxHighlighter>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class BenchSqlHighlighter final : public QSyntaxHighlighter
+{
+public:
+    explicit BenchSqlHighlighter(QTextDocument *document) : QSyntaxHighlighter(document)
+    {
+        mKeyword.setForeground(Qt::darkBlue);
+        mString.setForeground(Qt::darkRed);
+        mComment.setForeground(Qt::darkGreen);
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        static const QRegularExpression keywords(QStringLiteral("\\b(SELECT|FROM|WHERE|AND|OR|JOIN|ON|GROUP|BY|ORDER)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression strings(QStringLiteral("'[^']*'"));
+        static const QRegularExpression comments(QStringLiteral("--.*$"));
+        for (const auto &[re, format] : {std::pair{&keywords, &mKeyword}, {&strings, &mString}, {&comments, &mComment}}) {
+            for (auto it = re->globalMatch(text); it.hasNext();) {
+                const auto m = it.next();
+                setFormat(int(m.capturedStart()), int(m.capturedLength()), *format);
+            }
+        }
+    }
+
+private:
+    QTextCharFormat mKeyword, mString, mComment;
+};
+
+QString generatedSql(int lines)
+{
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        switch (i % 4) {
+        case 0:
+            text += QStringLiteral("SELECT A.CLIENTE, A.NOME, SUM(B.TOTAL) AS TOTAL -- linha %1\n").arg(i);
+            break;
+        case 1:
+            text += QStringLiteral("  FROM CLIENTES A JOIN PEDIDOS B ON B.CLIENTE = A.CLIENTE\n");
+            break;
+        case 2:
+            text += QStringLiteral(" WHERE A.CIDADE = 'SAO PAULO' AND B.VALOR > %1.50\n").arg(i);
+            break;
+        default:
+            text += QStringLiteral(" GROUP BY A.CLIENTE, A.NOME;\n");
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    for (const int lines : {5000, 60000}) {
+        const QString text = generatedSql(lines);
+        std::unique_ptr<QWidget> shown;
+        auto open = [&](auto make) {
+            return [&, make] {
+                shown.reset(make());
+                shown->resize(900, 700);
+                shown->grab();
+            };
+        };
+        std::vector<BenchSupport::Contender> opening{
+            {QStringLiteral("SqlEditor"), {}, open([&] {
+                 auto *e = new SqlEditor;
+                 e->setPlainText(text);
+                 return static_cast<QWidget *>(e);
+             })},
+            {QStringLiteral("QPlainTextEdit + highlighter"), {}, open([&] {
+                 auto *e = new QPlainTextEdit;
+                 new BenchSqlHighlighter(e->document());
+                 e->setPlainText(text);
+                 return static_cast<QWidget *>(e);
+             })},
+            {QStringLiteral("QPlainTextEdit"), {}, open([&] {
+                 auto *e = new QPlainTextEdit;
+                 e->setPlainText(text);
+                 return static_cast<QWidget *>(e);
+             })}};
+        const auto openMs = BenchSupport::interleaved(opening, 7);
+        std::printf("%d lines, open and first paint: %s\n", lines,
+                    qPrintable(BenchSupport::sideBySide(opening, openMs)));
+
+        // Opening, then the jump to the end with its paint.
+        auto jumped = [&](std::function<QWidget *()> make, std::function<void(QWidget *)> jump) {
+            return [&, make, jump] {
+                shown.reset(make());
+                shown->resize(900, 700);
+                shown->grab();
+                jump(shown.get());
+                shown->grab();
+            };
+        };
+        std::vector<BenchSupport::Contender> jumping{
+            {QStringLiteral("SqlEditor"), {}, jumped([&] {
+                 auto *e = new SqlEditor;
+                 e->setPlainText(text);
+                 return static_cast<QWidget *>(e);
+             }, [](QWidget *w) { static_cast<SqlEditor *>(w)->scintilla()->SendScintilla(QsciScintilla::SCI_DOCUMENTEND); })},
+            {QStringLiteral("QPlainTextEdit"), {}, jumped([&] {
+                 auto *e = new QPlainTextEdit;
+                 e->setPlainText(text);
+                 return static_cast<QWidget *>(e);
+             }, [](QWidget *w) { static_cast<QPlainTextEdit *>(w)->moveCursor(QTextCursor::End); })}};
+        const auto jumpMs = BenchSupport::interleaved(jumping, 7);
+        std::printf("%d lines, open, jump to the end and paint: %s\n", lines,
+                    qPrintable(BenchSupport::sideBySide(jumping, jumpMs)));
+    }
+    return 0;
+}
