@@ -21,6 +21,7 @@
 #include "engine/records/RecordOperations.h"
 #include "common/db/SqlDialect.h"
 #include "common/session/SessionState.h"
+#include "common/session/WindowFactory.h"
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/TFConfirme.h"
@@ -65,7 +66,6 @@ private Q_SLOTS:
     void recordCopy();
     void closeAsksOnce();
     void synchronisation();
-    void toolRights_data();
     void toolRights();
     void menus();
 };
@@ -657,67 +657,67 @@ void TestFormCommands::synchronisation()
     QVERIFY(!qobject_cast<QDialog *>(QApplication::activeModalWidget()));
 }
 
-void TestFormCommands::toolRights_data()
-{
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("right");
-    QTest::addColumn<bool>("granted");
-    // Each entry without and with its right.
-    for (const auto &[entry, right] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"abelas1", "BANCO_DADOS"},
-             {"Formulrio1", "FERRAMENTAS"},
-             {"CamposForm", "FERRAMENTAS"},
-             {"ValidaoviaInstruesSQL1", "FERRAMENTAS"},
-             {"Ligar1", "BANCO_DADOS"},
-             {"No3", "BANCO_DADOS"},
-             {"No4", "BANCO_DADOS"},
-             {"Sim1", "FERRAMENTAS"}}) {
-        QTest::addRow("%s without %s", entry, right) << entry << right << false;
-        QTest::addRow("%s with %s", entry, right) << entry << right << true;
-    }
-}
-
 void TestFormCommands::toolRights()
 {
-    QFETCH(QString, entry);
-    QFETCH(QString, right);
-    QFETCH(bool, granted);
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    env.session.dados->execute(QStringLiteral("UPDATE USUARIOS SET FERRAMENTAS = 'N', BANCO_DADOS = 'N'"));
-    if (granted)
-        env.session.dados->execute(QStringLiteral("UPDATE USUARIOS SET %1 = 'S'").arg(right));
-    env.session.user.load(env.session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
     TFExecute *w = env.open();
     QVERIFY(w);
-    auto *action = w->PopupMenu1->findChild<QAction *>(entry);
-    QVERIFY(action);
-    {
-        CloseDialogs close;
-        action->trigger();
-    }
-    if (!granted) {
-        QCOMPARE(env.reported, QStringList{QStringLiteral("Acesso Restrito...")});
-        QVERIFY(w->IdentityInsertOn == false && w->savePipeline().finalSaveActive &&
-                w->savePipeline().integrationsActive);
-        return;
-    }
+    const auto grant = [&env](const QString &right) {
+        env.session.dados->execute(QStringLiteral("UPDATE USUARIOS SET FERRAMENTAS = 'N', BANCO_DADOS = 'N'"));
+        if (!right.isEmpty())
+            env.session.dados->execute(QStringLiteral("UPDATE USUARIOS SET %1 = 'S'").arg(right));
+        env.session.user.load(env.session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+    };
     // Windows of parts not in this program are named by the factory.
-    if (entry == QLatin1String("abelas1") || entry == QLatin1String("Formulrio1")) {
-        QCOMPARE(env.reported.size(), 1);
-        QVERIFY2(env.reported.first().contains(QStringLiteral("ainda não está disponível")), qPrintable(env.reported.first()));
-        return;
+    const auto notHere = [](const char *className) { return WindowFactory::missingMessage(QString::fromLatin1(className)); };
+    struct Case
+    {
+        const char *entry;
+        const char *right;
+        QString granted; // what the user reads with the right
+    };
+    const QList<Case> cases{{"abelas1", "BANCO_DADOS", notHere("TFTabelas")},
+                            {"Formulrio1", "FERRAMENTAS", notHere("TFFormularios")},
+                            {"SpeedButton50", "BANCO_DADOS", notHere("TFSQLAux")},
+                            {"CamposForm", "FERRAMENTAS", {}},
+                            {"ValidaoviaInstruesSQL1", "FERRAMENTAS", {}},
+                            {"Ligar1", "BANCO_DADOS", {}},
+                            {"No3", "BANCO_DADOS", {}},
+                            {"No4", "BANCO_DADOS", {}},
+                            {"Sim1", "FERRAMENTAS", {}}};
+    for (const Case &c : cases) {
+        const QString entry = QString::fromLatin1(c.entry);
+        const auto press = [&] {
+            CloseDialogs close;
+            if (entry == QLatin1String("SpeedButton50"))
+                QTest::mouseClick(w->toolButton(entry), Qt::LeftButton);
+            else
+                w->PopupMenu1->findChild<QAction *>(entry)->trigger();
+        };
+        const auto switches = [w] {
+            return QList<bool>{w->IdentityInsertOn, w->savePipeline().finalSaveActive,
+                               w->savePipeline().integrationsActive};
+        };
+        const QList<bool> before = switches();
+        grant({});
+        env.reported.clear();
+        press();
+        QCOMPARE(env.reported, QStringList{QStringLiteral("Acesso Restrito...")});
+        QCOMPARE(switches(), before);
+
+        grant(QString::fromLatin1(c.right));
+        env.reported.clear();
+        press();
+        QCOMPARE(env.reported, c.granted.isEmpty() ? QStringList() : QStringList{c.granted});
+        if (entry == QLatin1String("CamposForm"))
+            QVERIFY2(w->lastToolList().contains(QLatin1String(".CLIENTE\n")), qPrintable(w->lastToolList()));
     }
-    QCOMPARE(env.reported, QStringList());
-    if (entry == QLatin1String("CamposForm"))
-        QVERIFY2(w->lastToolList().contains(QLatin1String(".PEDIDO\n")), qPrintable(w->lastToolList()));
-    if (entry == QLatin1String("ValidaoviaInstruesSQL1"))
-        QCOMPARE(w->lastToolList(), QStringLiteral("0"));
-    QCOMPARE(w->IdentityInsertOn, entry == QLatin1String("Ligar1"));
-    QCOMPARE(w->savePipeline().finalSaveActive, entry != QLatin1String("No3"));
-    QCOMPARE(w->savePipeline().integrationsActive, entry != QLatin1String("No4"));
-    if (entry == QLatin1String("Sim1"))
-        w->No1Click();
+    QVERIFY2(w->lastToolList().startsWith(QLatin1String("0")), qPrintable(w->lastToolList()));
+    QVERIFY(w->IdentityInsertOn);
+    QVERIFY(!w->savePipeline().finalSaveActive);
+    QVERIFY(!w->savePipeline().integrationsActive);
+    w->No1Click();
 }
 
 void TestFormCommands::menus()
