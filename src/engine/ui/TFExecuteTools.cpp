@@ -415,8 +415,20 @@ void TFExecute::abelas1Click()
 {
     runOperation([this] {
         requireUserRight(QStringLiteral("BANCO_DADOS"));
-        OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFTabelas"), QStringLiteral("FTABELAS"));
-        shell().open(request);
+        const FormModel &model = mSession->model();
+        QStringList tables;
+        for (int i = 0; i < model.dataSetCount(); ++i) {
+            const QString table = model.dataSet(i).table().toUpper();
+            if (!tables.contains(table))
+                tables << table;
+        }
+        const QString name = QStringLiteral("FTABELAS");
+        QObject *designer = shell().open(OpenRequest::forWindow(QStringLiteral("TFTabelas"), name));
+        // An open designer is only shown by the shell: it is restricted too.
+        if (!designer)
+            designer = shell().FindChildByName(name);
+        if (designer)
+            QMetaObject::invokeMethod(designer, "restrictTables", Q_ARG(QStringList, tables));
     });
 }
 
