@@ -59,9 +59,7 @@ private Q_SLOTS:
     void ruleOpensAFormInserting();
     void functionTriggers_data();
     void functionTriggers();
-    void auxiliaries_data();
     void auxiliaries();
-    void locateBox_data();
     void locateBox();
     void recordCopy();
     void closeAsksOnce();
@@ -398,47 +396,35 @@ void TestFormCommands::functionTriggers()
     w->SpeedButton17Click();
 }
 
-void TestFormCommands::auxiliaries_data()
-{
-    QTest::addColumn<QString>("params");
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<bool>("pending");
-    QTest::addColumn<QString>("message");
-    // The new window's slots ("NAME=value") and master key; empty: none opens.
-    QTest::addColumn<QStringList>("slots");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<bool>("inserting");
-    QTest::newRow("A: grid row first, then master")
-        << "PRODUTO;CLIENTE;NADA" << "A" << false << QString()
-        << QStringList{"PRODUTO=P2", "CLIENTE=2", "NADA="} << QString() << true;
-    QTest::newRow("E: positioned on the client") << "CLIENTE;" << "E" << false << QString()
-                                                 << QStringList{"CLIENTE=2"} << "2" << false;
-    QTest::newRow("F: read-only on the client") << "CLIENTE" << "F" << false << QString()
-                                                << QStringList{"CLIENTE=2"} << "2" << false;
-    QTest::newRow("F without a value") << "NADA" << "F" << false << FormCommands::kSelectRecord << QStringList()
-                                       << QString() << false;
-    QTest::newRow("E on a text") << "PRODUTO" << "E" << false << FormCommands::kSelectRecord << QStringList()
-                                 << QString() << false;
-    QTest::newRow("other kind") << "CLIENTE" << "X" << false << QString() << QStringList() << QString() << false;
-    QTest::newRow("eleven names") << "A;B;C;D;E;F;G;H;I;J;K" << "A" << false
-                                  << FormCommands::kTooManyParameters + "K" << QStringList() << QString() << false;
-    QTest::newRow("R while pending") << "CLIENTE" << "R" << true << FormCommands::kPrintPending << QStringList()
-                                     << QString() << false;
-}
-
 void TestFormCommands::auxiliaries()
 {
-    QFETCH(QString, params);
-    QFETCH(QString, type);
-    QFETCH(bool, pending);
-    QFETCH(QString, message);
-    QFETCH(QStringList, slots);
-    QFETCH(QString, key);
-    QFETCH(bool, inserting);
+    struct Case
+    {
+        QString params;
+        QString type;
+        QString message;
+        QStringList slots; // the new window's slots, "NAME=value"; empty: none opens
+        QString key;       // the new window's record, unless it inserts
+        bool inserting;
+    };
+    // One form with every auxiliary, run in order; the last one while an
+    // insert is pending.
+    const QList<Case> cases{
+        {"PRODUTO;CLIENTE;NADA", "A", {}, {"PRODUTO=P2", "CLIENTE=2", "NADA="}, {}, true}, // grid row, then master
+        {"CLIENTE;", "E", {}, {"CLIENTE=2"}, "2", false},
+        {"CLIENTE", "F", {}, {"CLIENTE=2"}, "2", false},
+        {"NADA", "F", FormCommands::kSelectRecord, {}, {}, false},
+        {"PRODUTO", "E", FormCommands::kSelectRecord, {}, {}, false},
+        {"CLIENTE", "X", {}, {}, {}, false},
+        {"A;B;C;D;E;F;G;H;I;J;K", "A", FormCommands::kTooManyParameters + "K", {}, {}, false},
+        {"CLIENTE", "R", FormCommands::kPrintPending, {}, {}, false}};
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     env.addItems(2, {QStringLiteral("P1"), QStringLiteral("P2")});
-    env.setAuxiliaries({{QStringLiteral("CLIENTES"), params, type}});
+    QList<QStringList> rows;
+    for (const Case &c : cases)
+        rows << QStringList{QStringLiteral("CLIENTES"), c.params, c.type};
+    env.setAuxiliaries(rows);
     TFExecute *w = env.open();
     QVERIFY(w);
     Env::locate(w, QStringLiteral("2"));
@@ -446,80 +432,85 @@ void TestFormCommands::auxiliaries()
     DataGrid *grid = Env::itemsGrid(w);
     QVERIFY(grid);
     QCOMPARE(grid->dataset()->rowCount(), 2);
-    grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(1, 0));
-    QCOMPARE(grid->dataset()->fieldByName(QStringLiteral("PRODUTO")).asString(), QStringLiteral("P2"));
-    if (pending)
-        w->SpeedButton8Click();
-    QTest::keyClick(grid, Qt::Key_F1, Qt::ShiftModifier);
-    QCOMPARE(env.reported, message.isEmpty() ? QStringList() : QStringList{message});
-    const QList<TFExecute *> windows = env.shell.childrenOf<TFExecute>();
-    if (slots.isEmpty()) {
-        QCOMPARE(windows.size(), 1);
-    } else {
-        QCOMPARE(windows.size(), 2);
+    for (int n = 1; n <= cases.size(); ++n) {
+        const Case &c = cases[n - 1];
+        const QByteArray row = QByteArray::number(n) + ' ' + c.type.toLatin1() + ' ' + c.params.toLatin1();
+        if (n == cases.size())
+            w->SpeedButton8Click();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        QCOMPARE(grid->dataset()->fieldByName(QStringLiteral("PRODUTO")).asString(), QStringLiteral("P2"));
+        const qsizetype before = env.shell.childrenOf<TFExecute>().size();
+        env.reported.clear();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key(Qt::Key_F1 + n - 1), Qt::ShiftModifier);
+        QVERIFY2(env.reported == (c.message.isEmpty() ? QStringList() : QStringList{c.message}), row);
+        const QList<TFExecute *> windows = env.shell.childrenOf<TFExecute>();
+        if (c.slots.isEmpty()) {
+            QVERIFY2(windows.size() == before, row);
+            continue;
+        }
+        QVERIFY2(windows.size() == before + 1, row);
         TFExecute *clients = windows.last();
         QCOMPARE(clients->objectName(), QStringLiteral("FORM_CLIENTES"));
         const OpenRequest &request = clients->session().opening();
         QStringList got;
         for (int k = 1; k <= OpenRequest::kParamSlots && !request.paramName(k).isEmpty(); ++k)
             got << request.paramName(k) + QLatin1Char('=') + request.paramValue(k);
-        QCOMPARE(got, slots);
-        QCOMPARE(clients->session().mode() == QLatin1Char('I'), inserting);
-        QCOMPARE(clients->session().calledExternally == QLatin1String("S"), inserting);
-        if (!inserting)
-            QCOMPARE(Env::masterKey(clients), key);
-        if (type == QLatin1String("F"))
-            QVERIFY(clients->session().model().masterDataSet().isReadOnly());
+        QVERIFY2(got == c.slots, row);
+        QVERIFY2((clients->session().mode() == QLatin1Char('I')) == c.inserting, row);
+        QVERIFY2((clients->session().calledExternally == QLatin1String("S")) == c.inserting, row);
+        if (!c.inserting)
+            QVERIFY2(Env::masterKey(clients) == c.key, row);
+        QVERIFY2(clients->session().model().masterDataSet().isReadOnly() == (c.type == QLatin1String("F")), row);
+        // The program's shell frees an open window of that name before the
+        // next opening; this one keeps it.
+        delete clients;
     }
-    if (pending) {
-        YesToConfirmations yes;
-        w->SpeedButton17Click();
-    }
-}
-
-void TestFormCommands::locateBox_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("pending");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("items");
-    QTest::newRow("a number") << "2" << false << "2" << QString() << 1;
-    QTest::newRow("no such order") << "9" << false << QString() << QString() << 0;
-    QTest::newRow("a letter") << "x" << false << QString() << RecordLocator::kNotANumber << 0;
-    QTest::newRow("quotes") << "1' OR '1'='1" << false << QString() << RecordLocator::kNotANumber << 0;
-    QTest::newRow("pending") << "2" << true << QString() << RecordOperations::kNavigationPending << 0;
+    YesToConfirmations yes;
+    w->SpeedButton17Click();
 }
 
 void TestFormCommands::locateBox()
 {
-    QFETCH(QString, typed);
-    QFETCH(bool, pending);
-    QFETCH(QString, key);
-    QFETCH(QString, message);
-    QFETCH(int, items);
+    struct Case
+    {
+        QString typed;
+        QString key;
+        QString message;
+        QString product; // the item shown; empty: none
+    };
+    const QList<Case> cases{{"2", "2", {}, "P2"},
+                            {"9", {}, {}, {}},
+                            {"1", "1", {}, "P1"},
+                            {"x", {}, RecordLocator::kNotANumber, {}},
+                            {"1' OR '1'='1", {}, RecordLocator::kNotANumber, {}}};
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     env.addItems(1, {QStringLiteral("P1")});
     env.addItems(2, {QStringLiteral("P2")});
     TFExecute *w = env.open();
     QVERIFY(w);
-    if (pending)
-        w->SpeedButton1Click();
-    Env::locate(w, typed);
-    QCOMPARE(env.reported, message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(w->Edit1->text(), pending ? QString() : QStringLiteral("Registro..."));
-    if (pending) {
-        QCOMPARE(w->session().mode(), QLatin1Char('I'));
-        YesToConfirmations yes;
-        w->SpeedButton17Click();
-        return;
+    for (const Case &c : cases) {
+        env.reported.clear();
+        Env::locate(w, c.typed);
+        QCOMPARE(env.reported, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        QCOMPARE(w->Edit1->text(), QStringLiteral("Registro..."));
+        QCOMPARE(Env::masterKey(w), c.key);
+        const Dataset &items = *Env::itemsGrid(w)->dataset();
+        QCOMPARE(items.isEmpty() ? QString() : items.fieldByName(QStringLiteral("PRODUTO")).asString(), c.product);
     }
-    QCOMPARE(Env::masterKey(w), key);
-    QCOMPARE(Env::itemsGrid(w)->dataset()->rowCount(), items);
-    if (items)
-        QCOMPARE(Env::itemsGrid(w)->dataset()->fieldByName(QStringLiteral("PRODUTO")).asString(), QStringLiteral("P2"));
+    // While an insert is pending: refused, the box emptied.
+    env.reported.clear();
+    w->SpeedButton1Click();
+    Env::locate(w, QStringLiteral("2"));
+    QCOMPARE(env.reported, QStringList{RecordOperations::kNavigationPending});
+    QCOMPARE(w->Edit1->text(), QString());
+    QCOMPARE(w->session().mode(), QLatin1Char('I'));
+    YesToConfirmations yes;
+    w->SpeedButton17Click();
 }
 
 void TestFormCommands::recordCopy()
