@@ -12,7 +12,10 @@
 // locate it first, as a user would.
 
 #include "ChildWindowShell.h"
+#include "SampleBusiness.h"
 #include "SampleSession.h"
+
+#include "common/dictionary/DictionaryRows.h"
 
 #include "common/dataset/Dataset.h"
 #include "common/db/NamedDatabases.h"
@@ -61,6 +64,7 @@ private Q_SLOTS:
     void functionTriggers();
     void auxiliaries();
     void locateBox();
+    void locateAProduct();
     void recordCopy();
     void closeAsksOnce();
     void synchronisation();
@@ -511,6 +515,37 @@ void TestFormCommands::locateBox()
     QCOMPARE(w->session().mode(), QLatin1Char('I'));
     YesToConfirmations yes;
     w->SpeedButton17Click();
+}
+
+// A text key is bound as text; a PRODUTOS window also finds a product by
+// one of its EANs.
+void TestFormCommands::locateAProduct()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    FormDef products;
+    products.formulario = QStringLiteral("PRODUTOS");
+    products.descricao = QStringLiteral("Produtos");
+    products.numid = 200009;
+    for (const TableDef &t : SampleBusiness::tables())
+        if (t.tabela == QLatin1String("PRODUTOS"))
+            products.views << SampleBusiness::view(10, 2, t, QStringLiteral("Produto"));
+    DictionaryRows::writeForm(*env.session.dicionario, products);
+    Connection &d = *env.session.dados;
+    d.execute(QStringLiteral("CREATE TABLE PRODUTOS_EAN (EAN VARCHAR(20), PRODUTO VARCHAR(20))"));
+    for (const char *p : {"12", "P1", "P7"})
+        d.execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES (:P, :P)"),
+                  {{QStringLiteral("P"), QString::fromLatin1(p)}});
+    d.execute(QStringLiteral("INSERT INTO PRODUTOS_EAN (EAN, PRODUTO) VALUES ('7891000100103', 'P1')"));
+    TFExecute *w = env.open(QStringLiteral("PRODUTOS"));
+    QVERIFY(w);
+    const QList<QPair<QString, QString>> cases{
+        {"12", "12"}, {"7891000100103", "P1"}, {"7899999999999", ""}, {"P7", "P7"}};
+    for (const auto &[typed, product] : cases) {
+        Env::locate(w, typed);
+        QCOMPARE(env.reported, QStringList());
+        QCOMPARE(Env::masterKey(w), product);
+    }
 }
 
 void TestFormCommands::recordCopy()
