@@ -1,6 +1,7 @@
 // A user opens a business window as he would: the group bar's "ERP" entry
 // opens his menu tree, a double click on an item opens the form window, a
-// second one only brings it back. A newcomer's first order in the
+// second one only brings it back, and its statement trace opens the
+// program's trace window. A newcomer's first order in the
 // demonstration shop: clean views, and totals right in the order, its query
 // and its report once an item is added. The program's own windows and
 // registrations, the demonstration shop, on both backends.
@@ -23,6 +24,7 @@
 #include "common/db/StatementRunner.h"
 #include "engine/ui/TFExecute.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
@@ -105,6 +107,15 @@ void TestFormFromMenu::openAFormFromTheMenu()
     DataGrid *items = form->grid(QStringLiteral("DBGrid20"));
     QVERIFY(items && items->model());
     QVERIFY(qobject_cast<QLineEdit *>(form->control(QStringLiteral("EDT10_CLIENTE"))));
+    // Its statement trace: "Ativar" shows the program's trace window and
+    // switches the trace on, "Desativar" only switches it off.
+    form->PopupMenu1->findChild<QAction *>(QStringLiteral("Ativar1"))->trigger();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QVERIFY(form->session().debugActive);
+    QVERIFY(menu.FindChildByName(QStringLiteral("FDebug")));
+    form->PopupMenu1->findChild<QAction *>(QStringLiteral("Desativar1"))->trigger();
+    QVERIFY(!form->session().debugActive);
+    QVERIFY(menu.FindChildByName(QStringLiteral("FDebug")));
 
     // Opened again from the tree: the same window comes back.
     QTest::mouseDClick(widget->viewport(), Qt::LeftButton, {}, rect.center());

@@ -14,6 +14,11 @@
 #include "common/session/SessionState.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
+#include "engine/ui/EngineWindows.h"
+#include "engine/ui/TFExecute.h"
+#include "SampleBusinessTables.h"
+#include <QAction>
+#include <QMenu>
 #include "designer/ApplyTableDdl.h"
 #include "designer/TableCatalogue.h"
 #include "designer/ui/DesignerWindows.h"
@@ -297,6 +302,7 @@ private Q_SLOTS:
     void otherSubsystemsOpenThroughTheFactory();
     void printsTheFieldListOfTheTableShown();
     void sqlMemosKeepTheStoredText();
+    void openedFromAFormWindow();
 };
 
 void TestTableWindow::refusedWithoutTheRight_data()
@@ -787,6 +793,35 @@ void TestTableWindow::sqlMemosKeepTheStoredText()
     QTest::mouseClick(w->SpeedButton8, Qt::LeftButton);
     QCOMPARE(env.messages, QStringList());
     QCOMPARE(w->FreeSqlResult->item(0, 0)->text(), QStringLiteral("XY"));
+}
+
+// A form window's "Tabelas" shows the designer listing the window's own
+// tables, whether it opens the designer or finds it open.
+void TestTableWindow::openedFromAFormWindow()
+{
+    TEST_INSTALLATION(inst);
+    auto shell = shellOn(*inst, QStringLiteral("S"));
+    SessionState &s = shell->session();
+    SampleBusinessTables::create(*s.dicionario, *s.dados);
+    registerEngineWindows(shell->factory());
+    QStringList messages;
+    ErrorReporter::setHandler([&messages](const UserError &e) { messages << e.message(); });
+    auto *form = qobject_cast<TFExecute *>(
+        shell->open(OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("PEDIDOS"))));
+    QVERIFY(form);
+    QAction *tables = form->PopupMenu1->findChild<QAction *>(QStringLiteral("abelas1"));
+    QVERIFY(tables);
+    for (int time = 0; time < 2; ++time) {
+        tables->trigger();
+        QCOMPARE(messages, QStringList());
+        auto *designer = qobject_cast<TFTabelas *>(shell->FindChildByName(QStringLiteral("FTABELAS")));
+        QVERIFY(designer);
+        QCOMPARE(designer->designer().listedTables(), (QStringList{"PEDIDOS", "PEDIDOS_ITENS"}));
+        designer->restrictTables({QStringLiteral("CLIENTES")});
+    }
+    QCOMPARE(std::count_if(shell->children.begin(), shell->children.end(),
+                           [](const auto &c) { return c->objectName() == QLatin1String("FTABELAS"); }),
+             1);
 }
 
 QTEST_MAIN(TestTableWindow)

@@ -712,6 +712,7 @@ void TFExecute::NavigatorSearchClick(DataGrid *grid)
 
 void TFExecute::setShell(WindowShell *shell)
 {
+    mShell = shell;
     mInput->setShell(shell);
     mCommands->setShell(shell);
 }

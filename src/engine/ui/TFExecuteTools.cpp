@@ -193,16 +193,13 @@ void TFExecute::SpeedButton30Click()
                                 QStringLiteral("REG_MASTER_ORIGEM")};
         const QStringList values{value(names[0]), value(names[1]), key};
         const QString code = QStringLiteral("CONTABILIZACAO");
-        if (QObject *open = shell().FindChildByName(QStringLiteral("CONS_") + code)) {
-            QMetaObject::invokeMethod(open, "runWithSlots", Q_ARG(QStringList, names), Q_ARG(QStringList, values));
-            return;
-        }
-        OpenRequest request = OpenRequest::forObject(QStringLiteral("TFExecute_Cons"), QStringLiteral("CONS_"), code);
-        for (int i = 0; i < names.size(); ++i) {
-            request.setParamName(i + 1, names[i]);
-            request.setParamValue(i + 1, values[i]);
-        }
-        shell().open(request);
+        QObject *entries = shell().FindChildByName(QStringLiteral("CONS_") + code);
+        // Opened without slots and run with them: the record's origin is
+        // often empty, and a query window runs at once only on a slot 1.
+        if (!entries)
+            entries = shell().open(OpenRequest::forObject(QStringLiteral("TFExecute_Cons"), QStringLiteral("CONS_"), code));
+        if (entries)
+            QMetaObject::invokeMethod(entries, "runWithSlots", Q_ARG(QStringList, names), Q_ARG(QStringList, values));
     });
 }
 
@@ -418,8 +415,20 @@ void TFExecute::abelas1Click()
 {
     runOperation([this] {
         requireUserRight(QStringLiteral("BANCO_DADOS"));
-        OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFTabelas"), QStringLiteral("FTABELAS"));
-        shell().open(request);
+        const FormModel &model = mSession->model();
+        QStringList tables;
+        for (int i = 0; i < model.dataSetCount(); ++i) {
+            const QString table = model.dataSet(i).table().toUpper();
+            if (!tables.contains(table))
+                tables << table;
+        }
+        const QString name = QStringLiteral("FTABELAS");
+        QObject *designer = shell().open(OpenRequest::forWindow(QStringLiteral("TFTabelas"), name));
+        // An open designer is only shown by the shell: it is restricted too.
+        if (!designer)
+            designer = shell().FindChildByName(name);
+        if (designer)
+            QMetaObject::invokeMethod(designer, "restrictTables", Q_ARG(QStringList, tables));
     });
 }
 

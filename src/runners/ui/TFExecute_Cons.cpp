@@ -152,7 +152,9 @@ void TFExecute_Cons::runWithSlots(const QStringList &names, const QStringList &v
         mRequest.setParamName(i, names.value(i - 1));
         mRequest.setParamValue(i, values.value(i - 1));
     }
+    mSlotsGiven = true;
     ErrorReporter::guarded([this] { SpeedButton7Click(); });
+    mSlotsGiven = false;
     raise();
     activateWindow();
 }
@@ -168,7 +170,7 @@ SqlParams TFExecute_Cons::bindParameters()
     const QStringList names = ParameterBinding::sqlParameters(mSql);
     const QString slot1 = mRequest.paramValue(1);
     const QString company = session().fixedCompany();
-    if (slot1.isEmpty())
+    if (slot1.isEmpty() && !mSlotsGiven)
         return bindEditors(mSql);
     if (slot1 == kDrillDownSlot) {
         const auto *source = qobject_cast<const TFExecute_Cons *>(mRequest.drillDownSource.data());

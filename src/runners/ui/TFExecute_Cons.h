@@ -96,7 +96,8 @@ public:
     void groupBy(const QString &field);
 
     // Runs again with these slots (slot 1 first), as a window asking for
-    // this query while it is open does; a failure is reported.
+    // this query while it is open does; the slots are bound even when
+    // slot 1 is empty. A failure is reported.
     Q_INVOKABLE void runWithSlots(const QStringList &names, const QStringList &values);
 
     // The drill-down of a double click on `index`; throws UserError.
@@ -128,6 +129,8 @@ private:
     GroupedGrid *mResult = nullptr;
     QueryGrid *mGrid = nullptr;
     SqlParams mLastBound;
+    // runWithSlots: the next run binds the slots, not the editors.
+    bool mSlotsGiven = false;
     QList<QueryColumnDef> mColumnRows;
     bool mColumnRowsOpen = false;
 };

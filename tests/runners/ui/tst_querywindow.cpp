@@ -58,6 +58,7 @@ private Q_SLOTS:
     void widthsWrittenBackOnlyAfterARun();
     void unattendedRunFromSlots();
     void drillIntoAnOpenForm();
+    void openedFromAFormWindow();
     void drillIntoANewForm();
     void drillIntoQueries();
     void documentsWinAndGrantsAreChecked();
@@ -469,6 +470,59 @@ void TestQueryWindow::unattendedRunFromSlots()
         QVERIFY(w->request().paramValue(slot).isEmpty());
         QVERIFY(w->request().paramName(slot).isEmpty());
     }
+}
+
+// A form window's auxiliary query ("C") runs the query at once with the
+// record's values; its accounting entries open CONTABILIZACAO with the
+// record's origin, and run the open window again for the next record.
+void TestQueryWindow::openedFromAFormWindow()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    Connection &d = *env.session.dicionario;
+    SampleQueries::query(d, QStringLiteral("CLIENTE_PEDIDO"), QStringLiteral("Cliente do Pedido"),
+                         QStringLiteral("SELECT NOME FROM CLIENTES WHERE CLIENTE = :CLIENTE"));
+    SampleQueries::query(d, QStringLiteral("CONTABILIZACAO"), QStringLiteral("Contabilização"),
+                         QStringLiteral("SELECT PEDIDO, TOTAL FROM PEDIDOS WHERE PEDIDO = :REG_MASTER_ORIGEM "
+                                        "AND COALESCE(:TAB_MASTER_ORIGEM, '') = '' AND COALESCE(:FORMULARIO_ORIGEM, '') = ''"));
+    SampleQueries::column(d, QStringLiteral("CLIENTE_PEDIDO"), 10, QStringLiteral("NOME"), QStringLiteral("Cliente"));
+    SampleQueries::column(d, QStringLiteral("CONTABILIZACAO"), 10, QStringLiteral("PEDIDO"), QStringLiteral("Pedido"));
+    d.execute(QStringLiteral("DELETE FROM AUXILIARES WHERE FORMULARIO = 'PEDIDOS'"));
+    SampleQueries::insert(d, QStringLiteral("AUXILIARES"),
+                          {{QStringLiteral("FORMULARIO"), QStringLiteral("PEDIDOS")}, {QStringLiteral("ORDEM"), 10},
+                           {QStringLiteral("CONSULTA"), QStringLiteral("CLIENTE_PEDIDO")},
+                           {QStringLiteral("DESCRICAO"), QStringLiteral("Cliente")},
+                           {QStringLiteral("PARAMETROS"), QStringLiteral("CLIENTE")}, {QStringLiteral("TIPO"), QStringLiteral("C")}});
+    auto *form = qobject_cast<TFExecute *>(
+        env.shell->open(OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("PEDIDOS"))));
+    QVERIFY(form);
+    const auto firstRow = [](TFExecute_Cons *w, const QString &field) {
+        QueryGrid &g = w->grid();
+        return g.rowCount() == 1 ? g.value(g.index(0, 0), field) : QVariant();
+    };
+
+    form->SpeedButton30Click();
+    QCOMPARE(env.reported, QStringList{QStringLiteral("Primeiramente confirme o registro...")});
+    env.reported.clear();
+
+    form->filterToRecord(2);
+    form->AuxiliarClick(1);
+    QCOMPARE(env.reported, QStringList());
+    auto *client = env.shell->child<TFExecute_Cons>(QStringLiteral("CONS_CLIENTE_PEDIDO"));
+    QVERIFY(client);
+    QCOMPARE(firstRow(client, QStringLiteral("NOME")).toString(), QStringLiteral("Bruno"));
+
+    form->SpeedButton30Click();
+    QCOMPARE(env.reported.join('|'), QString());
+    auto *entries = env.shell->child<TFExecute_Cons>(QStringLiteral("CONS_CONTABILIZACAO"));
+    QVERIFY(entries);
+    QCOMPARE(firstRow(entries, QStringLiteral("PEDIDO")).toInt(), 2);
+    const size_t open = env.shell->children.size();
+    form->filterToRecord(1);
+    form->SpeedButton30Click();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(env.shell->children.size(), open);
+    QCOMPARE(firstRow(entries, QStringLiteral("PEDIDO")).toInt(), 1);
 }
 
 void TestQueryWindow::drillIntoAnOpenForm()
