@@ -22,8 +22,6 @@ private Q_SLOTS:
     void federalTaxId();
     void productSearchText_data();
     void productSearchText();
-    void slipDueDate_data();
-    void slipDueDate();
     void slipLine();
     void lookupCondition_data();
     void lookupCondition();
@@ -91,28 +89,6 @@ void TestInputRules::productSearchText()
     const ProductSearchText parsed = ProductSearchText::parse(typed);
     QCOMPARE(parsed.quantity, *Decimal::parsePlain(quantity));
     QCOMPARE(parsed.text, text);
-}
-
-void TestInputRules::slipDueDate_data()
-{
-    QTest::addColumn<int>("factor");
-    QTest::addColumn<QDate>("today");
-    QTest::addColumn<QDate>("due");
-    QTest::newRow("first cycle") << 1000 << QDate(2000, 7, 3) << QDate(2000, 7, 3);
-    QTest::newRow("last factor") << 9999 << QDate(2025, 2, 1) << QDate(2025, 2, 21);
-    QTest::newRow("restart, today after it") << 1000 << QDate(2025, 3, 1) << QDate(2025, 2, 22);
-    QTest::newRow("restart, a slip paid late") << 9990 << QDate(2025, 3, 1) << QDate(2025, 2, 12);
-    QTest::newRow("second cycle, months ahead") << 1100 << QDate(2025, 3, 1) << QDate(2025, 6, 2);
-    QTest::newRow("factor before the cycles") << 500 << QDate(2025, 3, 1) << QDate(1999, 2, 19);
-    QTest::newRow("no due date") << 0 << QDate(2025, 3, 1) << QDate();
-}
-
-void TestInputRules::slipDueDate()
-{
-    QFETCH(int, factor);
-    QFETCH(QDate, today);
-    QFETCH(QDate, due);
-    QCOMPARE(BankSlipLine::dueDateOf(factor, today).value_or(QDate()), due);
 }
 
 void TestInputRules::slipLine()

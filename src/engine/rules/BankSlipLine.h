@@ -4,10 +4,9 @@
 //
 // Mask characters and blanks are dropped before the positions are read, so
 // "23790.12345 ..." and the bare digits give the same pieces. The due date
-// is 7 October 1997 plus the four-digit factor; the factor ran out at 9999
-// (21 February 2025) and started again at 1000 the next day, so one factor
-// names dates 9000 days apart, and the one nearest to `today` is meant. A
-// factor of 0 names no date.
+// is the factor's date nearest to `today` (common/BankSlipCode.h keeps the
+// factor and its restart); a factor of 0 names no date. The check digits
+// are not required: a payable is found by what was typed.
 #pragma once
 
 #include "common/Decimal.h"
@@ -27,5 +26,4 @@ struct BankSlipLine
 
     // Nothing when the line has fewer than 47 digits.
     static std::optional<BankSlipLine> parse(const QString &typed, const QDate &today);
-    static std::optional<QDate> dueDateOf(int factor, const QDate &today);
 };
