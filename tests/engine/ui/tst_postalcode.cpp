@@ -113,6 +113,9 @@ void TestPostalCode::search()
         {"", "", {"01001-000", "20040-002", "30130-010", "30130-020", "64000-000"}},
         {"são paulo", "", {"01001-000"}},
         {"SÃO PAULO", "PRAÇA", {"01001-000"}},
+        {"belo", "100%", {"30130-010"}},
+        {"belo", "%_oeste", {"30130-010"}},
+        {"belo", "100_", {}},
         {"", "D'Á", {"64000-000"}},
         {"teresina", "rua d'ávila", {"64000-000"}},
         {"rio", "", {"20040-002"}},
@@ -123,7 +126,7 @@ void TestPostalCode::search()
         QVERIFY(byCode.EdtCidade->text().isEmpty() && byCode.EdtEndereco->text().isEmpty());
         typeSearch(byCode, QString::fromUtf8(c.city), QString::fromUtf8(c.street));
         QVERIFY(byCode.Grid->isVisible());
-        QVERIFY2(listed(byCode) == c.codes, c.city);
+        QVERIFY2(listed(byCode) == c.codes, c.street);
     }
     QCOMPARE(env.reported, QStringList());
 
