@@ -449,6 +449,21 @@ void fnText(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_text(ctx, text->constData(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
 }
 
+// UPPER over every letter, as PostgreSQL folds them: SQLite's own folds
+// ASCII alone, so a search typed "ÓCULOS" missed "Óculos" here only.
+void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray upper = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                                               sqlite3_value_bytes(argv[0]))
+                                 .toUpper()
+                                 .toUtf8();
+    sqlite3_result_text(ctx, upper.constData(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+}
+
 // DECIMAL_SUM: the exact sum of numbers, as Decimal adds them. SQLite keeps
 // a NUMERIC with decimals as a binary real, and its own SUM adds reals, so
 // a long column of cents would drift; each real is read back as the shortest
@@ -663,6 +678,7 @@ void SqliteConnection::registerFunctions()
     auto *host = new QByteArray(params().clientLogin.toUtf8());
     sqlite3_create_function_v2(mDb, "HOST_NAME", 0, SQLITE_UTF8, host, fnText, nullptr, nullptr,
                                [](void *p) { delete static_cast<QByteArray *>(p); });
+    sqlite3_create_function_v2(mDb, "UPPER", 1, deterministic, nullptr, fnUpper, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(mDb, "SPID", 0, SQLITE_UTF8, &mProcessId, fnSpid, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(mDb, "DECIMAL_SUM", 1, deterministic, nullptr, nullptr, fnDecimalSumStep,
                                fnDecimalSumFinal, nullptr);

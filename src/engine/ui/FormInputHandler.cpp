@@ -16,6 +16,8 @@
 #include "engine/rules/PromotionReview.h"
 #include "engine/rules/SalePrices.h"
 #include "engine/ui/DataGrid.h"
+#include "engine/ui/RuntimeDesigner.h"
+#include "engine/ui/TFCEP.h"
 #include "engine/ui/TFConsulta.h"
 #include "engine/ui/TFExecute.h"
 #include "engine/ui/TFSubDetail.h"
@@ -535,10 +537,15 @@ void FormInputHandler::LookupButtonClick(const QString &buttonName)
     } else if (hint == QLatin1String("CEP")) {
         // The newer search hands back the row's key, the older the code itself.
         const bool byRecord = keyword.contains(QLatin1String("REGISTRO_CEP"));
-        const std::unique_ptr<QObject> dialog =
-            mHost->runDialog(byRecord ? QStringLiteral("TFCEP_Novo") : QStringLiteral("TFCEP"));
-        if (dialog)
-            answer = dialog->property(byRecord ? "CepRecordResult" : "CepResult").toString();
+        // Kept from first use, as every shared dialog.
+        PostalCodeSearch &dialog = byRecord ? static_cast<PostalCodeSearch &>(SharedDialogs::get<TFCEP_Novo>())
+                                            : static_cast<PostalCodeSearch &>(SharedDialogs::get<TFCEP>());
+        dialog.setConnection(mSession.dados.get());
+        {
+            const RuntimeDesignerHold hold(RuntimeDesigner::of(&mWindow));
+            dialog.exec();
+        }
+        answer = dialog.property(byRecord ? "CepRecordResult" : "CepResult").toString();
     } else {
         const TLookup *lookup = mWindow.session().model().lookupOfField(field);
         if (!lookup)
