@@ -9,13 +9,13 @@
 #include "dialogs/ErrorReporter.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/RecordBinder.h"
+#include "engine/ui/SqlEditor.h"
 
 #include <QAction>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -51,7 +51,7 @@ CrmTabsPage::CrmTabsPage(DesignerWrites &writes, TFFormularios &frame)
     PageControl2 = new QTabWidget(this);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     RecordBinder *tab = binder();
-    QPlainTextEdit *sql = makeCodeEditor(CodeLanguage::Sql, this);
+    SqlEditor *sql = makeCodeEditor(CodeLanguage::Sql, this);
     sql->setObjectName(QStringLiteral("Memo_SQL"));
     tab->bind(sql, QStringLiteral("SQL"));
     PageControl2->addTab(sql, QStringLiteral("SQL"));
@@ -69,7 +69,7 @@ CrmTabsPage::CrmTabsPage(DesignerWrites &writes, TFFormularios &frame)
     for (const auto &[column, caption] :
          QList<std::pair<QString, QString>>{{QStringLiteral("AJUDA"), QStringLiteral("Informações de Ajuda ao Usuário")},
                                             {QStringLiteral("INFO_TECNICA"), QStringLiteral("Informações Técnicas")}}) {
-        QPlainTextEdit *memo = makeCodeEditor(CodeLanguage::Sql, sheet);
+        SqlEditor *memo = makeCodeEditor(CodeLanguage::Sql, sheet);
         tab->bind(memo, column);
         sheetLayout->addRow(caption, memo);
     }
