@@ -200,12 +200,16 @@ void TestWorkflowWindow::originWithAPendingOperationKeepsItsEdits()
     QVERIFY(!origin->session().operationPending());
     delete origin;
 
-    // The CRM is asked for by class; until it exists the factory says so.
+    // The CRM is asked for by class, through the factory: it opens, naming
+    // the CRM tables this shop lacks.
     env->session.dados->execute(QStringLiteral("UPDATE WORKFLOW SET ACIONAMENTO = 'CRM'"));
     w->refresh();
     ErrorReporter::guarded([w] { w->openOrigin(w->inbox()); });
-    QCOMPARE(env->reported.size(), 1);
-    QVERIFY(env->reported.at(0).contains(QStringLiteral("ainda não está disponível")));
+    QVERIFY(env->shell->FindChildByName(QStringLiteral("FCRM")));
+    QCOMPARE(env->reported, (QStringList{QStringLiteral("A Tabela ENTIDADES Não Existe Nesta Instalação..."),
+                                         QStringLiteral("A Tabela LEADS Não Existe Nesta Instalação..."),
+                                         QStringLiteral("A Tabela OPORTUNIDADES Não Existe Nesta Instalação..."),
+                                         QStringLiteral("A Tabela ACOES Não Existe Nesta Instalação...")}));
     w->close();
 }
 
