@@ -17,7 +17,7 @@ const QDate kSlipFactorBase(1997, 10, 7);
 // The pieces a bank's free field is made of.
 enum class SlipPiece { Agency, Account, AccountDigit, Wallet, OurNumber, OurNumberDigit, Zeros };
 
-struct SlipFieldSpec
+struct SlipFieldPart
 {
     SlipPiece piece;
     int width;
@@ -37,7 +37,7 @@ struct SlipDigitRule
 struct SlipLayout
 {
     const char *bank;
-    std::vector<SlipFieldSpec> fields;
+    std::vector<SlipFieldPart> fields;
     SlipDigitRule ourNumberDigit;
 };
 
@@ -98,7 +98,7 @@ const SlipLayout &slipLayoutOf(QStringView bank)
 
 int slipWidthOf(const SlipLayout &layout, SlipPiece piece)
 {
-    for (const SlipFieldSpec &field : layout.fields) {
+    for (const SlipFieldPart &field : layout.fields) {
         if (field.piece == piece)
             return field.width;
     }
@@ -304,10 +304,10 @@ QString BankSlipCode::freeField(const BankSlipAccount &account, QStringView ourN
 {
     const SlipLayout &layout = slipLayoutOf(account.bank);
     QString field;
-    for (const SlipFieldSpec &spec : layout.fields) {
-        switch (spec.piece) {
+    for (const SlipFieldPart &part : layout.fields) {
+        switch (part.piece) {
         case SlipPiece::Zeros:
-            field += QString(spec.width, QLatin1Char('0'));
+            field += QString(part.width, QLatin1Char('0'));
             break;
         case SlipPiece::OurNumberDigit:
             field += slipOurNumberDigit(layout, account, ourNumber);
@@ -316,7 +316,7 @@ QString BankSlipCode::freeField(const BankSlipAccount &account, QStringView ourN
             field += slipAccountDigit(layout, account);
             break;
         default:
-            field += slipSource(account, ourNumber, spec.piece, spec.width);
+            field += slipSource(account, ourNumber, part.piece, part.width);
         }
     }
     Q_ASSERT(field.size() == kSlipFreeFieldDigits);
