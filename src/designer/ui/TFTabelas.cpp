@@ -408,23 +408,8 @@ QWidget *TFTabelas::buildTablesPage()
         PageControl2->addTab(memoTab(field), caption);
 
     auto *sheet = new QWidget(right);
-    auto *sheetLayout = new QFormLayout(sheet);
-    ChkCustomizado = new QCheckBox(QStringLiteral("Customizado"), sheet);
-    ChkCustomizado->setObjectName(QStringLiteral("ChkCustomizado"));
-    tableBinder->bind(ChkCustomizado, QStringLiteral("CUSTOMIZADO"));
-    sheetLayout->addRow(ChkCustomizado);
-    for (const auto &[field, caption] :
-         QList<std::pair<QString, QString>>{{QStringLiteral("DATA_CRIACAO"), QStringLiteral("Data e Hora de Criação")},
-                                            {QStringLiteral("LOGIN_CRIACAO"), QStringLiteral("Login de Criação")},
-                                            {QStringLiteral("ULTIMA_ALTERACAO"),
-                                             QStringLiteral("Data e Hora de Ultima Alteração")},
-                                            {QStringLiteral("LOGIN_ALTERACAO"), QStringLiteral("Login da Alteração")}}) {
-        auto *edit = new QLineEdit(sheet);
-        edit->setReadOnly(true);
-        edit->setObjectName(QStringLiteral("Edt_") + field);
-        tableBinder->bind(edit, field);
-        sheetLayout->addRow(caption, edit);
-    }
+    QFormLayout *sheetLayout = DesignerChild::auditSheet(sheet, *tableBinder);
+    ChkCustomizado = sheet->findChild<QCheckBox *>(QStringLiteral("ChkCustomizado"));
     sheetLayout->addRow(QStringLiteral("Informações Técnicas"), memoTab(QStringLiteral("INFO_TECNICA")));
     sheetLayout->addRow(QStringLiteral("Informações de Ajuda ao Usuário"), memoTab(QStringLiteral("AJUDA")));
     PageControl2->addTab(sheet, QStringLiteral("Ficha Técnica"));
