@@ -21,6 +21,8 @@ BUILD_PACKAGES+=(libqscintilla2-qt6-dev libqscintilla2-qt6-l10n)
 # real SMTP server the tests start, with a certificate made by openssl;
 # LibreOffice opens the "Word" and "Excel" files headless.
 REPORT_TEST_PACKAGES=(poppler-utils python3-aiosmtpd openssl libreoffice-writer-nogui libreoffice-calc-nogui)
+# A real FTP server for the EDI robot's transfers.
+REPORT_TEST_PACKAGES+=(python3-pyftpdlib)
 
 # Installs whatever of the given packages is missing; apt-get runs only then.
 ensure_packages() {
