@@ -1,1 +1,2 @@
-// Carries the precompiled header that every library and test reuses.
+// Carries the precompiled header that every library reuses (and, built
+// without optimisation, every test program).
