@@ -42,6 +42,16 @@ std::unique_ptr<RunnerSession> RunnerSession::open(SessionState &session, const 
     return s;
 }
 
+UserError RunnerSession::notFound(const QString &code)
+{
+    return UserError(QStringLiteral("%1 Não Encontrado no Dicionário...").arg(code));
+}
+
+Connection &RunnerSession::dictionary() const
+{
+    return *mSession.dicionario;
+}
+
 RunnerSession::~RunnerSession()
 {
     if (!mClosed)
@@ -63,7 +73,7 @@ void RunnerSession::build()
                                                   hasParameters ? QStringLiteral(", SQL") : QString()),
                                          {{QStringLiteral("CODIGO"), mCode}});
     if (row.isEmpty())
-        throw UserError(QStringLiteral("%1 Não Encontrado no Dicionário...").arg(mCode));
+        throw notFound(mCode);
     mTitle = row.value(0, 0).toString();
     if (hasParameters) {
         mStoredSql = row.value(0, 1).toString();

@@ -17,8 +17,10 @@
 #pragma once
 
 #include "common/db/Cursor.h"
+#include "common/Errors.h"
 #include "common/db/SqlParams.h"
 #include "common/dictionary/AnalysisDef.h"
+#include "common/dictionary/AnalysisDictionary.h"
 #include "runners/RunnerPolicy.h"
 
 #include <functional>
@@ -38,12 +40,29 @@ public:
     // execution row. Throws UserError when the object is not in the
     // dictionary.
     static std::unique_ptr<RunnerSession> open(SessionState &session, const RunnerPolicy &policy, const QString &code);
+    // open() together with the object's definition as `read` gives it, for
+    // the windows that are built over both.
+    template <class Def>
+    static std::pair<std::unique_ptr<RunnerSession>, Def>
+    openWith(SessionState &session, RunnerKind kind, const QString &code,
+             std::optional<Def> (AnalysisDictionary::*read)(const QString &))
+    {
+        std::unique_ptr<RunnerSession> s = open(session, RunnerPolicy::of(kind), code);
+        AnalysisDictionary dictionary(s->dictionary());
+        std::optional<Def> def = (dictionary.*read)(s->code());
+        if (!def)
+            throw notFound(s->code());
+        return {std::move(s), std::move(*def)};
+    }
+    // The refusal of an object that the dictionary does not hold.
+    static UserError notFound(const QString &code);
     ~RunnerSession();
     RunnerSession(const RunnerSession &) = delete;
     RunnerSession &operator=(const RunnerSession &) = delete;
 
     const RunnerPolicy &policy() const { return mPolicy; }
     SessionState &session() const { return mSession; }
+    Connection &dictionary() const;
     const QString &code() const { return mCode; }
     const QString &title() const { return mTitle; }
     QString windowName() const { return mPolicy.windowName(mCode); }

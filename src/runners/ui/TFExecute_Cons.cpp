@@ -44,12 +44,9 @@ const QString &TFExecute_Cons::runFailedMessage()
 TFExecute_Cons *TFExecute_Cons::create(SessionState &session, const OpenRequest &request, WindowShell *shell,
                                        QWidget *parent)
 {
-    std::unique_ptr<RunnerSession> s =
-        RunnerSession::open(session, RunnerPolicy::of(RunnerKind::Query), request.currentObjectCode);
-    std::optional<QueryDef> def = AnalysisDictionary(*session.dicionario).query(s->code());
-    if (!def)
-        throw UserError(QStringLiteral("%1 Não Encontrado no Dicionário...").arg(s->code()));
-    return new TFExecute_Cons(std::move(s), std::move(*def), request, shell, parent);
+    auto [s, def] =
+        RunnerSession::openWith(session, RunnerKind::Query, request.currentObjectCode, &AnalysisDictionary::query);
+    return new TFExecute_Cons(std::move(s), std::move(def), request, shell, parent);
 }
 
 TFExecute_Cons::TFExecute_Cons(std::unique_ptr<RunnerSession> session, QueryDef def, const OpenRequest &request,

@@ -97,12 +97,9 @@ int mm(const QPrinter &printer, double millimetres)
 TFExecute_Cube *TFExecute_Cube::create(SessionState &session, const OpenRequest &request, WindowShell *shell,
                                        QWidget *parent)
 {
-    std::unique_ptr<RunnerSession> s =
-        RunnerSession::open(session, RunnerPolicy::of(RunnerKind::Cube), request.currentObjectCode);
-    std::optional<CubeDef> def = AnalysisDictionary(*session.dicionario).cube(s->code());
-    if (!def)
-        throw UserError(QStringLiteral("%1 Não Encontrado no Dicionário...").arg(s->code()));
-    return new TFExecute_Cube(std::move(s), std::move(*def), request, shell, parent);
+    auto [s, def] =
+        RunnerSession::openWith(session, RunnerKind::Cube, request.currentObjectCode, &AnalysisDictionary::cube);
+    return new TFExecute_Cube(std::move(s), std::move(def), request, shell, parent);
 }
 
 TFExecute_Cube::TFExecute_Cube(std::unique_ptr<RunnerSession> session, CubeDef def, const OpenRequest &request,

@@ -92,7 +92,7 @@ void TFExecute_Painel::BuildPanelPage()
     SessionState &s = mSession->session();
     const std::optional<DashboardDef> def = AnalysisDictionary(*s.dicionario).dashboard(mSession->code());
     if (!def)
-        throw UserError(QStringLiteral("%1 Não Encontrado no Dicionário...").arg(mSession->code()));
+        throw RunnerSession::notFound(mSession->code());
     setWindowTitle(def->descricao);
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->geometry().width() : 1024;

@@ -43,12 +43,9 @@ const QString kCentralMarker = QStringLiteral("--SERVIDOR_REMOTO");
 TFExecute_Relat *TFExecute_Relat::create(SessionState &session, const OpenRequest &request, WindowShell *shell,
                                          QWidget *parent)
 {
-    std::unique_ptr<RunnerSession> s =
-        RunnerSession::open(session, RunnerPolicy::of(RunnerKind::Report), request.currentObjectCode);
-    std::optional<ReportDef> def = AnalysisDictionary(*session.dicionario).report(s->code());
-    if (!def)
-        throw UserError(QStringLiteral("%1 Não Encontrado no Dicionário...").arg(s->code()));
-    return new TFExecute_Relat(std::move(s), std::move(*def), request, shell, parent);
+    auto [s, def] =
+        RunnerSession::openWith(session, RunnerKind::Report, request.currentObjectCode, &AnalysisDictionary::report);
+    return new TFExecute_Relat(std::move(s), std::move(def), request, shell, parent);
 }
 
 TFExecute_Relat::TFExecute_Relat(std::unique_ptr<RunnerSession> session, ReportDef def, const OpenRequest &request,
