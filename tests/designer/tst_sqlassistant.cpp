@@ -4,13 +4,14 @@
 // order typed and the rows previewed; the preview running one SELECT
 // read-only with its parameters empty; Memo1 and the builder in step, and
 // the statements the builder cannot draw left as typed; the object
-// designer's and the form window's buttons.
+// designer's and the form window's buttons, and the right it asks for.
 
 #include "ChildWindowShell.h"
 #include "SampleSession.h"
 #include "TestInstallation.h"
 #include "../modules/ui/ModalAnswers.h"
 
+#include "common/Errors.h"
 #include "designer/SelectPreview.h"
 #include "designer/ui/DesignerWindows.h"
 #include "designer/ui/FormDefinitionsPage.h"
@@ -395,6 +396,16 @@ void TestSqlAssistant::otherCallersOpenIt()
     QCOMPARE(env.reported, QStringList());
     QVERIFY2(memo.contains(QStringLiteral("PEDIDOS")) && memo.contains(QStringLiteral("PEDIDOS_ITENS")), qPrintable(memo));
     QVERIFY2(drawable && sources >= 2, qPrintable(memo));
+
+    // It reads any table: without a developer's right nobody opens it.
+    env.session.dados->execute(QStringLiteral("UPDATE USUARIOS SET BANCO_DADOS = 'N', FERRAMENTAS = 'N' WHERE LOGIN = 'ADMIN'"));
+    env.session.user.load(env.session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE LOGIN = 'ADMIN'")));
+    try {
+        env.shell.open(OpenRequest::forWindow(QStringLiteral("TFSQLAux")));
+        QFAIL("the assistant opened without a right");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Acesso Restrito..."));
+    }
 }
 
 QTEST_MAIN(TestSqlAssistant)
