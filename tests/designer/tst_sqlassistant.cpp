@@ -178,6 +178,7 @@ void TestSqlAssistant::buildsJoinsAndPreviewsFromTheTableDesigner()
     QStringList viewColumns;
     QStringList memoTexts;
     QStringList previewNames;
+    QStringList previewTotals;
     QString previewTitle;
     whenModal<TFSQLAux>([&](TFSQLAux *a) {
         title = a->windowTitle();
@@ -200,8 +201,10 @@ void TestSqlAssistant::buildsJoinsAndPreviewsFromTheTableDesigner()
         memoTexts << a->Memo1->toPlainText();
         const PreviewAnswer answer([&](TFSQLView *v) {
             previewTitle = v->windowTitle();
-            for (int r = 0; r < v->DBGrid1->model()->rowCount(); ++r)
+            for (int r = 0; r < v->DBGrid1->model()->rowCount(); ++r) {
                 previewNames << v->DBGrid1->model()->index(r, 0).data().toString();
+                previewTotals << v->DBGrid1->model()->index(r, 1).data().toString();
+            }
             v->accept();
         });
         a->BtnVisualizar->click();
@@ -220,6 +223,9 @@ void TestSqlAssistant::buildsJoinsAndPreviewsFromTheTableDesigner()
                                          "ORDER BY CLIENTES.NOME DESC")}));
     QCOMPARE(previewTitle, QStringLiteral("Visualização..."));
     QCOMPARE(previewNames, (QStringList{QStringLiteral("Bruno"), QStringLiteral("Ana")}));
+    // Exact numbers show, as text, on both backends.
+    QCOMPARE(previewTotals.size(), 2);
+    QVERIFY2(previewTotals.first().startsWith(QStringLiteral("20")), qPrintable(previewTotals.join(QLatin1Char('|'))));
 
     // The same assistant, kept for the session, answers the button of the
     // other three pages, still holding its statement.

@@ -173,6 +173,7 @@ void TFSQLAux::build()
     bottomLayout->addWidget(Memo1);
     vertical->setStretchFactor(0, 3);
     vertical->setStretchFactor(2, 2);
+    vertical->setSizes({330, 150, 200});
 
     auto *buttons = new QHBoxLayout;
     auto button = [&](const char *name, const QString &caption) {

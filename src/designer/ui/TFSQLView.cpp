@@ -1,5 +1,6 @@
 #include "designer/ui/TFSQLView.h"
 
+#include "common/DisplayFormat.h"
 #include "designer/SelectPreview.h"
 
 #include <QAbstractTableModel>
@@ -34,7 +35,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return mRows.at(index.row()).value(index.column()).toString();
+        return DisplayFormat::value(mRows.at(index.row()).value(index.column()), {});
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
