@@ -1,5 +1,6 @@
 #include "designer/DdlDialect.h"
 
+#include "common/db/Connection.h"
 #include "common/db/SqlDialect.h"
 
 #include <QCryptographicHash>
@@ -87,6 +88,24 @@ public:
     {
         return QStringLiteral("SELECT upper(name) FROM main.sqlite_master WHERE type = 'table' "
                               "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY 1");
+    }
+
+    QString objectColumnsQuery() const override
+    {
+        return QStringLiteral("SELECT upper(m.name), upper(c.name) FROM main.sqlite_master m, "
+                              "pragma_table_info(m.name, 'main') c WHERE m.type IN ('table', 'view') "
+                              "AND substr(m.name, 1, 7) <> 'sqlite_' ORDER BY upper(m.name), c.cid");
+    }
+
+    // The mark is the connection's, so a statement that writes fails whatever
+    // transaction it is in.
+    void beginReadOnly(Connection &connection) const override
+    {
+        connection.execute(QStringLiteral("PRAGMA query_only = 1"));
+    }
+    void endReadOnly(Connection &connection) const override
+    {
+        connection.execute(QStringLiteral("PRAGMA query_only = 0"));
     }
 
 private:
@@ -181,6 +200,26 @@ public:
         return QStringLiteral("SELECT upper(table_name) FROM information_schema.tables "
                               "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' ORDER BY 1");
     }
+
+    QString objectColumnsQuery() const override
+    {
+        return QStringLiteral("SELECT upper(table_name), upper(column_name) FROM information_schema.columns "
+                              "WHERE table_schema = current_schema() ORDER BY upper(table_name), ordinal_position");
+    }
+
+    // The mark lasts one transaction: ending it rolls back, so nothing the
+    // statement might have done stays.
+    void beginReadOnly(Connection &connection) const override
+    {
+        connection.begin();
+        try {
+            connection.execute(QStringLiteral("SET TRANSACTION READ ONLY"));
+        } catch (...) {
+            connection.rollback();
+            throw;
+        }
+    }
+    void endReadOnly(Connection &connection) const override { connection.rollback(); }
 
 private:
     // An identity must be a whole-number type on PostgreSQL, and a BIGINT

@@ -15,6 +15,8 @@ class SqlDialect;
 
 #include <QStringList>
 
+class Connection;
+
 // What the generator wants of one column, for canAddColumn().
 struct ColumnNeeds
 {
@@ -80,6 +82,15 @@ public:
     // The names of the data database's own tables, upper-cased and in name
     // order: neither the server's tables nor those of attached databases.
     virtual QString userTablesQuery() const = 0;
+    // Every table and view of the data database's own with its columns:
+    // rows of (object, column), upper-cased, by object name and then in the
+    // columns' order.
+    virtual QString objectColumnsQuery() const = 0;
+    // Makes the connection refuse writes until endReadOnly(); begin opens
+    // a transaction where the server keeps the mark per transaction, so the
+    // caller must not be in one.
+    virtual void beginReadOnly(Connection &connection) const = 0;
+    virtual void endReadOnly(Connection &connection) const = 0;
 
 protected:
     explicit DdlDialect(const SqlDialect &sql) : mSql(sql) {}

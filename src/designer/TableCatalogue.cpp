@@ -69,6 +69,19 @@ PhysicalTable TableCatalogue::read(const QString &table)
     return p;
 }
 
+QList<CatalogueObject> TableCatalogue::objects()
+{
+    QList<CatalogueObject> out;
+    const RowSet rows = mData.select(mDdl.objectColumnsQuery());
+    for (qsizetype r = 0; r < rows.rowCount(); ++r) {
+        const QString name = rows.value(r, 0).toString();
+        if (out.isEmpty() || out.last().name != name)
+            out.append(CatalogueObject{name, {}});
+        out.last().columns << rows.value(r, 1).toString();
+    }
+    return out;
+}
+
 bool TableCatalogue::hasForeignKey(const QString &detail, const QString &master, const QString &key, const QString &name)
 {
     return mData.selectValue(mDdl.foreignKeyCountQuery(), {{QStringLiteral("D"), detail},

@@ -29,12 +29,23 @@ private:
     bool mActive;
 };
 
+// A table or view of the data database with its columns, as the catalogue
+// names them (upper-cased).
+struct CatalogueObject
+{
+    QString name;
+    QStringList columns;
+};
+
 class TableCatalogue
 {
 public:
     explicit TableCatalogue(Connection &data);
 
     PhysicalTable read(const QString &table);
+    // Every table and view of the data database's own, by name, with its
+    // columns in their order; one query.
+    QList<CatalogueObject> objects();
     // Whether `detail` already refers to `master` by `key` (constraint `name`).
     bool hasForeignKey(const QString &detail, const QString &master, const QString &key, const QString &name);
 

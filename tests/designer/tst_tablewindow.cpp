@@ -380,12 +380,9 @@ void TestTableWindow::showsItsPagesAndCaptions()
     QVERIFY(!w->UserTables->findItems(QStringLiteral("USUARIOS"), Qt::MatchExactly).isEmpty());
     QVERIFY(w->UserTables->findItems(QStringLiteral("CAMPOS"), Qt::MatchExactly).isEmpty());
 
-    // What is not built yet says so, through the window factory.
     QStringList messages;
     ErrorReporter::setHandler([&](const UserError &e) { messages << e.message(); });
     w->designer().tables().setFilter(Filter());
-    QTest::mouseClick(w->SpeedButton18, Qt::LeftButton);
-    QCOMPARE(messages, QStringList{WindowFactory::missingMessage(QStringLiteral("TFSQLAux"))});
 
     // Free SQL with a result: the prompt cancelled stops the run; confirmed,
     // the rows show and their first column can be copied into the memo.
@@ -690,10 +687,6 @@ void TestTableWindow::otherSubsystemsOpenThroughTheFactory_data()
     QTest::newRow("download changed") << "Novos Objetos e Objetos Alterados" << "TFObjetos" << "Objetos Atualizados";
     QTest::newRow("download all but customised") << "Exceto Customizados" << "TFObjetos" << "Objetos Atualizados";
     QTest::newRow("download all") << "Sem Excessão" << "TFObjetos" << "Objetos Atualizados";
-    QTest::newRow("SQL assistant") << "SpeedButton18" << "TFSQLAux" << "Assistente de Instruções SQL";
-    QTest::newRow("SQL assistant of the named texts") << "SpeedButton18_1" << "TFSQLAux" << "Assistente de Instruções SQL";
-    QTest::newRow("SQL assistant of the free SQL") << "SpeedButton18_2" << "TFSQLAux" << "Assistente de Instruções SQL";
-    QTest::newRow("SQL assistant of the statements") << "SpeedButton18_3" << "TFSQLAux" << "Assistente de Instruções SQL";
 }
 
 // None of these windows is built yet: the user reads which one is missing,

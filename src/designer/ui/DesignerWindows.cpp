@@ -9,8 +9,10 @@
 #include "designer/ui/CrmTabsPage.h"
 #include "designer/ui/FormDefinitionsPage.h"
 #include "designer/ui/TFFMExpress.h"
+#include "dialogs/SharedDialogs.h"
 #include "designer/ui/TFFormularios.h"
 #include "designer/ui/TFFuncoes.h"
+#include "designer/ui/TFSQLAux.h"
 #include "designer/ui/TFTabelas.h"
 
 #include <QInputDialog>
@@ -163,6 +165,37 @@ QObject *createDefinitionMap(WindowShell &shell)
     return window;
 }
 
+// The assistant of the session: made on first use as a dialog of the main
+// window (so it goes with it), kept, and made anew only when the session's
+// data connection is another. Shown modally here; the opener gets nothing
+// to own. A statement in the request replaces what the assistant held;
+// without one it shows what it was left with.
+QObject *openSqlAssistant(const OpenRequest &request, WindowShell &shell)
+{
+    SessionState &session = shell.session();
+    // It reads any table of the data database: a developer's tool.
+    if (!session.user.hasRight(QStringLiteral("FERRAMENTAS")) && !session.user.hasRight(QStringLiteral("BANCO_DADOS")))
+        throw UserError(QStringLiteral("Acesso Restrito..."));
+    if (!session.dados)
+        throw UserError(QStringLiteral("Não Há Conexão com o Banco de Dados..."));
+    TFSQLAux *assistant = TFSQLAux::kept();
+    if (assistant && &assistant->connection() != session.dados.get()) {
+        delete assistant;
+        assistant = nullptr;
+    }
+    if (!assistant) {
+        SessionVariables variables;
+        variables.login = designerLogin(session);
+        variables.empresaLocal = session.localCompany;
+        assistant = new TFSQLAux(*session.dados, variables, SharedDialogs::owner());
+        TFSQLAux::keep(assistant);
+    }
+    if (!request.sqlText.trimmed().isEmpty())
+        assistant->load(request.sqlText);
+    assistant->exec();
+    return nullptr;
+}
+
 } // namespace
 
 void registerDesignerWindows(WindowFactory &factory)
@@ -173,5 +206,6 @@ void registerDesignerWindows(WindowFactory &factory)
     }
     factory.add(QStringLiteral("TFTabelas"), [](const OpenRequest &, WindowShell &shell) { return createTableDesigner(shell); });
     factory.add(QStringLiteral("TFFormularios"), createObjectDesigner);
+    factory.add(QStringLiteral("TFSQLAux"), openSqlAssistant);
     factory.add(QStringLiteral("TFFMExpress"), [](const OpenRequest &, WindowShell &shell) { return createDefinitionMap(shell); });
 }

@@ -483,11 +483,11 @@ void TFExecute::SpeedButton50Click()
         requireUserRight(QStringLiteral("BANCO_DADOS"));
         OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFSQLAux"), {}, OpenRequest::Mode::Detached);
         request.sqlText = mSession->model().joinSelect();
+        // The assistant may show itself modally inside open().
+        const RuntimeDesignerHold hold(dxfDesigner1);
         std::unique_ptr<QObject> assistant(shell().open(request));
-        if (assistant) {
-            const RuntimeDesignerHold hold(dxfDesigner1);
+        if (assistant)
             QMetaObject::invokeMethod(assistant.get(), "exec");
-        }
     });
 }
 

@@ -1,0 +1,104 @@
+#include "designer/SelectPreview.h"
+
+#include "common/Errors.h"
+#include "common/db/SqlText.h"
+#include "designer/DdlDialect.h"
+
+SelectPreview::SelectPreview(Connection &data, const SessionVariables &variables) : mData(data), mRunner(data)
+{
+    mRunner.setSessionVariables(variables);
+}
+
+SelectPreview::~SelectPreview()
+{
+    close();
+}
+
+QString SelectPreview::emptyMessage()
+{
+    return QStringLiteral("Informe a instrução SELECT a visualizar...");
+}
+
+QString SelectPreview::severalStatementsMessage()
+{
+    return QStringLiteral("A visualização executa uma única instrução SELECT por vez...");
+}
+
+QString SelectPreview::notQueryMessage()
+{
+    return QStringLiteral("Somente instruções SELECT podem ser visualizadas...");
+}
+
+QString SelectPreview::inTransactionMessage()
+{
+    return QStringLiteral("Há uma transação em andamento na conexão de dados: conclua-a antes de visualizar...");
+}
+
+void SelectPreview::open(const QString &text)
+{
+    close();
+    const QStringList statements = mRunner.statementsOf(text);
+    if (statements.isEmpty())
+        throw UserError(emptyMessage());
+    if (statements.size() > 1)
+        throw UserError(severalStatementsMessage());
+    const QString &statement = statements.first();
+    const QString head = SqlText::leadingKeyword(statement);
+    if (head != QLatin1String("SELECT") && head != QLatin1String("WITH"))
+        throw UserError(notQueryMessage());
+    if (mData.inTransaction())
+        throw UserError(inTransactionMessage());
+
+    SqlParams params;
+    for (const QString &name : SqlText::parameterNames(statement)) {
+        if (name.startsWith(QLatin1Char('@')))
+            params.set(name, mRunner.sessionParams().value(name));
+        else
+            params.set(name, QVariant());
+    }
+    const DdlDialect &ddl = DdlDialect::forBackend(mData.backend());
+    ddl.beginReadOnly(mData);
+    mReadOnly = true;
+    try {
+        mCursor = mData.query(statement, params);
+        mColumns = mCursor->columnNames();
+        mAtEnd = false;
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+QList<QVariantList> SelectPreview::fetch(int count)
+{
+    QList<QVariantList> rows;
+    if (!mCursor || mAtEnd)
+        return rows;
+    const int columns = mCursor->columnCount();
+    while (rows.size() < count) {
+        if (!mCursor->next()) {
+            mAtEnd = true;
+            break;
+        }
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << mCursor->value(c);
+        rows << row;
+    }
+    return rows;
+}
+
+void SelectPreview::close()
+{
+    mCursor.reset();
+    mAtEnd = true;
+    if (!mReadOnly)
+        return;
+    mReadOnly = false;
+    try {
+        DdlDialect::forBackend(mData.backend()).endReadOnly(mData);
+    } catch (const UserError &e) {
+        qWarning("could not end the preview's read-only mark: %s", qPrintable(e.message()));
+    }
+}
