@@ -5,6 +5,8 @@
 #include "common/db/Connection.h"
 #include "common/db/Cursor.h"
 
+#include <algorithm>
+
 namespace {
 
 void purchaseSetIfPresent(Dataset &dataset, const QString &name, const QVariant &value)
@@ -36,6 +38,27 @@ QStringList activeStores(Connection &connection)
     for (const QVariantList &row : rows.rows())
         stores << row.at(0).toString().trimmed();
     return stores;
+}
+
+QList<PurchaseSource> sources(Connection &connection, const QVariant &preProduto)
+{
+    const RowSet rows = connection.select(
+        QStringLiteral("SELECT E.COR, C.DESCRICAO, E.TAMANHO, E.EAN, "
+                       "(SELECT MIN(R.PRODUTO) FROM PRODUTOS_EAN R WHERE R.EAN = E.EAN) AS PRODUTO, "
+                       "V.PRECO_FABRICA, V.DESCONTO_COMPRA FROM PRE_PRODUTOS_EAN E "
+                       "JOIN CORES_PRODUTOS C ON C.COR = E.COR "
+                       "LEFT JOIN PRE_PRODUTOS_VENDA V ON V.PRE_PRODUTO = E.PRE_PRODUTO "
+                       "WHERE E.PRE_PRODUTO = :PRE_PRODUTO ORDER BY C.DESCRICAO, E.TAMANHO"),
+        {{QStringLiteral("PRE_PRODUTO"), preProduto}});
+    QList<PurchaseSource> result;
+    for (const QVariantList &row : rows.rows()) {
+        const Decimal factory = Decimal::fromVariant(row.at(5)).value_or(Decimal());
+        const Decimal discount = Decimal::fromVariant(row.at(6)).value_or(Decimal());
+        const int scale = std::min(factory.scale() + discount.scale() + 2, Decimal::MaxScale);
+        result.append({row.at(0).toString().trimmed(), row.at(1).toString(), row.at(2).toString().trimmed(),
+                       row.at(3).toString().trimmed(), row.at(4), factory - (factory * discount).divided(100, scale)});
+    }
+    return result;
 }
 
 QVariantMap priceRow(Connection &connection, const QVariant &preProduto)

@@ -22,6 +22,11 @@ namespace PurchaseGridWriter {
 // CENTROS_ESTOQUE with ATIVO = 'S', by OBJETO_CONTROLE.
 QStringList activeStores(Connection &connection);
 
+// The model's colour-size rows as the grid is built from them, by colour
+// description and size: each with its EAN, the first product of that EAN
+// (PRODUTOS_EAN) and the purchase price less DESCONTO_COMPRA.
+QList<PurchaseSource> sources(Connection &connection, const QVariant &preProduto);
+
 // The model's PRE_PRODUTOS_VENDA row (PRECO_FABRICA, DESCONTO_COMPRA,
 // DESCONTOS_COMPRA, IPI_COMPRA, ICMS_COMPRA); empty when it has none.
 QVariantMap priceRow(Connection &connection, const QVariant &preProduto);

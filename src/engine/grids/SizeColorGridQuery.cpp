@@ -56,4 +56,29 @@ SizeColorGrid load(Connection &connection, const QVariant &preProduto, SizeColor
     return grid;
 }
 
+QString searchPattern(const QString &typed)
+{
+    QString pattern = typed;
+    pattern.replace(QLatin1Char(' '), QLatin1Char('%'));
+    return pattern + QLatin1Char('%');
+}
+
+RowSet models(Connection &connection, const QString &pattern, const QVariant &onlyModel)
+{
+    SqlParams params{{QStringLiteral("TEXTO"), pattern}};
+    QString sql = QStringLiteral(
+        "SELECT P.PRE_PRODUTO, P.DESCRICAO, P.REFERENCIA, M.DESCRICAO AS MARCA, C.DESCRICAO AS COLECAO "
+        "FROM PRE_PRODUTOS P "
+        "LEFT JOIN MARCAS M ON M.MARCA = P.MARCA LEFT JOIN COLECOES_PRODUTOS C ON C.COLECAO = P.COLECAO "
+        "WHERE (UPPER(CAST(P.PRE_PRODUTO AS VARCHAR(20))) LIKE UPPER(:TEXTO) OR UPPER(P.DESCRICAO) LIKE UPPER(:TEXTO) "
+        "OR UPPER(M.DESCRICAO) LIKE UPPER(:TEXTO) OR UPPER(C.DESCRICAO) LIKE UPPER(:TEXTO) "
+        "OR UPPER(P.REFERENCIA) LIKE UPPER(:TEXTO))");
+    if (!onlyModel.isNull()) {
+        sql += QStringLiteral(" AND P.PRE_PRODUTO = :PRE_PRODUTO");
+        params.set(QStringLiteral("PRE_PRODUTO"), onlyModel);
+    }
+    sql += QStringLiteral(" ORDER BY P.DESCRICAO");
+    return connection.select(sql, params);
+}
+
 }  // namespace SizeColorGridQuery

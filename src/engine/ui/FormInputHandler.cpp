@@ -17,6 +17,7 @@
 #include "engine/rules/SalePrices.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/RuntimeDesigner.h"
+#include "engine/ui/TFGrade_Avancada.h"
 #include "engine/ui/TFCEP.h"
 #include "engine/ui/TFConsulta.h"
 #include "engine/ui/TFExecute.h"
@@ -235,7 +236,7 @@ bool FormInputHandler::GridKeyPress(DataGrid *grid, QChar key)
     const bool enterAsTab = mSession.options.swapTabAndEnter();
     if (key == QChar(10)) {
         if (mWindow.SubDetailForms.isEmpty())
-            mHost->runDialog(QStringLiteral("TFGrade_Avancada"), mWindow.session().formCode());
+            TFGrade_Avancada::showFor(mWindow, mSession, *grid, mHost->shell());
         else if (mWindow.session().operationPending())
             openSubDetails(grid, *ds);
         return true;

@@ -8,6 +8,8 @@
 #include "common/session/SessionState.h"
 #include "engine/grids/FlexibleGrid.h"
 #include "engine/ui/TFConsGrade.h"
+#include "engine/ui/TFConsGrade_II.h"
+#include "engine/ui/TFConsGrade_III.h"
 #include "engine/ui/TFGrade_Flexivel.h"
 
 namespace {
@@ -64,6 +66,27 @@ void gridWindowsFlexible(AutoFillContext &context)
     window.release();
 }
 
+// The composition wizard over the focused grid: its rows from the first,
+// its columns shown on the wizard's page 4 only while the wizard is up.
+void gridWindowsComposition(AutoFillContext &context)
+{
+    if (!context.grid || !context.master || context.master->fieldCount() == 0)
+        return;
+    context.grid->first();
+    TFConsGrade_III &window = SharedDialogs::get<TFConsGrade_III>();
+    window.setForm(context.form);
+    window.TechnicalSheet = context.master->field(0).value();
+    window.reset();
+    window.Edit1->setText(gridWindowsModelOf(context.master));
+    window.bindResult(context.grid, context.columns);
+    struct Unbind
+    {
+        TFConsGrade_III &window;
+        ~Unbind() { window.unbindResult(); }
+    } unbind{window};
+    window.exec();
+}
+
 }  // namespace
 
 void registerGridWindows(AutoFillRegistry &registry)
@@ -78,6 +101,14 @@ void registerGridWindows(AutoFillRegistry &registry)
         window.search(gridWindowsModelOf(context.master));
         window.exec();
     });
+    registry.add(QStringLiteral("CONSULTA_GRADE_II"), [](AutoFillContext &context) {
+        TFConsGrade_II &window = SharedDialogs::get<TFConsGrade_II>();
+        window.GridTarget = context.grid;
+        window.setConnection(&context.form->connection());
+        window.reset();
+        window.exec();
+    });
+    registry.add(QStringLiteral("CONSULTA_GRADE_III"), gridWindowsComposition);
     registry.add(QStringLiteral("CONSULTA_GRADE_IV"), [](AutoFillContext &context) {
         gridWindowsFamily(context, SizeColorGridWriter::Mode::Family);
     });

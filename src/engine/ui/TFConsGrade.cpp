@@ -6,9 +6,9 @@
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/TFAguarde.h"
 #include "engine/grids/SizeColorGridQuery.h"
+#include "engine/ui/ModelSearchKeys.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -84,22 +84,7 @@ void TFConsGrade::reset()
 void TFConsGrade::search(const QString &text, const QVariant &onlyModel)
 {
     mOnlyModel = onlyModel;
-    QString pattern = text;
-    pattern.replace(QLatin1Char(' '), QLatin1Char('%'));
-    pattern += QLatin1Char('%');
-    SqlParams params{{QStringLiteral("TEXTO"), pattern}};
-    QString sql = QStringLiteral(
-        "SELECT P.PRE_PRODUTO, P.DESCRICAO, P.REFERENCIA, M.DESCRICAO FROM PRE_PRODUTOS P "
-        "LEFT JOIN MARCAS M ON M.MARCA = P.MARCA LEFT JOIN COLECOES_PRODUTOS C ON C.COLECAO = P.COLECAO "
-        "WHERE (UPPER(CAST(P.PRE_PRODUTO AS VARCHAR(20))) LIKE UPPER(:TEXTO) OR UPPER(P.DESCRICAO) LIKE UPPER(:TEXTO) "
-        "OR UPPER(M.DESCRICAO) LIKE UPPER(:TEXTO) OR UPPER(C.DESCRICAO) LIKE UPPER(:TEXTO) "
-        "OR UPPER(P.REFERENCIA) LIKE UPPER(:TEXTO))");
-    if (!onlyModel.isNull()) {
-        sql += QStringLiteral(" AND P.PRE_PRODUTO = :PRE_PRODUTO");
-        params.set(QStringLiteral("PRE_PRODUTO"), onlyModel);
-    }
-    sql += QStringLiteral(" ORDER BY P.DESCRICAO");
-    const RowSet rows = mConnection->select(sql, params);
+    const RowSet rows = SizeColorGridQuery::models(*mConnection, SizeColorGridQuery::searchPattern(text), onlyModel);
     const QSignalBlocker blocker(ModelList);
     ModelList->setRowCount(0);
     ModelList->setRowCount(static_cast<int>(rows.rowCount()));
@@ -171,30 +156,14 @@ void TFConsGrade::confirm()
 
 bool TFConsGrade::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edit1 && event->type() == QEvent::FocusIn) {
-        Edit1->clear();
-    } else if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (watched == Edit1 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab)) {
-            ErrorReporter::guarded([this] { search(Edit1->text()); });
-            return true;
-        }
-        if (watched == Edit1 && key == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-        if (watched == ModelList && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            ErrorReporter::guarded([this] { buildGrid(); });
-            return true;
-        }
-    }
+    if (ModelSearchKeys::handle(*this, watched, event, Edit1, ModelList, [this] { search(Edit1->text()); },
+                                [this] { buildGrid(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
 void TFConsGrade::done(int result)
 {
-    Edit1->clear();
-    const QSignalBlocker blocker(ModelList);
-    ModelList->setRowCount(0);
+    ModelSearchKeys::close(Edit1, ModelList);
     QDialog::done(result);
 }

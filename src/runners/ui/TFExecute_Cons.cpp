@@ -1,6 +1,7 @@
 #include "runners/ui/TFExecute_Cons.h"
 
 #include "dialogs/ErrorReporter.h"
+#include "dialogs/TablePrint.h"
 #include "common/DisplayFormat.h"
 #include "common/Errors.h"
 #include "common/dictionary/AnalysisDictionary.h"
@@ -10,7 +11,6 @@
 #include "engine/ui/GroupedGrid.h"
 #include "runners/ui/ExportDialog.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -19,11 +19,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
-#include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -287,60 +284,16 @@ QString TFExecute_Cons::printTitle() const
 void TFExecute_Cons::printTo(QPrinter &printer) const
 {
     printer.setDocName(QStringLiteral("Emissão do Resultado de Consulta"));
-    const auto escaped = [](const QString &t) { return t.toHtmlEscaped(); };
-    QString html = QStringLiteral("<p align=\"center\"><b>%1</b></p><table width=\"100%\" border=\"1\" "
-                                  "cellspacing=\"0\" cellpadding=\"2\"><thead><tr>")
-                       .arg(escaped(printTitle()));
-    const ExportTable table = ExportTable::fromGrid(*mGrid);
-    for (const QString &caption : table.captions)
-        html += QStringLiteral("<th>%1</th>").arg(escaped(caption));
-    html += QStringLiteral("</tr></thead>");
-    for (const QVariantList &row : table.rows) {
-        html += QStringLiteral("<tr>");
-        for (qsizetype c = 0; c < row.size(); ++c)
-            html += QStringLiteral("<td>%1</td>").arg(escaped(DisplayFormat::value(row[c], table.formats.value(c))));
-        html += QStringLiteral("</tr>");
-    }
-    html += QStringLiteral("</table>");
-
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw UserError(QStringLiteral("Não Foi Possível Imprimir a Consulta..."));
-    QTextDocument document;
-    // Laid out in the printer's own units, so fonts keep their point sizes.
-    document.documentLayout()->setPaintDevice(&printer);
-    document.setDefaultFont(QFont(font().family(), 8));
-    document.setHtml(html);
-    const QFont headerFont(font().family(), 9);
-    painter.setFont(headerFont);
-    const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    const qreal header = QFontMetricsF(headerFont, &printer).height() * 2;
-    const qreal body = page.height() - header;
-    // Shrunk to the page's width: the table takes the page, not the grid.
-    document.setPageSize(QSizeF(page.width(), body));
     // Every page carries the window's caption at the centre of its header.
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        painter.drawText(QRectF(0, 0, page.width(), header), Qt::AlignHCenter | Qt::AlignTop, windowTitle());
-        painter.save();
-        painter.translate(0, header - i * body);
-        document.drawContents(&painter, QRectF(0, i * body, page.width(), body));
-        painter.restore();
-    }
+    TablePrint::print(printer, printTitle(), windowTitle(), ExportTable::fromGrid(*mGrid), font().family(),
+                      QStringLiteral("Não Foi Possível Imprimir a Consulta..."));
 }
 
 void TFExecute_Cons::printWithDialog()
 {
     if (isWebMode())
         return;
-    // The preview shows the pages; its print button asks for the printer.
-    QPrintPreviewDialog preview(this);
-    preview.setObjectName(QStringLiteral("Visualizacao"));
-    preview.setWindowTitle(QStringLiteral("Visualização"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *printer) { ErrorReporter::guarded([this, printer] { printTo(*printer); }); });
-    preview.exec();
+    TablePrint::preview(this, [this](QPrinter &printer) { printTo(printer); });
 }
 
 std::optional<QVariant> TFExecute_Cons::resultValue(const QString &name) const

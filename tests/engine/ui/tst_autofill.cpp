@@ -5,6 +5,7 @@
 // keyword writes the master; built-in keywords without their window, a
 // missing query and no pending operation.
 
+#include "CtrlX.h"
 #include "SampleSession.h"
 
 #include "common/results/QueryGrid.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 class TestAutoFill : public QObject
@@ -98,30 +98,6 @@ void startOrder(TFExecute &w)
     QTest::keyClick(client, Qt::Key_Tab);
 }
 
-// Presses Ctrl+X on `focus`, and runs `inDialog` once the dialog is up.
-void ctrlX(QWidget *focus, std::function<void(TFAutoPre &)> inDialog)
-{
-    // The window comes back to the front after the previous dialog.
-    focus->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(focus->window()));
-    bool ran = false;
-    // Owned here: it never fires into a later call.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (SharedDialogs::exists<TFAutoPre>() && SharedDialogs::get<TFAutoPre>().isVisible()) {
-            ran = true;
-            inDialog(SharedDialogs::get<TFAutoPre>());
-            SharedDialogs::get<TFAutoPre>().reject();
-        }
-    });
-    if (inDialog)
-        timer.start(0);
-    focus->setFocus();
-    QTest::keyClick(focus, Qt::Key_X, Qt::ControlModifier);
-    QTRY_VERIFY(ran || !inDialog);
-}
-
 void selectRows(TFAutoPre &d, const QList<int> &rows)
 {
     QTreeView *view = d.Grid->Grid;
@@ -179,13 +155,13 @@ void TestAutoFill::fillSelectedAndAll()
     QCOMPARE(grid->whatsThis(), QStringLiteral("ITENS_SUGERIDOS"));
 
     // No operation pending: Ctrl+X does nothing.
-    ctrlX(grid, {});
+    pressCtrlX<TFAutoPre>(grid);
     QVERIFY(!SharedDialogs::exists<TFAutoPre>() || !SharedDialogs::get<TFAutoPre>().isVisible());
     QCOMPARE(items.rowCount(), 0);
 
     startOrder(*w);
     bool lookupsDuringFill = true;
-    ctrlX(grid, [&](TFAutoPre &d) {
+    pressCtrlX<TFAutoPre>(grid, [&](TFAutoPre &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Auto-Preenchimento"));
         QCOMPARE(d.Grid->model().rowCount(), 3);
         QCOMPARE(d.Grid->Footer->item(0, 2)->text(), QStringLiteral("7,75"));
@@ -203,14 +179,14 @@ void TestAutoFill::fillSelectedAndAll()
 
     // Fill all empties the list; Ctrl+X again reads the query anew.
     int leftAfterFill = -1;
-    ctrlX(grid, [&](TFAutoPre &d) {
+    pressCtrlX<TFAutoPre>(grid, [&](TFAutoPre &d) {
         d.SpeedButton2->trigger();
         leftAfterFill = d.Grid->model().rowCount();
     });
     QCOMPARE(leftAfterFill, 0);
     QCOMPARE(items.rowCount(), 5);
     int rowsAgain = -1;
-    ctrlX(grid, [&](TFAutoPre &d) { rowsAgain = d.Grid->model().rowCount(); });
+    pressCtrlX<TFAutoPre>(grid, [&](TFAutoPre &d) { rowsAgain = d.Grid->model().rowCount(); });
     QCOMPARE(rowsAgain, 3);
     QCOMPARE(env.reported, QStringList());
 
@@ -226,7 +202,7 @@ void TestAutoFill::fillSelectedAndAll()
         QStringLiteral("DELETE FROM CONSULTAS_CAMPOS WHERE CONSULTA = 'ITENS_SUGERIDOS' AND ORDEM = 3"));
     QWidget *client = w->control(QStringLiteral("EDT10_CLIENTE"));
     QCOMPARE(client->whatsThis(), QStringLiteral("ITENS_SUGERIDOS"));
-    ctrlX(client, [&](TFAutoPre &d) {
+    pressCtrlX<TFAutoPre>(client, [&](TFAutoPre &d) {
         QVERIFY(!d.SpeedButton2->isEnabled());
         selectRows(d, {0});
         d.SpeedButton3->trigger();
@@ -255,7 +231,7 @@ void TestAutoFill::refusedKeywords()
         auto w = env.open();
         startOrder(*w);
         env.reported.clear();
-        ctrlX(w->grid(QStringLiteral("DBGrid20")), {});
+        pressCtrlX<TFAutoPre>(w->grid(QStringLiteral("DBGrid20")));
         QCOMPARE(env.reported, QStringList{c.message});
         QVERIFY(w->session().switches().lookups);
     }

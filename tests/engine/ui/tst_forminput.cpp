@@ -463,8 +463,6 @@ void TestFormInput::missingWindowsAreNamed_data()
     QTest::addColumn<QString>("kept");   // the field's value afterwards
     QTest::addColumn<bool>("inBox");     // told in a message box, the rule going on
 
-    QTest::newRow("grade avançada") << QStringLiteral("ctrl+enter") << QStringLiteral("Grade Avançada") << QString()
-                                    << QString() << QString() << false;
     QTest::newRow("embalagens") << QStringLiteral("type") << QStringLiteral("Selecione a Embalagem") << QStringLiteral("EAN")
                                 << QStringLiteral("789100") << QString() << false;
     QTest::newRow("busca de produtos") << QStringLiteral("type") << QStringLiteral("Consulta de Produtos")
@@ -492,11 +490,7 @@ void TestFormInput::missingWindowsAreNamed()
             boxes << box->text();
         d.done(QDialog::Rejected);
     });
-    if (action == QLatin1String("ctrl+enter")) {
-        DataGrid *notes = w->grid(QStringLiteral("DBGrid30"));
-        notes->setFocus();
-        QTest::keyClick(notes, Qt::Key_Return, Qt::ControlModifier);
-    } else if (action == QLatin1String("button")) {
+    if (action == QLatin1String("button")) {
         // A "..." whose hint asks for the postal-code search.
         QWidget *button = w->control(QStringLiteral("BTN10_") + field);
         button->setToolTip(QStringLiteral("CEP"));
