@@ -28,6 +28,7 @@ private Q_SLOTS:
     void newObjectsTwiceAndLocalOnlyObjects();
     void selectedObject();
     void refusesAnUnknownCentralColumn();
+    void refusesANewerCentralSchema();
     void lostCentralServerLeavesObjectsWhole();
 };
 
@@ -259,6 +260,22 @@ void TestCentralDownload::refusesAnUnknownCentralColumn()
         QVERIFY2(e.message().contains(QStringLiteral("A Coluna COR da Tabela CAMPOS_VISOES")), qPrintable(e.message()));
     }
     QCOMPARE(objectOf(*p->local, false, QStringLiteral("VELHO")), QStringLiteral("local: 10"));
+    QCOMPARE(objectOf(*p->local, false, QStringLiteral("NOVO")), QStringLiteral("-: "));
+}
+
+void TestCentralDownload::refusesANewerCentralSchema()
+{
+    PAIR(p);
+    addForm(*p->central, QStringLiteral("NOVO"), QStringLiteral("central"), kDay, QStringLiteral("N"), {10});
+    p->central->execute(QStringLiteral("UPDATE VERSAO_ESQUEMA SET VERSAO = VERSAO + 1"));
+    CentralDownload download(*p->central, *p->local);
+    try {
+        download.runObjects(Mode::New, DesignerPage::Forms, QString());
+        QFAIL("the download read a newer dictionary");
+    } catch (const UserError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("O Dicionário Central Está numa Versão Mais Nova")),
+                 qPrintable(e.message()));
+    }
     QCOMPARE(objectOf(*p->local, false, QStringLiteral("NOVO")), QStringLiteral("-: "));
 }
 

@@ -24,6 +24,7 @@
 #include "designer/ui/DesignerWindows.h"
 #include "designer/ui/ResultGrid.h"
 #include "designer/ui/TFDados.h"
+#include "designer/ui/TFObjetos.h"
 #include "designer/ui/TFParametros.h"
 #include "designer/ui/TFTabelas.h"
 #include "dialogs/SharedDialogs.h"
@@ -42,6 +43,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -303,6 +305,7 @@ private Q_SLOTS:
     void otherSubsystemsOpenThroughTheFactory_data();
     void otherSubsystemsOpenThroughTheFactory();
     void browsesEditsAndEmptiesATable();
+    void downloadsTablesFromTheCentralDictionary();
     void printsTheFieldListOfTheTableShown();
     void sqlMemosKeepTheStoredText();
     void openedFromAFormWindow();
@@ -787,6 +790,50 @@ void TestTableWindow::browsesEditsAndEmptiesATable()
     actionNamed(w->PopupMenu1, QStringLiteral("Via Delete"))->trigger();
     QCOMPARE(rows("MESTRE_DADOS"), 0);
     QCOMPARE(env.messages, QStringList());
+}
+
+// "Download de Atualização" > "Novos Objetos" brings the central table
+// with its fields and the missing named text, lists them, and the table
+// list shows the table; an unreachable central server is named.
+void TestTableWindow::downloadsTablesFromTheCentralDictionary()
+{
+    TEST_INSTALLATION(inst);
+    OnSampleTable env(*inst);
+    TFTabelas *w = env.w;
+    QVERIFY(w);
+    SessionState &session = env.shell->session();
+    session.settings.centralServer = inst->root() + QStringLiteral("/nada");
+    session.settings.centralDatabase = QStringLiteral("CENTRAL");
+    actionNamed(w->PopupMenu1, QStringLiteral("Novos Objetos"))->trigger();
+    QCOMPARE(env.messages.size(), 1);
+    QVERIFY2(env.messages.first().startsWith(QStringLiteral("Não Foi Possível Conectar ao Banco de Dados CENTRAL em ")),
+             qPrintable(env.messages.first()));
+    env.messages.clear();
+
+    auto central = TestInstallation::forCurrentBackend();
+    {
+        auto dd = central->openDictionary();
+        dd->execute(QStringLiteral("INSERT INTO TABELAS (TABELA, DESCRICAO) VALUES ('VINDA', 'Do Central')"));
+        dd->execute(QStringLiteral("INSERT INTO CAMPOS (TABELA, ORDEM, CAMPO) VALUES ('VINDA', 10, 'CODIGO')"));
+        dd->execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES ('ROTINA_VINDA', 'SELECT 1')"));
+    }
+    session.settings.centralServer = central->serverText();
+    session.settings.centralDatabase = central->environment().dictionaryDatabase;
+    QStringList listed;
+    QTimer::singleShot(0, [&listed] {
+        auto *list = qobject_cast<TFObjetos *>(QApplication::activeModalWidget());
+        QVERIFY(list);
+        listed = list->Memo1->toPlainText().split(QLatin1Char('\n'));
+        list->close();
+    });
+    actionNamed(w->PopupMenu1, QStringLiteral("Novos Objetos"))->trigger();
+    QCOMPARE(env.messages, QStringList());
+    QVERIFY2(listed.contains(QStringLiteral("Tabela:VINDA")) && listed.contains(QStringLiteral("Rotina:ROTINA_VINDA")),
+             qPrintable(listed.join(QLatin1Char('|'))));
+    QCOMPARE(session.dicionario->selectValue(QStringLiteral("SELECT CAMPO FROM CAMPOS WHERE TABELA = 'VINDA'")).toString(),
+             QStringLiteral("CODIGO"));
+    QCOMPARE(w->ProgressBar1->value(), w->ProgressBar1->maximum());
+    session.servidor.reset();
 }
 
 void TestTableWindow::printsTheFieldListOfTheTableShown()
