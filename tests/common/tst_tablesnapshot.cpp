@@ -25,6 +25,7 @@ private Q_SLOTS:
 
     void restoresChangedAndDeletedRows();
     void restoreRefusedByTheDatabaseWritesNothing();
+    void identityColumnsAreLeftToTheServer();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
     void otherTablesAndMissingFilesAreRefused();
@@ -163,6 +164,32 @@ void TestTableSnapshot::restoreRefusedByTheDatabaseWritesNothing()
     QVERIFY(refused);
     QCOMPARE(rowsOf(c), before);
     QVERIFY(!c.inTransaction());
+}
+
+// A restore keyed by a code gives a row put back a new number of the
+// table's identity, and leaves the numbers of the rows it updates.
+void TestTableSnapshot::identityColumnsAreLeftToTheServer()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    const SqlDialect &d = c.dialect();
+    c.execute(QStringLiteral("CREATE TABLE NUMERADA (%1, CODIGO %2 NOT NULL UNIQUE, NOME %2)")
+                  .arg(d.identityColumn(QStringLiteral("ID")), d.columnType(ColumnType::Text, 10)));
+    c.execute(QStringLiteral("INSERT INTO NUMERADA (CODIGO, NOME) VALUES ('A', 'um')"));
+    c.execute(QStringLiteral("INSERT INTO NUMERADA (CODIGO, NOME) VALUES ('B', 'dois')"));
+    const QString path = inst->root() + QStringLiteral("/NUMERADA.XML");
+    TableSnapshot::saveTableSnapshot(c, QStringLiteral("NUMERADA"), path);
+    c.execute(QStringLiteral("DELETE FROM NUMERADA WHERE CODIGO = 'B'"));
+    c.execute(QStringLiteral("INSERT INTO NUMERADA (CODIGO, NOME) VALUES ('C', 'três')"));
+    c.execute(QStringLiteral("UPDATE NUMERADA SET NOME = 'mudado' WHERE CODIGO = 'A'"));
+
+    TableSnapshot::restoreTableSnapshot(c, QStringLiteral("NUMERADA"), {QStringLiteral("CODIGO")}, path);
+    const RowSet rows = c.select(QStringLiteral("SELECT ID, CODIGO, NOME FROM NUMERADA ORDER BY ID"));
+    QStringList texts;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i)
+        texts << QStringLiteral("%1|%2|%3").arg(rows.value(i, 0).toString(), rows.value(i, 1).toString(),
+                                                rows.value(i, 2).toString());
+    QCOMPARE(texts, (QStringList{QStringLiteral("1|A|um"), QStringLiteral("3|C|três"), QStringLiteral("4|B|dois")}));
 }
 
 void TestTableSnapshot::damagedFilesAreRefused_data()
