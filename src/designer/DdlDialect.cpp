@@ -84,6 +84,14 @@ public:
                               "WHERE upper(\"table\") = upper(:M) AND upper(\"from\") = upper(:K)");
     }
 
+    QString referencingTablesQuery() const override
+    {
+        return QStringLiteral("SELECT DISTINCT m.name FROM main.sqlite_master m, pragma_foreign_key_list(m.name, 'main') f "
+                              "WHERE m.type = 'table' AND upper(f.\"table\") = upper(:T) AND upper(m.name) <> upper(:T)");
+    }
+
+    QString truncateStatement(const QString &table) const override { return QStringLiteral("DELETE FROM ") + table; }
+
     QString userTablesQuery() const override
     {
         return QStringLiteral("SELECT upper(name) FROM main.sqlite_master WHERE type = 'table' "
@@ -194,6 +202,10 @@ public:
         return QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = lower(:N) "
                               "AND connamespace = current_schema()::regnamespace");
     }
+
+    QString referencingTablesQuery() const override { return {}; }
+
+    QString truncateStatement(const QString &table) const override { return QStringLiteral("TRUNCATE TABLE ") + table; }
 
     QString userTablesQuery() const override
     {

@@ -81,6 +81,13 @@ public:
     virtual QString foreignKeyCountQuery() const = 0;
     // The names of the data database's own tables, upper-cased and in name
     // order: neither the server's tables nor those of attached databases.
+    // Emptying a whole table the way the server refuses for a table
+    // another table references by a foreign key (TRUNCATE). Where the
+    // server has no such statement, the query lists the other tables whose
+    // foreign keys reference :T and the statement is a DELETE; else the
+    // query is empty.
+    virtual QString referencingTablesQuery() const = 0;
+    virtual QString truncateStatement(const QString &table) const = 0;
     virtual QString userTablesQuery() const = 0;
     // Every table and view of the data database's own with its columns:
     // rows of (object, column), upper-cased, by object name and then in the

@@ -33,6 +33,9 @@ public:
 
     SqlTrial(Connection &data, const QString &login);
 
+    // The data connection the trials run on.
+    Connection &data() const { return mData; }
+
     // The values of `text`'s parameters, or nothing when a prompt was
     // cancelled and `onCancel` skips quietly.
     std::optional<SqlParams> askParameters(const QString &text, OnCancel onCancel, const Prompt &prompt);

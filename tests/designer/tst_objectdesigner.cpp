@@ -16,13 +16,19 @@
 #include "designer/ui/FormDefinitionsPage.h"
 #include "designer/ui/TFFormularios.h"
 #include "designer/ui/TFFuncoes.h"
+#include "designer/ui/TFObjetos.h"
 #include "designer/ui/TFTabelas.h"
 #include "dialogs/ErrorReporter.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/EngineWindows.h"
 #include "runners/ui/RunnerWindows.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,6 +52,8 @@ private Q_SLOTS:
     void developmentFromTheQueryTree();
     void opensTheTableDesigner();
     void asksBeforeUnsavedWorkIsLost();
+    void savesAndRestoresTheFormSnapshots();
+    void downloadsFromTheCentralDictionary();
 
 private:
     QStringList mMessages;
@@ -339,6 +347,102 @@ void TestObjectDesigner::asksBeforeUnsavedWorkIsLost()
     QVERIFY(w->close());
     QCOMPARE(count(*s->session.dicionario, QStringLiteral("SELECT count(*) FROM FORMULARIOS WHERE FORMULARIO = 'NOVO'")),
              0LL);
+}
+
+// "Salvar em XML" writes the three form tables under the install root;
+// the views popup's restore brings back a deleted form with its views and
+// fields and a changed description, keeps a view added since, and shows
+// the form again.
+void TestObjectDesigner::savesAndRestoresTheFormSnapshots()
+{
+    SESSION(s, QStringList{QStringLiteral("FERRAMENTAS")});
+    s->session.installRoot = s->inst->root();
+    Shell shell(s->session);
+    ErrorReporter::setHandler([this](const UserError &e) { mMessages << e.message(); });
+    TFFormularios *w = openDesigner(shell, QStringLiteral("PEDIDOS"));
+    Connection &dd = *s->session.dicionario;
+    const auto fieldsOf = [&dd](const QString &form) {
+        return count(dd, QStringLiteral("SELECT COUNT(*) FROM CAMPOS_VISOES WHERE FORMULARIO = '%1'").arg(form));
+    };
+    const qint64 fields = fieldsOf(QStringLiteral("PEDIDOS"));
+    QVERIFY(fields > 0);
+
+    actionNamed(w->MainMenu->actions(), QStringLiteral("Salvar em XML"))->trigger();
+    QCOMPARE(mMessages, QStringList());
+    for (const char *table : {"FORMULARIOS", "VISOES", "CAMPOS_VISOES"})
+        QVERIFY(QFile::exists(s->inst->root() + QStringLiteral("/XML/%1.XML").arg(QString::fromLatin1(table))));
+
+    for (const char *table : {"CAMPOS_VISOES", "VISOES", "FORMULARIOS"})
+        dd.execute(QStringLiteral("DELETE FROM %1 WHERE FORMULARIO = 'PEDIDOS'").arg(QString::fromLatin1(table)));
+    dd.execute(QStringLiteral("UPDATE FORMULARIOS SET DESCRICAO = 'Mudado' WHERE FORMULARIO = 'CLIENTES'"));
+    dd.execute(QStringLiteral("INSERT INTO VISOES (FORMULARIO, ORDEM, TIPO, TABELA) VALUES ('CLIENTES', 90, 2, 'PEDIDOS')"));
+
+    FormDefinitionsPage *forms = formsOf(w);
+    QAction *restore = nullptr;
+    for (QAction *a : forms->ViewPopup->actions())
+        if (a->text() == QStringLiteral("Restaurar Estrutura do XML"))
+            restore = a;
+    restore->trigger();
+    QCOMPARE(mMessages, QStringList());
+    QCOMPARE(fieldsOf(QStringLiteral("PEDIDOS")), fields);
+    QCOMPARE(count(dd, QStringLiteral("SELECT COUNT(*) FROM VISOES WHERE FORMULARIO = 'PEDIDOS'")), 2);
+    QCOMPARE(dd.selectValue(QStringLiteral("SELECT DESCRICAO FROM FORMULARIOS WHERE FORMULARIO = 'CLIENTES'")).toString(),
+             QStringLiteral("Cadastro de Clientes"));
+    QCOMPARE(count(dd, QStringLiteral("SELECT COUNT(*) FROM VISOES WHERE FORMULARIO = 'CLIENTES' AND ORDEM = 90")), 1);
+    QCOMPARE(forms->currentCode(), QStringLiteral("PEDIDOS"));
+
+    // A damaged file restores none of the three.
+    QFile views(s->inst->root() + QStringLiteral("/XML/VISOES.XML"));
+    QVERIFY(views.open(QIODevice::ReadWrite));
+    views.seek(30);
+    views.write("#");
+    views.close();
+    dd.execute(QStringLiteral("UPDATE FORMULARIOS SET DESCRICAO = 'Mudado' WHERE FORMULARIO = 'CLIENTES'"));
+    actionNamed(w->MainMenu->actions(), QStringLiteral("Restaurar XML"))->trigger();
+    QCOMPARE(mMessages.size(), 1);
+    QVERIFY2(mMessages.first().contains(QStringLiteral("VISOES.XML")), qPrintable(mMessages.first()));
+    QCOMPARE(dd.selectValue(QStringLiteral("SELECT DESCRICAO FROM FORMULARIOS WHERE FORMULARIO = 'CLIENTES'")).toString(),
+             QStringLiteral("Mudado"));
+}
+
+// "Download de Atualização": without a central server the setting is
+// named; with one, "Novos Objetos" copies the missing form and lists it
+// in "Objetos Atualizados", the progress bar at its end.
+void TestObjectDesigner::downloadsFromTheCentralDictionary()
+{
+    SESSION(s, QStringList{QStringLiteral("FERRAMENTAS")});
+    Shell shell(s->session);
+    ErrorReporter::setHandler([this](const UserError &e) { mMessages << e.message(); });
+    TFFormularios *w = openDesigner(shell);
+    actionNamed(w->MainMenu->actions(), QStringLiteral("Novos Objetos"))->trigger();
+    QCOMPARE(mMessages, QStringList{QStringLiteral(
+                            "O Servidor Não Está Configurado (CentralServer nas Configurações da Instalação)...")});
+    mMessages.clear();
+
+    auto central = TestInstallation::forCurrentBackend();
+    {
+        auto dd = central->openDictionary();
+        dd->execute(QStringLiteral("INSERT INTO FORMULARIOS (FORMULARIO, DESCRICAO) VALUES ('BAIXADO', 'Do Central')"));
+        dd->execute(QStringLiteral("INSERT INTO VISOES (FORMULARIO, ORDEM, TABELA) VALUES ('BAIXADO', 10, 'CLIENTES')"));
+    }
+    s->session.settings.centralServer = central->serverText();
+    s->session.settings.centralDatabase = central->environment().dictionaryDatabase;
+    QString listed;
+    QTimer::singleShot(0, [&listed] {
+        auto *list = qobject_cast<TFObjetos *>(QApplication::activeModalWidget());
+        QVERIFY(list);
+        QCOMPARE(list->windowTitle(), QStringLiteral("Objetos Atualizados"));
+        QVERIFY(list->Memo1->isReadOnly());
+        listed = list->Memo1->toPlainText();
+        list->close();
+    });
+    actionNamed(w->MainMenu->actions(), QStringLiteral("Novos Objetos"))->trigger();
+    QCOMPARE(mMessages, QStringList());
+    QVERIFY2(listed.split(QLatin1Char('\n')).contains(QStringLiteral("Formulário:BAIXADO")), qPrintable(listed));
+    QCOMPARE(w->ProgressBar1->value(), w->ProgressBar1->maximum());
+    Connection &dd = *s->session.dicionario;
+    QCOMPARE(count(dd, QStringLiteral("SELECT COUNT(*) FROM VISOES WHERE FORMULARIO = 'BAIXADO'")), 1);
+    s->session.servidor.reset();
 }
 
 QTEST_MAIN(TestObjectDesigner)

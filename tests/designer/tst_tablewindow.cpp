@@ -23,9 +23,12 @@
 #include "designer/TableCatalogue.h"
 #include "designer/ui/DesignerWindows.h"
 #include "designer/ui/ResultGrid.h"
+#include "designer/ui/TFDados.h"
+#include "designer/ui/TFObjetos.h"
 #include "designer/ui/TFParametros.h"
 #include "designer/ui/TFTabelas.h"
 #include "dialogs/SharedDialogs.h"
+#include "dialogs/TFConfirme.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/QsciHeaders.h"
 #include "engine/ui/SqlEditor.h"
@@ -40,6 +43,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -300,6 +304,8 @@ private Q_SLOTS:
     void pickListsOfferFieldNames();
     void otherSubsystemsOpenThroughTheFactory_data();
     void otherSubsystemsOpenThroughTheFactory();
+    void browsesEditsAndEmptiesATable();
+    void downloadsTablesFromTheCentralDictionary();
     void printsTheFieldListOfTheTableShown();
     void sqlMemosKeepTheStoredText();
     void openedFromAFormWindow();
@@ -676,17 +682,9 @@ void TestTableWindow::otherSubsystemsOpenThroughTheFactory_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("windowClass");
     QTest::addColumn<QString>("caption"); // what the message calls it
-    QTest::newRow("data") << "Acessar Dados da Tabela" << "TFDados" << "Acesso aos Dados da Tabela";
-    QTest::newRow("truncate") << "Via Truncate" << "TFDados" << "Acesso aos Dados da Tabela";
-    QTest::newRow("delete") << "Via Delete" << "TFDados" << "Acesso aos Dados da Tabela";
     QTest::newRow("save in a package") << "Salvar Tabela no Pacote" << "TFTRP" << "Pacotes de Objetos";
     QTest::newRow("restore a package") << "Restaurar Pacote" << "TFRTRP" << "Pacotes de Objetos";
     QTest::newRow("new package") << "Criar um Novo Pacote" << "TFTRP" << "Pacotes de Objetos";
-    QTest::newRow("download selected") << "Objeto Selecionado" << "TFObjetos" << "Objetos Atualizados";
-    QTest::newRow("download new") << "Novos Objetos" << "TFObjetos" << "Objetos Atualizados";
-    QTest::newRow("download changed") << "Novos Objetos e Objetos Alterados" << "TFObjetos" << "Objetos Atualizados";
-    QTest::newRow("download all but customised") << "Exceto Customizados" << "TFObjetos" << "Objetos Atualizados";
-    QTest::newRow("download all") << "Sem Excessão" << "TFObjetos" << "Objetos Atualizados";
 }
 
 // None of these windows is built yet: the user reads which one is missing,
@@ -712,6 +710,123 @@ void TestTableWindow::otherSubsystemsOpenThroughTheFactory()
     QCOMPARE(env.messages, QStringList{QStringLiteral("A janela \"%1\" ainda não está disponível nesta versão do TALVENOR...")
                                        .arg(caption)});
     QCOMPARE(env.shell->children.size(), size_t(1));
+}
+
+// "Acessar Dados da Tabela": a grid edit reaches the table. "Apagar Dados
+// da Tabela": a declined confirmation deletes nothing; "Via
+// Truncate" refuses a table another references, with the reason; both
+// empty a table otherwise.
+void TestTableWindow::browsesEditsAndEmptiesATable()
+{
+    TEST_INSTALLATION(inst);
+    OnSampleTable env(*inst);
+    TFTabelas *w = env.w;
+    QVERIFY(w);
+    Connection &data = *env.shell->session().dados;
+    const QString number = data.dialect().columnType(ColumnType::Integer);
+    data.execute(QStringLiteral("CREATE TABLE MESTRE_DADOS (ID %1 PRIMARY KEY)").arg(number));
+    data.execute(QStringLiteral("CREATE TABLE DETALHE_DADOS (ID %1 PRIMARY KEY, MESTRE %1 REFERENCES MESTRE_DADOS (ID))")
+                     .arg(number));
+    data.execute(QStringLiteral("INSERT INTO MESTRE_DADOS (ID) VALUES (1)"));
+    data.execute(QStringLiteral("INSERT INTO MESTRE_DADOS (ID) VALUES (2)"));
+    data.execute(QStringLiteral("INSERT INTO DETALHE_DADOS (ID, MESTRE) VALUES (1, 1)"));
+    for (const char *table : {"MESTRE_DADOS", "DETALHE_DADOS"})
+        env.shell->session().dicionario->execute(QStringLiteral("INSERT INTO TABELAS (TABELA, DESCRICAO) VALUES (:T, 'Dados')"),
+                                                 {{QStringLiteral("T"), QString::fromLatin1(table)}});
+    const auto rows = [&data](const char *table) {
+        return data.selectValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt();
+    };
+    const auto answer = [](bool yes) {
+        QTimer::singleShot(0, [yes] {
+            TFConfirme &d = SharedDialogs::get<TFConfirme>();
+            QCOMPARE(d.Label1->text(), QStringLiteral("Todos os Dados da Tabela Serão Apagados\r\nDeseja Continuar ?"));
+            (yes ? d.btnSim : d.btnNao)->click();
+        });
+    };
+
+    // An edit in the data window's grid reaches the table.
+    data.execute(QStringLiteral("ALTER TABLE MESTRE_DADOS ADD COLUMN NOME %1").arg(data.dialect().columnType(ColumnType::Text, 20)));
+    typeTable(w, QStringLiteral("MESTRE_DADOS"));
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        auto *dialog = qobject_cast<TFDados *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        QAbstractItemModel *model = dialog->DBGrid1->model();
+        QCOMPARE(model->rowCount(), 2);
+        QVERIFY(model->setData(model->index(1, 1), QStringLiteral("Segundo"), Qt::EditRole));
+        dialog->accept();
+    });
+    actionNamed(w->PopupMenu1, QStringLiteral("Acessar Dados da Tabela"))->trigger();
+    QCOMPARE(title, QStringLiteral("Acesso aos Dados da Tabela"));
+    QCOMPARE(data.selectValue(QStringLiteral("SELECT NOME FROM MESTRE_DADOS WHERE ID = 2")).toString(), QStringLiteral("Segundo"));
+    QCOMPARE(env.messages, QStringList());
+
+    answer(false);
+    actionNamed(w->PopupMenu1, QStringLiteral("Via Delete"))->trigger();
+    QCOMPARE(rows("MESTRE_DADOS"), 2);
+    answer(true);
+    actionNamed(w->PopupMenu1, QStringLiteral("Via Truncate"))->trigger();
+    QCOMPARE(rows("MESTRE_DADOS"), 2);
+    QCOMPARE(env.messages.size(), 1);
+    QVERIFY2(env.messages.first().startsWith(QStringLiteral("Não Foi Possível Apagar os Dados da Tabela Selecionada\n")),
+             qPrintable(env.messages.first()));
+    QVERIFY(env.messages.first().size() > 60);
+    env.messages.clear();
+
+    typeTable(w, QStringLiteral("DETALHE_DADOS"));
+    answer(true);
+    actionNamed(w->PopupMenu1, QStringLiteral("Via Truncate"))->trigger();
+    QCOMPARE(rows("DETALHE_DADOS"), 0);
+    typeTable(w, QStringLiteral("MESTRE_DADOS"));
+    answer(true);
+    actionNamed(w->PopupMenu1, QStringLiteral("Via Delete"))->trigger();
+    QCOMPARE(rows("MESTRE_DADOS"), 0);
+    QCOMPARE(env.messages, QStringList());
+}
+
+// "Download de Atualização" > "Novos Objetos" brings the central table
+// with its fields and the missing named text, lists them, and the table
+// list shows the table; an unreachable central server is named.
+void TestTableWindow::downloadsTablesFromTheCentralDictionary()
+{
+    TEST_INSTALLATION(inst);
+    OnSampleTable env(*inst);
+    TFTabelas *w = env.w;
+    QVERIFY(w);
+    SessionState &session = env.shell->session();
+    session.settings.centralServer = inst->root() + QStringLiteral("/nada");
+    session.settings.centralDatabase = QStringLiteral("CENTRAL");
+    actionNamed(w->PopupMenu1, QStringLiteral("Novos Objetos"))->trigger();
+    QCOMPARE(env.messages.size(), 1);
+    QVERIFY2(env.messages.first().startsWith(QStringLiteral("Não Foi Possível Conectar ao Banco de Dados CENTRAL em ")),
+             qPrintable(env.messages.first()));
+    env.messages.clear();
+
+    auto central = TestInstallation::forCurrentBackend();
+    {
+        auto dd = central->openDictionary();
+        dd->execute(QStringLiteral("INSERT INTO TABELAS (TABELA, DESCRICAO) VALUES ('VINDA', 'Do Central')"));
+        dd->execute(QStringLiteral("INSERT INTO CAMPOS (TABELA, ORDEM, CAMPO) VALUES ('VINDA', 10, 'CODIGO')"));
+        dd->execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES ('ROTINA_VINDA', 'SELECT 1')"));
+    }
+    session.settings.centralServer = central->serverText();
+    session.settings.centralDatabase = central->environment().dictionaryDatabase;
+    QStringList listed;
+    QTimer::singleShot(0, [&listed] {
+        auto *list = qobject_cast<TFObjetos *>(QApplication::activeModalWidget());
+        QVERIFY(list);
+        listed = list->Memo1->toPlainText().split(QLatin1Char('\n'));
+        list->close();
+    });
+    actionNamed(w->PopupMenu1, QStringLiteral("Novos Objetos"))->trigger();
+    QCOMPARE(env.messages, QStringList());
+    QVERIFY2(listed.contains(QStringLiteral("Tabela:VINDA")) && listed.contains(QStringLiteral("Rotina:ROTINA_VINDA")),
+             qPrintable(listed.join(QLatin1Char('|'))));
+    QCOMPARE(session.dicionario->selectValue(QStringLiteral("SELECT CAMPO FROM CAMPOS WHERE TABELA = 'VINDA'")).toString(),
+             QStringLiteral("CODIGO"));
+    QCOMPARE(w->ProgressBar1->value(), w->ProgressBar1->maximum());
+    session.servidor.reset();
 }
 
 void TestTableWindow::printsTheFieldListOfTheTableShown()

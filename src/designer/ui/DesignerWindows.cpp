@@ -6,6 +6,7 @@
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "designer/DesignerWrites.h"
+#include "designer/OutsideConnections.h"
 #include "designer/ui/CrmTabsPage.h"
 #include "designer/ui/FormDefinitionsPage.h"
 #include "designer/ui/TFFMExpress.h"
@@ -90,6 +91,7 @@ QObject *createTableDesigner(WindowShell &shell)
         shell.open(request);
     };
     hooks.childSize = [&session] { return QSize(session.childWidth, session.childHeight); };
+    hooks.centralDictionary = [&session]() -> Connection & { return OutsideConnections::central(session); };
     auto *window = new TFTabelas(std::make_unique<TableDesigner>(*session.dicionario, login), *session.dados,
                                  std::move(hooks));
     shell.addWindowEntry(window, QStringLiteral("Dicionário de Dados"));
@@ -130,6 +132,8 @@ QObject *createObjectDesigner(const OpenRequest &request, WindowShell &shell)
         shell.open(OpenRequest::forWindow(QStringLiteral("TFCRM"), QStringLiteral("FCRM"), OpenRequest::Mode::Tab));
     };
     hooks.childSize = [&session] { return QSize(session.childWidth, session.childHeight); };
+    hooks.installRoot = [&session] { return session.installRoot; };
+    hooks.centralDictionary = [&session]() -> Connection & { return OutsideConnections::central(session); };
     auto *window = new TFFormularios(std::make_unique<DesignerWrites>(*session.dicionario, designerLogin(session)),
                                      std::move(hooks));
     try {

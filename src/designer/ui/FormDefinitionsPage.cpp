@@ -201,16 +201,8 @@ QWidget *FormDefinitionsPage::buildFieldsTab()
     auto entry = [this](const QString &caption, std::function<void()> action) {
         connect(ViewPopup->addAction(caption), &QAction::triggered, this, [action] { ErrorReporter::guarded(action); });
     };
-    entry(QStringLiteral("Salvar Estrutura em XML"), [this] {
-        if (mFrame.hooks().openTool)
-            mFrame.hooks().openTool(QStringLiteral("TFTRP"), QStringLiteral("Salvar Estrutura em XML"),
-                                    DesignerPage::Forms, mStore->currentViewTable());
-    });
-    entry(QStringLiteral("Restaurar Estrutura do XML"), [this] {
-        if (mFrame.hooks().openTool)
-            mFrame.hooks().openTool(QStringLiteral("TFRTRP"), QStringLiteral("Restaurar Estrutura do XML"),
-                                    DesignerPage::Forms, mStore->currentViewTable());
-    });
+    entry(QStringLiteral("Salvar Estrutura em XML"), [this] { mFrame.saveSnapshots(); });
+    entry(QStringLiteral("Restaurar Estrutura do XML"), [this] { mFrame.restoreSnapshots(); });
     entry(QStringLiteral("Eliminar Definições de Campos da Visão (Selecionada)"), [this] { mStore->clearViewFields(); });
     entry(QStringLiteral("Incluir Definições de Campos da Visão (Selecionada)"), [this] { mStore->fillViewFields(); });
     entry(QStringLiteral("Banco de Dados"), [this] { openViewTable(); });

@@ -2,10 +2,13 @@
 
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
+#include "designer/CentralDownload.h"
 #include "designer/DesignerWrites.h"
+#include "designer/FormSnapshots.h"
 #include "designer/MenuTree.h"
 #include "designer/ui/DesignerChild.h"
 #include "designer/ui/DesignerPageWidget.h"
+#include "designer/ui/TFObjetos.h"
 #include "dialogs/ChildActivation.h"
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/TFConfirme.h"
@@ -157,18 +160,18 @@ void TFFormularios::buildMenu()
     add(PackagesMenu, QStringLiteral("Salvar Formulário"),
         [this] { tool(QStringLiteral("TFTRP"), QStringLiteral("Salvar Formulário")); }, QKeySequence(Qt::CTRL | Qt::Key_F));
     QMenu *xml = MainMenu->addMenu(QStringLiteral("XML"));
-    add(xml, QStringLiteral("Salvar em XML"), [this] { tool(QStringLiteral("TFTRP"), QStringLiteral("Salvar em XML")); });
-    add(xml, QStringLiteral("Restaurar XML"), [this] { tool(QStringLiteral("TFRTRP"), QStringLiteral("Restaurar XML")); });
+    add(xml, QStringLiteral("Salvar em XML"), [this] { saveSnapshots(); });
+    add(xml, QStringLiteral("Restaurar XML"), [this] { restoreSnapshots(); });
     DownloadMenu = MainMenu->addMenu(QStringLiteral("Download de Atualização"));
     DownloadMenu->setObjectName(QStringLiteral("DownloadMenu"));
     for (const char *entry : {"Objeto Selecionado", "Novos Objetos", "Novos Objetos e Objetos Alterados"}) {
         const QString caption = QString::fromUtf8(entry);
-        add(DownloadMenu, caption, [this, caption] { tool(QStringLiteral("TFObjetos"), caption); });
+        add(DownloadMenu, caption, [this, caption] { downloadUpdate(caption); });
     }
     QMenu *all = DownloadMenu->addMenu(QStringLiteral("Todos"));
     for (const char *entry : {"Exceto Customizados", "Sem Excessão"}) {
         const QString caption = QString::fromUtf8(entry);
-        add(all, caption, [this, caption] { tool(QStringLiteral("TFObjetos"), caption); });
+        add(all, caption, [this, caption] { downloadUpdate(caption); });
     }
 }
 
@@ -282,6 +285,84 @@ void TFFormularios::openSqlAssistant()
 {
     if (mHooks.open)
         mHooks.open(OpenRequest::forWindow(QStringLiteral("TFSQLAux")));
+}
+
+namespace {
+
+QString snapshotRootOf(const TFFormularios::Hooks &hooks)
+{
+    const QString root = hooks.installRoot ? hooks.installRoot() : QString();
+    if (root.isEmpty())
+        throw UserError(QStringLiteral("A Pasta de Instalação Não Está Definida..."));
+    return root;
+}
+
+} // namespace
+
+void TFFormularios::saveSnapshots()
+{
+    FormSnapshots::save(mWrites->dictionary(), snapshotRootOf(mHooks));
+}
+
+void TFFormularios::restoreSnapshots()
+{
+    DesignerPageWidget *forms = page(DesignerPage::Forms);
+    if (forms && !mayLeave(forms))
+        return;
+    FormSnapshots::restore(mWrites->dictionary(), snapshotRootOf(mHooks));
+    if (!forms)
+        return;
+    const QString code = forms->currentCode();
+    if (code.isEmpty())
+        forms->refreshLists();
+    else
+        forms->showObject(code);
+}
+
+void TFFormularios::downloadUpdate(const QString &caption)
+{
+    const std::optional<CentralDownload::Mode> mode = CentralDownload::modeOfEntry(caption);
+    if (!mode || !mHooks.centralDictionary)
+        return;
+    // What is replaced under a page's pending work would be lost with it.
+    for (DesignerPageWidget *p : mPages) {
+        if (p && !mayLeave(p))
+            return;
+    }
+    DesignerPageWidget *current = page(currentPage());
+    const QString code = current ? current->currentCode() : QString();
+    CentralDownload download(mHooks.centralDictionary(), mWrites->dictionary(), [this](int position, int maximum) {
+        ProgressBar1->setMaximum(std::max(maximum, 1));
+        ProgressBar1->setValue(position);
+    });
+    CentralDownload::Result result;
+    try {
+        result = download.runObjects(*mode, currentPage(), code);
+    } catch (...) {
+        refreshAfterDownload();
+        throw;
+    }
+    refreshAfterDownload();
+    for (const QString &notice : std::as_const(result.notices)) {
+        if (mHooks.inform)
+            mHooks.inform(notice);
+    }
+    if (result.showList)
+        TFObjetos::showLines(result.lines, this);
+}
+
+void TFFormularios::refreshAfterDownload()
+{
+    for (DesignerPageWidget *p : mPages) {
+        if (!p)
+            continue;
+        ErrorReporter::guarded([p] {
+            p->refreshLists();
+            const QString code = p->currentCode();
+            if (!code.isEmpty())
+                p->showObject(code);
+        });
+    }
 }
 
 void TFFormularios::closeWindow()

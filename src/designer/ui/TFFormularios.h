@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class Connection;
 class Dataset;
 class DesignerPageWidget;
 class DesignerWrites;
@@ -58,6 +59,11 @@ public:
         std::function<void(const QString &message)> inform;
         // ChildWidth x ChildHeight.
         std::function<QSize()> childSize;
+        // The install root, under which the snapshots' XML folder lies.
+        std::function<QString()> installRoot;
+        // The central dictionary of the update download, opened on first
+        // use.
+        std::function<Connection &()> centralDictionary;
     };
 
     // `writes` serves every page's datasets.
@@ -85,6 +91,15 @@ public:
     void addToMenu(DesignerPage page, const QString &descricao, const QString &code);
     void openTableDesigner(const QStringList &tables);
     void openSqlAssistant();
+    // The form definitions' snapshot files ("Salvar em XML", "Restaurar
+    // XML" and the views popup's twins); a restore first asks before the
+    // forms page's unsaved work is lost, then shows the restored rows.
+    void saveSnapshots();
+    void restoreSnapshots();
+    // "Download de Atualização" entry `caption`, on the current page and
+    // object; the progress bar follows it, the lists are read again and
+    // the copied objects listed.
+    void downloadUpdate(const QString &caption);
     void closeWindow();
     // What the window asks before unsaved work is dropped.
     static QString discardQuestion();
@@ -103,6 +118,7 @@ protected:
 private:
     void buildMenu();
     void placeAndRefresh();
+    void refreshAfterDownload();
     void tool(const QString &className, const QString &action);
     // Asks before `page`'s unsaved work is lost; false: the developer keeps it.
     bool mayLeave(DesignerPageWidget *page);

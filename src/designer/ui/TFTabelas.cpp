@@ -1,5 +1,10 @@
 #include "designer/ui/TFTabelas.h"
 
+#include "designer/CentralDownload.h"
+#include "designer/TableDataTools.h"
+#include "designer/ui/TFDados.h"
+#include "designer/ui/TFObjetos.h"
+
 #include "dialogs/ChildActivation.h"
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/TFConfirme.h"
@@ -598,22 +603,25 @@ void TFTabelas::buildMenu()
                                  const QKeySequence &key = {}) {
         add(menu, caption, [this, caption, className] { tool(className, caption); }, key);
     };
-    toolEntry(PopupMenu1, QStringLiteral("Acessar Dados da Tabela"), QStringLiteral("TFDados"));
+    add(PopupMenu1, QStringLiteral("Acessar Dados da Tabela"), [this] { openTableData(); });
     QMenu *erase = PopupMenu1->addMenu(QStringLiteral("Apagar Dados da Tabela"));
-    toolEntry(erase, QStringLiteral("Via Truncate"), QStringLiteral("TFDados"));
-    toolEntry(erase, QStringLiteral("Via Delete"), QStringLiteral("TFDados"));
+    add(erase, QStringLiteral("Via Truncate"), [this] { emptyTable(true); });
+    add(erase, QStringLiteral("Via Delete"), [this] { emptyTable(false); });
     QMenu *packages = PopupMenu1->addMenu(QStringLiteral("Pacotes de Objetos"));
     toolEntry(packages, QStringLiteral("Salvar Tabela no Pacote"), QStringLiteral("TFTRP"),
               QKeySequence(Qt::CTRL | Qt::Key_T));
     toolEntry(packages, QStringLiteral("Restaurar Pacote"), QStringLiteral("TFRTRP"));
     toolEntry(packages, QStringLiteral("Criar um Novo Pacote"), QStringLiteral("TFTRP"));
+    auto downloadEntry = [this, add](QMenu *menu, const QString &caption) {
+        add(menu, caption, [this, caption] { downloadUpdate(caption); });
+    };
     QMenu *download = PopupMenu1->addMenu(QStringLiteral("Download de Atualização"));
-    toolEntry(download, QStringLiteral("Objeto Selecionado"), QStringLiteral("TFObjetos"));
-    toolEntry(download, QStringLiteral("Novos Objetos"), QStringLiteral("TFObjetos"));
-    toolEntry(download, QStringLiteral("Novos Objetos e Objetos Alterados"), QStringLiteral("TFObjetos"));
+    downloadEntry(download, QStringLiteral("Objeto Selecionado"));
+    downloadEntry(download, QStringLiteral("Novos Objetos"));
+    downloadEntry(download, QStringLiteral("Novos Objetos e Objetos Alterados"));
     QMenu *all = download->addMenu(QStringLiteral("Todos Objetos"));
-    toolEntry(all, QStringLiteral("Exceto Customizados"), QStringLiteral("TFObjetos"));
-    toolEntry(all, QStringLiteral("Sem Excessão"), QStringLiteral("TFObjetos"));
+    downloadEntry(all, QStringLiteral("Exceto Customizados"));
+    downloadEntry(all, QStringLiteral("Sem Excessão"));
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(mapToGlobal(pos)); });
@@ -630,6 +638,59 @@ void TFTabelas::tool(const QString &className, const QString &action)
 {
     if (mHooks.openTool)
         mHooks.openTool(className, action, mDesigner->currentTable());
+}
+
+void TFTabelas::openTableData()
+{
+    const QString table = mDesigner->currentTable();
+    if (table.isEmpty())
+        return;
+    TFDados dialog(mTrial->data(), table, this);
+    dialog.exec();
+}
+
+void TFTabelas::emptyTable(bool truncate)
+{
+    const QString table = mDesigner->currentTable();
+    if (table.isEmpty() || !mHooks.confirm(TableDataTools::confirmQuestion()))
+        return;
+    TableDataTools::emptyTable(mTrial->data(), table, truncate);
+}
+
+void TFTabelas::downloadUpdate(const QString &caption)
+{
+    const std::optional<CentralDownload::Mode> mode = CentralDownload::modeOfEntry(caption);
+    if (!mode || !mHooks.centralDictionary)
+        return;
+    CentralDownload::TablePage page = CentralDownload::TablePage::FreeSql;
+    QString name;
+    if (PageControl1->currentIndex() == 0) {
+        page = CentralDownload::TablePage::Tables;
+        name = mDesigner->currentTable();
+    } else if (PageControl1->currentIndex() == 1) {
+        page = CentralDownload::TablePage::Routines;
+        Dataset &texts = mDesigner->namedSql();
+        if (!texts.isEmpty())
+            name = texts.fieldByName(QStringLiteral("SQL")).value().toString();
+    }
+    CentralDownload download(mHooks.centralDictionary(), mDesigner->dictionary(), [this](int position, int maximum) {
+        ProgressBar1->setMaximum(std::max(maximum, 1));
+        ProgressBar1->setValue(position);
+    });
+    CentralDownload::Result result;
+    const auto refresh = [this] {
+        mDesigner->tables().refresh();
+        mDesigner->namedSql().refresh();
+    };
+    try {
+        result = download.runTables(*mode, page, name);
+    } catch (...) {
+        guarded(refresh);
+        throw;
+    }
+    refresh();
+    if (result.showList)
+        TFObjetos::showLines(result.lines, this);
 }
 
 void TFTabelas::showPage(int page)

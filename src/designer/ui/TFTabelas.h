@@ -61,6 +61,9 @@ public:
         std::function<void(const RowSet &rows)> showResult;
         // The window's place and size: ChildWidth x ChildHeight.
         std::function<QSize()> childSize;
+        // The central dictionary of the update download, opened on first
+        // use.
+        std::function<Connection &()> centralDictionary;
     };
 
     TFTabelas(std::unique_ptr<TableDesigner> designer, Connection &data, Hooks hooks, QWidget *parent = nullptr);
@@ -93,6 +96,15 @@ public:
     void copyResultToMemo();
     void testIntegration();
     void closeWindow();
+    // "Download de Atualização" entry `caption`, on the current page and
+    // table or named text; the progress bar follows it, the lists are read
+    // again and the copied objects listed.
+    void downloadUpdate(const QString &caption);
+    // "Apagar Dados da Tabela": the current table emptied on the data
+    // database after the confirmation.
+    void emptyTable(bool truncate);
+    // "Acessar Dados da Tabela": TFDados on the current table, modally.
+    void openTableData();
 
     // Components, by the names the system gives them where it gives one.
     QListWidget *GroupBar = nullptr;

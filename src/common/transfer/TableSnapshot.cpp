@@ -1,0 +1,144 @@
+#include "common/transfer/TableSnapshot.h"
+
+#include "common/Errors.h"
+#include "common/db/Connection.h"
+#include "common/db/SqlInsert.h"
+#include "common/db/SqlName.h"
+#include "common/transfer/TableColumns.h"
+
+#include <QDir>
+
+namespace {
+
+QList<TableColumn> snapshotColumnsOf(Connection &connection, const QString &table)
+{
+    SqlName::require(table, connection.dialect(), SqlName::Form::Plain,
+                     QStringLiteral("O Nome de Tabela \"%1\" Não É Válido..."));
+    QList<TableColumn> columns = TableColumns::forConnection(connection).read(connection, table);
+    if (columns.isEmpty())
+        throw UserError(QStringLiteral("A Tabela %1 Não Existe no Banco de Dados").arg(table));
+    for (const TableColumn &c : std::as_const(columns))
+        SqlName::require(c.name, connection.dialect(), SqlName::Form::Plain,
+                         QStringLiteral("O Nome de Coluna \"%1\" Não É Válido..."));
+    return columns;
+}
+
+} // namespace
+
+qsizetype TableSnapshot::saveTableSnapshot(Connection &connection, const QString &table, const QString &path)
+{
+    const QList<TableColumn> live = snapshotColumnsOf(connection, table);
+    QList<SnapshotColumn> columns;
+    QStringList names;
+    for (const TableColumn &c : live) {
+        columns.append({c.name, c.kind, c.declared});
+        names << c.name;
+    }
+    const QStringList key = TableColumns::primaryKey(live);
+    TableSnapshotFile file(table.toUpper(), columns, key);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table);
+    if (!key.isEmpty())
+        sql += connection.dialect().orderBy(key, false);
+    const auto cursor = connection.query(sql);
+    QVariantList row;
+    while (cursor->next()) {
+        row.clear();
+        for (int i = 0; i < names.size(); ++i)
+            row.append(cursor->value(i));
+        file.appendRow(row);
+    }
+    file.save(path);
+    return file.rowCount();
+}
+
+TableSnapshotFile TableSnapshot::loadFor(const QString &table, const QString &path)
+{
+    TableSnapshotFile file = TableSnapshotFile::load(path);
+    if (file.table().compare(table, Qt::CaseInsensitive) != 0)
+        throw UserError(QStringLiteral("O Arquivo %1 Contém a Tabela %2, Não a Tabela %3: Nada Foi Restaurado...")
+                            .arg(QDir::toNativeSeparators(path), file.table(), table));
+    return file;
+}
+
+qsizetype TableSnapshot::restoreTableSnapshot(Connection &connection, const QString &table, const QStringList &keyColumns,
+                                              const QString &path)
+{
+    return restoreTableSnapshot(connection, table, keyColumns, loadFor(table, path));
+}
+
+qsizetype TableSnapshot::restoreTableSnapshot(Connection &connection, const QString &table, const QStringList &keyColumns,
+                                              const TableSnapshotFile &file)
+{
+    if (file.table().compare(table, Qt::CaseInsensitive) != 0)
+        throw UserError(QStringLiteral("A Cópia da Tabela %1 Não Pode Ser Restaurada na Tabela %2...").arg(file.table(), table));
+    const QList<TableColumn> live = snapshotColumnsOf(connection, table);
+    if (keyColumns.isEmpty())
+        throw UserError(QStringLiteral("Informe a Chave para Restaurar a Tabela %1...").arg(table));
+
+    // Where each key column and each written column sits in the file row.
+    QList<int> keyAt;
+    QStringList keyNames;
+    for (const QString &k : keyColumns) {
+        const int at = file.columnIndex(k);
+        if (at < 0 || TableColumns::indexOf(live, k) < 0)
+            throw UserError(QStringLiteral("A Coluna %1 da Chave Não Existe na Tabela %2 ou no Arquivo: "
+                                           "Nada Foi Restaurado...")
+                                .arg(k.toUpper(), table));
+        keyAt << at;
+        keyNames << k.toUpper();
+    }
+    QList<int> valueAt;
+    QStringList valueNames;
+    for (const TableColumn &c : live) {
+        const int at = file.columnIndex(c.name);
+        if (c.serverFilled || at < 0)
+            continue;
+        valueAt << at;
+        valueNames << c.name;
+    }
+
+    QStringList sets;
+    QList<int> setAt;
+    for (int i = 0; i < valueNames.size(); ++i) {
+        if (keyNames.contains(valueNames[i]))
+            continue;
+        sets << QStringLiteral("%1 = :V%2").arg(valueNames[i]).arg(i);
+        setAt << i;
+    }
+    QStringList where;
+    for (int i = 0; i < keyNames.size(); ++i)
+        where << QStringLiteral("%1 = :K%2").arg(keyNames[i]).arg(i);
+    const QString whereText = where.join(QStringLiteral(" AND "));
+    const QString update = sets.isEmpty() ? QString()
+                                          : QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                .arg(table, sets.join(QStringLiteral(", ")), whereText);
+    const QString exists = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, whereText);
+    const QString insert = SqlInsert::named(table, valueNames);
+
+    Savepoint whole(connection);
+    qsizetype written = 0;
+    for (const QVariantList &row : file.rows()) {
+        SqlParams keys;
+        for (int i = 0; i < keyAt.size(); ++i)
+            keys.addNormal(QStringLiteral("K%1").arg(i), row[keyAt[i]]);
+        bool found;
+        if (update.isEmpty()) {
+            found = !connection.select(exists, keys).isEmpty();
+        } else {
+            SqlParams params = keys;
+            for (const int i : std::as_const(setAt))
+                params.addNormal(QStringLiteral("V%1").arg(i), row[valueAt[i]]);
+            found = connection.execute(update, params) > 0;
+        }
+        if (!found) {
+            SqlParams values;
+            values.reserve(valueNames.size());
+            for (int i = 0; i < valueNames.size(); ++i)
+                values.addNormal(valueNames[i], row[valueAt[i]]);
+            connection.execute(insert, values);
+        }
+        ++written;
+    }
+    whole.commit();
+    return written;
+}

@@ -1,0 +1,43 @@
+// Saving a table's rows to a snapshot file and upserting them back, on the
+// same installation or another.
+//
+// Promises:
+// - The table name passes SqlName's check before it reaches SQL; the
+//   connection is the one that owns the table (its own database).
+// - A save writes every row of the table, every column the catalogue
+//   lists, through TableSnapshotFile (a failed save leaves the old file).
+// - A restore checks the whole file (TableSnapshotFile::load) and that it
+//   holds this table and the key columns before it writes anything. It
+//   then upserts each file row by the key columns, read from the file row
+//   by name: a live row with those key values is updated, else a row is
+//   inserted. Every column the live table lets a copy write (not identity
+//   nor generated) that the file holds is written; a live column the file
+//   lacks keeps its value on an update and takes its default on an insert;
+//   a file column the live table lacks is not written. No live row is ever
+//   deleted. The rows are neither stamped nor logged.
+// - A restore is whole: inside the caller's transaction it is a savepoint,
+//   outside one a transaction of its own; a row the database refuses
+//   undoes every row of the restore and the error is thrown.
+#pragma once
+
+#include "common/transfer/TableSnapshotFile.h"
+
+class Connection;
+
+class TableSnapshot
+{
+public:
+    // Returns the number of rows written.
+    static qsizetype saveTableSnapshot(Connection &connection, const QString &table, const QString &path);
+
+    // Loads and checks a file for `table` (its own name must be that
+    // table); throws UserError naming the file otherwise.
+    static TableSnapshotFile loadFor(const QString &table, const QString &path);
+    // Upserts the rows of a loaded file; returns the number of rows written.
+    static qsizetype restoreTableSnapshot(Connection &connection, const QString &table, const QStringList &keyColumns,
+                                          const TableSnapshotFile &file);
+    static qsizetype restoreTableSnapshot(Connection &connection, const QString &table, const QStringList &keyColumns,
+                                          const QString &path);
+
+    TableSnapshot() = delete;
+};
