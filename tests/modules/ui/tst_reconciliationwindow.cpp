@@ -89,6 +89,7 @@ private Q_SLOTS:
     void matchTickAndFilter();
     void annulAndCorrectADeposit();
     void refusedWithoutTheWindowsConnection();
+    void theInstallationNamesItsDepositForm();
 
 private:
     PerBackend<Env> mEnvironments;
@@ -190,6 +191,28 @@ void TestReconciliationWindow::refusedWithoutTheWindowsConnection()
     } catch (const UserError &e) {
         QCOMPARE(e.message(), QStringLiteral("A Conciliação Bancária Precisa da Conexão do Formulário que a Abre"));
     }
+}
+
+void TestReconciliationWindow::theInstallationNamesItsDepositForm()
+{
+    PER_BACKEND(env, mEnvironments);
+    ReconciliationFixture::fillMovement(*env->session.dados);
+    env->reported.clear();
+    Connection &data = *env->session.dados;
+    data.execute(QStringLiteral("DELETE FROM PARAMETROS"));
+    data.execute(QStringLiteral("INSERT INTO PARAMETROS (REGISTRO, FORMULARIO_DEPOSITO_LOJA) VALUES (1, 5)"));
+    std::unique_ptr<Connection> window = env->inst->openData();
+    env->reconcile(*window, [&](TFConciliacao_Bancaria *d) {
+        // The line of form 469520 is no deposit here; the one of form 5 is.
+        d->GridBanco->setCurrentCell(2, 0);
+        d->GridSistema->setCurrentCell(1, 0);
+        d->CorrecaoDeposito->click();
+        d->GridSistema->setCurrentCell(0, 0);
+        d->CorrecaoDeposito->click();
+    });
+    data.execute(QStringLiteral("DELETE FROM PARAMETROS"));
+    QCOMPARE(env->reported, (QStringList{QStringLiteral("O Registro Selecionado Não é Depósito..."),
+                                         QStringLiteral("Valor Não Confere...")}));
 }
 
 QTEST_MAIN(TestReconciliationWindow)
