@@ -16,6 +16,7 @@ private Q_SLOTS:
     void remittanceByPosition_data();
     void remittanceByPosition();
     void remittanceRefusesWhatDoesNotFit();
+    void remittanceReadBack();
     void returnOccurrences();
     void malformedReturnsRefused_data();
     void malformedReturnsRefused();
@@ -138,6 +139,36 @@ void TestBankFiles::remittanceRefusesWhatDoesNotFit()
     } catch (const UserError &e) {
         QCOMPARE(e.message(), QStringLiteral("Título NF 1001: O valor \"1000000000000000\" não cabe em 15 posições do "
                                              "arquivo CNAB 240."));
+    }
+}
+
+void TestBankFiles::remittanceReadBack()
+{
+    const QStringList lines = Cnab240::remittance(account(), QDateTime(QDate(2026, 1, 15), QTime(10, 20, 30)), 1);
+    const QList<BankSlipDocument> read = Cnab240::readRemittance(lines);
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(read[0].numeroControle, QStringLiteral("42"));
+    QCOMPARE(read[0].numeroDocumento, QStringLiteral("NF 1001"));
+    QCOMPARE(read[0].nossoNumero, QStringLiteral("12345678"));
+    QCOMPARE(read[0].dataVencimento, QDate(2026, 2, 10));
+    QCOMPARE(read[0].dataDocumento, QDate(2026, 1, 5));
+    QCOMPARE(read[0].valorDocumento, *Decimal::parse(u"1234.56"));
+    QCOMPARE(read[0].nomeSacado, QStringLiteral("JOSE CONCEICAO"));
+    QCOMPARE(read[0].cpfSacado, QStringLiteral("12345678909"));
+    QCOMPARE(read[0].cepSacado, QStringLiteral("01001000"));
+    QCOMPARE(read[0].cidadeSacado, QStringLiteral("SAO PAULO"));
+    QCOMPARE(read[0].valorMultaAtraso, Decimal());
+    QCOMPARE(read[1].numeroControle, QStringLiteral("43"));
+    QCOMPARE(read[1].valorDocumento, Decimal(500));
+    QCOMPARE(read[1].valorMultaAtraso, Decimal(10));
+
+    // A remittance is not a return, nor the other way round.
+    try {
+        Cnab240::readReturn(lines);
+        QFAIL("a remittance was read as a return");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Arquivo de retorno inválido, linha 1: não é um arquivo de retorno (código 1 "
+                                             "na posição 143)."));
     }
 }
 

@@ -320,6 +320,89 @@ BankSlipOccurrence cnabOccurrence(const CnabLine &t, const CnabLine &u, const QS
     return o;
 }
 
+// One detail record (type 3) of a checked file, with its lot's assignor.
+struct CnabDetail
+{
+    CnabLine line;
+    QString assignor;
+};
+
+// The detail records of a whole file checked first: every line 240
+// positions, the file header with `fileCode` (1 remittance, 2 return) at
+// position 143, lots opened and closed, the trailers' counts.
+QList<CnabDetail> cnabDetails(const QStringList &input, QChar fileCode)
+{
+    QList<CnabLine> lines;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        QString text = input[i];
+        while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        // A last line break leaves an empty line behind it.
+        if (text.isEmpty() && i == input.size() - 1)
+            break;
+        if (text.size() != Cnab240::kLineLength)
+            cnabRefuse(int(i + 1), QStringLiteral("tem %1 posições, não %2.").arg(text.size()).arg(Cnab240::kLineLength));
+        lines << CnabLine{int(i + 1), text};
+    }
+    if (lines.isEmpty())
+        cnabRefuse(1, QStringLiteral("o arquivo está vazio."));
+    const CnabLine &header = lines.first();
+    if (header.at(8, 8) != QLatin1String("0"))
+        cnabRefuse(1, QStringLiteral("não começa pelo header de arquivo do layout CNAB 240."));
+    if (header.at(143, 143) != QString(fileCode))
+        cnabRefuse(1, QStringLiteral("não é um arquivo de %1 (código %2 na posição 143).")
+                          .arg(fileCode == QLatin1Char('2') ? QStringLiteral("retorno") : QStringLiteral("remessa"),
+                               header.at(143, 143)));
+
+    QList<CnabDetail> details;
+    QString assignor;
+    qint64 lotRecords = 0;
+    bool inLot = false;
+    bool trailerSeen = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const CnabLine &l = lines[i];
+        if (trailerSeen)
+            cnabRefuse(l.number, QStringLiteral("há registros depois do trailer de arquivo."));
+        const QString type = l.at(8, 8);
+        if (type == QLatin1String("1")) {
+            if (inLot)
+                cnabRefuse(l.number, QStringLiteral("header de lote dentro de outro lote."));
+            inLot = true;
+            lotRecords = 1;
+            assignor = l.at(34, 53).trimmed();
+        } else if (type == QLatin1String("3")) {
+            if (!inLot)
+                cnabRefuse(l.number, QStringLiteral("registro de detalhe fora de um lote."));
+            ++lotRecords;
+            details << CnabDetail{l, assignor};
+        } else if (type == QLatin1String("5")) {
+            if (!inLot)
+                cnabRefuse(l.number, QStringLiteral("trailer de lote fora de um lote."));
+            ++lotRecords;
+            const qint64 counted = cnabCountAt(l, 18, 23);
+            if (counted != lotRecords)
+                cnabRefuse(l.number, QStringLiteral("o trailer de lote conta %1 registros, o lote tem %2.")
+                                         .arg(counted)
+                                         .arg(lotRecords));
+            inLot = false;
+        } else if (type == QLatin1String("9")) {
+            if (inLot)
+                cnabRefuse(l.number, QStringLiteral("trailer de arquivo antes do trailer de lote."));
+            const qint64 counted = cnabCountAt(l, 24, 29);
+            if (counted != lines.size())
+                cnabRefuse(l.number, QStringLiteral("o trailer de arquivo conta %1 registros, o arquivo tem %2.")
+                                         .arg(counted)
+                                         .arg(lines.size()));
+            trailerSeen = true;
+        } else {
+            cnabRefuse(l.number, QStringLiteral("tipo de registro \"%1\" desconhecido.").arg(type));
+        }
+    }
+    if (!trailerSeen)
+        cnabRefuse(lines.last().number, QStringLiteral("o arquivo não termina no trailer de arquivo."));
+    return details;
+}
+
 } // namespace
 
 namespace Cnab240 {
@@ -364,84 +447,85 @@ QStringList remittance(const BankSlipComponent &component, const QDateTime &now,
 
 QList<BankSlipOccurrence> readReturn(const QStringList &input)
 {
-    QList<CnabLine> lines;
-    for (qsizetype i = 0; i < input.size(); ++i) {
-        QString text = input[i];
-        while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
-        // A last line break leaves an empty line behind it.
-        if (text.isEmpty() && i == input.size() - 1)
-            break;
-        if (text.size() != kLineLength)
-            cnabRefuse(int(i + 1), QStringLiteral("tem %1 posições, não %2.").arg(text.size()).arg(kLineLength));
-        lines << CnabLine{int(i + 1), text};
-    }
-    if (lines.isEmpty())
-        cnabRefuse(1, QStringLiteral("o arquivo está vazio."));
-    const CnabLine &header = lines.first();
-    if (header.at(8, 8) != QLatin1String("0"))
-        cnabRefuse(1, QStringLiteral("não começa pelo header de arquivo do layout CNAB 240."));
-    if (header.at(143, 143) != QLatin1String("2"))
-        cnabRefuse(1, QStringLiteral("não é um arquivo de retorno (código %1 na posição 143).").arg(header.at(143, 143)));
-
+    const QList<CnabDetail> details = cnabDetails(input, QLatin1Char('2'));
     QList<BankSlipOccurrence> occurrences;
-    QString assignor;
-    qint64 lotRecords = 0;
-    bool inLot = false;
-    bool trailerSeen = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const CnabLine &l = lines[i];
-        if (trailerSeen)
-            cnabRefuse(l.number, QStringLiteral("há registros depois do trailer de arquivo."));
-        const QString type = l.at(8, 8);
-        if (type == QLatin1String("1")) {
-            if (inLot)
-                cnabRefuse(l.number, QStringLiteral("header de lote dentro de outro lote."));
-            inLot = true;
-            lotRecords = 1;
-            assignor = l.at(34, 53).trimmed();
-        } else if (type == QLatin1String("3")) {
-            if (!inLot)
-                cnabRefuse(l.number, QStringLiteral("registro de detalhe fora de um lote."));
-            ++lotRecords;
-            const QString segment = l.at(14, 14);
-            if (segment == QLatin1String("T")) {
-                if (i + 1 >= lines.size() || lines[i + 1].at(8, 8) != QLatin1String("3")
-                    || lines[i + 1].at(14, 14) != QLatin1String("U"))
-                    cnabRefuse(l.number, QStringLiteral("o segmento T não é seguido de um segmento U."));
-                occurrences << cnabOccurrence(l, lines[i + 1], assignor);
-                ++lotRecords;
-                ++i;
-            } else if (segment == QLatin1String("U")) {
-                cnabRefuse(l.number, QStringLiteral("segmento U sem o segmento T antes dele."));
-            }
-            // Other segments carry nothing the occurrences keep.
-        } else if (type == QLatin1String("5")) {
-            if (!inLot)
-                cnabRefuse(l.number, QStringLiteral("trailer de lote fora de um lote."));
-            ++lotRecords;
-            const qint64 counted = cnabCountAt(l, 18, 23);
-            if (counted != lotRecords)
-                cnabRefuse(l.number, QStringLiteral("o trailer de lote conta %1 registros, o lote tem %2.")
-                                         .arg(counted)
-                                         .arg(lotRecords));
-            inLot = false;
-        } else if (type == QLatin1String("9")) {
-            if (inLot)
-                cnabRefuse(l.number, QStringLiteral("trailer de arquivo antes do trailer de lote."));
-            const qint64 counted = cnabCountAt(l, 24, 29);
-            if (counted != lines.size())
-                cnabRefuse(l.number, QStringLiteral("o trailer de arquivo conta %1 registros, o arquivo tem %2.")
-                                         .arg(counted)
-                                         .arg(lines.size()));
-            trailerSeen = true;
-        } else {
-            cnabRefuse(l.number, QStringLiteral("tipo de registro \"%1\" desconhecido.").arg(type));
+    for (qsizetype i = 0; i < details.size(); ++i) {
+        const CnabLine &l = details[i].line;
+        const QString segment = l.at(14, 14);
+        if (segment == QLatin1String("T")) {
+            if (i + 1 >= details.size() || details[i + 1].line.at(14, 14) != QLatin1String("U"))
+                cnabRefuse(l.number, QStringLiteral("o segmento T não é seguido de um segmento U."));
+            occurrences << cnabOccurrence(l, details[i + 1].line, details[i].assignor);
+            ++i;
+        } else if (segment == QLatin1String("U")) {
+            cnabRefuse(l.number, QStringLiteral("segmento U sem o segmento T antes dele."));
+        }
+        // Other segments carry nothing the occurrences keep.
+    }
+    return occurrences;
+}
+
+static QList<BankSlipDocument> cnabRemittanceDocuments(const QStringList &lines);
+
+QList<BankSlipDocument> readRemittance(const QStringList &lines)
+{
+    try {
+        return cnabRemittanceDocuments(lines);
+    } catch (const UserError &e) {
+        // The checks are the return's; the file is the other kind.
+        QString message = e.message();
+        message.replace(QStringLiteral("Arquivo de retorno inválido"), QStringLiteral("Arquivo de remessa inválido"));
+        throw UserError(message);
+    }
+}
+
+static QList<BankSlipDocument> cnabRemittanceDocuments(const QStringList &lines)
+{
+    QList<BankSlipDocument> documents;
+    for (const CnabDetail &detail : cnabDetails(lines, QLatin1Char('1'))) {
+        const CnabLine &l = detail.line;
+        const QString segment = l.at(14, 14);
+        if (segment == QLatin1String("P")) {
+            BankSlipDocument d;
+            d.nossoNumero = l.at(38, 57).trimmed();
+            d.numeroDocumento = l.at(63, 77).trimmed();
+            d.dataVencimento = cnabDateAt(l, 78);
+            d.valorDocumento = cnabMoneyAt(l, 86, 100);
+            d.tipoDocumentoCobranca = l.at(107, 108);
+            d.aceite = l.at(109, 109);
+            d.dataDocumento = cnabDateAt(l, 110);
+            d.valorJurosDiaAtraso = cnabMoneyAt(l, 127, 141);
+            d.valorDesconto = cnabMoneyAt(l, 151, 165);
+            d.valorAbatimento = cnabMoneyAt(l, 181, 195);
+            d.numeroControle = l.at(196, 220).trimmed();
+            d.diasProtesto = int(cnabCountAt(l, 222, 223));
+            documents << d;
+            continue;
+        }
+        if (documents.isEmpty())
+            cnabRefuse(l.number, QStringLiteral("segmento %1 antes do segmento P do seu título.").arg(segment));
+        BankSlipDocument &d = documents.last();
+        if (segment == QLatin1String("Q")) {
+            const QString document = cnabTrimZeros(l.at(19, 33));
+            const QString kind = l.at(18, 18);
+            if (kind == QLatin1String("1"))
+                d.cpfSacado = document.rightJustified(11, QLatin1Char('0'));
+            else if (kind == QLatin1String("2"))
+                d.cnpjSacado = document.rightJustified(14, QLatin1Char('0'));
+            d.nomeSacado = l.at(34, 73).trimmed();
+            d.enderecoSacado = l.at(74, 113).trimmed();
+            d.bairroSacado = l.at(114, 128).trimmed();
+            d.cepSacado = l.at(129, 136);
+            d.cidadeSacado = l.at(137, 151).trimmed();
+            d.estadoSacado = l.at(152, 153).trimmed();
+            d.sacadorAvalista = l.at(170, 209).trimmed();
+        } else if (segment == QLatin1String("R")) {
+            d.valorMultaAtraso = cnabMoneyAt(l, 75, 89);
+            d.instrucaoCobranca1 = l.at(100, 139).trimmed();
+            d.instrucaoCobranca2 = l.at(140, 179).trimmed();
         }
     }
-    if (!trailerSeen)
-        cnabRefuse(lines.last().number, QStringLiteral("o arquivo não termina no trailer de arquivo."));
-    return occurrences;
+    return documents;
 }
 
 QString reasonDescription(const QString &occurrence, const QString &reason)

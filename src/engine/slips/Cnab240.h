@@ -21,6 +21,9 @@ inline constexpr int kLineLength = 240;
 
 QStringList remittance(const BankSlipComponent &component, const QDateTime &now, int sequence);
 QList<BankSlipOccurrence> readReturn(const QStringList &lines);
+// The titles of a remittance as the bank reads them back (names and
+// addresses as written: upper case without accents), checked as a return.
+QList<BankSlipDocument> readRemittance(const QStringList &lines);
 
 // The standard's description of a reason code for an occurrence code;
 // empty when the standard has none.
