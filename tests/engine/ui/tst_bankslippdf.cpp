@@ -19,6 +19,7 @@ class TestBankSlipPdf : public QObject
 private Q_SLOTS:
     void pagesTextAndBarcode();
     void filesOutsideTheBankFolderRefused();
+    void theInstallationsHtmlReceipt();
 };
 
 namespace {
@@ -154,6 +155,25 @@ void TestBankSlipPdf::filesOutsideTheBankFolderRefused()
     c.padroesBoleto.padroesBoletoImpresso.arquivoLogotipo = QStringLiteral("C:\\QMZ\\COBRANCA\\..\\..\\logo.png");
     QVERIFY_THROWS_EXCEPTION(UserError, BankSlipPdf::write(c, c.pages(), dir.filePath(QStringLiteral("b.pdf"))));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("b.pdf"))));
+}
+
+void TestBankSlipPdf::theInstallationsHtmlReceipt()
+{
+    QTemporaryDir dir;
+    BankSlipComponent c = slips(dir.path());
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("COBRANCA"))));
+    QFile html(dir.filePath(QStringLiteral("COBRANCA/recibo.html")));
+    QVERIFY(html.open(QIODevice::WriteOnly));
+    html.write(QStringLiteral("<h2>Recibo da Farmácia Ímpar</h2><p>Guarde este comprovante.</p>").toUtf8());
+    html.close();
+    c.padroesBoleto.padroesBoletoImpresso.htmlReciboPersonalizado = QStringLiteral("C:\\QMZ\\COBRANCA\\recibo.html");
+    const QString pdf = dir.filePath(QStringLiteral("recibo.pdf"));
+    BankSlipPdf::write(c, c.pages(), pdf);
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                          QStringLiteral("1"), pdf, QStringLiteral("-")});
+    QVERIFY(text.contains(QStringLiteral("Recibo da Farmácia Ímpar")));
+    QVERIFY(text.contains(QStringLiteral("34191.09008 00004.241238 45678.970000 1 13530000123456")));
+    QVERIFY(!text.contains(QStringLiteral("Recibo do Sacado")));
 }
 
 QTEST_MAIN(TestBankSlipPdf)
