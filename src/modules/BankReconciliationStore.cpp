@@ -1,6 +1,7 @@
 #include "modules/BankReconciliationStore.h"
 
 #include "common/db/Connection.h"
+#include "common/Errors.h"
 
 namespace {
 
@@ -34,7 +35,36 @@ QVariant reconciliationTextOrNull(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The conditions that the row still holds what this window read of the
+// columns it writes, their values added to `params`: a second user's
+// change in between leaves the update without a row.
+QString reconciliationUnchanged(const BankReconciliation::Line &read, bool statementSide, SqlParams &params)
+{
+    QString where = QStringLiteral(" AND SELECAO = :ERA_SELECAO");
+    params.set(QStringLiteral("ERA_SELECAO"), read.selected ? QStringLiteral("S") : QStringLiteral("N"));
+    const auto column = [&](const QString &name, const QVariant &value) {
+        if (value.isNull()) {
+            where += QStringLiteral(" AND %1 IS NULL").arg(name);
+        } else {
+            where += QStringLiteral(" AND %1 = :ERA_%1").arg(name);
+            params.set(QStringLiteral("ERA_") + name, value);
+        }
+    };
+    if (statementSide) {
+        column(QStringLiteral("ANULACAO"), reconciliationTextOrNull(read.annulment));
+        column(QStringLiteral("CHAVE_ANULACAO"), read.annulmentKey);
+    } else {
+        // A date's stored text differs between the ways a row was written;
+        // the document changes together with it.
+        column(QStringLiteral("DOCUMENTO"), reconciliationTextOrNull(read.document));
+    }
+    return where;
+}
+
 } // namespace
+
+const QString BankReconciliationStore::kChangedByAnotherUser = QStringLiteral(
+    "Este Lançamento Foi Alterado por Outro Usuário Depois de Lido; Feche e Abra a Conciliação Novamente...");
 
 BankReconciliation BankReconciliationStore::read(const QVariant &movement, qint64 depositForm)
 {
@@ -68,7 +98,7 @@ BankReconciliation::Outcome BankReconciliationStore::apply(BankReconciliation &r
         return outcome;
     try {
         Savepoint step(mConnection);
-        write(reconciliation, outcome);
+        write(before, reconciliation, outcome);
         step.commit();
     } catch (...) {
         reconciliation = before;
@@ -77,28 +107,42 @@ BankReconciliation::Outcome BankReconciliationStore::apply(BankReconciliation &r
     return outcome;
 }
 
-void BankReconciliationStore::write(const BankReconciliation &reconciliation,
+void BankReconciliationStore::write(const BankReconciliation &before, const BankReconciliation &reconciliation,
                                     const BankReconciliation::Outcome &outcome)
 {
     for (int row : outcome.statementChanged) {
         const BankReconciliation::Line &line = reconciliation.statementLines().at(row);
-        mConnection.execute(QStringLiteral("UPDATE MOVIMENTOS_BANCARIOS_BANCO SET SELECAO = :SELECAO, "
-                                           "ANULACAO = :ANULACAO, CHAVE_ANULACAO = :CHAVE "
-                                           "WHERE MOVIMENTO_BANCARIO_BANCO = :LINHA"),
-                            {{QStringLiteral("SELECAO"), line.selected ? QStringLiteral("S") : QStringLiteral("N")},
-                             {QStringLiteral("ANULACAO"), reconciliationTextOrNull(line.annulment)},
-                             {QStringLiteral("CHAVE"), line.annulmentKey},
-                             {QStringLiteral("LINHA"), line.key}});
+        const BankReconciliation::Line &read = before.statementLines().at(row);
+        SqlParams params{{QStringLiteral("SELECAO"), line.selected ? QStringLiteral("S") : QStringLiteral("N")},
+                         {QStringLiteral("ANULACAO"), reconciliationTextOrNull(line.annulment)},
+                         {QStringLiteral("CHAVE"), line.annulmentKey},
+                         {QStringLiteral("LINHA"), line.key}};
+        const QString unchanged = reconciliationUnchanged(read, true, params);
+        const qint64 written = mConnection.execute(
+            QStringLiteral("UPDATE MOVIMENTOS_BANCARIOS_BANCO SET SELECAO = :SELECAO, "
+                           "ANULACAO = :ANULACAO, CHAVE_ANULACAO = :CHAVE "
+                           "WHERE MOVIMENTO_BANCARIO_BANCO = :LINHA")
+                + unchanged,
+            params);
+        if (written == 0)
+            throw UserError(kChangedByAnotherUser);
     }
     for (int row : outcome.systemChanged) {
         const BankReconciliation::Line &line = reconciliation.systemLines().at(row);
-        mConnection.execute(QStringLiteral("UPDATE MOVIMENTOS_BANCARIOS_SISTEMA SET SELECAO = :SELECAO, "
-                                           "DATA = :DATA, DOCUMENTO = :DOCUMENTO "
-                                           "WHERE MOVIMENTO_BANCARIO_SISTEMA = :LINHA"),
-                            {{QStringLiteral("SELECAO"), line.selected ? QStringLiteral("S") : QStringLiteral("N")},
-                             {QStringLiteral("DATA"), line.date.isValid() ? QVariant(line.date) : QVariant()},
-                             {QStringLiteral("DOCUMENTO"), reconciliationTextOrNull(line.document)},
-                             {QStringLiteral("LINHA"), line.key}});
+        const BankReconciliation::Line &read = before.systemLines().at(row);
+        SqlParams params{{QStringLiteral("SELECAO"), line.selected ? QStringLiteral("S") : QStringLiteral("N")},
+                         {QStringLiteral("DATA"), line.date.isValid() ? QVariant(line.date) : QVariant()},
+                         {QStringLiteral("DOCUMENTO"), reconciliationTextOrNull(line.document)},
+                         {QStringLiteral("LINHA"), line.key}};
+        const QString unchanged = reconciliationUnchanged(read, false, params);
+        const qint64 written = mConnection.execute(
+            QStringLiteral("UPDATE MOVIMENTOS_BANCARIOS_SISTEMA SET SELECAO = :SELECAO, "
+                           "DATA = :DATA, DOCUMENTO = :DOCUMENTO "
+                           "WHERE MOVIMENTO_BANCARIO_SISTEMA = :LINHA")
+                + unchanged,
+            params);
+        if (written == 0)
+            throw UserError(kChangedByAnotherUser);
     }
     if (outcome.deposit) {
         const BankReconciliation::DepositCorrection &deposit = *outcome.deposit;

@@ -63,8 +63,8 @@ void TestDemoContent::installsOnce()
     QCOMPARE(data->selectValue(QStringLiteral("SELECT CIDADE FROM CLIENTES WHERE NOME = 'Ana Souza'")).toString(),
              QStringLiteral("São Paulo"));
     const QString menu = data->schemaOf(inst->environment().dictionaryDatabase) + QStringLiteral(".MENU");
-    // The shop's two groups beside the installation's own "Administração".
-    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE REGISTRO_PAI IS NULL").arg(menu)), 3);
+    // The shop's three groups beside the installation's own "Administração".
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE REGISTRO_PAI IS NULL").arg(menu)), 4);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EXECUCAO = 'PEDIDOS' AND TIPO = 1").arg(menu)), 1);
 
     // Two queries in the queries menu, one with dates, a lookup, a group, a
@@ -120,11 +120,11 @@ void TestDemoContent::installsOnce()
     QCOMPARE(runner.run(reportSql("SQL_SUB01"), {{QStringLiteral("PEDIDO"), 1}}).rowCount(), 2);
 
     // The administrator works in every demonstration form, query and report at once
-    // (the four demonstration forms beside the installation's three of its own).
+    // (the seven demonstration forms beside the installation's three of its own).
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_FORMULARIOS F JOIN USUARIOS U ON "
                                          "U.USUARIO = F.USUARIO WHERE U.LOGIN = 'ADMIN' AND F.INCLUSAO = 'S' AND "
                                          "F.ALTERACAO = 'S' AND F.EXCLUSAO = 'S' AND F.IMPRESSAO = 'S' AND F.EDI_EXPORT = 'S'")),
-             7);
+             10);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_CONSULTAS C JOIN USUARIOS U ON "
                                          "U.USUARIO = C.USUARIO WHERE U.LOGIN = 'ADMIN'")),
              2);
@@ -135,8 +135,24 @@ void TestDemoContent::installsOnce()
     // A second start finds it there and adds nothing.
     QVERIFY(!DemoContent::install(*dictionary, *data, shippedDocument()));
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
-    // The shop's five menu rows and the administration group's four.
-    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1").arg(menu)), 9);
+    // The shop's nine menu rows and the administration group's four.
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM %1").arg(menu)), 13);
+
+    // The bank windows: receivables printing slips from their final save,
+    // an account with a range, a movement whose lines open the
+    // reconciliation.
+    QCOMPARE(dictionary->selectValue(QStringLiteral("SELECT IMPRESSAO FROM FORMULARIOS WHERE FORMULARIO = 'COBRANCAS'"))
+                 .toString(),
+             QStringLiteral("BOLETO_COBREBEM"));
+    QVERIFY(dictionary->selectValue(QStringLiteral("SELECT SQL_GRAVACAO_FINAL FROM TABELAS WHERE TABELA = 'COBRANCAS'"))
+                .toString()
+                .contains(QStringLiteral("CREATE TEMP TABLE COBRANCA_BANCARIA")));
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM CAMPOS WHERE HELP = 'CONSULTA_CONCILIACAO'")), 2);
+    QCOMPARE(count(*data, QStringLiteral("SELECT NOSSO_NUMERO_FINAL FROM CONTAS_BANCARIAS_COBRANCAS "
+                                         "WHERE CONTA_BANCARIA = 1")),
+             99999999);
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM MOVIMENTOS_BANCARIOS_SISTEMA WHERE FORMULARIO_ORIGEM = 469520")),
+             1);
 }
 
 void TestDemoContent::badDocumentsWriteNothing_data()

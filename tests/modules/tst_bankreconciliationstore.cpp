@@ -3,104 +3,27 @@
 // written by key inside the window's transaction (undone with it, nothing
 // committed here), and a deposit correction written whole or not at all.
 #include "PerBackend.h"
-#include "SampleBusinessTables.h"
+#include "ReconciliationFixture.h"
 
+#include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/dictionary/DictionaryRows.h"
 #include "modules/BankReconciliationStore.h"
 
 #include <QtTest>
 
+using namespace ReconciliationFixture;
+
 namespace {
-
-TableDef reconciliationTable(const QString &name, const QString &key, qint64 numid, bool statementSide)
-{
-    using DictionaryRows::field;
-    const QString number = QStringLiteral("N");
-    const QString alpha = QStringLiteral("A");
-    FieldDef keyField = field(key, QStringLiteral("Linha"), number, 10, 0);
-    keyField.requerido = QStringLiteral("S");
-    QList<FieldDef> fields{keyField,
-                           field(QStringLiteral("MOVIMENTO_BANCARIO"), QStringLiteral("Movimento"), number, 10, 0),
-                           field(QStringLiteral("ORIGEM_REGISTRO"), QStringLiteral("Registro"), number, 10, 0),
-                           field(QStringLiteral("DATA"), QStringLiteral("Data"), QStringLiteral("D"), 1),
-                           field(QStringLiteral("HISTORICO"), QStringLiteral("Histórico"), alpha, 60),
-                           field(QStringLiteral("DOCUMENTO"), QStringLiteral("Número"), alpha, 20),
-                           field(QStringLiteral("DEBITO"), QStringLiteral("Débito"), number, 15, 2),
-                           field(QStringLiteral("CREDITO"), QStringLiteral("Crédito"), number, 15, 2),
-                           field(QStringLiteral("SELECAO"), QStringLiteral("Seleção"), alpha, 1)};
-    if (statementSide) {
-        fields << field(QStringLiteral("ANULACAO"), QStringLiteral("Anulação"), alpha, 1)
-               << field(QStringLiteral("CHAVE_ANULACAO"), QStringLiteral("Chave"), number, 10, 0);
-    }
-    return DictionaryRows::table(name, name, numid, fields);
-}
-
-TableDef depositTable()
-{
-    using DictionaryRows::field;
-    FieldDef key = field(QStringLiteral("DEPOSITO_LOJA"), QStringLiteral("Depósito"), QStringLiteral("N"), 10, 0);
-    key.requerido = QStringLiteral("S");
-    return DictionaryRows::table(
-        QStringLiteral("DEPOSITOS_BANCARIOS_LOJAS_DINH"), QStringLiteral("Depósitos"), 100313,
-        {key, field(QStringLiteral("DATA_COMPENSACAO"), QStringLiteral("Compensação"), QStringLiteral("D"), 1),
-         field(QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento"), QStringLiteral("N"), 15, 0)});
-}
 
 struct Env
 {
     explicit Env(std::unique_ptr<TestInstallation> installation) : inst(std::move(installation))
     {
-        auto dictionary = inst->openDictionary();
-        SampleBusinessTables::add(
-            *dictionary, inst->data(),
-            {reconciliationTable(QStringLiteral("MOVIMENTOS_BANCARIOS_BANCO"),
-                                 QStringLiteral("MOVIMENTO_BANCARIO_BANCO"), 100311, true),
-             reconciliationTable(QStringLiteral("MOVIMENTOS_BANCARIOS_SISTEMA"),
-                                 QStringLiteral("MOVIMENTO_BANCARIO_SISTEMA"), 100312, false),
-             depositTable()});
+        createTables(*inst->openDictionary(), inst->data());
     }
     std::unique_ptr<TestInstallation> inst;
 };
-
-// key, movement, form, origin record, document, debit, credit, ticked
-void insertLine(Connection &data, const QString &table, const QString &keyColumn, const QVariantList &v)
-{
-    data.execute(QStringLiteral("INSERT INTO %1 (%2, MOVIMENTO_BANCARIO, FORMULARIO_ORIGEM, ORIGEM_REGISTRO, DATA, "
-                                "HISTORICO, DOCUMENTO, DEBITO, CREDITO, SELECAO) "
-                                "VALUES (:K, :M, :F, :O, :D, 'Linha', :DOC, :DEB, :CRED, :S)")
-                     .arg(table, keyColumn),
-                 {{QStringLiteral("K"), v[0]},
-                  {QStringLiteral("M"), v[1]},
-                  {QStringLiteral("F"), v[2]},
-                  {QStringLiteral("O"), v[3]},
-                  {QStringLiteral("D"), QDate(2026, 3, 2)},
-                  {QStringLiteral("DOC"), v[4]},
-                  {QStringLiteral("DEB"), v[5]},
-                  {QStringLiteral("CRED"), v[6]},
-                  {QStringLiteral("S"), v[7]}});
-}
-
-// Movement 1: statement 1 (debit 1234.56), 2 (credit 1234.56), 3 (a
-// deposit of 250); system 10 (debit 1234.56), 11 (the deposit, wrongly
-// numbered). Movement 2 has one line a side.
-void fillMovement(Connection &data)
-{
-    for (const char *table : {"MOVIMENTOS_BANCARIOS_BANCO", "MOVIMENTOS_BANCARIOS_SISTEMA", "DEPOSITOS_BANCARIOS_LOJAS_DINH"})
-        data.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-    const QString bank = QStringLiteral("MOVIMENTOS_BANCARIOS_BANCO");
-    const QString bankKey = QStringLiteral("MOVIMENTO_BANCARIO_BANCO");
-    const QString system = QStringLiteral("MOVIMENTOS_BANCARIOS_SISTEMA");
-    const QString systemKey = QStringLiteral("MOVIMENTO_BANCARIO_SISTEMA");
-    insertLine(data, bank, bankKey, {3, 1, 0, 0, QStringLiteral("98765"), QStringLiteral("0"), QStringLiteral("250.00"), QStringLiteral("N")});
-    insertLine(data, bank, bankKey, {1, 1, 0, 0, QStringLiteral("500"), QStringLiteral("1234.56"), QStringLiteral("0"), QStringLiteral("N")});
-    insertLine(data, bank, bankKey, {2, 1, 0, 0, QStringLiteral("501"), QStringLiteral("0"), QStringLiteral("1234.56"), QStringLiteral("N")});
-    insertLine(data, bank, bankKey, {4, 2, 0, 0, QStringLiteral("500"), QStringLiteral("1234.56"), QStringLiteral("0"), QStringLiteral("N")});
-    insertLine(data, system, systemKey, {11, 1, 469520, 77, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("250"), QStringLiteral("N")});
-    insertLine(data, system, systemKey, {10, 1, 5, 0, QStringLiteral("500"), QStringLiteral("1234.56"), QStringLiteral("0"), QStringLiteral("N")});
-    insertLine(data, system, systemKey, {12, 2, 5, 0, QStringLiteral("500"), QStringLiteral("1234.56"), QStringLiteral("0"), QStringLiteral("N")});
-    data.execute(QStringLiteral("INSERT INTO DEPOSITOS_BANCARIOS_LOJAS_DINH (DEPOSITO_LOJA, NUMERO_DOCUMENTO) VALUES (77, 1)"));
-}
 
 QStringList column(Connection &data, const QString &sql)
 {
@@ -136,6 +59,7 @@ private Q_SLOTS:
     void readsTheMovementsLinesInKeyOrder();
     void actionsBelongToTheWindowsTransaction();
     void depositCorrectionIsWrittenWholeOrNotAtAll();
+    void twoUsersOnOneMovement();
 
 private:
     PerBackend<Env> mEnvironments;
@@ -225,6 +149,40 @@ void TestBankReconciliationStore::depositCorrectionIsWrittenWholeOrNotAtAll()
     const RowSet system = data.select(QStringLiteral(
         "SELECT DOCUMENTO FROM MOVIMENTOS_BANCARIOS_SISTEMA WHERE MOVIMENTO_BANCARIO_SISTEMA = 11"));
     QCOMPARE(system.value(0, 0).toString(), QStringLiteral("98765"));
+}
+
+void TestBankReconciliationStore::twoUsersOnOneMovement()
+{
+    PER_BACKEND(env, mEnvironments);
+    Connection &first = env->inst->data();
+    fillMovement(first);
+    std::unique_ptr<Connection> second = env->inst->openData();
+    BankReconciliationStore mine(first);
+    BankReconciliationStore theirs(*second);
+    BankReconciliation myLines = mine.read(1);
+    BankReconciliation theirLines = theirs.read(1);
+
+    mine.apply(myLines, [](BankReconciliation &r) { return r.toggleStatement(0); });
+    mine.apply(myLines, [](BankReconciliation &r) { return r.annul(1); });
+    // The other user's view is stale for both lines: neither tick nor
+    // annulment of theirs overwrites what was written.
+    for (const auto &action : {BankReconciliationStore::Action([](BankReconciliation &r) { return r.toggleStatement(0); }),
+                               BankReconciliationStore::Action([](BankReconciliation &r) { return r.annul(1); })}) {
+        try {
+            theirs.apply(theirLines, action);
+            QFAIL("a stale line was written over");
+        } catch (const UserError &e) {
+            QCOMPARE(e.message(), BankReconciliationStore::kChangedByAnotherUser);
+        }
+    }
+    QVERIFY(!theirLines.statementLines()[0].selected);
+    QCOMPARE(theirLines.statementLines()[1].annulment, QString());
+    QCOMPARE(bankRows(first), (QStringList{"1:S::", "2:N:X:", "3:N::", "4:N::"}));
+
+    // Read again, their change goes through.
+    theirLines = theirs.read(1);
+    theirs.apply(theirLines, [](BankReconciliation &r) { return r.toggleStatement(0); });
+    QCOMPARE(bankRows(first), (QStringList{"1:N::", "2:N:X:", "3:N::", "4:N::"}));
 }
 
 QTEST_GUILESS_MAIN(TestBankReconciliationStore)

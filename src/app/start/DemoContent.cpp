@@ -64,11 +64,13 @@ TableDef readTable(const QJsonObject &o)
             field.dadosCampo = identifier(f.value(QLatin1String("dados_campo")), QStringLiteral("dados_campo"));
             field.dadosChave = identifier(f.value(QLatin1String("dados_chave")), QStringLiteral("dados_chave"));
         }
+        field.help = f.value(QLatin1String("help")).toString();
         field.linhas = f.value(QLatin1String("linhas")).toInt(1);
         if (f.contains(QLatin1String("largura")))
             field.largura = f.value(QLatin1String("largura")).toInt();
         t.fields.append(field);
     }
+    t.sqlGravacaoFinal = o.value(QLatin1String("sql_gravacao_final")).toString();
     int ordem = 0;
     for (const QJsonValue &d : o.value(QLatin1String("details")).toArray())
         t.details.append({ordem += 10, identifier(d, QStringLiteral("detail"))});
@@ -149,6 +151,9 @@ FormDef readForm(const QJsonObject &o)
     f.numid = o.value(QLatin1String("numid")).toInteger();
     // The header's height above the detail tabs; absent leaves the default.
     f.formSplitter = o.value(QLatin1String("splitter")).toInt();
+    // The form's first document ("BOLETO_COBREBEM" prints bank slips).
+    if (const QString print = o.value(QLatin1String("impressao")).toString(); !print.isEmpty())
+        f.impressoes << print;
     for (const QJsonValue &vv : o.value(QLatin1String("views")).toArray()) {
         const QJsonObject v = vv.toObject();
         ViewDef view;
@@ -394,8 +399,12 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
         Transaction transaction(dictionary);
         for (const TableDef &t : tables)
             DictionaryRows::writeTable(dictionary, t);
-        for (const FormDef &f : forms)
+        for (const FormDef &f : forms) {
             DictionaryRows::writeForm(dictionary, f);
+            if (!f.impressoes.isEmpty())
+                dictionary.execute(QStringLiteral("UPDATE FORMULARIOS SET IMPRESSAO = :I WHERE FORMULARIO = :F"),
+                                   {{QStringLiteral("I"), f.impressoes.first()}, {QStringLiteral("F"), f.formulario}});
+        }
         for (const DemoObject &o : objects)
             StoredProperties::save(dictionary, o.form, o.object, o.stream);
         QList<std::pair<QString, SqlParams>> definitions = totals;

@@ -28,6 +28,12 @@ bool SqlTrace::isOn() const
     return mState->owner && mState->sink;
 }
 
+void SqlTrace::note(const QString &line) const
+{
+    if (isOn())
+        mState->sink(line);
+}
+
 QString SqlTrace::lineFor(const QString &sql, const SqlParams &params) const
 {
     return mState->lineFor(sql, params);

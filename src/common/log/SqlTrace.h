@@ -32,6 +32,9 @@ public:
     // Lines go to `sink` while `owner` lives (or until another sink).
     void setSink(QObject *owner, Sink sink);
     bool isOn() const;
+    // A line of the program's own (a step of work that is not a
+    // statement) shown while the trace is on.
+    void note(const QString &line) const;
 
     // The line shown for one statement.
     QString lineFor(const QString &sql, const SqlParams &params) const;

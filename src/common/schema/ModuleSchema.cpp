@@ -121,4 +121,12 @@ void addModuleSchema(SchemaCatalogue &catalogue)
                                          .longText(QStringLiteral("INSTRUCAO"))
                                          .primaryKey({QStringLiteral("OPCAO")}));
                    }});
+    // The form whose system lines the reconciliation takes for store cash
+    // deposits: a form's number is made where it was created, so each
+    // installation names its own.
+    catalogue.add({SchemaRole::Data, 13, QStringLiteral("formulário dos depósitos das lojas"), [](SchemaWriter &w) {
+                       ColumnSpec form{QStringLiteral("FORMULARIO_DEPOSITO_LOJA"), ColumnType::Integer};
+                       form.defaultLiteral = QStringLiteral("469520");
+                       w.addColumn(QStringLiteral("PARAMETROS"), form);
+                   }});
 }

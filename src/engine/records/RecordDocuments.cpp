@@ -113,8 +113,12 @@ void RecordDocuments::preview()
 {
     requireRight(QStringLiteral("VISUALIZACAO"));
     requirePending(kPreviewPending);
-    if (firstReport(mForm) == QLatin1String("BOLETO_COBREBEM"))
-        throw UserError(kBankSlipsMissing);
+    if (firstReport(mForm) == QLatin1String("BOLETO_COBREBEM")) {
+        if (!mServices.printBankSlips)
+            throw UserError(kBankSlipsMissing);
+        mServices.printBankSlips();
+        return;
+    }
     previewFiscalDocument();
     const QStringList reports = RecordPrintChoice::reportsToOpen(printSettings(mForm), RecordPrintMode::Preview,
                                                                  [this](const QString &f) { return fieldText(f); });

@@ -43,6 +43,8 @@ struct RecordDocumentServices
     // The recipient of a mailed document, proposed; nothing when cancelled.
     std::function<std::optional<QString>(const QString &proposed)> askRecipient;
     std::function<void(const SmtpAccount &account, const MailMessage &message)> sendMail;
+    // The window's bank slips printed and shown; empty: the window has none.
+    std::function<void()> printBankSlips;
 };
 
 class RecordDocuments

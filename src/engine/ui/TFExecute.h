@@ -31,6 +31,7 @@ class Connection;
 class DataGrid;
 class CentralReplicator;
 class FinalSave;
+class BankSlips;
 class FormScriptBinding;
 class FormInputHandler;
 class QAction;
@@ -101,6 +102,10 @@ public:
     // What those buttons run; its services are replaceable (tests answer
     // the recipient and keep files from the desktop).
     RecordDocuments &recordDocuments() const { return *mDocuments; }
+    // The window's bank slips: loaded by the final save, printed by the
+    // preview, written to the remittance by the EDI export, a return file
+    // read by the EDI receive.
+    BankSlips &bankSlips() const { return *mBankSlips; }
     const FormLayoutPlan &plan() const { return mPlan; }
 
     // --- the tools of the toolbar and of the tools menu ---
@@ -283,6 +288,7 @@ private:
     std::unique_ptr<RecordOperations> mRecords;
     std::unique_ptr<SavePipeline> mSave;
     std::unique_ptr<FinalSave> mFinalSave;
+    std::unique_ptr<BankSlips> mBankSlips;
     std::unique_ptr<CentralReplicator> mReplicator;
     std::unique_ptr<RecordDocuments> mDocuments;
     std::unique_ptr<FormCommands> mCommands;

@@ -11,6 +11,8 @@
 #include "engine/records/NfeRobotCall.h"
 #include "engine/records/RecordOperations.h"
 #include "engine/records/SavePipeline.h"
+#include "engine/slips/BankSlips.h"
+#include "engine/ui/BankSlipPdf.h"
 #include "engine/ui/WindowPrompts.h"
 
 #include <QDir>
@@ -23,12 +25,18 @@ void TFExecute::buildSaveServices()
     if (mSessionState)
         mFinalSave->setFiscalFolder(
             QDir(mSessionState->installRoot).absoluteFilePath(mSessionState->settings.fiscalFolder));
+    mBankSlips = std::make_unique<BankSlips>(*mSession, *mSessionState);
+    mBankSlips->services().paint = &BankSlipPdf::write;
+    mBankSlips->services().openFile = [this](const QString &path) { mDocuments->services().openFile(path); };
+    mFinalSave->loadBankSlips = [this](const RowSet &rows) { mBankSlips->load(rows); };
+    mDocuments->services().printBankSlips = [this] { mBankSlips->print(); };
     SaveServices &services = mSave->services();
     services.finalSave = [this](const QString &text) { return mFinalSave->run(text); };
     mReplicator = std::make_unique<CentralReplicator>(*mRecords);
     services.replicate = [this] { mReplicator->replicate(); };
     services.rolledBack = [this] {
         mFinalSave->rolledBack();
+        mBankSlips->rolledBack();
         mReplicator->rolledBack();
         mPrompts->closeProgress();
     };

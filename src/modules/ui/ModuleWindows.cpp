@@ -3,9 +3,14 @@
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "common/Errors.h"
+#include "common/dataset/Dataset.h"
+#include "common/db/Connection.h"
+#include "engine/autofill/AutoFillRegistry.h"
+#include "engine/form/FormSession.h"
 #include "common/session/SessionState.h"
 #include "dialogs/SharedDialogs.h"
 #include "modules/ui/TFAcoes_CRM.h"
+#include "modules/ui/TFConciliacao_Bancaria.h"
 #include "modules/ui/TFCRM.h"
 #include "modules/ui/TFGED.h"
 #include "modules/ui/TFLembretes.h"
@@ -13,8 +18,62 @@
 #include "modules/ui/TFProjetos.h"
 #include "modules/ui/TFWorkflw.h"
 
+namespace {
+
+// The deposit form the installation names (PARAMETROS), or the default.
+qint64 reconciliationDepositForm(Connection &connection)
+{
+    try {
+        const QVariant form = connection.selectGuarded(
+            QStringLiteral("SELECT FORMULARIO_DEPOSITO_LOJA FROM PARAMETROS ORDER BY REGISTRO")).value(0, 0);
+        if (!form.isNull() && form.toLongLong() > 0)
+            return form.toLongLong();
+    } catch (const UserError &) {
+    }
+    return BankReconciliation::DefaultDepositForm;
+}
+
+} // namespace
+
 void registerModuleWindows(WindowFactory &factory)
 {
+    // Over the opening form window's connection (sharedConnection) and the
+    // movement in the slot "MOVIMENTO_BANCARIO"; shown modally here, its
+    // writes left to that window's transaction.
+    factory.add(QStringLiteral("TFConciliacao_Bancaria"), [](const OpenRequest &request, WindowShell &) -> QObject * {
+        if (!request.sharedConnection)
+            throw UserError(QStringLiteral("A Conciliação Bancária Precisa da Conexão do Formulário que a Abre"));
+        QString movement;
+        for (int slot = 1; slot <= OpenRequest::kParamSlots; ++slot) {
+            if (request.paramName(slot).compare(QLatin1String("MOVIMENTO_BANCARIO"), Qt::CaseInsensitive) == 0)
+                movement = request.paramValue(slot);
+        }
+        if (movement.trimmed().isEmpty())
+            throw UserError(QStringLiteral("Informe o Movimento Bancário da Conciliação..."));
+        Connection &connection = *request.sharedConnection;
+        TFConciliacao_Bancaria &dialog = SharedDialogs::get<TFConciliacao_Bancaria>();
+        dialog.openFor(connection, movement, reconciliationDepositForm(connection));
+        struct Close
+        {
+            TFConciliacao_Bancaria &dialog;
+            ~Close() { dialog.closeLists(); }
+        } close{dialog};
+        dialog.exec();
+        return nullptr;
+    });
+    // The auto-fill keyword of a bank movement's field: the movement is the
+    // master's first field.
+    AutoFillRegistry::standard().add(QStringLiteral("CONSULTA_CONCILIACAO"), [](AutoFillContext &context) {
+        OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFConciliacao_Bancaria"), QString(),
+                                                     OpenRequest::Mode::Detached);
+        if (!context.shell || !context.form || !context.master)
+            throw UserError(WindowFactory::missingMessage(QStringLiteral("TFConciliacao_Bancaria")));
+        request.sharedConnection = &context.form->connection();
+        request.setParamName(1, QStringLiteral("MOVIMENTO_BANCARIO"));
+        request.setParamValue(1, context.master->field(0).asString());
+        context.shell->open(request);
+    });
+
     // The openers (a record's documents button, a query's "GED" column)
     // name the record in the request's slots and get nothing back: the
     // dialog is shown modally here and kept for the next opening.
