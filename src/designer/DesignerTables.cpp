@@ -41,6 +41,7 @@ QList<DesignerTable> makeTables()
         row("CONSULTAS", "", "CONSULTA", "", "", object),
         row("CONSULTAS_CAMPOS", "CONSULTAS", "CONSULTA.ORDEM", "ORDEM", "CONSULTA", reposts),
         row("CONSULTAS_PARAMS", "CONSULTAS", "CONSULTA.ORDEM", "ORDEM", "CONSULTA", reposts),
+        row("CONSULTAS_NIVEIS", "CONSULTAS", "CONSULTA.ORDEM", "ORDEM", "CONSULTA", reposts),
         row("RELATORIOS", "", "RELATORIO", "", "", object),
         row("RELATORIOS_PARAMS", "RELATORIOS", "RELATORIO.ORDEM", "ORDEM", "RELATORIO", reposts),
         row("CUBOS", "", "CUBO", "", "", numbered),

@@ -185,6 +185,10 @@ void DesignerWrites::written(Dataset &d)
         && (object->isEditing() || !object->isEmpty())) {
         const bool wasBrowsing = !object->isEditing();
         try {
+            // Read again first: another developer's re-post of the same
+            // object since it was read is no conflict with a stamp.
+            if (wasBrowsing)
+                object->refreshRecord();
             object->edit();
             object->post();
         } catch (...) {

@@ -4,6 +4,7 @@
 #include "common/dataset/Dataset.h"
 #include "common/db/Connection.h"
 #include "designer/DesignerWrites.h"
+#include "designer/ObjectDefinitions.h"
 #include "designer/ObjectFinder.h"
 
 namespace {
@@ -84,18 +85,10 @@ FormDefinitions::FormDefinitions(DesignerWrites &writes) : mWrites(writes)
 
     // Writing.
     mWrites.attach(*mForms, nullptr, [this](Dataset &forms) {
-        const QString code = forms.fieldByName(kFormulario).asString().trimmed();
-        if (code.isEmpty())
-            throw UserError(QStringLiteral("Informe o Código do Formulário Antes de Gravar..."));
-        const Field &name = forms.fieldByName(kFormulario);
-        if (forms.state() == DatasetState::Edit && Field::sameValue(name.value(), name.oldValue()))
-            return;
-        if (mWrites.dictionary()
-                .selectValue(QStringLiteral("SELECT count(*) FROM FORMULARIOS WHERE FORMULARIO = :F"),
-                             {{QStringLiteral("F"), code}})
-                .toLongLong()
-            > 0)
-            throw UserError(QStringLiteral("O Formulário %1 Já Existe: Informe Outro Código...").arg(code));
+        ObjectDefinitions::refuseBadCode(
+            mWrites, forms, kFormulario, QStringLiteral("Informe o Código do Formulário Antes de Gravar..."),
+            QStringLiteral("O Formulário %1 Já Existe: Informe Outro Código...")
+                .arg(forms.fieldByName(kFormulario).asString().trimmed()));
     });
     // A view of a form not stored yet stores the form first, in the view's
     // transaction: the view never stands without its form.
@@ -196,25 +189,10 @@ void FormDefinitions::descriptionLeft()
         mViews->append();
 }
 
-void FormDefinitions::settle(Dataset &ds, const QString &required, const QString &message)
-{
-    if (!ds.isEditing())
-        return;
-    if (!isBlank(ds.fieldByName(required))) {
-        ds.post();
-        return;
-    }
-    if (!ds.isModified()) {
-        ds.cancel();
-        return;
-    }
-    throw UserError(message);
-}
-
 void FormDefinitions::save()
 {
-    settle(*mViews, kTableColumn, QStringLiteral("Informe a Tabela da Visão (Coluna \"Tabela\") Antes de Gravar..."));
-    settle(*mViewFields, kFieldColumn, QStringLiteral("Informe o Campo (Coluna \"Campo\") Antes de Gravar..."));
+    ObjectDefinitions::settle(*mViews, kTableColumn, QStringLiteral("Informe a Tabela da Visão (Coluna \"Tabela\") Antes de Gravar..."));
+    ObjectDefinitions::settle(*mViewFields, kFieldColumn, QStringLiteral("Informe o Campo (Coluna \"Campo\") Antes de Gravar..."));
     for (Dataset *ds : {mFunctions.get(), mAuxiliaries.get(), mWorkflow.get()})
         ds->checkBrowseMode();
     mWrites.saveObject(*mForms);

@@ -98,10 +98,6 @@ public:
     static QString workflowTypeMessage();
 
 private:
-    // Posts or refuses a pending row by its required column; cancels an
-    // appended one nobody typed in.
-    static void settle(Dataset &ds, const QString &required, const QString &message);
-
     DesignerWrites &mWrites;
     std::unique_ptr<Dataset> mForms, mViews, mViewFields, mFunctions, mAuxiliaries, mWorkflow, mObjects;
 };

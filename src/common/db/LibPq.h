@@ -25,6 +25,8 @@
     X(PQfname)                                                                                     \
     X(PQfreeCancel)                                                                                \
     X(PQfreemem)                                                                                   \
+    X(PQftable)                                                                                    \
+    X(PQftablecol)                                                                                 \
     X(PQftype)                                                                                     \
     X(PQgetCancel)                                                                                 \
     X(PQgetResult)                                                                                 \

@@ -1,6 +1,7 @@
 #include "common/db/PostgresConnection.h"
 
 #include "common/Decimal.h"
+#include "common/db/ColumnOrigin.h"
 #include "common/db/SqlText.h"
 #include "common/db/StoredDateTime.h"
 #include "common/db/TextRoom.h"
@@ -196,7 +197,7 @@ private:
     QVarLengthArray<ColumnType_, 8> mTypes;
 };
 
-class PostgresCursor final : public Cursor
+class PostgresCursor final : public Cursor, public ColumnOriginSource
 {
 public:
     explicit PostgresCursor(PGresult *r) : mRows(std::make_shared<PostgresRows>(r)), mRowCount(mRows->rowCount()) {}
@@ -219,7 +220,33 @@ public:
     std::shared_ptr<const KeptRows> keptRows() const override { return mRows; }
     int rowIndex() const override { return mRow; }
 
+    // The server gives the table's id and the column's number; the names
+    // are read from the catalogue once per table.
+    QString columnOrigin(int column, Connection &connection) const override
+    {
+        if (column < 0 || column >= mRows->columnCount())
+            return {};
+        const quint32 table = pq().PQftable(mRows->result(), column);
+        const int number = pq().PQftablecol(mRows->result(), column);
+        if (table == 0 || number <= 0)
+            return {};
+        auto known = mOrigins.find(table);
+        if (known == mOrigins.end()) {
+            QHash<int, QString> names;
+            const RowSet rows = connection.select(
+                QStringLiteral("SELECT a.attnum, c.relname, a.attname FROM pg_catalog.pg_attribute a JOIN "
+                               "pg_catalog.pg_class c ON c.oid = a.attrelid WHERE a.attrelid::bigint = :T AND "
+                               "a.attnum > 0"),
+                {{QStringLiteral("T"), qint64(table)}});
+            for (const QVariantList &r : rows.rows())
+                names.insert(r.value(0).toInt(), (r.value(1).toString() + QLatin1Char('.') + r.value(2).toString()).toUpper());
+            known = mOrigins.insert(table, names);
+        }
+        return known->value(number);
+    }
+
 private:
+    mutable QHash<quint32, QHash<int, QString>> mOrigins;
     std::shared_ptr<PostgresRows> mRows;
     int mRowCount;
     int mRow = -1;

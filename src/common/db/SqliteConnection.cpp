@@ -1,6 +1,7 @@
 #include "common/db/SqliteConnection.h"
 
 #include "common/Decimal.h"
+#include "common/db/ColumnOrigin.h"
 #include "common/db/StoredDateTime.h"
 #include "common/db/TextRoom.h"
 #include "common/install/PasswordDigest.h"
@@ -271,7 +272,7 @@ public:
     QStringList names;
 };
 
-class SqliteCursor final : public Cursor
+class SqliteCursor final : public Cursor, public ColumnOriginSource
 {
 public:
     // `handle`, when the statement is a kept one, holds its decoder;
@@ -351,6 +352,19 @@ public:
         if (!mOnRow || column < 0 || column >= mColumns)
             return {};
         return readRaw(mStatement, column, mDecoder->kinds.at(column));
+    }
+
+    // The statement's metadata names the table and column a result column
+    // is read from (SQLite built with its column metadata, as Debian's is).
+    QString columnOrigin(int column, Connection &) const override
+    {
+        if (column < 0 || column >= mColumns)
+            return {};
+        const char *table = sqlite3_column_table_name(mStatement, column);
+        const char *origin = sqlite3_column_origin_name(mStatement, column);
+        if (!table || !origin)
+            return {};
+        return (QString::fromUtf8(table) + QLatin1Char('.') + QString::fromUtf8(origin)).toUpper();
     }
 
     std::shared_ptr<const CellDecoder> decoder() const override

@@ -8,7 +8,11 @@
 #include "designer/DesignerWrites.h"
 #include "designer/OutsideConnections.h"
 #include "designer/ui/CrmTabsPage.h"
+#include "designer/ui/CubeDefinitionsPage.h"
+#include "designer/ui/DashboardDefinitionsPage.h"
 #include "designer/ui/FormDefinitionsPage.h"
+#include "designer/ui/QueryDefinitionsPage.h"
+#include "designer/ui/ReportDefinitionsPage.h"
 #include "designer/ui/TFFMExpress.h"
 #include "dialogs/SharedDialogs.h"
 #include "designer/ui/TFFormularios.h"
@@ -138,6 +142,10 @@ QObject *createObjectDesigner(const OpenRequest &request, WindowShell &shell)
                                      std::move(hooks));
     try {
         window->setPage(DesignerPage::Forms, new FormDefinitionsPage(window->writes(), *window));
+        window->setPage(DesignerPage::Queries, new QueryDefinitionsPage(window->writes(), *window, *session.dados));
+        window->setPage(DesignerPage::Cubes, new CubeDefinitionsPage(window->writes(), *window));
+        window->setPage(DesignerPage::Dashboards, new DashboardDefinitionsPage(window->writes(), *window));
+        window->setPage(DesignerPage::Reports, new ReportDefinitionsPage(window->writes(), *window, *session.dados));
         window->setPage(DesignerPage::Crm, new CrmTabsPage(window->writes(), *window));
     } catch (...) {
         delete window;

@@ -83,7 +83,7 @@ FormDefinitionsPage::FormDefinitionsPage(DesignerWrites &writes, TFFormularios &
     FormSearch->setObjectName(QStringLiteral("FormSearch"));
     FormSearch->setPlaceholderText(QStringLiteral("Pesquisar"));
     connect(FormSearch, &QLineEdit::returnPressed, this, [this] {
-        if (!mayLeaveForm())
+        if (!mFrame.mayLeave(this))
             return;
         ErrorReporter::guarded([this] { mStore->search(FormSearch->text()); });
     });
@@ -359,19 +359,9 @@ QStringList FormDefinitionsPage::databaseTables() const
 
 // --- commands ---------------------------------------------------------------
 
-bool FormDefinitionsPage::mayLeaveForm()
-{
-    if (!hasUnsavedWork())
-        return true;
-    if (!mFrame.hooks().confirm(TFFormularios::discardQuestion()))
-        return false;
-    mStore->discardPending();
-    return true;
-}
-
 void FormDefinitionsPage::newForm()
 {
-    if (!mayLeaveForm())
+    if (!mFrame.mayLeave(this))
         return;
     mStore->newForm();
     EdtFormulario->setFocus();
@@ -410,30 +400,7 @@ void FormDefinitionsPage::openViewTable()
 bool FormDefinitionsPage::eventFilter(QObject *watched, QEvent *e)
 {
     auto *g = qobject_cast<DataGrid *>(watched);
-    if (!g || e->type() != QEvent::KeyPress)
-        return DesignerPageWidget::eventFilter(watched, e);
-    const auto *key = static_cast<QKeyEvent *>(e);
-    Dataset *ds = g->dataset();
-    if (g == FormList) {
-        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp
-            || key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
-            return false;
-        const QString text = key->text();
-        const int code = text.isEmpty() ? 0 : text.at(0).unicode();
-        ErrorReporter::guarded([&] { mFrame.typeToFind(*ds, kFormulario, code, text); });
-        // Tab and Enter still move the focus.
-        return code > 31 || key->key() == Qt::Key_Backspace;
-    }
-    if (key->key() == Qt::Key_Insert && ds) {
-        ErrorReporter::guarded([ds] { ds->append(); });
+    if (g && e->type() == QEvent::KeyPress && mFrame.gridKey(FormList, g, *static_cast<QKeyEvent *>(e)))
         return true;
-    }
-    if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier && ds) {
-        ErrorReporter::guarded([this, ds] {
-            if (!ds->isEmpty() && mFrame.hooks().confirm(QStringLiteral("Confirme a Exclusão do Registro")))
-                ds->remove();
-        });
-        return true;
-    }
     return DesignerPageWidget::eventFilter(watched, e);
 }

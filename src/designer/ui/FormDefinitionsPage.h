@@ -78,8 +78,6 @@ private:
     DataGrid *grid(Dataset &ds, const QList<std::pair<QString, QString>> &columns);
     RecordBinder *binder(Dataset &ds);
     QWidget *memo(RecordBinder *binder, const QString &column, bool script = false);
-    // Asks before a new or changed form is dropped; false: it is kept.
-    bool mayLeaveForm();
     QToolButton *button(const QString &name, const QString &caption, void (FormDefinitionsPage::*slot)());
 
     TFFormularios &mFrame;

@@ -9,11 +9,13 @@
 #include "designer/ui/DesignerChild.h"
 #include "designer/ui/DesignerPageWidget.h"
 #include "designer/ui/TFObjetos.h"
+#include "engine/ui/DataGrid.h"
 #include "dialogs/ChildActivation.h"
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/TFConfirme.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -157,8 +159,14 @@ void TFFormularios::buildMenu()
     add(PackagesMenu, QStringLiteral("Restaruar Pacote"),
         [this] { tool(QStringLiteral("TFRTRP"), QStringLiteral("Restaruar Pacote")); });
     PackagesMenu->addSeparator();
-    add(PackagesMenu, QStringLiteral("Salvar Formulário"),
-        [this] { tool(QStringLiteral("TFTRP"), QStringLiteral("Salvar Formulário")); }, QKeySequence(Qt::CTRL | Qt::Key_F));
+    add(PackagesMenu, QStringLiteral("Salvar Formulário"), [this] {
+        DesignerPageWidget *forms = page(DesignerPage::Forms);
+        const QString code = forms ? forms->currentCode() : QString();
+        if (!code.isEmpty())
+            saveToPackage(QStringLiteral("FORMULARIO"), code,
+                          {QStringLiteral("FORMULARIOS"), QStringLiteral("VISOES"), QStringLiteral("CAMPOS_VISOES"),
+                           QStringLiteral("FUNCOES"), QStringLiteral("AUXILIARES")});
+    }, QKeySequence(Qt::CTRL | Qt::Key_F));
     QMenu *xml = MainMenu->addMenu(QStringLiteral("XML"));
     add(xml, QStringLiteral("Salvar em XML"), [this] { saveSnapshots(); });
     add(xml, QStringLiteral("Restaurar XML"), [this] { restoreSnapshots(); });
@@ -279,6 +287,49 @@ void TFFormularios::openTableDesigner(const QStringList &tables)
 {
     if (mHooks.openTableDesigner)
         mHooks.openTableDesigner(tables);
+}
+
+void TFFormularios::saveToPackage(const QString &keyColumn, const QString &code, const QStringList &tables)
+{
+    if (!mHooks.addToPackage) {
+        tool(QStringLiteral("TFTRP"), QStringLiteral("Pacotes de Objetos"));
+        return;
+    }
+    ProgressBar1->setRange(0, int(tables.size()));
+    ProgressBar1->setValue(0);
+    for (const QString &table : tables) {
+        mHooks.addToPackage(keyColumn, code, table);
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
+    }
+}
+
+bool TFFormularios::gridKey(DataGrid *objectList, DataGrid *g, const QKeyEvent &key)
+{
+    Dataset *ds = g->dataset();
+    if (!ds)
+        return false;
+    if (g == objectList) {
+        if (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down || key.key() == Qt::Key_PageUp
+            || key.key() == Qt::Key_PageDown || key.key() == Qt::Key_Home || key.key() == Qt::Key_End)
+            return false;
+        const QString text = key.text();
+        const int code = text.isEmpty() ? 0 : text.at(0).unicode();
+        ErrorReporter::guarded([&] { typeToFind(*ds, ds->keyFields().first()->name(), code, text); });
+        // Tab and Enter still move the focus.
+        return code > 31 || key.key() == Qt::Key_Backspace;
+    }
+    if (key.key() == Qt::Key_Insert) {
+        ErrorReporter::guarded([ds] { ds->append(); });
+        return true;
+    }
+    if (key.key() == Qt::Key_Delete && key.modifiers() & Qt::ControlModifier) {
+        ErrorReporter::guarded([this, ds] {
+            if (!ds->isEmpty() && mHooks.confirm(QStringLiteral("Confirme a Exclusão do Registro")))
+                ds->remove();
+        });
+        return true;
+    }
+    return false;
 }
 
 void TFFormularios::openSqlAssistant()

@@ -23,9 +23,11 @@
 #include <memory>
 
 class Connection;
+class DataGrid;
 class Dataset;
 class DesignerPageWidget;
 class DesignerWrites;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
@@ -53,6 +55,10 @@ public:
         // with the entry's caption and the current object's code.
         std::function<void(const QString &className, const QString &action, DesignerPage page, const QString &code)>
             openTool;
+        // The packages' AddToPackage: copies the rows of `table` whose
+        // `keyColumn` is `code` into the user's newest package. Unset until
+        // the packages exist; the entries then say what is missing.
+        std::function<void(const QString &keyColumn, const QString &code, const QString &table)> addToPackage;
         // Frees the CRM window and opens it again.
         std::function<void()> previewCrm;
         std::function<bool(const QString &question)> confirm;
@@ -90,6 +96,13 @@ public:
     void runObject(DesignerPage page, const QString &code, const std::function<void()> &save);
     void addToMenu(DesignerPage page, const QString &descricao, const QString &code);
     void openTableDesigner(const QStringList &tables);
+    // A package menu's save entry: the object's rows of each table, in
+    // order, handed to the packages, the progress bar one step per table.
+    void saveToPackage(const QString &keyColumn, const QString &code, const QStringList &tables);
+    // The keys of a page's grids: type-to-find in `objectList` (whose code
+    // column is its first key), Insert and Ctrl+Delete in the others. True
+    // when the key was taken.
+    bool gridKey(DataGrid *objectList, DataGrid *grid, const QKeyEvent &key);
     void openSqlAssistant();
     // The form definitions' snapshot files ("Salvar em XML", "Restaurar
     // XML" and the views popup's twins); a restore first asks before the
@@ -103,6 +116,9 @@ public:
     void closeWindow();
     // What the window asks before unsaved work is dropped.
     static QString discardQuestion();
+    // Asks before `page`'s unsaved work is lost and drops it when the
+    // developer agrees; false: the developer keeps it.
+    bool mayLeave(DesignerPageWidget *page);
 
     QTreeWidget *GroupBar = nullptr;
     QStackedWidget *PageControl = nullptr;
@@ -120,8 +136,6 @@ private:
     void placeAndRefresh();
     void refreshAfterDownload();
     void tool(const QString &className, const QString &action);
-    // Asks before `page`'s unsaved work is lost; false: the developer keeps it.
-    bool mayLeave(DesignerPageWidget *page);
 
     std::unique_ptr<DesignerWrites> mWrites;
     Hooks mHooks;

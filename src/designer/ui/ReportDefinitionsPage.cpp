@@ -1,0 +1,88 @@
+#include "designer/ui/ReportDefinitionsPage.h"
+
+#include "designer/ui/DesignerChild.h"
+#include "designer/ui/TFFormularios.h"
+#include "dialogs/ErrorReporter.h"
+#include "runners/report/ui/FontTextMeasure.h"
+#include "runners/report/ui/ReportPreview.h"
+#include "runners/report/ui/ReportPrinting.h"
+#include "engine/ui/DataGrid.h"
+#include "engine/ui/RecordBinder.h"
+#include "engine/ui/SqlEditor.h"
+
+#include <QBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolButton>
+
+ReportDefinitionsPage::ReportDefinitionsPage(DesignerWrites &writes, TFFormularios &frame, Connection &data)
+    : ObjectDefinitionsPage(std::make_unique<ReportDefinitions>(writes), frame, QStringLiteral("Relatórios"),
+                            QStringLiteral("Relatórios"), true, true),
+      mData(data)
+{
+    setObjectName(QStringLiteral("ReportsPage"));
+    ReportDefinitions &r = store();
+    RecordBinder *report = binder(r.objects());
+    PageControl2->addTab(memo(report, QStringLiteral("SQL")), QStringLiteral("SQL"));
+    ParameterGrid = grid(r.parameters(), {{QStringLiteral("ORDEM"), QStringLiteral("Ordem")},
+                                          {QStringLiteral("PARAMETRO"), QStringLiteral("Parâmetro")},
+                                          {QStringLiteral("DESCRICAO"), QStringLiteral("Título")},
+                                          {QStringLiteral("LOOKUP"), QStringLiteral("Lookup")},
+                                          {QStringLiteral("TAMANHO"), QStringLiteral("Tamanho")}});
+    PageControl2->addTab(ParameterGrid, QStringLiteral("Parâmetros"));
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("Gabarito"));
+    Preview = new ReportPreview(scroll);
+    scroll->setWidget(Preview);
+    scroll->setAlignment(Qt::AlignHCenter);
+    Gabarito = scroll;
+    PageControl2->addTab(Gabarito, QStringLiteral("Gabarito"));
+    for (int i = 1; i <= 10; ++i)
+        PageControl2->addTab(memo(report, QStringLiteral("SQL_SUB%1").arg(i, 2, 10, QLatin1Char('0'))),
+                             QStringLiteral("SQL Sub-Relatório %1").arg(i));
+    PageControl2->addTab(sheetTab(), QStringLiteral("Ficha Técnica"));
+    addPackageEntry(QStringLiteral("Salvar Relatório"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { savePackage(); });
+
+    BtnImprimir = DesignerChild::button(this, QStringLiteral("BtnImprimir"), QStringLiteral("Imprimir"), [this] { print(); });
+    if (auto *outer = qobject_cast<QBoxLayout *>(layout())) {
+        if (auto *bar = qobject_cast<QBoxLayout *>(outer->itemAt(0)->layout()))
+            bar->insertWidget(bar->indexOf(BtnFechar), BtnImprimir);
+    }
+    askParameter = [this](const QString &prompt, const QString &current) -> std::optional<QString> {
+        bool ok = false;
+        const QString value =
+            QInputDialog::getText(this, QStringLiteral("Parâmetro"), prompt, QLineEdit::Normal, current, &ok);
+        return ok ? std::optional<QString>(value) : std::nullopt;
+    };
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl2->widget(index) == Gabarito)
+            ErrorReporter::guarded([this] { preview(); });
+    });
+    r.setReportChanged([this] { Preview->setDocument({}); });
+}
+
+void ReportDefinitionsPage::preview()
+{
+    Preview->setDocument({});
+    if (store().currentCode().isEmpty() && !store().objects().isEditing())
+        return;
+    const FontTextMeasure measure;
+    Preview->setDocument(store().preview(mData, measure, askParameter));
+}
+
+void ReportDefinitionsPage::print()
+{
+    if (Preview->pageCount() == 0)
+        preview();
+    if (Preview->pageCount() == 0)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ReportPrinting::print(Preview->document(), printer);
+}

@@ -1,0 +1,41 @@
+// Page 5 of the object designer: reports, over ReportDefinitions. Header
+// "Relatórios" and "Descrição"; tabs "SQL", "Parâmetros", "Gabarito",
+// "SQL Sub-Relatório 1" .. "SQL Sub-Relatório 10" and "Ficha Técnica".
+// "Salvar Relatório" (Ctrl+R) joins the packages menu. Choosing
+// "Gabarito" previews the report as it is being edited (its parameters
+// asked in boxes titled "Parâmetro"); "Imprimir" prints what the preview
+// shows; moving to another report clears the preview.
+#pragma once
+
+#include "designer/ReportDefinitions.h"
+#include "designer/ui/ObjectDefinitionsPage.h"
+
+class Connection;
+class ReportPreview;
+
+class ReportDefinitionsPage : public ObjectDefinitionsPage
+{
+    Q_OBJECT
+
+public:
+    // `data` is the connection the preview's statements run on.
+    ReportDefinitionsPage(DesignerWrites &writes, TFFormularios &frame, Connection &data);
+
+    ReportDefinitions &store() const { return static_cast<ReportDefinitions &>(definitions()); }
+
+    // Lays the report out into the preview (the "Gabarito" tab does).
+    void preview();
+    // The preview on a printer the developer chooses.
+    void print();
+
+    DataGrid *ParameterGrid = nullptr;
+    QWidget *Gabarito = nullptr;
+    ReportPreview *Preview = nullptr;
+    QToolButton *BtnImprimir = nullptr;
+    // Asks a parameter's value; nothing when cancelled. A box titled
+    // "Parâmetro" unless replaced.
+    ReportDefinitions::AskValue askParameter;
+
+private:
+    Connection &mData;
+};
