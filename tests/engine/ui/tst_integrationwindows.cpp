@@ -253,6 +253,15 @@ void TestIntegrationWindows::formWindowsEntryOpensTheViewerWhereRowsAreAddedAndR
         env->session.user.load(env->session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
     };
     QCOMPARE(posted(), 1);
+    QAction *entry = w->findChild<QAction *>(QStringLiteral("ConsultarIntegraes1"));
+    QVERIFY(entry);
+    // The entry needs its own right; without it nothing opens.
+    env->session.dados->execute(QStringLiteral("UPDATE USUARIOS SET INTEGRACAO_CONSULTA = 'N' WHERE USUARIO = 1"));
+    maintenance("S");
+    entry->trigger();
+    QCOMPARE(env->reported, QStringList{QStringLiteral("Acesso Negado...")});
+    QCOMPARE(shell.children.size(), 0);
+    env->reported.clear();
     env->session.dados->execute(QStringLiteral("UPDATE USUARIOS SET INTEGRACAO_CONSULTA = 'S' WHERE USUARIO = 1"));
     maintenance("S");
 
@@ -304,8 +313,7 @@ void TestIntegrationWindows::formWindowsEntryOpensTheViewerWhereRowsAreAddedAndR
         viewer->close();
     };
     QTimer::singleShot(10, drive);
-    QVERIFY(w->findChild<QAction *>(QStringLiteral("ConsultarIntegraes1")));
-    w->findChild<QAction *>(QStringLiteral("ConsultarIntegraes1"))->trigger();
+    entry->trigger();
     QCOMPARE(seen, (QStringList{QStringLiteral("PEDIDOS 1 1 1 Contas a Receber"), QStringLiteral("1/1/"), QStringLiteral("2/2/"),
                                 QStringLiteral("2/2/Acesso Restrito..."), QStringLiteral("2/2/Acesso Restrito..."),
                                 QStringLiteral("1/1/"), QStringLiteral("T-") + key}));
