@@ -269,6 +269,7 @@ void TestIntegrationWindows::formWindowsEntryOpensTheViewerWhereRowsAreAddedAndR
     // stored/messages", read while it is open and then closed.
     QStringList seen;
     QPointer<TFIntegracoes> shown;
+    qint64 added = 0;
     std::function<void()> drive = [&] {
         auto *viewer = qobject_cast<TFIntegracoes *>(QApplication::activeModalWidget());
         if (!viewer) {
@@ -292,6 +293,8 @@ void TestIntegrationWindows::formWindowsEntryOpensTheViewerWhereRowsAreAddedAndR
         note();
         QTest::keyClick(viewer, Qt::Key_Insert);
         note();
+        added = env->number(QStringLiteral("SELECT LANCAMENTO FROM TITULOS_RECEBER WHERE TITULO IS NULL AND "
+                                           "REG_MASTER_ORIGEM = ") + key);
         // The new row is the one without a title.
         const auto newRow = [&] {
             for (int r = 0; r < viewer->postedModel()->rowCount(); ++r)
@@ -317,17 +320,18 @@ void TestIntegrationWindows::formWindowsEntryOpensTheViewerWhereRowsAreAddedAndR
     QCOMPARE(seen, (QStringList{QStringLiteral("PEDIDOS 1 1 1 Contas a Receber"), QStringLiteral("1/1/"), QStringLiteral("2/2/"),
                                 QStringLiteral("2/2/Acesso Restrito..."), QStringLiteral("2/2/Acesso Restrito..."),
                                 QStringLiteral("1/1/"), QStringLiteral("T-") + key}));
-    // The addition and the removal are in the change log: the record's
-    // origin column written, then removed.
+    // The addition and the removal are in the change log under the new
+    // row's key: the record's origin column written, then removed.
     const RowSet logged = env->session.dados->select(
-        QStringLiteral("SELECT ANTERIOR, ATUAL FROM QMZ_LOG_DADOS.LOG_DADOS WHERE TABELA = 'TITULOS_RECEBER' "
+        QStringLiteral("SELECT CHAVE, ANTERIOR, ATUAL FROM QMZ_LOG_DADOS.LOG_DADOS WHERE TABELA = 'TITULOS_RECEBER' "
                        "AND CAMPO = 'REG_MASTER_ORIGEM'"));
-    QCOMPARE(logged.rowCount(), 2);
     QStringList changes;
     for (qsizetype i = 0; i < logged.rowCount(); ++i)
-        changes << logged.value(i, 0).toString() + QLatin1String("->") + logged.value(i, 1).toString();
+        changes << logged.value(i, 0).toString() + QLatin1Char(':') + logged.value(i, 1).toString() + QLatin1String("->") +
+                       logged.value(i, 2).toString();
     changes.sort();
-    QCOMPARE(changes, (QStringList{QStringLiteral("->") + key, key + QStringLiteral("->EXCLUSÃO")}));
+    const QString row = QString::number(added);
+    QCOMPARE(changes, (QStringList{row + QStringLiteral(":->") + key, row + QLatin1Char(':') + key + QStringLiteral("->EXCLUSÃO")}));
     // Kept for the program's run: the next opening finds the same window.
     QVERIFY(shown);
     QCOMPARE(&TFIntegracoes::instance(env->session), shown.data());
