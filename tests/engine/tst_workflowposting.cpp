@@ -7,6 +7,7 @@
 #include "RecordsFixture.h"
 #include "SampleIntegrations.h"
 
+#include "common/dictionary/DictionaryRows.h"
 #include "engine/workflow/WorkflowPosting.h"
 
 #include <QTest>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void integrationEventHoldsTheIntegrationsBack();
     void failedSaveLeavesNoEventAndRetryPostsOnce();
     void failedSaveThenCancelLeavesNoEvent();
+    // Last: it gives the sample order an ENTIDADE for good.
+    void entityOfTheMaster();
 
 private:
     struct Env;
@@ -113,6 +116,42 @@ struct TestWorkflowPosting::Env : RecordsEnv, SampleIntegrations
                         .arg(wholeOf(rows.value(i, 3)))
                         .arg(rows.value(i, 4).toString(), rows.value(i, 5).toString(), tables.join(QLatin1Char(',')));
         }
+        return list;
+    }
+
+    // The order table and its form as a business that keeps the order's
+    // entity would have them: a field ENTIDADE on the master.
+    void giveOrdersAnEntity()
+    {
+        const FieldDef entity = DictionaryRows::field(QStringLiteral("ENTIDADE"), QStringLiteral("Entidade"),
+                                                      QStringLiteral("N"), 15, 0);
+        for (TableDef table : SampleBusiness::tables()) {
+            if (table.tabela != QLatin1String("PEDIDOS"))
+                continue;
+            table.fields << entity;
+            DictionaryRows::writeTable(*session.dicionario, table);
+        }
+        for (FormDef form : SampleBusiness::forms()) {
+            if (form.formulario != QLatin1String("PEDIDOS"))
+                continue;
+            ViewFieldDef field;
+            field.field = entity;
+            field.visivel = QStringLiteral("S");
+            form.views.first().fields << field;
+            DictionaryRows::writeForm(*session.dicionario, form);
+        }
+        session.dados->execute(QStringLiteral("ALTER TABLE PEDIDOS ADD COLUMN ENTIDADE NUMERIC(15)"));
+    }
+
+    // The ENTIDADE of each event of the order, in key order ("NULL" for none).
+    QStringList entities(const QVariant &order)
+    {
+        const RowSet rows = session.dados->select(
+            QStringLiteral("SELECT ENTIDADE FROM WORKFLOW WHERE REG_MASTER_ORIGEM = :K ORDER BY WORKFLOW"),
+            {{QStringLiteral("K"), order}});
+        QStringList list;
+        for (qsizetype i = 0; i < rows.rowCount(); ++i)
+            list << (rows.value(i, 0).isNull() ? QStringLiteral("NULL") : QString::number(wholeOf(rows.value(i, 0))));
         return list;
     }
 
@@ -293,6 +332,37 @@ void TestWorkflowPosting::failedSaveThenCancelLeavesNoEvent()
     QCOMPARE(env->allEvents(), before);
     QCOMPARE(env->allLinks(), env->count(QStringLiteral("SELECT COUNT(*) FROM WORKFLOW_TABELAS T "
                                                         "WHERE EXISTS (SELECT 1 FROM WORKFLOW W WHERE W.WORKFLOW = T.WORKFLOW)")));
+}
+
+void TestWorkflowPosting::entityOfTheMaster()
+{
+    PER_BACKEND(env, mEnvironments);
+    const QList<Step> steps{{10, "5", "", "A", "D"}, {20, "6", "", "I", "D"}};
+    // A master without the field: the events name no entity.
+    env->define(steps, {});
+    Env::Window &plain = env->orders();
+    env->typeOrder(plain);
+    plain.save->run();
+    QCOMPARE(env->entities(plain.ops->savedKey()), (QStringList{"NULL", "NULL"}));
+
+    // With it, each event takes the value the record was saved with.
+    env->giveOrdersAnEntity();
+    env->define(steps, {});
+    Env::Window &w = env->orders();
+    env->typeOrder(w);
+    w.master().fieldByName(QStringLiteral("ENTIDADE")).setValue(3);
+    w.save->run();
+    const QString order = w.ops->savedKey();
+    QCOMPARE(env->count(QStringLiteral("SELECT ENTIDADE FROM PEDIDOS WHERE PEDIDO = :K"), {{QStringLiteral("K"), order}}), 3);
+    QCOMPARE(env->entities(order), (QStringList{"3", "3"}));
+    // Changed, then cleared: the later saves' events follow the record.
+    w.ops->edit();
+    w.master().fieldByName(QStringLiteral("ENTIDADE")).setValue(4);
+    w.save->run();
+    w.ops->edit();
+    w.master().fieldByName(QStringLiteral("ENTIDADE")).clear();
+    w.save->run();
+    QCOMPARE(env->entities(order), (QStringList{"3", "3", "4", "4", "NULL", "NULL"}));
 }
 
 QTEST_GUILESS_MAIN(TestWorkflowPosting)

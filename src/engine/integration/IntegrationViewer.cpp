@@ -196,9 +196,22 @@ void IntegrationViewer::insertRow(const QString &target, const QVariantMap &valu
         marks << QStringLiteral(":V%1").arg(n);
         params.set(QStringLiteral("V%1").arg(n++), it.value());
     }
+    // The new row's key names it in the change log, as an edit's does.
+    QString keyName;
+    if (const std::optional<FieldDef> keyDef = TableDictionary(*mSession.dicionario).keyField(table)) {
+        keyName = keyDef->campo.trimmed().toUpper();
+        SqlName::require(keyName, c.dialect(), SqlName::Form::Plain, kBadTarget);
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     Transaction t(c);
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-              params);
-    writeLog(c, table, QString(), {}, all, QStringLiteral("I"));
+    QString key;
+    if (keyName.isEmpty()) {
+        c.execute(insert, params);
+    } else {
+        const QVariant written = c.insertReturning(table, insert, params, {keyName}).firstValue();
+        key = written.isNull() ? QString() : textOf(written);
+    }
+    writeLog(c, table, key, {}, all, QStringLiteral("I"));
     t.commit();
 }

@@ -46,7 +46,8 @@ public:
     // `values` by column; the row is found by the target's key field.
     void updateRow(const QString &target, const QVariant &key, const QVariantMap &values);
     void deleteRow(const QString &target, const QVariant &key);
-    // A new row of the record: its origin columns are the record's.
+    // A new row of the record: its origin columns are the record's; its
+    // change log names the key the target generated for it.
     void insertRow(const QString &target, const QVariantMap &values);
 
     // The target's key field, checked.

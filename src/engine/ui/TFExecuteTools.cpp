@@ -228,12 +228,14 @@ void TFExecute::ConsultarIntegraes1Click()
         if (mRecords->integrations().isEmpty())
             return;
         OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFIntegracoes"), {}, OpenRequest::Mode::Detached);
-        request.currentObjectCode = mSession->model().masterDataSet().table().toUpper();
-        request.recordKey = key;
-        std::unique_ptr<QObject> viewer(shell().open(request));
-        if (viewer) {
+        request.integrationTable = mSession->model().masterDataSet().table().toUpper();
+        request.integrationFormNumId = mSession->formNumId();
+        request.integrationTableNumId = mSession->model().masterTableNumId();
+        request.integrationRecordKey = key;
+        // The viewer is kept for the program's run: shown here, never freed.
+        if (QObject *viewer = shell().open(request)) {
             const RuntimeDesignerHold hold(dxfDesigner1);
-            QMetaObject::invokeMethod(viewer.get(), "exec");
+            QMetaObject::invokeMethod(viewer, "exec");
         }
     });
 }

@@ -2,7 +2,9 @@
 // receivable, stock and accounting and reaches both stores after the
 // commit; the integration viewer, opened through the window factory, shows
 // the record's posted rows only, refuses changes without the maintenance
-// right and logs a correction made with it; the debug window shows each
+// right and logs a correction made with it; from the form window's
+// "Consulta" entry it adds (Insert) and removes (Ctrl+Delete) posted rows
+// of the record, under the same right; the debug window shows each
 // integration's SQL and lets the save go on when closed.
 
 #include "ChildWindowShell.h"
@@ -14,6 +16,7 @@
 #include "engine/ui/TFDEBUG_Integracao.h"
 #include "engine/ui/TFIntegracoes.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
     void saleInTheFormWindowPostsAndTheViewerCorrectsIt();
     void debugWindowShowsEachSqlAndTheSaveGoesOn();
+    void formWindowsEntryOpensTheViewerWhereRowsAreAddedAndRemoved();
 };
 
 namespace {
@@ -224,6 +228,114 @@ void TestIntegrationWindows::debugWindowShowsEachSqlAndTheSaveGoesOn()
     QCOMPARE(seen, (QStringList{"DEBUG de Integração|SELECT NULL, NULL, 2|1", "DEBUG de Integração|SELECT NULL, NULL, 2|1"}));
     QCOMPARE(env->number(QStringLiteral("SELECT COUNT(*) FROM TITULOS_RECEBER")), 1);
     delete &TFDEBUG_Integracao::instance();
+}
+
+void TestIntegrationWindows::formWindowsEntryOpensTheViewerWhereRowsAreAddedAndRemoved()
+{
+    auto env = makeEnv();
+    if (!env)
+        QSKIP("PostgreSQL não disponível neste teste");
+    env->integrate({4});
+    auto w = env->open();
+    ChildWindowShell shell(env->session, registerEngineWindows);
+    w->setShell(&shell);
+    click(w.get(), "SpeedButton1");
+    w->session().model().masterDataSet().fieldByName(QStringLiteral("CLIENTE")).setValue(2);
+    click(w.get(), "SpeedButton3");
+    QCOMPARE(env->reported, QStringList{});
+    const QString key = w->session().model().masterDataSet().fieldByName(QStringLiteral("PEDIDO")).asString();
+    const auto posted = [&] {
+        return env->number(QStringLiteral("SELECT COUNT(*) FROM TITULOS_RECEBER WHERE REG_MASTER_ORIGEM = ") + key);
+    };
+    const auto maintenance = [&](const char *right) {
+        env->session.dados->execute(QStringLiteral("UPDATE USUARIOS SET INTEGRACAO_MANUTENCAO = :R WHERE USUARIO = 1"),
+                                    {{QStringLiteral("R"), QString::fromLatin1(right)}});
+        env->session.user.load(env->session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+    };
+    QCOMPARE(posted(), 1);
+    QAction *entry = w->findChild<QAction *>(QStringLiteral("ConsultarIntegraes1"));
+    QVERIFY(entry);
+    // The entry needs its own right; without it nothing opens.
+    env->session.dados->execute(QStringLiteral("UPDATE USUARIOS SET INTEGRACAO_CONSULTA = 'N' WHERE USUARIO = 1"));
+    maintenance("S");
+    entry->trigger();
+    QCOMPARE(env->reported, QStringList{QStringLiteral("Acesso Negado...")});
+    QCOMPARE(shell.children.size(), 0);
+    env->reported.clear();
+    env->session.dados->execute(QStringLiteral("UPDATE USUARIOS SET INTEGRACAO_CONSULTA = 'S' WHERE USUARIO = 1"));
+    maintenance("S");
+
+    // What the modal viewer shows after each key, as "rows shown/rows
+    // stored/messages", read while it is open and then closed.
+    QStringList seen;
+    QPointer<TFIntegracoes> shown;
+    qint64 added = 0;
+    std::function<void()> drive = [&] {
+        auto *viewer = qobject_cast<TFIntegracoes *>(QApplication::activeModalWidget());
+        if (!viewer) {
+            QTimer::singleShot(10, drive);
+            return;
+        }
+        shown = viewer;
+        const auto note = [&] {
+            seen << QStringLiteral("%1/%2/%3")
+                        .arg(viewer->postedModel()->rowCount())
+                        .arg(posted())
+                        .arg(env->reported.join(QLatin1Char('|')));
+            env->reported.clear();
+        };
+        seen << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(viewer->IntegrationTable)
+                    .arg(viewer->IntegrationFormNumId == env->formNumId)
+                    .arg(viewer->IntegrationTableNumId == env->tableNumId)
+                    .arg(viewer->IntegrationRecordKey == key)
+                    .arg(viewer->DBGrid1->model()->index(0, 0).data().toString());
+        note();
+        QTest::keyClick(viewer, Qt::Key_Insert);
+        note();
+        added = env->number(QStringLiteral("SELECT LANCAMENTO FROM TITULOS_RECEBER WHERE TITULO IS NULL AND "
+                                           "REG_MASTER_ORIGEM = ") + key);
+        // The new row is the one without a title.
+        const auto newRow = [&] {
+            for (int r = 0; r < viewer->postedModel()->rowCount(); ++r)
+                if (viewer->postedModel()->item(r, 1)->text().isEmpty())
+                    return r;
+            return -1;
+        };
+        maintenance("N");
+        QTest::keyClick(viewer, Qt::Key_Insert);
+        note();
+        viewer->VerticalGrid->setCurrentIndex(viewer->verticalModel()->index(0, newRow()));
+        QTest::keyClick(viewer, Qt::Key_Delete, Qt::ControlModifier);
+        note();
+        maintenance("S");
+        viewer->VerticalGrid->setCurrentIndex(viewer->verticalModel()->index(0, newRow()));
+        QTest::keyClick(viewer, Qt::Key_Delete, Qt::ControlModifier);
+        note();
+        seen << viewer->postedModel()->item(0, 1)->text();
+        viewer->close();
+    };
+    QTimer::singleShot(10, drive);
+    entry->trigger();
+    QCOMPARE(seen, (QStringList{QStringLiteral("PEDIDOS 1 1 1 Contas a Receber"), QStringLiteral("1/1/"), QStringLiteral("2/2/"),
+                                QStringLiteral("2/2/Acesso Restrito..."), QStringLiteral("2/2/Acesso Restrito..."),
+                                QStringLiteral("1/1/"), QStringLiteral("T-") + key}));
+    // The addition and the removal are in the change log under the new
+    // row's key: the record's origin column written, then removed.
+    const RowSet logged = env->session.dados->select(
+        QStringLiteral("SELECT CHAVE, ANTERIOR, ATUAL FROM QMZ_LOG_DADOS.LOG_DADOS WHERE TABELA = 'TITULOS_RECEBER' "
+                       "AND CAMPO = 'REG_MASTER_ORIGEM'"));
+    QStringList changes;
+    for (qsizetype i = 0; i < logged.rowCount(); ++i)
+        changes << logged.value(i, 0).toString() + QLatin1Char(':') + logged.value(i, 1).toString() + QLatin1String("->") +
+                       logged.value(i, 2).toString();
+    changes.sort();
+    const QString row = QString::number(added);
+    QCOMPARE(changes, (QStringList{row + QStringLiteral(":->") + key, row + QLatin1Char(':') + key + QStringLiteral("->EXCLUSÃO")}));
+    // Kept for the program's run: the next opening finds the same window.
+    QVERIFY(shown);
+    QCOMPARE(&TFIntegracoes::instance(env->session), shown.data());
+    delete shown.data();
 }
 
 QTEST_MAIN(TestIntegrationWindows)
