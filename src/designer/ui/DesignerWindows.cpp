@@ -7,6 +7,7 @@
 #include "common/session/WindowShell.h"
 #include "designer/DesignerWrites.h"
 #include "designer/ui/CrmTabsPage.h"
+#include "designer/ui/EdiLayoutPage.h"
 #include "designer/ui/FormDefinitionsPage.h"
 #include "designer/ui/TFFMExpress.h"
 #include "designer/ui/TFFormularios.h"
@@ -133,6 +134,10 @@ QObject *createObjectDesigner(const OpenRequest &request, WindowShell &shell)
     try {
         window->setPage(DesignerPage::Forms, new FormDefinitionsPage(window->writes(), *window));
         window->setPage(DesignerPage::Crm, new CrmTabsPage(window->writes(), *window));
+        window->setPage(DesignerPage::EdiImport,
+                        new EdiLayoutPage(window->writes(), *window, EdiLayoutDesigner::Kind::Import));
+        window->setPage(DesignerPage::EdiExport,
+                        new EdiLayoutPage(window->writes(), *window, EdiLayoutDesigner::Kind::Export));
     } catch (...) {
         delete window;
         throw;
