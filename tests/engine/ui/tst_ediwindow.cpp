@@ -308,9 +308,12 @@ void TestEdiWindow::ftpRobotReceivesAndSends()
     w->toolButton(QStringLiteral("SpeedButton22"))->click();
     QCOMPARE(env.reported, QStringList());
     QCOMPARE(w->EDITransf()->Label1->text(), QStringLiteral("Geração dos Arquivos Concluída"));
+    // Read back by another zip reader than the one that wrote it.
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), server.root() + QStringLiteral("/OUT/PEDIDOS.ZIP"),
-                                          QStringLiteral("2.txt")});
+    unzip.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+                 server.root() + QStringLiteral("/OUT/PEDIDOS.ZIP"), QStringLiteral("2.txt")});
     QVERIFY(unzip.waitForFinished(20000));
     QCOMPARE(unzip.readAllStandardOutput(), QByteArray("00002\r\n"));
     QVERIFY(QFile::exists(QDir(s.installRoot).filePath(QStringLiteral("EDI/PEDIDOS.ZIP"))));
