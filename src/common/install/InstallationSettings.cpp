@@ -76,6 +76,10 @@ InstallationSettings InstallationSettings::load(const QString &root)
     s.webPort = ini.value(QStringLiteral("WebPort"), s.webPort).toInt();
     s.storeTimeoutSeconds = std::max(1, ini.value(QStringLiteral("StoreTimeoutSeconds"), s.storeTimeoutSeconds).toInt());
     s.fiscalFolder = ini.value(QStringLiteral("FiscalFolder"), s.fiscalFolder).toString();
+    s.ediFolder = ini.value(QStringLiteral("EdiFolder"), s.ediFolder).toString();
+    s.ediCommandTimeoutMinutes
+        = std::max(1, ini.value(QStringLiteral("EdiCommandTimeoutMinutes"), s.ediCommandTimeoutMinutes).toInt());
+    s.ediAgentAttempts = std::max(1, ini.value(QStringLiteral("EdiAgentAttempts"), s.ediAgentAttempts).toInt());
     s.webPassword = ini.value(QStringLiteral("WebPassword")).toString();
     s.smtpPlainServers = ini.value(QStringLiteral("SmtpPlainServers")).toStringList();
     s.smtpCaFile = ini.value(QStringLiteral("SmtpCaFile")).toString();
@@ -173,6 +177,9 @@ void InstallationSettings::writeTo(const QString &path) const
     ini.setValue(QStringLiteral("WebPort"), webPort);
     ini.setValue(QStringLiteral("StoreTimeoutSeconds"), storeTimeoutSeconds);
     ini.setValue(QStringLiteral("FiscalFolder"), fiscalFolder);
+    ini.setValue(QStringLiteral("EdiFolder"), ediFolder);
+    ini.setValue(QStringLiteral("EdiCommandTimeoutMinutes"), ediCommandTimeoutMinutes);
+    ini.setValue(QStringLiteral("EdiAgentAttempts"), ediAgentAttempts);
     ini.setValue(QStringLiteral("WebPassword"), webPassword);
     ini.setValue(QStringLiteral("SmtpPlainServers"), smtpPlainServers);
     ini.setValue(QStringLiteral("SmtpCaFile"), smtpCaFile);

@@ -64,6 +64,14 @@ public:
     // The folder fiscal XML files are written to, relative to the install
     // root unless absolute; a file name of a final save never leaves it.
     QString fiscalFolder = QStringLiteral("NFE");
+    // The folder every EDI file lies in (received, exported, the agent's
+    // folders, converters' outputs), relative to the install root unless
+    // absolute; a path from a row never leaves it.
+    QString ediFolder = QStringLiteral("EDI");
+    // How long an EDI converter may run before it is ended (minutes), and
+    // how many times an unattended transfer tries to connect or upload.
+    int ediCommandTimeoutMinutes = 10;
+    int ediAgentAttempts = 10;
     // Who reports name as their publisher and product in their files.
     QString publisherName = QStringLiteral("TALVENOR");
     QString productShortLabel = QStringLiteral("TALVENOR");

@@ -11,6 +11,7 @@
 #define TALVENOR_LIBCURL_FUNCTIONS(X)                                                              \
     X(curl_global_init)                                                                            \
     X(curl_easy_init)                                                                              \
+    X(curl_easy_reset)                                                                             \
     X(curl_easy_setopt)                                                                            \
     X(curl_easy_perform)                                                                           \
     X(curl_easy_cleanup)                                                                           \

@@ -10,6 +10,7 @@
 #include "designer/ui/CrmTabsPage.h"
 #include "designer/ui/CubeDefinitionsPage.h"
 #include "designer/ui/DashboardDefinitionsPage.h"
+#include "designer/ui/EdiLayoutPage.h"
 #include "designer/ui/FormDefinitionsPage.h"
 #include "designer/ui/QueryDefinitionsPage.h"
 #include "designer/ui/ReportDefinitionsPage.h"
@@ -147,6 +148,10 @@ QObject *createObjectDesigner(const OpenRequest &request, WindowShell &shell)
         window->setPage(DesignerPage::Dashboards, new DashboardDefinitionsPage(window->writes(), *window));
         window->setPage(DesignerPage::Reports, new ReportDefinitionsPage(window->writes(), *window, *session.dados));
         window->setPage(DesignerPage::Crm, new CrmTabsPage(window->writes(), *window));
+        window->setPage(DesignerPage::EdiImport,
+                        new EdiLayoutPage(window->writes(), *window, EdiLayoutDesigner::Kind::Import));
+        window->setPage(DesignerPage::EdiExport,
+                        new EdiLayoutPage(window->writes(), *window, EdiLayoutDesigner::Kind::Export));
     } catch (...) {
         delete window;
         throw;

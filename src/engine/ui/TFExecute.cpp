@@ -4,6 +4,8 @@
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/TFAguarde.h"
 #include "engine/ui/TFDEBUG_Integracao.h"
+#include "engine/ui/TFEDI_Transf.h"
+#include "engine/edi/EdiWindowServices.h"
 #include "common/Errors.h"
 #include "common/install/UserFiles.h"
 #include "common/session/WindowFactory.h"
@@ -157,6 +159,14 @@ TFExecute::TFExecute(SessionState &session, std::unique_ptr<FormSession> formSes
     mSave = std::make_unique<SavePipeline>(*mRecords);
     mDocuments = std::make_unique<RecordDocuments>(*mRecords);
     mCommands = std::make_unique<FormCommands>(*mRecords);
+    mEdi = std::make_unique<EdiWindowServices>(session, *mSession, *mRecords);
+    mEdi->ediImportFile = mSession->opening().ediImportFile;
+    mEdi->askParameter = [this](const QString &label) -> std::optional<QString> {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(this, QStringLiteral("Informe o Parâmetro"), label,
+                                                    QLineEdit::Normal, QString(), &ok);
+        return ok ? std::optional<QString>(typed) : std::nullopt;
+    };
     buildDocumentServices();
     buildCommandServices();
     buildToolbar();
@@ -299,6 +309,8 @@ void TFExecute::buildToolbar()
          QKeyCombination(), &TFExecute::SpeedButton19Click},
         {"SpeedButton18", "Documentos", "Anexa e visualiza documentos eletrônicos ao registro selecionado",
          QKeyCombination(), &TFExecute::SpeedButton18Click},
+        {"SpeedButton22", "Gerar EDI", "Gera Arquivo Magnético de EDI", QKeyCombination(), &TFExecute::SpeedButton22Click},
+        {"SpeedButton20", "Receber EDI", "Recebe Arquivo de EDI", QKeyCombination(), &TFExecute::SpeedButton20Click},
     };
     // The print bar of a record opened to be seen has its own preview and print.
     const ToolbarButton viewing[] = {
@@ -440,6 +452,23 @@ void TFExecute::SpeedButton18Click()
     runOperation([this] { mDocuments->documents(); });
 }
 
+TFEDI_Transf *TFExecute::EDITransf()
+{
+    if (!mEdiTransf)
+        mEdiTransf = new TFEDI_Transf(this);
+    return mEdiTransf;
+}
+
+void TFExecute::SpeedButton20Click()
+{
+    runOperation([this] { mEdi->receive(*EDITransf()); });
+}
+
+void TFExecute::SpeedButton22Click()
+{
+    runOperation([this] { mEdi->generate(*EDITransf()); });
+}
+
 QToolButton *TFExecute::toolButton(const QString &name) const
 {
     return findChild<QToolButton *>(name);
@@ -526,15 +555,6 @@ void TFExecute::buildCommands()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    // Entries that open a window of a part not built yet ask the factory,
-    // which names the window.
-    const auto factoryEntry = [this](QMenu *menu, const QString &caption, const char *name, const QString &className) {
-        QAction *action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, className] { openThroughFactory(className); });
-        return action;
-    };
-
     // Entries whose tool is not in this version yet are shown disabled.
     const auto unavailable = [](QMenu *menu, const QString &caption, const char *name) {
         QAction *action = menu->addAction(caption);
@@ -571,8 +591,8 @@ void TFExecute::buildCommands()
         connect(ficha, &QAction::triggered, this, [this, t] { SelectFicha(t); });
         mFichaActions << ficha;
     }
-    factoryEntry(PopupMenu1, QStringLiteral("EDI de Exportação"), "EDIdeExportao1", QStringLiteral("TFEDI_Transf"));
-    factoryEntry(PopupMenu1, QStringLiteral("EDI de Importação"), "EDIdeImportao1", QStringLiteral("TFEDI_Transf"));
+    entry(PopupMenu1, QStringLiteral("EDI de Exportação"), "EDIdeExportao1", &TFExecute::EDIdeExportao1Click);
+    entry(PopupMenu1, QStringLiteral("EDI de Importação"), "EDIdeImportao1", &TFExecute::EDIdeImportao1Click);
     Funes1 = submenu(PopupMenu1, QStringLiteral("Funções"), "Funes1");
     CAuxiliares = submenu(PopupMenu1, QStringLiteral("Consultas Auxiliares"), "CAuxiliares");
     // Ctrl+X, the auto-fill of the field being typed.

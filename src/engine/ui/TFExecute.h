@@ -29,6 +29,8 @@
 
 class Connection;
 class DataGrid;
+class EdiWindowServices;
+class TFEDI_Transf;
 class CentralReplicator;
 class FinalSave;
 class BankSlips;
@@ -99,6 +101,17 @@ public:
     void Imprimir1Click() { SpeedButton13Click(); }
     void SpeedButton19Click();
     void SpeedButton18Click();
+    // EDI: "Recebe Arquivo de EDI" and "Gera Arquivo Magnético de EDI"
+    // (also the menu's "EDI de Importação" and "EDI de Exportação"); what
+    // they throw is reported.
+    void SpeedButton20Click();
+    void SpeedButton22Click();
+    void EDIdeImportao1Click() { SpeedButton20Click(); }
+    void EDIdeExportao1Click() { SpeedButton22Click(); }
+    // What those buttons run (they throw; the agent presses them here), and
+    // the transfer window they show, made on first use and kept.
+    EdiWindowServices &edi() const { return *mEdi; }
+    TFEDI_Transf *EDITransf();
     // What those buttons run; its services are replaceable (tests answer
     // the recipient and keep files from the desktop).
     RecordDocuments &recordDocuments() const { return *mDocuments; }
@@ -292,6 +305,8 @@ private:
     std::unique_ptr<CentralReplicator> mReplicator;
     std::unique_ptr<RecordDocuments> mDocuments;
     std::unique_ptr<FormCommands> mCommands;
+    std::unique_ptr<EdiWindowServices> mEdi;
+    QPointer<TFEDI_Transf> mEdiTransf;
     FormLayoutPlan mPlan;
     QHash<QString, QWidget *> mControls;
     QList<RecordBinder *> mBinders;

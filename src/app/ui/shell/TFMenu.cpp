@@ -9,8 +9,11 @@
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/TFConfirme.h"
+#include "engine/edi/EdiAgentPass.h"
+#include "engine/ui/EdiWindowDriver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,6 +117,15 @@ TFMenu::TFMenu(QWidget *parent, Build build)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, &TFMenu::runEdiAgentPass);
+    setEdiAgentPass([this] {
+        if (!mSession.dados)
+            return;
+        const auto line = [this](const QString &text) { MSG_Agente->appendPlainText(text); };
+        EdiWindowDriver driver(*this, line);
+        EdiAgentPass pass(*mSession.dados, driver, QDir(mSession.installRoot).absoluteFilePath(mSession.settings.ediFolder),
+                          mSession.installRoot, line);
+        pass.run();
+    });
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
 

@@ -1,0 +1,223 @@
+#include "engine/edi/EdiWindowImport.h"
+
+#include "common/Decimal.h"
+#include "common/Errors.h"
+#include "common/install/DataPath.h"
+#include "engine/edi/EdiFileReader.h"
+#include "engine/edi/EdiRowSink.h"
+#include "engine/form/FormSession.h"
+#include "engine/records/RecordOperations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The window dataset a record type's lines go to: the last one over its
+// table, as the window's list of datasets was searched.
+Dataset *windowTargetOf(const FormModel &model, const QString &table)
+{
+    Dataset *found = nullptr;
+    for (int i = 0; i < model.dataSetCount(); ++i) {
+        if (model.dataSet(i).table().compare(table.trimmed(), Qt::CaseInsensitive) == 0)
+            found = &model.dataSet(i);
+    }
+    return found;
+}
+
+Dataset &requireWindowTarget(const FormModel &model, const EdiImportRecordType &type)
+{
+    Dataset *target = windowTargetOf(model, type.tabelaDestino);
+    if (!target)
+        throw UserError(QStringLiteral("Tabela %1 do EDI (Tipo Registro %2) Não Encontrada no Formulário")
+                            .arg(type.tabelaDestino, type.tipoRegistro));
+    return *target;
+}
+
+// Reads the file without writing, so that a record type without a target
+// or a field the target lacks stops the import before anything changes.
+class WindowProbeSink final : public EdiRowSink
+{
+public:
+    explicit WindowProbeSink(const FormModel &model) : mModel(model) {}
+    void beginRow(const EdiImportRecordType &type) override { mTarget = &requireWindowTarget(mModel, type); }
+    bool hasField(const QString &field) const override { return mTarget->findField(field) != nullptr; }
+    bool holdsValue(const QString &) const override { return false; }
+    void assign(const QString &, const QVariant &) override {}
+    void endRow() override {}
+    void cancelRow() override {}
+
+private:
+    const FormModel &mModel;
+    Dataset *mTarget = nullptr;
+};
+
+class WindowDatasetSink final : public EdiRowSink
+{
+public:
+    explicit WindowDatasetSink(const FormModel &model) : mModel(model) {}
+
+    void beginRow(const EdiImportRecordType &type) override
+    {
+        mTarget = &requireWindowTarget(mModel, type);
+        mTarget->append();
+    }
+    bool hasField(const QString &field) const override { return mTarget->findField(field) != nullptr; }
+    bool holdsValue(const QString &name) const override
+    {
+        const Field &field = mTarget->fieldByName(name);
+        if (field.isNull())
+            return false;
+        // A number with decimals counts only when it is not 0; any other
+        // field (a defaulted integer's "0" included) when it shows a text.
+        if (field.isNumeric() && field.definition().scale > 0)
+            return !field.asDecimal().isZero();
+        return !field.asString().isEmpty();
+    }
+    void assign(const QString &name, const QVariant &value) override
+    {
+        Field &field = mTarget->fieldByName(name);
+        if (value.typeId() == QMetaType::QString)
+            field.setAsString(value.toString());
+        else
+            field.setValue(value);
+    }
+    void endRow() override { mTarget->post(); }
+    void cancelRow() override
+    {
+        if (mTarget && mTarget->isEditing())
+            mTarget->cancel();
+    }
+
+private:
+    const FormModel &mModel;
+    Dataset *mTarget = nullptr;
+};
+
+// RulesActive off for the import, on again however it ends.
+class RulesOff
+{
+public:
+    explicit RulesOff(RuleSwitches &switches) : mSwitches(switches) { mSwitches.rules = false; }
+    ~RulesOff() { mSwitches.rules = true; }
+    RulesOff(const RulesOff &) = delete;
+    RulesOff &operator=(const RulesOff &) = delete;
+
+private:
+    RuleSwitches &mSwitches;
+};
+
+} // namespace
+
+EdiWindowImport::EdiWindowImport(FormSession &form, RecordOperations &records, QString ediFolder, QString installRoot)
+    : mForm(form), mRecords(records), mEdiFolder(std::move(ediFolder)), mInstallRoot(std::move(installRoot))
+{
+}
+
+int EdiWindowImport::layoutChosenByMaster(const QList<EdiImportLayout> &layouts, int current, const FormSession &form)
+{
+    if (current < 0 || current >= layouts.size())
+        return -1;
+    const QString campo = layouts[current].identificadorCampo.trimmed();
+    if (campo.isEmpty())
+        return -1;
+    const Field *field = form.model().masterDataSet().findField(campo);
+    if (!field)
+        return -1;
+    const QString value = field->asString();
+    for (qsizetype i = 0; i < layouts.size(); ++i) {
+        if (layouts[i].identificadorChave == value)
+            return int(i);
+    }
+    return -1;
+}
+
+QString EdiWindowImport::backupName(const QDateTime &moment)
+{
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    return QStringLiteral("BACKUP_EDI_%1%2%3%4%5%6.TXT")
+        .arg(d.year())
+        .arg(d.month())
+        .arg(d.day())
+        .arg(t.msec())
+        .arg(t.second())
+        .arg(t.minute());
+}
+
+QString EdiWindowImport::keepBackup(const QString &path)
+{
+    const QString base = backupName(backupMoment.isValid() ? backupMoment : QDateTime::currentDateTime());
+    QString target = QDir(mInstallRoot).filePath(base);
+    // The name lacks the hour: another import may already have taken it.
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = QDir(mInstallRoot).filePath(base.chopped(4) + QStringLiteral("_%1.TXT").arg(n));
+    if (!QFile::copy(path, target))
+        throw UserError(QStringLiteral("Não Foi Possível Gravar a Cópia do EDI em %1").arg(target));
+    return target;
+}
+
+EdiWindowImport::Outcome EdiWindowImport::importFile(const QList<EdiImportLayout> &layouts, int current,
+                                                     const QString &path)
+{
+    Outcome outcome;
+    if (layouts.isEmpty())
+        return outcome;
+    const QString resolved = DataPath::resolve(path, mEdiFolder, mInstallRoot);
+    QFile file(resolved);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UserError(QStringLiteral("Não Foi Possível Abrir o Arquivo de EDI %1").arg(path));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    FormModel &model = mForm.model();
+    const int chosen = layoutChosenByMaster(layouts, current, mForm);
+    const EdiImportLayout &layout = layouts.at(chosen >= 0 ? chosen : std::clamp(current, 0, int(layouts.size()) - 1));
+
+    {
+        WindowProbeSink probe(model);
+        EdiFileReader(layout, EdiFileReader::Kind::Window).read(bytes, probe);
+    }
+
+    // The rows join the window's operation, as rows typed in it would: a
+    // window only browsing starts an edit, and its save stores them.
+    if (!mForm.operationPending())
+        mRecords.edit();
+    RulesOff rulesOff(mForm.switches());
+    Dataset &master = model.masterDataSet();
+    // The rows hang on the master's key: a master being typed is stored
+    // first, as a detail row added by hand would store it.
+    if (master.isEditing())
+        mRecords.commitMasterHeader(&master);
+
+    if (chosen >= 0) {
+        // The layout the master names replaces what an earlier import of it
+        // left in the details.
+        for (int i = 1; i < model.dataSetCount(); ++i) {
+            Dataset &detail = model.dataSet(i);
+            if (detail.isEditing())
+                detail.cancel();
+            while (!detail.isEmpty()) {
+                detail.first();
+                detail.remove();
+            }
+        }
+    }
+
+    outcome.backupFile = keepBackup(resolved);
+
+    WindowDatasetSink sink(model);
+    EdiFileReader reader(layout, EdiFileReader::Kind::Window);
+    reader.setLineObserver([this](const QString &key, const QString &line) {
+        if (agentEcho)
+            agentEcho(line);
+        if (trace)
+            trace(key + QLatin1Char(' ') + line);
+    });
+    reader.read(bytes, sink);
+    outcome.rowsStored = reader.rowsStored();
+    outcome.errors = reader.errors();
+    QFile::remove(resolved);
+    return outcome;
+}
