@@ -108,8 +108,12 @@ void EdiWindowServices::receive(EdiTransferView &view)
     mImportMessages.clear();
     mImportedThisRun.clear();
     const QString table = masterTable();
-    if (table == QLatin1String("COBRANCAS_BANCARIAS_RETORNOS"))
-        throw UserError(QStringLiteral("Retorno de Cobrança Bancária ainda não disponível nesta versão"));
+    if (table == QLatin1String("COBRANCAS_BANCARIAS_RETORNOS")) {
+        if (!bankReturn)
+            throw UserError(QStringLiteral("Retorno de Cobrança Bancária ainda não disponível nesta versão"));
+        bankReturn();
+        return;
+    }
     view.begin();
     if (table == QLatin1String("TRANSFORMACOES_SUGESTOES")) {
         const Dataset &master = mForm.model().masterDataSet();
@@ -502,8 +506,12 @@ void EdiWindowServices::generate(EdiTransferView &view)
 {
     if (!mForm.hasFormRight(QStringLiteral("EDI_EXPORT")))
         throw UserError(kAccessDenied);
-    if (!mForm.printForms().isEmpty() && mForm.printForms().first().trimmed() == QLatin1String("BOLETO_COBREBEM"))
-        throw UserError(QStringLiteral("Remessa de Cobrança Bancária ainda não disponível nesta versão"));
+    if (!mForm.printForms().isEmpty() && mForm.printForms().first().trimmed() == QLatin1String("BOLETO_COBREBEM")) {
+        if (!bankRemittance)
+            throw UserError(QStringLiteral("Remessa de Cobrança Bancária ainda não disponível nesta versão"));
+        bankRemittance();
+        return;
+    }
     if (!masterStored())
         throw UserError(kMasterNotStored);
     mErrors = false;

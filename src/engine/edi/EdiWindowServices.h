@@ -78,6 +78,11 @@ public:
     // "Ciclo") under "Informe o Parâmetro"; nothing when not answered or
     // nobody can answer.
     std::function<std::optional<QString>(const QString &label)> askParameter;
+    // The bank-slip component's remittance and return, which stand in for
+    // the layouts on a bank-slip window; without them such a window says
+    // they are not available.
+    std::function<void()> bankRemittance;
+    std::function<void()> bankReturn;
     // The FTP client of each transfer; CurlFtpClient unless replaced.
     std::function<std::unique_ptr<EdiFtp>()> ftpFactory;
 

@@ -30,6 +30,8 @@ void TFExecute::buildSaveServices()
     mBankSlips->services().openFile = [this](const QString &path) { mDocuments->services().openFile(path); };
     mFinalSave->loadBankSlips = [this](const RowSet &rows) { mBankSlips->load(rows); };
     mDocuments->services().printBankSlips = [this] { mBankSlips->print(); };
+    mEdi->bankRemittance = [this] { mBankSlips->writeRemittance(); };
+    mEdi->bankReturn = [this] { mBankSlips->readReturn(); };
     SaveServices &services = mSave->services();
     services.finalSave = [this](const QString &text) { return mFinalSave->run(text); };
     mReplicator = std::make_unique<CentralReplicator>(*mRecords);

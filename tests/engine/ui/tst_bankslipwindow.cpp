@@ -1,7 +1,8 @@
 // Bank slips in the real order window offscreen, on both backends: a record
 // saved whose final save returns two slips, then the preview button of a
 // form printing "BOLETO_COBREBEM" writes their PDF in the user's folder,
-// hands it to the desktop and stores each title's nosso número once.
+// hands it to the desktop and stores each title's nosso número once; its
+// EDI button then writes the bank's remittance file.
 
 #include "../BankSlipTables.h"
 #include "ChildWindowShell.h"
@@ -59,8 +60,8 @@ void TestBankSlipWindow::saveThenPreviewTheSlips()
     s.user.load(s.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
     s.dados->execute(QStringLiteral("DELETE FROM USUARIOS_FORMULARIOS WHERE USUARIO = 1 AND FORMULARIO = 'PEDIDOS'"));
     s.dados->execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO, ALTERACAO, "
-                                    "EXCLUSAO, NAVEGACAO, CANCELAMENTO, VISUALIZACAO) "
-                                    "VALUES (1, 'PEDIDOS', 'S', 'S', 'S', 'S', 'S', 'S')"));
+                                    "EXCLUSAO, NAVEGACAO, CANCELAMENTO, VISUALIZACAO, EDI_EXPORT) "
+                                    "VALUES (1, 'PEDIDOS', 'S', 'S', 'S', 'S', 'S', 'S', 'S')"));
     s.dicionario->execute(QStringLiteral("UPDATE FORMULARIOS SET IMPRESSAO = 'BOLETO_COBREBEM' WHERE FORMULARIO = 'PEDIDOS'"));
     // Two titles of the order being saved: its own number and the next one.
     s.dicionario->execute(
@@ -100,6 +101,24 @@ void TestBankSlipWindow::saveThenPreviewTheSlips()
     QCOMPARE(stored.rowCount(), 2);
     QCOMPARE(stored.value(0, 1).toString(), QStringLiteral("00000031"));
     QCOMPARE(stored.value(1, 1).toString(), QStringLiteral("00000032"));
+
+    // "Gerar EDI" on a slip window writes the bank's remittance instead of
+    // an EDI layout: CNAB 240, one P segment per title.
+    click(w.get(), "SpeedButton22");
+    QCOMPARE(env.reported, QStringList{});
+    QFile remittance(QDir(s.installRoot).filePath(QStringLiteral("COBRANCA/REMESSA.TXT")));
+    QVERIFY(remittance.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = remittance.readAll().trimmed().split('\n');
+    int segmentsP = 0;
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        QCOMPARE(line.size(), 240);
+        QVERIFY(line.startsWith("341"));
+        segmentsP += line.at(7) == '3' && line.at(13) == 'P' ? 1 : 0;
+    }
+    QCOMPARE(segmentsP, 2);
+    QCOMPARE(lines.first().at(7), '0');
+    QCOMPARE(lines.last().trimmed().at(7), '9');
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
