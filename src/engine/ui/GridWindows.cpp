@@ -12,6 +12,8 @@
 #include "engine/ui/TFConsGrade_III.h"
 #include "engine/ui/TFGrade_Flexivel.h"
 
+#include <QLineEdit>
+
 namespace {
 
 QString gridWindowsModelOf(const Dataset *dataset)

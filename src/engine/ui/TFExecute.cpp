@@ -4,6 +4,7 @@
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/TFAguarde.h"
 #include "engine/ui/TFDEBUG_Integracao.h"
+#include "engine/slips/BankSlips.h"
 #include "engine/ui/TFEDI_Transf.h"
 #include "engine/edi/EdiWindowServices.h"
 #include "common/Errors.h"

@@ -6,6 +6,7 @@
 
 #include "common/session/SessionState.h"
 #include "common/Errors.h"
+#include "engine/edi/EdiWindowServices.h"
 #include "engine/records/CentralReplicator.h"
 #include "engine/records/FinalSave.h"
 #include "engine/records/NfeRobotCall.h"
