@@ -239,6 +239,36 @@ void TestDatasetFields::filtersBindTheirValues()
 
     QVERIFY_THROWS_EXCEPTION(UserError, Filter::equals(QStringLiteral("NOME; DROP TABLE CLIENTES"), 1));
     QVERIFY_THROWS_EXCEPTION(UserError, Dataset(c, QStringLiteral("CLIENTES; DROP TABLE X")));
+
+    // Alternatives: (CLIENTE = 1 OR (CLIENTE >= 4 AND VALOR < 50)) AND
+    // VALOR > 5; one that holds for every row drops the term, and when none
+    // can hold nothing matches.
+    Filter later;
+    later.where(QStringLiteral("CLIENTE"), Filter::Op::GreaterOrEqual, 4).where(QStringLiteral("VALOR"), Filter::Op::Less, 50);
+    Filter any;
+    any.anyOf({Filter::equals(QStringLiteral("CLIENTE"), 1), later}).where(QStringLiteral("VALOR"), Filter::Op::Greater, 5);
+    QCOMPARE(any.text(), QStringLiteral("(CLIENTE = 1 OR (CLIENTE >= 4 AND VALOR < 50)) AND VALOR > 5"));
+    ds->setFilter(any);
+    QCOMPARE(ds->rowCount(), 2);
+    QCOMPARE(ds->fieldByName(QStringLiteral("CLIENTE")).asInteger(), 1);
+    ds->last();
+    QCOMPARE(ds->fieldByName(QStringLiteral("CLIENTE")).asInteger(), 4);
+    QVERIFY(Filter().anyOf({Filter::equals(QStringLiteral("CLIENTE"), 1), Filter()}).isEmpty());
+    QVERIFY(Filter().anyOf({Filter::nothing(), Filter::nothing()}).matchesNothing());
+    QCOMPARE(Filter().anyOf({Filter::nothing(), Filter::equals(QStringLiteral("CLIENTE"), 2)}).text(),
+             QStringLiteral("CLIENTE = 2"));
+
+    // A layer beside the filter: the filter changes under it, and clearing
+    // the layer leaves the filter.
+    ds->setFilter(Filter().where(QStringLiteral("VALOR"), Filter::Op::Less, 45));
+    ds->setFilterLayer(QStringLiteral("ESPECIAL"), Filter().where(QStringLiteral("NOME"), Filter::Op::Contains, QStringLiteral("E 3")));
+    QCOMPARE(ds->rowCount(), 1);
+    QCOMPARE(ds->fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("Cliente 3"));
+    ds->setFilter(Filter().where(QStringLiteral("VALOR"), Filter::Op::Less, 25));
+    QVERIFY(ds->isEmpty());
+    ds->setFilterLayer(QStringLiteral("ESPECIAL"), Filter());
+    QCOMPARE(ds->rowCount(), 2);
+    QCOMPARE(ds->filterText(), QStringLiteral("VALOR < 25"));
 }
 
 void TestDatasetFields::missingColumnFailsAtOpen()

@@ -103,7 +103,9 @@ void TestSqlName::portableFiltersRefuseWhatNoBackendTakes()
 {
     QCOMPARE(Filter::equals(nameOf(63), 1).text(), nameOf(63) + QStringLiteral(" = 1"));
     QVERIFY_THROWS_EXCEPTION(UserError, Filter::equals(nameOf(64), 1));
-    QVERIFY_THROWS_EXCEPTION(UserError, Filter::equals(QStringLiteral("A.B"), 1));
+    // A column may be qualified by its table, once.
+    QCOMPARE(Filter::equals(QStringLiteral("A.B"), 1).text(), QStringLiteral("A.B = 1"));
+    QVERIFY_THROWS_EXCEPTION(UserError, Filter::equals(QStringLiteral("A.B.C"), 1));
 }
 
 void TestSqlName::nameAtTheLimitRunsOnTheServer()

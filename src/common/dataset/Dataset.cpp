@@ -221,11 +221,20 @@ bool Dataset::readCondition(QString *where, SqlParams *params) const
 {
     if (mFilter.matchesNothing() || mLink.isEmpty())
         return false;
+    for (const Filter &layer : mFilterLayers) {
+        if (layer.matchesNothing())
+            return false;
+    }
     QStringList parts;
     int counter = 1;
     const QString filter = mFilter.sql(*params, &counter);
     if (!filter.isEmpty())
         parts << filter;
+    for (const Filter &layer : mFilterLayers) {
+        const QString text = layer.sql(*params, &counter);
+        if (!text.isEmpty())
+            parts << QLatin1Char('(') + text + QLatin1Char(')');
+    }
     const QString link = mLink.condition(*params);
     if (!link.isEmpty())
         parts << link;
@@ -592,6 +601,21 @@ void Dataset::setFilter(const Filter &filter)
     mFilter = filter;
     // Rows written under the new filter and not in the table yet stay as
     // they are shown.
+    if (isActive() && !mWriter.hasUndoneWrites())
+        masterChanged(true);
+}
+
+void Dataset::setFilterLayer(const QString &layer, const Filter &filter)
+{
+    const auto it = mFilterLayers.constFind(layer);
+    if ((it == mFilterLayers.constEnd() ? Filter() : *it) == filter && isActive())
+        return;
+    if (isActive())
+        checkBrowseMode();
+    if (filter.isEmpty())
+        mFilterLayers.remove(layer);
+    else
+        mFilterLayers.insert(layer, filter);
     if (isActive() && !mWriter.hasUndoneWrites())
         masterChanged(true);
 }

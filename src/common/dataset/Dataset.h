@@ -41,6 +41,7 @@
 #include "common/dataset/MasterLink.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -204,6 +205,11 @@ public:
     void setFilter(const Filter &filter);
     const Filter &filter() const { return mFilter; }
     QString filterText() const { return mFilter.text(); }
+    // A named part of the condition kept beside the filter (the grid's
+    // filter bar, the special filters): setFilter() leaves it alone, and
+    // an empty one removes the part. Read again at once when active.
+    void setFilterLayer(const QString &layer, const Filter &filter);
+    Filter filterLayer(const QString &layer) const { return mFilterLayers.value(layer); }
     // This dataset follows `master`: it shows the rows whose `detailField`
     // equals the master's `masterField` in the master's current row.
     void setMaster(Dataset *master, const QString &masterField, const QString &detailField);
@@ -331,6 +337,7 @@ private:
     Row *mCalcRow = nullptr;
 
     Filter mFilter;
+    QMap<QString, Filter> mFilterLayers;
     // A detail's rows as shown under an earlier master row while its writes
     // wait for the save (gatherWrites): the table does not hold them, so
     // they are shown again from here when that master row comes back.

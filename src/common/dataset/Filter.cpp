@@ -22,6 +22,7 @@ QString opText(Filter::Op op)
     case Filter::Op::IsNotNull: return QStringLiteral(" IS NOT NULL");
     case Filter::Op::LikeAnyCase: return QStringLiteral(" LIKE ");
     case Filter::Op::In: return QStringLiteral(" IN ");
+    case Filter::Op::Contains: return QStringLiteral(" LIKE ");
     }
     return {};
 }
@@ -51,6 +52,22 @@ QString literal(const QVariant &v)
     }
 }
 
+// The typed text of a Contains term as a LIKE pattern with '\\' escaping
+// its wildcards.
+QString containsPattern(const QString &typed)
+{
+    QString escaped = typed;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString groupedText(const QString &conjunction, bool severalTerms)
+{
+    return severalTerms ? QLatin1Char('(') + conjunction + QLatin1Char(')') : conjunction;
+}
+
 } // namespace
 
 Filter Filter::nothing(const QString &text)
@@ -70,7 +87,7 @@ Filter Filter::equals(const QString &column, const QVariant &value)
 
 Filter &Filter::where(const QString &column, Op op, const QVariant &value)
 {
-    if (!SqlName::isPortable(column))
+    if (!SqlName::isPortable(column, SqlName::Form::Qualified))
         throw UserError(QStringLiteral("Nome de Campo Inválido no Filtro: \"%1\"...").arg(column));
     mTerms.append({column.toUpper(), op, value});
     return *this;
@@ -86,13 +103,45 @@ Filter &Filter::andAlso(const Filter &other)
     return *this;
 }
 
+Filter &Filter::anyOf(const QList<Filter> &alternatives)
+{
+    if (alternatives.isEmpty())
+        return *this;
+    auto kept = std::make_shared<QList<Filter>>();
+    for (const Filter &f : alternatives) {
+        if (f.isEmpty())
+            return *this; // one alternative holds for every row
+        if (!f.mNothing)
+            kept->append(f);
+    }
+    if (kept->isEmpty()) {
+        if (!mNothing) {
+            mNothing = true;
+            mNothingText = QStringLiteral("1=2");
+        }
+        return *this;
+    }
+    Term term{QString(), Op::Equal, QVariant(), nullptr};
+    term.alternatives = std::move(kept);
+    mTerms.append(term);
+    return *this;
+}
+
 QString Filter::text() const
 {
     if (mNothing)
         return mNothingText;
     QStringList parts;
     for (const Term &t : mTerms) {
-        if (t.op == Op::IsNull || t.op == Op::IsNotNull) {
+        if (t.alternatives) {
+            QStringList any;
+            for (const Filter &f : *t.alternatives)
+                any << groupedText(f.text(), f.mTerms.size() > 1);
+            parts << groupedText(any.join(QStringLiteral(" OR ")), any.size() > 1);
+        } else if (t.op == Op::Contains) {
+            parts << QStringLiteral("UPPER(") + t.column + QStringLiteral(") LIKE UPPER(") +
+                         literal(containsPattern(t.value.toString())) + QLatin1Char(')');
+        } else if (t.op == Op::IsNull || t.op == Op::IsNotNull) {
             parts << t.column + opText(t.op);
         } else if (t.op == Op::In) {
             QStringList items;
@@ -108,12 +157,19 @@ QString Filter::text() const
     return parts.join(QStringLiteral(" AND "));
 }
 
-QString Filter::sql(SqlParams &params, int *counter) const
+QString Filter::sql(SqlParams &params, int *counter, const QString &prefix) const
 {
     if (mNothing)
         return QStringLiteral("1=0");
     QStringList parts;
     for (const Term &t : mTerms) {
+        if (t.alternatives) {
+            QStringList any;
+            for (const Filter &f : *t.alternatives)
+                any << QLatin1Char('(') + f.sql(params, counter, prefix) + QLatin1Char(')');
+            parts << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+            continue;
+        }
         if (t.op == Op::IsNull || t.op == Op::IsNotNull) {
             parts << t.column + opText(t.op);
             continue;
@@ -121,14 +177,20 @@ QString Filter::sql(SqlParams &params, int *counter) const
         if (t.op == Op::In) {
             QStringList names;
             for (const QVariant &v : t.value.toList()) {
-                const QString name = QStringLiteral("F%1").arg((*counter)++);
+                const QString name = prefix + QString::number((*counter)++);
                 params.set(name, v);
                 names << QLatin1Char(':') + name;
             }
             parts << (names.isEmpty() ? QStringLiteral("1=0") : t.column + opText(t.op) + QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')'));
             continue;
         }
-        const QString name = QStringLiteral("F%1").arg((*counter)++);
+        const QString name = prefix + QString::number((*counter)++);
+        if (t.op == Op::Contains) {
+            params.set(name, containsPattern(t.value.toString()));
+            parts << QStringLiteral("UPPER(") + t.column + QStringLiteral(") LIKE UPPER(:") + name +
+                         QStringLiteral(") ESCAPE '\\'");
+            continue;
+        }
         params.set(name, t.value);
         if (t.op == Op::LikeAnyCase)
             parts << QStringLiteral("UPPER(") + t.column + QStringLiteral(") LIKE UPPER(:") + name + QLatin1Char(')');

@@ -4,6 +4,7 @@
 #include "common/DisplayFormat.h"
 #include "common/Errors.h"
 #include "common/TypedText.h"
+#include "common/dataset/TypedFilter.h"
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
 
@@ -19,42 +20,18 @@ bool isSecret(const QString &field)
     return field.contains(QLatin1String("SENHA"), Qt::CaseInsensitive);
 }
 
-QString likePattern(const QString &typed)
+// One filter-row term over `column`, by the column's type.
+Filter filterTerm(const FinderColumn &column, const QString &typed)
 {
-    QString escaped = typed;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
-// One filter-bar term over `column`, its value bound as `parameter`.
-QString filterTerm(const FinderColumn &column, const QString &typed, const QString &parameter, SqlParams &params)
-{
-    const QString name = column.name();
-    const QString text = typed.trimmed();
+    TypedFilter::Kind kind = TypedFilter::Kind::Text;
     switch (column.type.unicode()) {
     case 'N':
-    case '+': {
-        const std::optional<Decimal> number = Decimal::parseBrazilian(text);
-        if (!number)
-            return QStringLiteral("1=2");
-        params.set(parameter, QVariant::fromValue(*number));
-        return name + QStringLiteral(" = :") + parameter;
-    }
+    case '+': kind = TypedFilter::Kind::Number; break;
     case 'D':
-    case 'H': {
-        const QDate day = QDate::fromString(text.left(10), QStringLiteral("dd/MM/yyyy"));
-        if (!day.isValid())
-            return QStringLiteral("1=2");
-        params.set(parameter, QDateTime(day, QTime(0, 0)));
-        params.set(parameter + QStringLiteral("_FIM"), QDateTime(day.addDays(1), QTime(0, 0)));
-        return QStringLiteral("%1 >= :%2 AND %1 < :%2_FIM").arg(name, parameter);
+    case 'H': kind = TypedFilter::Kind::Date; break;
+    default: break;
     }
-    default:
-        params.set(parameter, likePattern(text));
-        return QStringLiteral("UPPER(%1) LIKE UPPER(:%2) ESCAPE '\\'").arg(name, parameter);
-    }
+    return TypedFilter::term(column.name(), kind, typed);
 }
 
 } // namespace
@@ -250,12 +227,12 @@ RecordFinder::Query RecordFinder::condition(bool withFilter) const
     }
     if (withFilter) {
         const QList<FinderColumn> columns = listColumns();
-        int n = 0;
+        int n = 1;
         for (auto it = mFilter.cbegin(); it != mFilter.cend(); ++it) {
             if (it.value().trimmed().isEmpty() || it.key() < 0 || it.key() >= columns.size())
                 continue;
             parts << QStringLiteral("( ") +
-                         filterTerm(columns.at(it.key()), it.value(), QStringLiteral("LOCALIZADOR_F%1").arg(++n), q.params) +
+                         filterTerm(columns.at(it.key()), it.value()).sql(q.params, &n, QStringLiteral("LOCALIZADOR_F")) +
                          QStringLiteral(" )");
         }
     }

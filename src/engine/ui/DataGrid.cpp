@@ -1,9 +1,15 @@
 #include "engine/ui/DataGrid.h"
 
 #include "common/Errors.h"
+#include "common/Decimal.h"
 #include "common/dataset/DatasetModel.h"
+#include "common/dataset/TypedFilter.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QDateTime>
+#include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -62,6 +68,52 @@ private:
     DataGrid *mGrid;
 };
 
+// The order of a sorted grid: by the dataset's values, never its shown
+// text, except for texts, which compare the way a Brazilian reader orders
+// them. Empty cells come first.
+class GridSortModel final : public QSortFilterProxyModel
+{
+public:
+    GridSortModel(DatasetModel *source, QObject *parent)
+        : QSortFilterProxyModel(parent), mSource(source), mCollator(QLocale(QLocale::Portuguese, QLocale::Brazil))
+    {
+        setSourceModel(source);
+        // Edits and new rows keep their place until the next sort.
+        setDynamicSortFilter(false);
+    }
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
+    {
+        const Field &field = mSource->fieldOfColumn(left.column());
+        const Dataset &ds = mSource->dataset();
+        const QVariant a = ds.valueAt(left.row(), field.index());
+        const QVariant b = ds.valueAt(right.row(), field.index());
+        if (a.isNull() || b.isNull())
+            return a.isNull() && !b.isNull();
+        switch (field.kind()) {
+        case FieldKind::Number:
+        case FieldKind::Identity: {
+            const std::optional<Decimal> x = Decimal::fromVariant(a);
+            const std::optional<Decimal> y = Decimal::fromVariant(b);
+            if (x && y)
+                return *x < *y;
+            break;
+        }
+        case FieldKind::DateTime:
+            return a.toDateTime() < b.toDateTime();
+        default:
+            break;
+        }
+        return mCollator.compare(ds.textAt(left.row(), field.index(), true),
+                                 ds.textAt(right.row(), field.index(), true)) < 0;
+    }
+
+private:
+    DatasetModel *mSource;
+    QCollator mCollator;
+};
+
 } // namespace
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
@@ -77,6 +129,11 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (mSortByTitle)
+            sortByTitle(column);
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DataGrid::layoutFilterBoxes);
     horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; }").arg(kTitleColour.name()));
     setMouseTracking(true);
@@ -91,19 +148,28 @@ Dataset *DataGrid::dataset() const
 
 void DataGrid::setDataset(Dataset *dataset, const QList<GridColumn> &columns)
 {
-    QAbstractItemModel *old = model();
     setModel(nullptr);
-    delete old;
+    delete mSortModel;
+    mSortModel = nullptr;
+    delete mModel;
     mModel = nullptr;
     mColumns = columns;
-    if (!dataset)
+    horizontalHeader()->setSortIndicatorShown(false);
+    if (!dataset) {
+        rebuildFilterBoxes();
         return;
+    }
 
     QStringList fields;
     for (const GridColumn &c : columns)
         fields << c.field;
     mModel = new DatasetModel(*dataset, fields, this);
-    setModel(mModel);
+    if (mSortByTitle) {
+        mSortModel = new GridSortModel(mModel, this);
+        setModel(mSortModel);
+    } else {
+        setModel(mModel);
+    }
     if (mColumns.isEmpty()) {
         for (int c = 0; c < mModel->columnCount(); ++c)
             mColumns.append({mModel->fieldOfColumn(c).name(), mModel->fieldOfColumn(c).label(), 0, false, false, true});
@@ -119,8 +185,207 @@ void DataGrid::setDataset(Dataset *dataset, const QList<GridColumn> &columns)
     connect(mModel, &DatasetModel::currentRowChanged, this, &DataGrid::datasetMovedTo);
     connect(mModel, &DatasetModel::editRefused, this,
             [this](const QModelIndex &, const QString &message) { Q_EMIT editRefused(message); });
-    connect(mModel, &QAbstractItemModel::modelReset, this, [this] { datasetMovedTo(mModel->dataset().currentRow()); });
+    followViewModelReset();
     datasetMovedTo(dataset->currentRow());
+    rebuildFilterBoxes();
+}
+
+void DataGrid::followViewModelReset()
+{
+    disconnect(mResetConnection);
+    // The model the view shows: a sorting model has rebuilt its rows by then.
+    mResetConnection = connect(model(), &QAbstractItemModel::modelReset, this, [this] {
+        datasetMovedTo(mModel->dataset().currentRow());
+        // A sorted grid read again (a refresh, another master row) is read
+        // to its end and put in order once the dataset has settled.
+        if (mSortModel && mSortModel->sortColumn() >= 0)
+            QTimer::singleShot(0, this, [this] {
+                if (mSortModel && mSortModel->sortColumn() >= 0)
+                    sortByTitle(-1);
+            });
+    });
+}
+
+QModelIndex DataGrid::indexOfDatasetRow(int row, int column) const
+{
+    if (!mModel)
+        return {};
+    const QModelIndex source = mModel->index(row, column);
+    return mSortModel ? mSortModel->mapFromSource(source) : source;
+}
+
+int DataGrid::datasetRowOf(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return -1;
+    return mSortModel ? mSortModel->mapToSource(index).row() : index.row();
+}
+
+void DataGrid::setSortByTitle(bool on)
+{
+    if (on == mSortByTitle)
+        return;
+    finishEditing();
+    mSortByTitle = on;
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+    if (!mModel)
+        return;
+    const int column = currentIndex().isValid() ? currentIndex().column() : mSelectedColumn;
+    mFollowingDataset = true;
+    if (on) {
+        mSortModel = new GridSortModel(mModel, this);
+        setModel(mSortModel);
+    } else {
+        setModel(mModel);
+        delete mSortModel;
+        mSortModel = nullptr;
+    }
+    followViewModelReset();
+    mFollowingDataset = false;
+    const int row = mModel->dataset().currentRow();
+    if (row >= 0 && row < mModel->rowCount()) {
+        mFollowingDataset = true;
+        setCurrentIndex(indexOfDatasetRow(row, qBound(0, column, mModel->columnCount() - 1)));
+        mFollowingDataset = false;
+    }
+    layoutFilterBoxes();
+}
+
+void DataGrid::readToTheEnd()
+{
+    Dataset &ds = mModel->dataset();
+    if (!ds.isActive())
+        return;
+    while (!ds.reachesStart() && ds.fetchEarlier() > 0) {
+    }
+    while (!ds.reachesEnd() && ds.fetchMore() > 0) {
+    }
+}
+
+void DataGrid::sortByTitle(int column)
+{
+    if (!mSortModel || !mModel)
+        return;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (column < 0) {
+        column = mSortModel->sortColumn();
+        order = mSortModel->sortOrder();
+    } else if (column == mSortModel->sortColumn()) {
+        order = mSortModel->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    }
+    if (column < 0 || column >= mModel->columnCount())
+        return;
+    finishEditing();
+    readToTheEnd();
+    const int keptColumn = currentIndex().isValid() ? currentIndex().column() : mSelectedColumn;
+    mFollowingDataset = true;
+    mSortModel->sort(column, order);
+    mFollowingDataset = false;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, order);
+    const int row = mModel->dataset().currentRow();
+    if (row >= 0 && row < mModel->rowCount()) {
+        mFollowingDataset = true;
+        setCurrentIndex(indexOfDatasetRow(row, qBound(0, keptColumn, mModel->columnCount() - 1)));
+        mFollowingDataset = false;
+        scrollTo(currentIndex());
+    }
+}
+
+void DataGrid::setFilterBarVisible(bool visible)
+{
+    if (!mFilterBar) {
+        if (!visible)
+            return;
+        mFilterBar = new QWidget(this);
+        mFilterBar->setObjectName(QStringLiteral("FilterBar"));
+        rebuildFilterBoxes();
+    }
+    if (!visible) {
+        for (QLineEdit *box : std::as_const(mFilterBoxes))
+            box->clear();
+        if (Dataset *ds = dataset(); ds && !ds->filterLayer(kFilterBarLayer).isEmpty()) {
+            try {
+                ds->setFilterLayer(kFilterBarLayer, Filter());
+            } catch (const UserError &e) {
+                Q_EMIT editRefused(e.message());
+            }
+        }
+    }
+    mFilterBar->setVisible(visible);
+    updateGeometries();
+    if (visible && !mFilterBoxes.isEmpty()) {
+        const int column = qBound(0, currentIndex().isValid() ? currentIndex().column() : 0, int(mFilterBoxes.size()) - 1);
+        mFilterBoxes[column]->setFocus();
+    }
+}
+
+bool DataGrid::isFilterBarVisible() const
+{
+    return mFilterBar && !mFilterBar->isHidden();
+}
+
+QLineEdit *DataGrid::filterBox(int column) const
+{
+    return column >= 0 && column < mFilterBoxes.size() ? mFilterBoxes[column] : nullptr;
+}
+
+void DataGrid::rebuildFilterBoxes()
+{
+    if (!mFilterBar)
+        return;
+    qDeleteAll(mFilterBoxes);
+    mFilterBoxes.clear();
+    if (!mModel)
+        return;
+    for (int c = 0; c < mModel->columnCount(); ++c) {
+        auto *box = new QLineEdit(mFilterBar);
+        box->setObjectName(QStringLiteral("FilterBox%1").arg(c));
+        // A described lookup is not a column of the table: nothing to filter.
+        box->setEnabled(!mModel->fieldOfColumn(c).isCalculated());
+        connect(box, &QLineEdit::returnPressed, this, &DataGrid::applyFilterBar);
+        mFilterBoxes << box;
+    }
+    layoutFilterBoxes();
+}
+
+void DataGrid::layoutFilterBoxes()
+{
+    if (!isFilterBarVisible())
+        return;
+    for (int c = 0; c < mFilterBoxes.size(); ++c) {
+        QLineEdit *box = mFilterBoxes[c];
+        box->setVisible(!isColumnHidden(c));
+        box->setGeometry(horizontalHeader()->sectionViewportPosition(c), 0, horizontalHeader()->sectionSize(c),
+                         mFilterBar->height());
+    }
+}
+
+void DataGrid::applyFilterBar()
+{
+    Dataset *ds = dataset();
+    if (!ds)
+        return;
+    try {
+        Filter filter;
+        for (int c = 0; c < mFilterBoxes.size(); ++c) {
+            const Field &field = mModel->fieldOfColumn(c);
+            if (field.isCalculated() || mFilterBoxes[c]->text().trimmed().isEmpty())
+                continue;
+            TypedFilter::Kind kind = TypedFilter::Kind::Text;
+            if (field.isNumeric())
+                kind = TypedFilter::Kind::Number;
+            else if (field.kind() == FieldKind::DateTime)
+                kind = TypedFilter::Kind::Date;
+            filter.andAlso(TypedFilter::term(field.name(), kind, mFilterBoxes[c]->text()));
+        }
+        finishEditing();
+        ds->setFilterLayer(kFilterBarLayer, filter);
+    } catch (const SilentAbort &) {
+    } catch (const UserError &e) {
+        Q_EMIT editRefused(e.message());
+    }
 }
 
 void DataGrid::setRowSelect(bool rows)
@@ -159,10 +424,11 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (!mModel || mFollowingDataset || !current.isValid())
         return;
     Dataset &ds = mModel->dataset();
-    if (current.row() == ds.currentRow())
+    const int row = datasetRowOf(current);
+    if (row == ds.currentRow())
         return;
     try {
-        ds.moveTo(current.row());
+        ds.moveTo(row);
     } catch (const SilentAbort &) {
         datasetMovedTo(ds.currentRow());
     } catch (const UserError &e) {
@@ -178,10 +444,10 @@ void DataGrid::datasetMovedTo(int row)
         return;
     const QModelIndex current = currentIndex();
     const int column = current.isValid() ? current.column() : mSelectedColumn;
-    if (current.isValid() && current.row() == row)
+    if (current.isValid() && datasetRowOf(current) == row)
         return;
     mFollowingDataset = true;
-    setCurrentIndex(mModel->index(row, qBound(0, column, mModel->columnCount() - 1)));
+    setCurrentIndex(indexOfDatasetRow(row, qBound(0, column, mModel->columnCount() - 1)));
     mFollowingDataset = false;
 }
 
@@ -201,12 +467,14 @@ void DataGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
     if (mModel && !currentIndex().isValid() && mModel->rowCount() > 0)
-        setCurrentIndex(mModel->index(0, qBound(0, mSelectedColumn, mModel->columnCount() - 1)));
+        setCurrentIndex(model()->index(0, qBound(0, mSelectedColumn, mModel->columnCount() - 1)));
 }
 
 void DataGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0)
+        layoutFilterBoxes();
     if (dy > 0)
         fetchAboveWhenAtTop();
 }
@@ -252,22 +520,23 @@ bool DataGrid::isSearchBarVisible() const
 
 bool DataGrid::searchNext(const QString &text)
 {
-    if (!mModel || text.isEmpty())
+    QAbstractItemModel *view = model();
+    if (!mModel || !view || text.isEmpty())
         return false;
     for (int row = currentIndex().isValid() ? currentIndex().row() + 1 : 0;; ++row) {
-        if (row >= mModel->rowCount()) {
-            if (!mModel->canFetchMore({}))
+        if (row >= view->rowCount()) {
+            if (!view->canFetchMore({}))
                 return false;
-            mModel->fetchMore({});
-            if (row >= mModel->rowCount())
+            view->fetchMore({});
+            if (row >= view->rowCount())
                 return false;
         }
-        for (int c = 0; c < mModel->columnCount(); ++c) {
+        for (int c = 0; c < view->columnCount(); ++c) {
             if (isColumnHidden(c))
                 continue;
-            if (mModel->index(row, c).data(Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive)) {
+            if (view->index(row, c).data(Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive)) {
                 const int column = currentIndex().isValid() ? currentIndex().column() : c;
-                setCurrentIndex(mModel->index(row, column));
+                setCurrentIndex(view->index(row, column));
                 scrollTo(currentIndex());
                 return true;
             }
@@ -278,18 +547,27 @@ bool DataGrid::searchNext(const QString &text)
 void DataGrid::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (!isSearchBarVisible())
+    const bool search = isSearchBarVisible();
+    const bool filter = isFilterBarVisible();
+    if (!search && !filter)
         return;
-    // The bar takes a strip above the titles: the view's margins grow by
-    // its height and the headers move down with the viewport.
-    const int barHeight = mSearchBar->sizeHint().height();
+    // The search bar takes a strip above the titles and the filter bar one
+    // under them: the view's margins grow by their heights, and the
+    // headers move with the viewport.
+    const int barHeight = search ? mSearchBar->sizeHint().height() : 0;
+    const int filterHeight = filter ? fontMetrics().height() + 10 : 0;
     const QMargins margins = viewportMargins();
-    setViewportMargins(margins.left(), margins.top() + barHeight, margins.right(), margins.bottom());
+    setViewportMargins(margins.left(), margins.top() + barHeight + filterHeight, margins.right(), margins.bottom());
     const QRect view = viewport()->geometry();
     const int titleHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
-    horizontalHeader()->setGeometry(view.left(), view.top() - titleHeight, view.width(), titleHeight);
+    horizontalHeader()->setGeometry(view.left(), view.top() - titleHeight - filterHeight, view.width(), titleHeight);
     if (!verticalHeader()->isHidden())
         verticalHeader()->setGeometry(view.left() - verticalHeader()->width(), view.top(), verticalHeader()->width(),
                                       view.height());
-    mSearchBar->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), barHeight);
+    if (search)
+        mSearchBar->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), barHeight);
+    if (filter) {
+        mFilterBar->setGeometry(view.left(), view.top() - filterHeight, view.width(), filterHeight);
+        layoutFilterBoxes();
+    }
 }

@@ -14,6 +14,14 @@
 // - Painting asks the model only for the cells on screen.
 // - The search bar ("Localizador") only moves the current row: it never
 //   filters or changes what the dataset holds.
+// - Sorting by a title ("Ordenação") orders what the grid shows, never the
+//   dataset: the dataset is read to its end first, numbers and dates sort
+//   by value, texts the Brazilian way, and the dataset's current row stays
+//   the grid's current row. Off, the grid shows the dataset's order again.
+// - The filter bar ("Filtro") is the dataset's filter layer kFilterBarLayer:
+//   each box is read by the column's kind (TypedFilter) and its text only
+//   ever becomes a bound value; the dataset's own filter and its master
+//   link stay as they are. Hiding the bar removes its condition.
 #pragma once
 
 #include "engine/form/GridColumn.h"
@@ -23,6 +31,7 @@
 class Dataset;
 class DatasetModel;
 class QLineEdit;
+class QSortFilterProxyModel;
 
 class DataGrid : public QTableView
 {
@@ -64,6 +73,26 @@ public:
     // without moving, when no row below has it.
     bool searchNext(const QString &text);
 
+    // The grid's option of sorting by a click on a column title.
+    void setSortByTitle(bool on);
+    bool sortsByTitle() const { return mSortByTitle; }
+    // What a click on the title of `column` does while the option is on:
+    // sorts by it ascending, or the other way when it already sorts by it.
+    void sortByTitle(int column);
+
+    // The filter bar: one box per column under the titles; Enter in a box
+    // filters the dataset by every box.
+    static inline const QString kFilterBarLayer = QStringLiteral("FILTRO");
+    void setFilterBarVisible(bool visible);
+    bool isFilterBarVisible() const;
+    QLineEdit *filterBox(int column) const;
+    void applyFilterBar();
+
+    // The view's index of the dataset's `row`, and the dataset's row of a
+    // view index: they differ while the grid is sorted.
+    QModelIndex indexOfDatasetRow(int row, int column) const;
+    int datasetRowOf(const QModelIndex &index) const;
+
 Q_SIGNALS:
     // The "..." of a lookup column was pressed on this cell.
     void ellipsisClicked(const QModelIndex &index);
@@ -79,10 +108,19 @@ protected:
 private:
     void datasetMovedTo(int row);
     void fetchAboveWhenAtTop();
+    void layoutFilterBoxes();
+    void rebuildFilterBoxes();
+    void readToTheEnd();
+    void followViewModelReset();
 
     DatasetModel *mModel = nullptr;
     QList<GridColumn> mColumns;
     int mSelectedColumn = 0;
     bool mFollowingDataset = false;
     QLineEdit *mSearchBar = nullptr;
+    QSortFilterProxyModel *mSortModel = nullptr;
+    bool mSortByTitle = false;
+    QWidget *mFilterBar = nullptr;
+    QList<QLineEdit *> mFilterBoxes;
+    QMetaObject::Connection mResetConnection;
 };

@@ -254,7 +254,7 @@ bool FormInputHandler::GridKeyPress(DataGrid *grid, QChar key)
 void FormInputHandler::rowAppended(DataGrid *grid, Dataset &ds, int column)
 {
     if (grid->model() && grid->model()->rowCount() > 0)
-        grid->setCurrentIndex(grid->model()->index(ds.currentRow(), column));
+        grid->setCurrentIndex(grid->indexOfDatasetRow(ds.currentRow(), column));
     GridRowAppended = true;
     // The save reads it; a later key does not make the row less blank.
     mWindow.savePipeline().gridRowAppended = true;

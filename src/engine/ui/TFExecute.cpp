@@ -20,6 +20,7 @@
 #include "engine/ui/ControlProperties.h"
 #include "engine/ui/AutoFillEntry.h"
 #include "engine/ui/DataGrid.h"
+#include "engine/ui/OverflowBar.h"
 #include "engine/ui/FormScriptBinding.h"
 #include "engine/ui/FormInputHandler.h"
 #include "engine/ui/RecordBinder.h"
@@ -210,7 +211,10 @@ void TFExecute::buildBars()
     Panel3 = panel(top, QStringLiteral("Panel3"));
     Panel9 = panel(top, QStringLiteral("Panel9"));
     Panel13 = panel(top, QStringLiteral("Panel13"));
-    for (QWidget *p : {Panel3, Panel9, Panel13})
+    // The full toolbar is wider than a narrow window: what does not fit is
+    // offered in its "»" menu.
+    topLayout->addWidget(new OverflowBar(Panel3, top), 1);
+    for (QWidget *p : {Panel9, Panel13})
         topLayout->addWidget(p);
     topLayout->addStretch();
     layout()->addWidget(top);
@@ -573,8 +577,8 @@ void TFExecute::buildCommands()
     entry(operations, QStringLiteral("Visualizar"), "Visualizar1", &TFExecute::SpeedButton16Click);
     entry(operations, QStringLiteral("Imprimir"), "Imprimir1", &TFExecute::Imprimir1Click);
     entry(operations, QStringLiteral("Localizar"), "Localizar1", &TFExecute::Localizar1Click);
-    unavailable(operations, QStringLiteral("Exportar Conteúdo"), "ExportarContedo1");
-    unavailable(operations, QStringLiteral("Importar Conteúdo"), "ImportarContedo1");
+    entry(operations, QStringLiteral("Exportar Conteúdo"), "ExportarContedo1", &TFExecute::ExportarContedo1Click);
+    entry(operations, QStringLiteral("Importar Conteúdo"), "ImportarContedo1", &TFExecute::ImportarContedo1Click);
 
     QMenu *navigation = submenu(PopupMenu1, QStringLiteral("Navegação"), "Navegao1");
     entry(navigation, QStringLiteral("Primeiro"), "Primeiro1", &TFExecute::SpeedButton4Click);
@@ -611,7 +615,8 @@ void TFExecute::buildCommands()
     QMenu *integrationDebug = submenu(integrations, QStringLiteral("Debug"), "Debug2");
     entry(integrationDebug, QStringLiteral("Sim"), "sIM2", [this] { IntegrationDebug = QStringLiteral("S"); });
     entry(integrationDebug, QStringLiteral("Não"), "No2", [this] { IntegrationDebug = QStringLiteral("N"); });
-    unavailable(PopupMenu1, QStringLiteral("Importação de Dados de Outras Fontes"), "ImportarDadosdoExcel1");
+    entry(PopupMenu1, QStringLiteral("Importação de Dados de Outras Fontes"), "ImportarDadosdoExcel1",
+          &TFExecute::ImportarDadosdoExcel1Click);
 
     Desenvolvimento1 = submenu(PopupMenu1, QStringLiteral("Desenvolvimento"), "Desenvolvimento1");
     entry(Desenvolvimento1, QStringLiteral("Tabelas"), "abelas1", &TFExecute::abelas1Click);
@@ -620,7 +625,8 @@ void TFExecute::buildCommands()
     entry(debug, QStringLiteral("Ativar"), "Ativar1", &TFExecute::Ativar1Click);
     entry(debug, QStringLiteral("Desativar"), "Desativar1", &TFExecute::Desativar1Click);
     entry(Desenvolvimento1, QStringLiteral("Campos do Formulário"), "CamposForm", &TFExecute::CamposFormClick);
-    unavailable(Desenvolvimento1, QStringLiteral("Componentes e Objetos "), "ComponenteseObjetos1");
+    entry(Desenvolvimento1, QStringLiteral("Componentes e Objetos "), "ComponenteseObjetos1",
+          &TFExecute::ComponenteseObjetos1Click);
     entry(Desenvolvimento1, QStringLiteral("Validação via Instruções SQL"), "ValidaoviaInstruesSQL1",
           &TFExecute::ValidaoviaInstruesSQL1Click);
     QMenu *identity = submenu(Desenvolvimento1, QStringLiteral("IDENTITY"), "IDENTITY1");
@@ -645,15 +651,20 @@ void TFExecute::buildCommands()
     // The grid menu, over the grid with the focus (a right click focuses it).
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    unavailable(PopupMenu3, QStringLiteral("Filtro"), "Filtro1")->setCheckable(true);
+    QAction *filterBar = entry(PopupMenu3, QStringLiteral("Filtro"), "Filtro1", &TFExecute::Filtro1Click);
+    filterBar->setCheckable(true);
     QAction *search = entry(PopupMenu3, QStringLiteral("Localizador"), "Localizador1", &TFExecute::Localizador1Click);
     search->setCheckable(true);
-    unavailable(PopupMenu3, QStringLiteral("Ordenação"), "Ordenao1")->setCheckable(true);
-    unavailable(PopupMenu3, QStringLiteral("Filtros Especiais"), "FiltrosEspeciais1");
-    unavailable(PopupMenu3, QStringLiteral("Limpar Filtros Especiais"), "LimparFiltrosEspeciais1");
-    connect(PopupMenu3, &QMenu::aboutToShow, this, [this, search] {
+    QAction *sorting = entry(PopupMenu3, QStringLiteral("Ordenação"), "Ordenao1", &TFExecute::Ordenao1Click);
+    sorting->setCheckable(true);
+    entry(PopupMenu3, QStringLiteral("Filtros Especiais"), "FiltrosEspeciais1", &TFExecute::FiltrosEspeciais1Click);
+    entry(PopupMenu3, QStringLiteral("Limpar Filtros Especiais"), "LimparFiltrosEspeciais1",
+          &TFExecute::LimparFiltrosEspeciais1Click);
+    connect(PopupMenu3, &QMenu::aboutToShow, this, [this, search, filterBar, sorting] {
         const DataGrid *grid = focusedGrid();
         search->setChecked(grid && grid->isSearchBarVisible());
+        filterBar->setChecked(grid && grid->isFilterBarVisible());
+        sorting->setChecked(grid && grid->sortsByTitle());
     });
 
     auto *bar = static_cast<QHBoxLayout *>(Panel22->layout());
@@ -712,7 +723,13 @@ void TFExecute::buildCommandServices()
 
 DataGrid *TFExecute::focusedGrid() const
 {
-    for (QWidget *w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+    // While a menu or a dialog of the window is up (or just gone) the
+    // application's focus is not the window's: the window's own focus
+    // child is the control the user left.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        focus = focusWidget();
+    for (QWidget *w = focus; w && w != this; w = w->parentWidget()) {
         if (auto *grid = qobject_cast<DataGrid *>(w))
             return grid;
     }
@@ -1117,6 +1134,7 @@ void TFExecute::contextMenuEvent(QContextMenuEvent *event)
 void TFExecute::ApplyStoredProperties()
 {
     dxfDesigner1 = new RuntimeDesigner(this);
+    dxfDesigner1->setObjectName(QStringLiteral("dxfDesigner1"));
     connect(dxfDesigner1, &RuntimeDesigner::controlSelected, this, &TFExecute::GeneratedLabelClick);
     connect(dxfDesigner1, &RuntimeDesigner::controlEntered, this, &TFExecute::GeneratedLabelClick);
     connect(dxfDesigner1, &RuntimeDesigner::controlLeft, this, &TFExecute::GeneratedControlExit);

@@ -48,6 +48,9 @@ class QTabWidget;
 class RecordBinder;
 class RuntimeDesigner;
 class TFSubDetail;
+class TFFiltros;
+class TFComponentes;
+class TFTabela_Destino;
 class QToolBar;
 class QToolButton;
 class WindowPrompts;
@@ -153,6 +156,33 @@ public:
     // menu's "Localizador") or of the navigator's own grid.
     void Localizador1Click();
     void NavigatorSearchClick(DataGrid *grid);
+    // The focused grid's filter bar ("Filtro") and sorting by a click on a
+    // title ("Ordenação"), each switched on and off.
+    void Filtro1Click();
+    void Ordenao1Click();
+    // The focused grid's special filters: built in TFFiltros and kept as
+    // their own part of its dataset's filter; "Limpar Filtros Especiais"
+    // removes that part alone.
+    void FiltrosEspeciais1Click();
+    void LimparFiltrosEspeciais1Click();
+    TFFiltros *Filtros() const { return mFiltros; }
+    // "Exportar Conteúdo" / "Importar Conteúdo": the window's data in a
+    // transport file (DataTransport); the import starts an insert the
+    // user saves.
+    void ExportarContedo1Click();
+    void ImportarContedo1Click();
+    // The file the transport entries write (save) or read; empty: none.
+    // A file dialog unless replaced.
+    std::function<QString(bool save, const QString &filter, const QString &suggested)> chooseTransportFile;
+    // "Importação de Dados de Outras Fontes": a dataset chosen in
+    // TFTabela_Destino, then another program's file imported into it
+    // (TFImportacao) inside the operation the user has open.
+    void ImportarDadosdoExcel1Click();
+    static const QString kImportNeedsOperation;
+    TFTabela_Destino *TabelaDestino() const { return mTabelaDestino; }
+    // "Componentes e Objetos ": the window's component tree.
+    void ComponenteseObjetos1Click();
+    TFComponentes *Componentes() const { return mComponentes; }
     void Gantt1Click();
     void ConsultarIntegraes1Click();
     // Developer tools.
@@ -324,4 +354,8 @@ private:
     QPalette mEnteredPalette;
     WindowShell *mShell = nullptr;
     QString mLastToolList;
+    // Created on first use, kept with the window.
+    TFFiltros *mFiltros = nullptr;
+    TFComponentes *mComponentes = nullptr;
+    TFTabela_Destino *mTabelaDestino = nullptr;
 };

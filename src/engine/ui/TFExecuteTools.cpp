@@ -19,15 +19,21 @@
 #include "dialogs/TFConfirme.h"
 #include "dialogs/TFErros_Copia.h"
 #include "dialogs/TFHelp.h"
+#include "engine/records/DataTransport.h"
 #include "engine/records/RecordCopy.h"
 #include "engine/records/RecordLocator.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/RuntimeDesigner.h"
 #include "engine/ui/TFConsulta.h"
+#include "engine/ui/TFComponentes.h"
+#include "engine/ui/TFFiltros.h"
+#include "engine/ui/TFImportacao.h"
+#include "engine/ui/TFTabela_Destino.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -37,6 +43,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QToolButton>
 #include <QUrl>
 
@@ -511,5 +518,141 @@ void TFExecute::setSaveSwitch(bool finalSave, bool on)
             mSave->finalSaveActive = on;
         else
             mSave->integrationsActive = on;
+    });
+}
+
+void TFExecute::Filtro1Click()
+{
+    if (DataGrid *grid = focusedGrid())
+        grid->setFilterBarVisible(!grid->isFilterBarVisible());
+}
+
+void TFExecute::Ordenao1Click()
+{
+    if (DataGrid *grid = focusedGrid())
+        grid->setSortByTitle(!grid->sortsByTitle());
+}
+
+void TFExecute::FiltrosEspeciais1Click()
+{
+    const QPointer<DataGrid> grid = focusedGrid();
+    Dataset *ds = grid ? grid->dataset() : nullptr;
+    if (!ds)
+        return;
+    if (!mFiltros)
+        mFiltros = new TFFiltros(this);
+    mFiltros->bind(ds);
+    const RuntimeDesignerHold hold(dxfDesigner1);
+    // Cancelled, the dataset keeps the special filter it had.
+    if (mFiltros->exec() != QDialog::Accepted)
+        return;
+    ErrorReporter::guarded([&] {
+        // The dataset may have gone with its window while the dialog was up.
+        if (!grid || grid->dataset() != ds)
+            return;
+        grid->finishEditing();
+        ds->setFilterLayer(SpecialFilter::kLayer, mFiltros->filter().filterFor(*ds));
+    });
+}
+
+void TFExecute::LimparFiltrosEspeciais1Click()
+{
+    DataGrid *grid = focusedGrid();
+    Dataset *ds = grid ? grid->dataset() : nullptr;
+    if (!ds)
+        return;
+    if (mFiltros)
+        mFiltros->clearFilter();
+    ErrorReporter::guarded([&] {
+        grid->finishEditing();
+        ds->setFilterLayer(SpecialFilter::kLayer, Filter());
+    });
+}
+
+void TFExecute::ComponenteseObjetos1Click()
+{
+    runOperation([this] {
+        requireUserRight(QStringLiteral("FERRAMENTAS"));
+        if (!mComponentes)
+            mComponentes = new TFComponentes(this);
+        QTreeWidget *tree = mComponentes->TreeView1;
+        tree->clear();
+        auto *root = new QTreeWidgetItem(tree, {mSession->formCode()});
+        for (QObject *child : children()) {
+            if (child != mComponentes)
+                mComponentes->AddComponentNode(child, root);
+        }
+        auto *database = new QTreeWidgetItem(tree, {QStringLiteral("DATABASE")});
+        const FormModel &model = mSession->model();
+        for (int i = 0; i < model.dataSetCount(); ++i) {
+            const Dataset &ds = model.dataSet(i);
+            auto *node = new QTreeWidgetItem({ds.name()});
+            database->insertChild(0, node);
+            for (const auto &f : ds.fields()) {
+                const QString component = f->definition().componentName;
+                node->insertChild(0, new QTreeWidgetItem({component.isEmpty() ? f->name() : component}));
+            }
+        }
+        root->setExpanded(true);
+        database->setExpanded(true);
+        mComponentes->show();
+        mComponentes->raise();
+    });
+}
+
+void TFExecute::ExportarContedo1Click()
+{
+    runOperation([this] {
+        const QString suggested = mSession->model().masterDataSet().table().section(QLatin1Char('.'), -1) +
+                                  QStringLiteral(".TDB");
+        const QString path = chooseTransportFile ? chooseTransportFile(true, DataTransport::kFileFilter, suggested)
+                                                 : QFileDialog::getSaveFileName(this, QString(), suggested,
+                                                                                DataTransport::kFileFilter);
+        if (path.isEmpty())
+            return;
+        DataTransport(*mRecords).exportTo(path);
+    });
+}
+
+void TFExecute::ImportarContedo1Click()
+{
+    runOperation([this] {
+        const QString path = chooseTransportFile ? chooseTransportFile(false, DataTransport::kFileFilter, QString())
+                                                 : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                                DataTransport::kFileFilter);
+        if (path.isEmpty())
+            return;
+        DataTransport(*mRecords).importFrom(path);
+    });
+}
+
+const QString TFExecute::kImportNeedsOperation =
+    QStringLiteral("Acione a Inclusão ou a Alteração do Registro Antes de Importar os Dados...");
+
+void TFExecute::ImportarDadosdoExcel1Click()
+{
+    runOperation([this] {
+        FormModel &model = mSession->model();
+        if (!mTabelaDestino)
+            mTabelaDestino = new TFTabela_Destino(this);
+        QStringList tables;
+        for (int i = 0; i < model.dataSetCount(); ++i)
+            tables << model.dataSet(i).table();
+        mTabelaDestino->setTables(tables);
+        const RuntimeDesignerHold hold(dxfDesigner1);
+        if (mTabelaDestino->exec() != TFTabela_Destino::kChosen)
+            return;
+        const int chosen = mTabelaDestino->chosenRow();
+        if (chosen < 0 || chosen >= model.dataSetCount())
+            return;
+        // The dataset's rules refuse rows outside an insert or edit: an
+        // import that could write nothing says so instead of doing nothing.
+        if (!mSession->operationPending())
+            throw UserError(kImportNeedsOperation);
+        // The rows are appended to the dataset as it shows them: a detail
+        // is not emptied for the import, since rows waiting for the save
+        // (SQLite) would be hidden by a filter switched meanwhile.
+        TFImportacao dialog(model.dataSet(chosen), this);
+        dialog.exec();
     });
 }

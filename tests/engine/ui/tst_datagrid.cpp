@@ -1,6 +1,7 @@
 // The data grid over a dataset: its columns, the current row shared with the
 // dataset, the record finder's "..." button, reading rows above a dataset
-// opened at its end, and refused edits.
+// opened at its end, refused edits, the search bar, sorting by a title and
+// the filter bar.
 
 #include "DatasetFixture.h"
 #include "TestInstallation.h"
@@ -26,6 +27,12 @@ private Q_SLOTS:
     void rowsAboveAreReadWhenScrollingUp();
     void refusedEdit();
     void searchBar();
+    void sortByTitle_data();
+    void sortByTitle();
+    void sortReadsTheRestAndKeepsTheRow();
+    void filterBar_data();
+    void filterBar();
+    void filterBarKeepsTheDatasetFilter();
 };
 
 namespace {
@@ -57,9 +64,9 @@ struct Shown
         ds->open();
     }
 
-    bool show(int height = 300)
+    bool show(int height = 300, const QList<GridColumn> &columns = clientColumns())
     {
-        grid.setDataset(ds.get(), clientColumns());
+        grid.setDataset(ds.get(), columns);
         grid.resize(600, height);
         grid.show();
         return QTest::qWaitForWindowExposed(&grid);
@@ -214,6 +221,189 @@ void TestDataGrid::searchBar()
     grid.setSearchBarVisible(false);
     QVERIFY(!grid.isSearchBarVisible());
     QCOMPARE(grid.horizontalHeader()->geometry().top(), titlesTop);
+}
+
+namespace {
+
+// Five clients whose orders differ by kind: "Zebra" < "abelha" by code
+// point, "100" < "20" as text, "31/12/2023" > "02/01/2024" as text.
+void addSortingClients(Connection &c)
+{
+    struct Row
+    {
+        const char *name;
+        const char *value;
+        QDate day;
+    };
+    const Row rows[] = {{"Zebra", "5", {2024, 3, 1}},
+                        {"Érica", "100", {2023, 12, 31}},
+                        {"abelha", "20", {2024, 1, 15}},
+                        {"Ábaco", "3", {}},
+                        {"ema", "20.5", {2024, 1, 2}},
+                        {"Desconto 50%", "7", {2024, 1, 2}},
+                        {"Desconto 500", "8", {2024, 1, 3}}};
+    for (const Row &r : rows)
+        c.execute(QStringLiteral("INSERT INTO CLIENTES (NOME, VALOR, DATA) VALUES (:N, :V, :D)"),
+                  {{QStringLiteral("N"), QString::fromUtf8(r.name)},
+                   {QStringLiteral("V"), QVariant::fromValue(*Decimal::parsePlain(QString::fromLatin1(r.value)))},
+                   {QStringLiteral("D"), r.day.isValid() ? QVariant(QDateTime(r.day, QTime(10, 30))) : QVariant()}});
+}
+
+// The clients' columns with their date.
+QList<GridColumn> datedColumns()
+{
+    return {{QStringLiteral("CLIENTE"), QStringLiteral("Código"), 60, true, false, true},
+            {QStringLiteral("NOME"), QStringLiteral("Nome"), 160, false, false, true},
+            {QStringLiteral("VALOR"), QStringLiteral("Valor"), 80, false, false, true},
+            {QStringLiteral("DATA"), QStringLiteral("Data"), 120, false, false, true}};
+}
+
+QStringList shownNames(const DataGrid &grid)
+{
+    QStringList names;
+    for (int r = 0; r < grid.model()->rowCount(); ++r)
+        names << grid.model()->index(r, 1).data().toString();
+    return names;
+}
+
+void clickTitle(DataGrid &grid, int column)
+{
+    QHeaderView *titles = grid.horizontalHeader();
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                      QPoint(titles->sectionViewportPosition(column) + 5, titles->height() / 2));
+}
+
+} // namespace
+
+void TestDataGrid::sortByTitle_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("ascending");
+    QTest::newRow("text, the Brazilian way")
+        << 1 << QStringList{"Ábaco", "abelha", "Desconto 50%", "Desconto 500", "ema", "Érica", "Zebra"};
+    QTest::newRow("number by value")
+        << 2 << QStringList{"Ábaco", "Zebra", "Desconto 50%", "Desconto 500", "abelha", "ema", "Érica"};
+    QTest::newRow("date by value, empty first")
+        << 3 << QStringList{"Ábaco", "Érica", "ema", "Desconto 50%", "Desconto 500", "abelha", "Zebra"};
+}
+
+void TestDataGrid::sortByTitle()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, ascending);
+    TEST_INSTALLATION(inst);
+    Shown s(std::move(inst), 0);
+    addSortingClients(s.inst->data());
+    s.ds->refresh();
+    QVERIFY(s.show(300, datedColumns()));
+    DataGrid &grid = s.grid;
+    const QStringList stored = shownNames(grid);
+
+    // Without the option a title click changes nothing.
+    clickTitle(grid, column);
+    QCOMPARE(shownNames(grid), stored);
+
+    grid.setSortByTitle(true);
+    clickTitle(grid, column);
+    QCOMPARE(shownNames(grid), ascending);
+    clickTitle(grid, column);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(shownNames(grid).mid(0, 3), descending.mid(0, 3));
+    // The dataset keeps its own order.
+    QCOMPARE(s.ds->textAt(0, 1, true), stored.first());
+
+    grid.setSortByTitle(false);
+    QCOMPARE(shownNames(grid), stored);
+}
+
+void TestDataGrid::sortReadsTheRestAndKeepsTheRow()
+{
+    TEST_INSTALLATION(inst);
+    Shown s(std::move(inst), 40, 10);
+    QVERIFY(s.show());
+    DataGrid &grid = s.grid;
+    Dataset *ds = s.ds.get();
+    QVERIFY(!ds->reachesEnd());
+    ds->moveTo(2); // "Cliente 3"
+    grid.setSortByTitle(true);
+    clickTitle(grid, 2);
+    clickTitle(grid, 2); // by value, the largest first
+    QVERIFY(ds->reachesEnd());
+    QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("Cliente 40"));
+    QCOMPARE(ds->currentRow(), 2);
+    QCOMPARE(grid.currentIndex().row(), 37);
+    QCOMPARE(grid.currentIndex().data().toString().isEmpty(), false);
+
+    // A click on a shown row moves the dataset to that row, not to the
+    // dataset's row of the same number.
+    const QModelIndex first = grid.model()->index(0, 1);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(first).topLeft() + QPoint(3, 3));
+    QCOMPARE(ds->fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("Cliente 40"));
+    ds->moveTo(0);
+    QCOMPARE(grid.currentIndex().row(), 39);
+}
+
+void TestDataGrid::filterBar_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("text, any case") << 1 << "BEL" << QStringList{"abelha"};
+    QTest::newRow("wildcards as typed") << 1 << "50%" << QStringList{"Desconto 50%"};
+    QTest::newRow("number, exact") << 2 << "20" << QStringList{"abelha"};
+    QTest::newRow("number the Brazilian way") << 2 << "20,5" << QStringList{"ema"};
+    QTest::newRow("not a number") << 2 << "vinte" << QStringList{};
+    QTest::newRow("date, the whole day") << 3 << "02/01/2024" << QStringList{"ema", "Desconto 50%"};
+    QTest::newRow("quotes stay a value") << 1 << "x' OR '1'='1" << QStringList{};
+}
+
+void TestDataGrid::filterBar()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    TEST_INSTALLATION(inst);
+    Shown s(std::move(inst), 0);
+    addSortingClients(s.inst->data());
+    s.ds->refresh();
+    QVERIFY(s.show(300, datedColumns()));
+    DataGrid &grid = s.grid;
+    const int titlesTop = grid.horizontalHeader()->geometry().top();
+    grid.setFilterBarVisible(true);
+    QLineEdit *box = grid.filterBox(column);
+    QVERIFY(box && box->isVisible());
+    // The boxes sit under the titles, each over its column.
+    QVERIFY(box->mapTo(&grid, QPoint(0, 0)).y() >= grid.horizontalHeader()->geometry().bottom());
+    QCOMPARE(box->width(), grid.columnWidth(column));
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(shownNames(grid), shown);
+    // Hidden, the bar filters no more.
+    grid.setFilterBarVisible(false);
+    QCOMPARE(grid.model()->rowCount(), 7);
+    QCOMPARE(grid.horizontalHeader()->geometry().top(), titlesTop);
+}
+
+void TestDataGrid::filterBarKeepsTheDatasetFilter()
+{
+    TEST_INSTALLATION(inst);
+    Shown s(std::move(inst), 0);
+    addSortingClients(s.inst->data());
+    s.ds->setFilter(Filter().where(QStringLiteral("VALOR"), Filter::Op::Less, 10));
+    QVERIFY(s.show(300, datedColumns()));
+    DataGrid &grid = s.grid;
+    grid.setFilterBarVisible(true);
+    QTest::keyClicks(grid.filterBox(1), QStringLiteral("desconto"));
+    QTest::keyClick(grid.filterBox(1), Qt::Key_Return);
+    QCOMPARE(shownNames(grid), (QStringList{"Desconto 50%", "Desconto 500"}));
+    QCOMPARE(s.ds->filterText(), QStringLiteral("VALOR < 10"));
+    // A new filter of the dataset keeps the bar's condition.
+    s.ds->setFilter(Filter().where(QStringLiteral("VALOR"), Filter::Op::Less, 8));
+    QCOMPARE(shownNames(grid), (QStringList{"Desconto 50%"}));
+    grid.setSortByTitle(true);
+    clickTitle(grid, 1);
+    QCOMPARE(shownNames(grid), (QStringList{"Desconto 50%"}));
 }
 
 QTEST_MAIN(TestDataGrid)
