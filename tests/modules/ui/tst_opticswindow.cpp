@@ -3,9 +3,11 @@
 // the sale's company, its triads, transposition, near vision and final
 // diameter computed as typed and written back; a left-only line reopened
 // keeps its services; a refused confirmation keeps what was typed;
-// "Cancelar" leaves the line as it was.
+// "Cancelar" leaves the line as it was; without a CRM the question comes
+// before the checks, "Não" returning to the order.
 #include "ChildWindowShell.h"
 #include "CtrlX.h"
+#include "ModalAnswers.h"
 #include "PerBackend.h"
 #include "SampleBusinessTables.h"
 #include "SampleSession.h"
@@ -14,6 +16,7 @@
 #include "common/dictionary/DictionaryRows.h"
 #include "common/dictionary/FormDef.h"
 #include "dialogs/ErrorReporter.h"
+#include "dialogs/TFConfirme.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/TFExecute.h"
@@ -212,6 +215,7 @@ private Q_SLOTS:
     void aNewLineIsPricedComputedAndWrittenBack();
     void aLeftOnlyLineKeepsItsServicesAndARefusalKeepsWhatWasTyped();
     void cancelLeavesTheLineAsItWas();
+    void withoutCrmTheQuestionComesFirstAndAServiceNeedsALens();
 
 private:
     PerBackend<Env> mEnvironments;
@@ -363,6 +367,39 @@ void TestOpticsWindow::cancelLeavesTheLineAsItWas()
     QCOMPARE(lines.rowCount(), 1);
     QVERIFY(!lines.isEditing());
     QCOMPARE(valueOf(lines, "ARMACAO_DESCONTO"), QStringLiteral("7,00"));
+}
+
+void TestOpticsWindow::withoutCrmTheQuestionComesFirstAndAServiceNeedsALens()
+{
+    PER_BACKEND(env, mEnvironments);
+    auto w = env->editSale();
+    DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
+    QVERIFY(grid);
+    Dataset &lines = *grid->dataset();
+    pressCtrlX<TFOtica>(grid, [&](TFOtica &d) {
+        activate(d);
+        leave(d, d.TratamentoCodigo, QStringLiteral("T1"));
+        // "Não" goes back to the order, nothing checked yet.
+        QString asked;
+        whenModal<TFConfirme>([&](TFConfirme *c) {
+            asked = c->Label1->text();
+            c->btnNao->click();
+        });
+        QTest::mouseClick(d.btnConfirmar, Qt::LeftButton);
+        QTRY_COMPARE(asked, QStringLiteral("Foi Confirmado os Dados sem CRM... Tem Certeza que Esta Correto ?"));
+        QVERIFY(d.isVisible());
+        QCOMPARE(env->reported, QStringList());
+        whenModal<TFConfirme>([](TFConfirme *c) { c->btnSim->click(); });
+        QTest::mouseClick(d.btnConfirmar, Qt::LeftButton);
+        QTRY_COMPARE(env->reported,
+                     QStringList({QStringLiteral("Lente do Lado Direito - Tratamento sem Lente Não Permitido...")}));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.TratamentoCodigo->text(), QStringLiteral("T1"));
+        QTest::mouseClick(d.btnCancelar, Qt::LeftButton);
+    });
+    // The line appended for the dialog is gone again.
+    QVERIFY(!lines.isEditing());
+    QCOMPARE(lines.rowCount(), 0);
 }
 
 QTEST_MAIN(TestOpticsWindow)
