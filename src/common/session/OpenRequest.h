@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include <array>
 
@@ -70,6 +71,9 @@ struct OpenRequest
     // A SQL text handed over whole (the SQL assistant's SELECT over a form's
     // tables), beyond the slots' 50 characters.
     QString sqlText;
+    // One record's fields by name, for a dialog that fills in that record
+    // and hands the fields back (the optical order line).
+    QVariantMap recordFields;
     // The file the next EDI import reads.
     QString ediImportFile;
     // False only where the opener's own right stands for the grant of the

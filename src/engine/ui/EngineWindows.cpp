@@ -3,6 +3,7 @@
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "engine/autofill/AutoFillRegistry.h"
+#include "engine/autofill/OpticsOrderFill.h"
 #include "engine/ui/FormInputHandler.h"
 #include "engine/ui/GridWindows.h"
 #include "engine/ui/TFConsulta.h"
@@ -12,6 +13,7 @@
 void registerEngineWindows(WindowFactory &factory)
 {
     registerGridWindows(AutoFillRegistry::standard());
+    OpticsOrderFill::registerWith(AutoFillRegistry::standard());
     factory.add(QStringLiteral("TFExecute"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
         TFExecute *window = TFExecute::create(shell.session(), request);
         window->setShell(&shell);

@@ -15,6 +15,7 @@
 #include "modules/ui/TFGED.h"
 #include "modules/ui/TFLembretes.h"
 #include "modules/ui/TFNovo_Gantt.h"
+#include "modules/ui/TFOtica.h"
 #include "modules/ui/TFProjetos.h"
 #include "modules/ui/TFWorkflw.h"
 
@@ -91,6 +92,27 @@ void registerModuleWindows(WindowFactory &factory)
     // Made once by the main window and kept; its reminders button shows it.
     factory.add(QStringLiteral("TFLembretes"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
         return new TFLembretes(shell.session());
+    });
+    // The optical order line: its fields come in the request by name, the
+    // company in the slot named "EMPRESA", the form window's connection as
+    // the shared one. The dialog is shown modally here and kept; what it
+    // hands back is the returned object's "OpticsResult" and "fields",
+    // which the opener owns.
+    factory.add(QStringLiteral("TFOtica"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
+        QVariant company;
+        for (int slot = 1; slot <= OpenRequest::kParamSlots; ++slot) {
+            if (request.paramName(slot).compare(QLatin1String("EMPRESA"), Qt::CaseInsensitive) == 0)
+                company = request.paramValue(slot);
+        }
+        SessionState &session = shell.session();
+        Connection &connection = request.sharedConnection ? *request.sharedConnection : *session.dados;
+        TFOtica &dialog = SharedDialogs::get<TFOtica>();
+        dialog.start(session, connection, request.recordFields, company);
+        dialog.exec();
+        auto *answer = new QObject;
+        answer->setProperty("OpticsResult", dialog.OpticsResult);
+        answer->setProperty("fields", dialog.OpticsResult == 1 ? dialog.fields() : QVariantMap());
+        return answer;
     });
     // One CRM window, found again by its name "FCRM".
     factory.add(QStringLiteral("TFCRM"), [](const OpenRequest &, WindowShell &shell) -> QObject * {
