@@ -76,6 +76,11 @@ InstallationSettings InstallationSettings::load(const QString &root)
     s.webPort = ini.value(QStringLiteral("WebPort"), s.webPort).toInt();
     s.storeTimeoutSeconds = std::max(1, ini.value(QStringLiteral("StoreTimeoutSeconds"), s.storeTimeoutSeconds).toInt());
     s.fiscalFolder = ini.value(QStringLiteral("FiscalFolder"), s.fiscalFolder).toString();
+    s.productPicturesFolder = ini.value(QStringLiteral("ProductPicturesFolder"), s.productPicturesFolder).toString();
+    s.revenueHost = ini.value(QStringLiteral("RevenueHost"), s.revenueHost).toString();
+    s.revenueConnectTimeoutSeconds =
+        std::max(1, ini.value(QStringLiteral("RevenueConnectTimeoutSeconds"), s.revenueConnectTimeoutSeconds).toInt());
+    s.revenueTimeoutSeconds = std::max(1, ini.value(QStringLiteral("RevenueTimeoutSeconds"), s.revenueTimeoutSeconds).toInt());
     s.webPassword = ini.value(QStringLiteral("WebPassword")).toString();
     s.smtpPlainServers = ini.value(QStringLiteral("SmtpPlainServers")).toStringList();
     s.smtpCaFile = ini.value(QStringLiteral("SmtpCaFile")).toString();
@@ -173,6 +178,10 @@ void InstallationSettings::writeTo(const QString &path) const
     ini.setValue(QStringLiteral("WebPort"), webPort);
     ini.setValue(QStringLiteral("StoreTimeoutSeconds"), storeTimeoutSeconds);
     ini.setValue(QStringLiteral("FiscalFolder"), fiscalFolder);
+    ini.setValue(QStringLiteral("ProductPicturesFolder"), productPicturesFolder);
+    ini.setValue(QStringLiteral("RevenueHost"), revenueHost);
+    ini.setValue(QStringLiteral("RevenueConnectTimeoutSeconds"), revenueConnectTimeoutSeconds);
+    ini.setValue(QStringLiteral("RevenueTimeoutSeconds"), revenueTimeoutSeconds);
     ini.setValue(QStringLiteral("WebPassword"), webPassword);
     ini.setValue(QStringLiteral("SmtpPlainServers"), smtpPlainServers);
     ini.setValue(QStringLiteral("SmtpCaFile"), smtpCaFile);

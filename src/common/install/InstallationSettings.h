@@ -64,6 +64,14 @@ public:
     // The folder fiscal XML files are written to, relative to the install
     // root unless absolute; a file name of a final save never leaves it.
     QString fiscalFolder = QStringLiteral("NFE");
+    // The folder of the products' pictures, relative to the install root
+    // unless absolute; each named after its product's code.
+    QString productPicturesFolder = QStringLiteral("fotos_produtos");
+    // The revenue service's CNPJ pages (http or https), and how long a
+    // request to them may take to connect and in all (seconds).
+    QString revenueHost = QStringLiteral("http://www.receita.fazenda.gov.br");
+    int revenueConnectTimeoutSeconds = 10;
+    int revenueTimeoutSeconds = 30;
     // Who reports name as their publisher and product in their files.
     QString publisherName = QStringLiteral("TALVENOR");
     QString productShortLabel = QStringLiteral("TALVENOR");

@@ -465,11 +465,6 @@ void TestFormInput::missingWindowsAreNamed_data()
 
     QTest::newRow("grade avançada") << QStringLiteral("ctrl+enter") << QStringLiteral("Grade Avançada") << QString()
                                     << QString() << QString() << false;
-    QTest::newRow("embalagens") << QStringLiteral("type") << QStringLiteral("Selecione a Embalagem") << QStringLiteral("EAN")
-                                << QStringLiteral("789100") << QString() << false;
-    QTest::newRow("busca de produtos") << QStringLiteral("type") << QStringLiteral("Consulta de Produtos")
-                                       << QStringLiteral("BUSCA_PRODUTO") << QStringLiteral("Xarope")
-                                       << QStringLiteral("Xarope") << true;
 }
 
 void TestFormInput::missingWindowsAreNamed()
