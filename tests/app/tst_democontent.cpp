@@ -58,6 +58,8 @@ void TestDemoContent::installsOnce()
     QCOMPARE(orders->formSplitter, 130);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 1")), 2);
+    // Postal codes to try the "Consulta de CEP" on, each with its own key.
+    QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(DISTINCT REGISTRO_CEP) FROM CEP WHERE CIDADE = 'São Paulo'")), 2);
     QCOMPARE(data->selectValue(QStringLiteral("SELECT PRECO FROM PRODUTOS WHERE PRODUTO = '7891000200200'")).value<Decimal>(),
              *Decimal::parsePlain(u"59.90"));
     QCOMPARE(data->selectValue(QStringLiteral("SELECT CIDADE FROM CLIENTES WHERE NOME = 'Ana Souza'")).toString(),

@@ -1,7 +1,8 @@
 // Projects on the demonstration shop, through the real main window and its
 // registrations offscreen, on both backends: the list from the group bar's
 // entry (projects without status or manager listed), the project form
-// opened on a new or the current project, the tasks as a Gantt chart added
+// opened on a new or the current project (its "Gantt" showing the
+// project's lists), the tasks as a Gantt chart added
 // and changed through the task dialog, the read-only chart of a project's
 // lists, and the chart's pixels.
 #include "../modules/ui/ModalAnswers.h"
@@ -20,6 +21,7 @@
 #include "modules/ui/TFNovo_Gantt.h"
 #include "modules/ui/TFProjetos.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -217,6 +219,17 @@ void TestProjects::projectFormOnANewOrTheCurrentProject()
     QVERIFY(form);
     QCOMPARE(form->session().mode(), QLatin1Char('A'));
     QCOMPARE(form->session().model().masterDataSet().field(0).asInteger(), 2);
+    // Its "Gantt": the project's lists, read-only.
+    QStringList listed;
+    whenModal<TFNovo_Gantt>([&](TFNovo_Gantt *g) {
+        listed = chartRows(g->Gantt, 1);
+        g->accept();
+    });
+    QAction *gantt = form->findChild<QAction *>(QStringLiteral("Gantt1"));
+    QVERIFY(gantt);
+    gantt->trigger();
+    QCOMPARE(env.errors, QStringList());
+    QCOMPARE(listed, QStringList{QStringLiteral("Instalação dos caixas")});
     closing = form;
     form->session().setOperation(QLatin1Char('N'), false);
     form->parentWidget()->close();

@@ -138,6 +138,7 @@ public:
     }
     // The connection registers it (SqliteConnection).
     QString exactSum(const QString &e) const override { return QStringLiteral("DECIMAL_SUM(%1)").arg(e); }
+    QString caseFolded(const QString &e) const override { return QStringLiteral("UPPER(%1)").arg(e); }
 
     QString wholeSecondsBetween(const QString &from, const QString &to) const override
     {
@@ -298,6 +299,10 @@ public:
             .arg(QLatin1String(fields[static_cast<int>(period)]), e);
     }
     QString exactSum(const QString &e) const override { return QStringLiteral("SUM(%1)").arg(e); }
+    QString caseFolded(const QString &e) const override
+    {
+        return QStringLiteral("UPPER(%1 COLLATE \"und-x-icu\")").arg(e);
+    }
 
     QString wholeSecondsBetween(const QString &from, const QString &to) const override
     {

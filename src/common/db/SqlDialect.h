@@ -120,6 +120,12 @@ public:
     // The exact sum of a numeric expression, as Decimal adds: SQLite's own
     // SUM adds binary reals. NULL when every value is NULL.
     virtual QString exactSum(const QString &expression) const = 0;
+    // A text expression upper-cased letter by letter, accents included, the
+    // same way on every backend, for searches that compare upper-cased on
+    // both sides (SQLite's UPPER is the program's own, Unicode-aware one;
+    // PostgreSQL's follows the database's character type, which may be "C",
+    // so the folding names a collation that knows every letter).
+    virtual QString caseFolded(const QString &expression) const = 0;
 
     // The server's sessions of the connection's own database that wait for
     // a lock another session holds: one row per (blocked, blocking) pair with

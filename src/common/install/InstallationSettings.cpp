@@ -80,6 +80,11 @@ InstallationSettings InstallationSettings::load(const QString &root)
     s.ediCommandTimeoutMinutes
         = std::max(1, ini.value(QStringLiteral("EdiCommandTimeoutMinutes"), s.ediCommandTimeoutMinutes).toInt());
     s.ediAgentAttempts = std::max(1, ini.value(QStringLiteral("EdiAgentAttempts"), s.ediAgentAttempts).toInt());
+    s.productPicturesFolder = ini.value(QStringLiteral("ProductPicturesFolder"), s.productPicturesFolder).toString();
+    s.revenueHost = ini.value(QStringLiteral("RevenueHost"), s.revenueHost).toString();
+    s.revenueConnectTimeoutSeconds =
+        std::max(1, ini.value(QStringLiteral("RevenueConnectTimeoutSeconds"), s.revenueConnectTimeoutSeconds).toInt());
+    s.revenueTimeoutSeconds = std::max(1, ini.value(QStringLiteral("RevenueTimeoutSeconds"), s.revenueTimeoutSeconds).toInt());
     s.webPassword = ini.value(QStringLiteral("WebPassword")).toString();
     s.smtpPlainServers = ini.value(QStringLiteral("SmtpPlainServers")).toStringList();
     s.smtpCaFile = ini.value(QStringLiteral("SmtpCaFile")).toString();
@@ -180,6 +185,10 @@ void InstallationSettings::writeTo(const QString &path) const
     ini.setValue(QStringLiteral("EdiFolder"), ediFolder);
     ini.setValue(QStringLiteral("EdiCommandTimeoutMinutes"), ediCommandTimeoutMinutes);
     ini.setValue(QStringLiteral("EdiAgentAttempts"), ediAgentAttempts);
+    ini.setValue(QStringLiteral("ProductPicturesFolder"), productPicturesFolder);
+    ini.setValue(QStringLiteral("RevenueHost"), revenueHost);
+    ini.setValue(QStringLiteral("RevenueConnectTimeoutSeconds"), revenueConnectTimeoutSeconds);
+    ini.setValue(QStringLiteral("RevenueTimeoutSeconds"), revenueTimeoutSeconds);
     ini.setValue(QStringLiteral("WebPassword"), webPassword);
     ini.setValue(QStringLiteral("SmtpPlainServers"), smtpPlainServers);
     ini.setValue(QStringLiteral("SmtpCaFile"), smtpCaFile);

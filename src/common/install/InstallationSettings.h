@@ -72,6 +72,14 @@ public:
     // how many times an unattended transfer tries to connect or upload.
     int ediCommandTimeoutMinutes = 10;
     int ediAgentAttempts = 10;
+    // The folder of the products' pictures, relative to the install root
+    // unless absolute; each named after its product's code.
+    QString productPicturesFolder = QStringLiteral("fotos_produtos");
+    // The revenue service's CNPJ pages (http or https), and how long a
+    // request to them may take to connect and in all (seconds).
+    QString revenueHost = QStringLiteral("http://www.receita.fazenda.gov.br");
+    int revenueConnectTimeoutSeconds = 10;
+    int revenueTimeoutSeconds = 30;
     // Who reports name as their publisher and product in their files.
     QString publisherName = QStringLiteral("TALVENOR");
     QString productShortLabel = QStringLiteral("TALVENOR");

@@ -6,14 +6,19 @@
 #include "engine/autofill/OpticsOrderFill.h"
 #include "engine/ui/FormInputHandler.h"
 #include "engine/ui/GridWindows.h"
+#include "engine/ui/ProductWindows.h"
 #include "engine/ui/TFConsulta.h"
 #include "engine/ui/TFExecute.h"
 #include "engine/ui/TFIntegracoes.h"
+#include "engine/ui/TFLer_Receita.h"
+#include "common/session/SessionState.h"
+#include "dialogs/SharedDialogs.h"
 
 void registerEngineWindows(WindowFactory &factory)
 {
     registerGridWindows(AutoFillRegistry::standard());
     OpticsOrderFill::registerWith(AutoFillRegistry::standard());
+    registerProductWindows(factory, AutoFillRegistry::standard());
     factory.add(QStringLiteral("TFExecute"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
         TFExecute *window = TFExecute::create(shell.session(), request);
         window->setShell(&shell);
@@ -50,5 +55,14 @@ void registerEngineWindows(WindowFactory &factory)
             throw;
         }
         return finder;
+    });
+    // The company registry, kept from first use: shown modally here on the
+    // request's tax number, so no opener ever frees it.
+    factory.add(QStringLiteral("TFLer_Receita"), [](const OpenRequest &request, WindowShell &shell) -> QObject * {
+        TFLer_Receita &dialog = SharedDialogs::get<TFLer_Receita>();
+        dialog.setSettings(shell.session().settings);
+        dialog.EdtCNPJ->setText(request.currentObjectCode);
+        dialog.exec();
+        return nullptr;
     });
 }

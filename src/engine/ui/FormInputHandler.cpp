@@ -105,7 +105,7 @@ int typingColumn(const DataGrid *grid)
 } // namespace
 
 FormInputHandler::FormInputHandler(TFExecute &window, SessionState &session)
-    : QObject(&window), mWindow(window), mSession(session), mHost(std::make_unique<WindowRuleHost>(&window))
+    : QObject(&window), mWindow(window), mSession(session), mHost(std::make_unique<WindowRuleHost>(&window, &session))
 {
     pickRecord = [this](const QString &table, const LookupCondition &condition) {
         return TFConsulta::pick(mSession, table, condition, false, &mWindow);

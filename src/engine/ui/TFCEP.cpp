@@ -26,16 +26,11 @@ QString cepContainsPattern(const QString &typed)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-// Upper-cased on both sides, accents included: SQLite's UPPER is the
-// program's own, Unicode-aware one; PostgreSQL folds by its database's
-// character type, which may be "C", so the folding names a collation that
-// knows every letter.
-QString cepFoldedLike(Backend backend, const QString &column, const QString &parameter)
+// Upper-cased on both sides, accents included, as every search compares.
+QString cepFoldedLike(const SqlDialect &dialect, const QString &column, const QString &parameter)
 {
-    if (backend == Backend::Postgres)
-        return QStringLiteral("UPPER(%1 COLLATE \"und-x-icu\") LIKE UPPER(:%2 COLLATE \"und-x-icu\") ESCAPE '\\'")
-            .arg(column, parameter);
-    return QStringLiteral("UPPER(%1) LIKE UPPER(:%2) ESCAPE '\\'").arg(column, parameter);
+    return dialect.caseFolded(column) + QStringLiteral(" LIKE ") + dialect.caseFolded(QLatin1Char(':') + parameter)
+           + QStringLiteral(" ESCAPE '\\'");
 }
 
 } // namespace
@@ -95,12 +90,12 @@ void PostalCodeSearch::search()
     ErrorReporter::guarded([this] {
         if (!mData)
             throw UserError(QStringLiteral("Consulta de CEP sem conexão com os dados."));
-        const Backend backend = mData->backend();
+        const SqlDialect &dialect = mData->dialect();
         QString sql = QStringLiteral("SELECT CEP, BAIRRO, ESTADO");
         if (mByRecord)
             sql += QStringLiteral(", REGISTRO_CEP");
-        sql += QStringLiteral(" FROM CEP WHERE ") + cepFoldedLike(backend, QStringLiteral("ENDERECO"), QStringLiteral("ENDERECO"))
-               + QStringLiteral(" AND ") + cepFoldedLike(backend, QStringLiteral("CIDADE"), QStringLiteral("CIDADE"))
+        sql += QStringLiteral(" FROM CEP WHERE ") + cepFoldedLike(dialect, QStringLiteral("ENDERECO"), QStringLiteral("ENDERECO"))
+               + QStringLiteral(" AND ") + cepFoldedLike(dialect, QStringLiteral("CIDADE"), QStringLiteral("CIDADE"))
                + QStringLiteral(" ORDER BY CEP");
         const RowSet rows = mData->select(sql, {{QStringLiteral("ENDERECO"), cepContainsPattern(EdtEndereco->text())},
                                                 {QStringLiteral("CIDADE"), cepContainsPattern(EdtCidade->text())}});

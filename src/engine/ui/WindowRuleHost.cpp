@@ -5,7 +5,10 @@
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "engine/records/FormCommands.h"
+#include "dialogs/SharedDialogs.h"
 #include "engine/ui/RuntimeDesigner.h"
+#include "engine/ui/TFConsPro.h"
+#include "engine/ui/TFEmbalagem.h"
 #include "engine/ui/WindowPrompts.h"
 
 #include <QMessageBox>
@@ -39,27 +42,28 @@ std::unique_ptr<QObject> WindowRuleHost::runDialog(const QString &className, con
 
 QVariant WindowRuleHost::searchProduct(const QString &text)
 {
-    const QString dialog = QStringLiteral("TFConsPro");
-    if (!hasWindow(dialog)) {
-        // The rule goes on without a product; the user learns why.
-        inform(WindowFactory::missingMessage(dialog));
+    if (!mSession)
         return {};
-    }
-    const std::unique_ptr<QObject> window = runDialog(dialog, text);
-    return window ? window->property("PRODUTO") : QVariant();
+    TFConsPro &dialog = SharedDialogs::get<TFConsPro>();
+    dialog.attach(*mSession);
+    dialog.ProductSearchText = text;
+    dialog.ChosenProduct = QVariant();
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
+    if (dialog.exec() != QDialog::Accepted || !dialog.hasChosenProduct())
+        return {};
+    return dialog.ChosenProduct;
 }
 
 std::optional<PackagingChoice> WindowRuleHost::choosePackaging(const QVariant &barcode)
 {
+    if (!mSession)
+        return std::nullopt;
     // The chooser's current row when it closes is the choice.
-    const std::unique_ptr<QObject> window = runDialog(QStringLiteral("TFEmbalagem"), barcode.toString());
-    if (!window)
-        return std::nullopt;
-    PackagingChoice choice{window->property("QUANTIDADE_EMBALAGEM"), window->property("UNIDADE_MEDIDA"),
-                           window->property("COM_DESCONTO")};
-    if (!choice.quantity.isValid() && !choice.unit.isValid() && !choice.unitPrice.isValid())
-        return std::nullopt;
-    return choice;
+    TFEmbalagem &dialog = SharedDialogs::get<TFEmbalagem>();
+    dialog.start(*mSession, barcode);
+    const RuntimeDesignerHold hold(RuntimeDesigner::of(mWindow));
+    dialog.exec();
+    return dialog.choice();
 }
 
 void WindowRuleHost::giveUpOnCentralServer(bool closeWindow)

@@ -1,7 +1,9 @@
 // The form window's answers to its field rules: questions and messages in
-// the system's dialogs, forms opened through the window shell, and the
-// dialogs of other parts of the engine through the window factory, which
-// names a window that is not there yet instead of doing nothing.
+// the system's dialogs, forms opened through the window shell, the
+// engine's own product search and package chooser (shared dialogs, kept
+// from first use), and the dialogs of other parts through the window
+// factory, which names a window that is not there yet instead of doing
+// nothing.
 #pragma once
 
 #include "engine/form/UserPrompts.h"
@@ -13,12 +15,13 @@
 #include <functional>
 #include <memory>
 
+class SessionState;
 class WindowShell;
 
 class WindowRuleHost final : public FieldRuleHost, public UserPrompts
 {
 public:
-    explicit WindowRuleHost(QWidget *window) : mWindow(window) {}
+    WindowRuleHost(QWidget *window, SessionState *session) : mWindow(window), mSession(session) {}
 
     void setShell(WindowShell *shell) { mShell = shell; }
     WindowShell *shell() const { return mShell; }
@@ -26,6 +29,8 @@ public:
     // --- FieldRuleHost ---
     UserPrompts &prompts() override { return *this; }
     void openFormForInsert(const QString &formCode) override;
+    // The product picked in TFConsPro opened on `text`; NULL when the user
+    // picked none (Esc leaves the line as it was).
     QVariant searchProduct(const QString &text) override;
     std::optional<PackagingChoice> choosePackaging(const QVariant &barcode) override;
     void giveUpOnCentralServer(bool closeWindow) override;
@@ -49,5 +54,6 @@ public:
 
 private:
     QPointer<QWidget> mWindow;
+    SessionState *mSession = nullptr;
     WindowShell *mShell = nullptr;
 };

@@ -239,8 +239,6 @@ private Q_SLOTS:
     void lookupButtonsBindTheMasterValue();
     void enterAppendsAndBarcodesCount();
     void salesGridEntry();
-    void missingWindowsAreNamed_data();
-    void missingWindowsAreNamed();
     void ctrlEnterOpensTheSubDetails();
     void promotionReviewDialogs();
     void finderWindow();
@@ -452,60 +450,6 @@ void TestFormInput::salesGridEntry()
     QCOMPARE(env.reported,
              QStringList{QStringLiteral("A janela \"Autorização\" ainda não está disponível nesta versão do TALVENOR...")});
     QVERIFY(asked.isEmpty());
-}
-
-void TestFormInput::missingWindowsAreNamed_data()
-{
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("window"); // what the message calls it
-    QTest::addColumn<QString>("field");  // what the user typed into, or clicked beside
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("kept");   // the field's value afterwards
-    QTest::addColumn<bool>("inBox");     // told in a message box, the rule going on
-
-    QTest::newRow("embalagens") << QStringLiteral("type") << QStringLiteral("Selecione a Embalagem") << QStringLiteral("EAN")
-                                << QStringLiteral("789100") << QString() << false;
-    QTest::newRow("busca de produtos") << QStringLiteral("type") << QStringLiteral("Consulta de Produtos")
-                                       << QStringLiteral("BUSCA_PRODUTO") << QStringLiteral("Xarope")
-                                       << QStringLiteral("Xarope") << true;
-}
-
-void TestFormInput::missingWindowsAreNamed()
-{
-    QFETCH(QString, action);
-    QFETCH(QString, window);
-    QFETCH(QString, field);
-    QFETCH(QString, typed);
-    QFETCH(QString, kept);
-    QFETCH(bool, inBox);
-    TEST_INSTALLATION(inst);
-    Env env(std::move(inst));
-    auto w = env.open();
-    QVERIFY(w);
-    Dataset &master = w->session().model().masterDataSet();
-    master.append();
-    QStringList boxes;
-    ModalAnswerer answerer([&boxes](QDialog &d) {
-        if (auto *box = qobject_cast<QMessageBox *>(&d))
-            boxes << box->text();
-        d.done(QDialog::Rejected);
-    });
-    if (action == QLatin1String("button")) {
-        // A "..." whose hint asks for the postal-code search.
-        QWidget *button = w->control(QStringLiteral("BTN10_") + field);
-        button->setToolTip(QStringLiteral("CEP"));
-        QTest::mouseClick(button, Qt::LeftButton);
-    } else {
-        type(w->control(QStringLiteral("EDT10_") + field), typed);
-    }
-    const QString missing = QStringLiteral("A janela \"%1\" ainda não está disponível nesta versão do TALVENOR...").arg(window);
-    QCOMPARE(inBox ? boxes : env.reported, QStringList{missing});
-    QCOMPARE(inBox ? env.reported : boxes, QStringList());
-    if (!field.isEmpty())
-        QCOMPARE(master.fieldByName(field).asString(), kept);
-    // Nothing was found for the line.
-    QVERIFY(master.fieldByName(QStringLiteral("PRODUTO")).isNull());
-    master.cancel();
 }
 
 void TestFormInput::ctrlEnterOpensTheSubDetails()
