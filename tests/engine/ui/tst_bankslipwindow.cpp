@@ -108,17 +108,23 @@ void TestBankSlipWindow::saveThenPreviewTheSlips()
     QCOMPARE(env.reported, QStringList{});
     QFile remittance(QDir(s.installRoot).filePath(QStringLiteral("COBRANCA/REMESSA.TXT")));
     QVERIFY(remittance.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = remittance.readAll().trimmed().split('\n');
+    // Lines end in blank filler up to their 240th column: only the line
+    // ends are taken off.
+    QList<QByteArray> lines = remittance.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QVERIFY(!lines.isEmpty());
     int segmentsP = 0;
-    for (QByteArray line : lines) {
-        line = line.trimmed();
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
         QCOMPARE(line.size(), 240);
         QVERIFY(line.startsWith("341"));
         segmentsP += line.at(7) == '3' && line.at(13) == 'P' ? 1 : 0;
     }
     QCOMPARE(segmentsP, 2);
     QCOMPARE(lines.first().at(7), '0');
-    QCOMPARE(lines.last().trimmed().at(7), '9');
+    QCOMPARE(lines.last().at(7), '9');
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
