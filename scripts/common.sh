@@ -17,6 +17,8 @@ WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium nodejs)
 BUILD_PACKAGES+=(libcurl4-openssl-dev)
 # The SQL editor of the designers, with its Portuguese context menu.
 BUILD_PACKAGES+=(libqscintilla2-qt6-dev libqscintilla2-qt6-l10n)
+# The CRM files messages read from a Maildir, an mbox or .eml files.
+BUILD_PACKAGES+=(libgmime-3.0-dev)
 # Reports read back (poppler's pdfinfo and pdftotext) and mail sent to a
 # real SMTP server the tests start, with a certificate made by openssl;
 # LibreOffice opens the "Word" and "Excel" files headless.
