@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/db/SqlName.h"
+#include "common/log/LikePattern.h"
 
 #include <QDateTime>
 
@@ -50,17 +51,6 @@ QString literal(const QVariant &v)
         return QLatin1Char('\'') + t + QLatin1Char('\'');
     }
     }
-}
-
-// The typed text of a Contains term as a LIKE pattern with '\\' escaping
-// its wildcards.
-QString containsPattern(const QString &typed)
-{
-    QString escaped = typed;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 QString groupedText(const QString &conjunction, bool severalTerms)
@@ -140,7 +130,7 @@ QString Filter::text() const
             parts << groupedText(any.join(QStringLiteral(" OR ")), any.size() > 1);
         } else if (t.op == Op::Contains) {
             parts << QStringLiteral("UPPER(") + t.column + QStringLiteral(") LIKE UPPER(") +
-                         literal(containsPattern(t.value.toString())) + QLatin1Char(')');
+                         literal(LikePattern::containsLiteral(t.value.toString())) + QLatin1Char(')');
         } else if (t.op == Op::IsNull || t.op == Op::IsNotNull) {
             parts << t.column + opText(t.op);
         } else if (t.op == Op::In) {
@@ -186,7 +176,7 @@ QString Filter::sql(SqlParams &params, int *counter, const QString &prefix) cons
         }
         const QString name = prefix + QString::number((*counter)++);
         if (t.op == Op::Contains) {
-            params.set(name, containsPattern(t.value.toString()));
+            params.set(name, LikePattern::containsLiteral(t.value.toString()));
             parts << QStringLiteral("UPPER(") + t.column + QStringLiteral(") LIKE UPPER(:") + name +
                          QStringLiteral(") ESCAPE '\\'");
             continue;

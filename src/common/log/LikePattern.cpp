@@ -7,6 +7,15 @@ QString LikePattern::pattern(const QString &text)
     return pattern;
 }
 
+QString LikePattern::containsLiteral(const QString &typed)
+{
+    QString escaped = typed;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 QString LikePattern::QuoteLikePattern(const QString &text)
 {
     QString quoted = pattern(text);

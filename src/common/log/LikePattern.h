@@ -15,4 +15,7 @@ public:
     static QString QuoteLikePattern(const QString &text);
     // The same pattern unquoted, for a filter that binds it as a value.
     static QString pattern(const QString &text);
+    // "Contains" with the typed signs of LIKE searched as themselves: bind
+    // it to a LIKE written with ESCAPE '\'.
+    static QString containsLiteral(const QString &typed);
 };

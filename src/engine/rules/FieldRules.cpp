@@ -1,5 +1,6 @@
 #include "engine/rules/FieldRules.h"
 
+#include "common/log/LikePattern.h"
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
 #include "common/db/Connection.h"
@@ -231,13 +232,9 @@ void FieldRules::productSearch(Field &field)
                !rows.isEmpty()) {
         product = rows.firstValue();
     } else {
-        QString pattern = typed.text;
-        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
         rows = c.selectGuarded(QStringLiteral("SELECT PRODUTO FROM PRODUTOS WHERE UPPER(DESCRICAO) LIKE UPPER(:PADRAO) "
                                        "ESCAPE '\\' ORDER BY PRODUTO LIMIT 2"),
-                        {{QStringLiteral("PADRAO"), QLatin1Char('%') + pattern + QLatin1Char('%')}});
+                        {{QStringLiteral("PADRAO"), LikePattern::containsLiteral(typed.text)}});
         if (rows.rowCount() == 1) {
             product = rows.firstValue();
         } else if (mHost) {

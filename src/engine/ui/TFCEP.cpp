@@ -1,5 +1,6 @@
 #include "engine/ui/TFCEP.h"
 
+#include "common/log/LikePattern.h"
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/db/Cursor.h"
@@ -14,17 +15,6 @@
 #include <QTableWidget>
 
 namespace {
-
-// "Contains" as the record finder searches: the typed signs of LIKE are
-// searched as themselves.
-QString cepContainsPattern(const QString &typed)
-{
-    QString escaped = typed;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
 
 // Upper-cased on both sides, accents included, as every search compares.
 QString cepFoldedLike(const SqlDialect &dialect, const QString &column, const QString &parameter)
@@ -97,8 +87,8 @@ void PostalCodeSearch::search()
         sql += QStringLiteral(" FROM CEP WHERE ") + cepFoldedLike(dialect, QStringLiteral("ENDERECO"), QStringLiteral("ENDERECO"))
                + QStringLiteral(" AND ") + cepFoldedLike(dialect, QStringLiteral("CIDADE"), QStringLiteral("CIDADE"))
                + QStringLiteral(" ORDER BY CEP");
-        const RowSet rows = mData->select(sql, {{QStringLiteral("ENDERECO"), cepContainsPattern(EdtEndereco->text())},
-                                                {QStringLiteral("CIDADE"), cepContainsPattern(EdtCidade->text())}});
+        const RowSet rows = mData->select(sql, {{QStringLiteral("ENDERECO"), LikePattern::containsLiteral(EdtEndereco->text())},
+                                                {QStringLiteral("CIDADE"), LikePattern::containsLiteral(EdtCidade->text())}});
         Grid->setRowCount(0);
         Grid->setRowCount(int(rows.rowCount()));
         for (int r = 0; r < rows.rowCount(); ++r) {

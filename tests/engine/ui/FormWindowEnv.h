@@ -30,6 +30,16 @@ struct FormWindowEnv : SampleSession
         w->show();
         return w;
     }
+
+    // Opened as above and made the active window, for tests that type keys.
+    std::unique_ptr<TFExecute> openActive(const QString &form = QStringLiteral("PEDIDOS"))
+    {
+        std::unique_ptr<TFExecute> w = open(form);
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("window not active");
+        return w;
+    }
 };
 
 // The value a control shows under a facade name ("Hint", "Font.Style",

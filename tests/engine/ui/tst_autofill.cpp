@@ -6,7 +6,7 @@
 // missing query and no pending operation.
 
 #include "CtrlX.h"
-#include "SampleSession.h"
+#include "FormWindowEnv.h"
 
 #include "common/results/QueryGrid.h"
 #include "common/session/SessionState.h"
@@ -40,14 +40,11 @@ private Q_SLOTS:
 
 namespace {
 
-struct Env : SampleSession
+struct Env : FormWindowEnv
 {
-    QStringList reported;
-
     explicit Env(std::unique_ptr<TestInstallation> installation, const QString &keyword)
-        : SampleSession(std::move(installation))
+        : FormWindowEnv(std::move(installation))
     {
-        ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
         session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
         session.dados->execute(QStringLiteral(
             "INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO, ALTERACAO, EXCLUSAO, NAVEGACAO) "
@@ -73,19 +70,6 @@ struct Env : SampleSession
                          {QStringLiteral("F"), QString::fromLatin1(c[3])}});
     }
     ~Env() { session.executionLog.flush(); }
-
-    std::unique_ptr<TFExecute> open()
-    {
-        OpenRequest o;
-        o.currentObjectCode = QStringLiteral("PEDIDOS");
-        std::unique_ptr<TFExecute> w(TFExecute::create(session, o));
-        w->resize(900, 700);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
-        return w;
-    }
 };
 
 // Starts a new order for client 2, as a user types it.
@@ -147,7 +131,7 @@ void TestAutoFill::fillSelectedAndAll()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst), QStringLiteral("ITENS_SUGERIDOS"));
-    auto w = env.open();
+    auto w = env.openActive();
     FormSession &form = w->session();
     Dataset &items = form.model().dataSet(1);
     DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
@@ -228,7 +212,7 @@ void TestAutoFill::refusedKeywords()
     for (const auto &c : cases) {
         env.session.dicionario->execute(QStringLiteral("UPDATE VISOES SET AUTO_PREENCHIMENTO = :K WHERE FORMULARIO = 'PEDIDOS'"),
                                         {{QStringLiteral("K"), QString::fromLatin1(c.keyword)}});
-        auto w = env.open();
+        auto w = env.openActive();
         startOrder(*w);
         env.reported.clear();
         pressCtrlX<TFAutoPre>(w->grid(QStringLiteral("DBGrid20")));

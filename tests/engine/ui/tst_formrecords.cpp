@@ -4,7 +4,7 @@
 // asks for it; the hints and shortcuts of the buttons; a refusal reported
 // by the window; a delete answered in the shared confirmation dialog.
 
-#include "SampleSession.h"
+#include "FormWindowEnv.h"
 
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/SharedDialogs.h"
@@ -49,13 +49,10 @@ private Q_SLOTS:
 
 namespace {
 
-struct Env : SampleSession
+struct Env : FormWindowEnv
 {
-    QStringList reported;
-
-    explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
+    explicit Env(std::unique_ptr<TestInstallation> installation) : FormWindowEnv(std::move(installation))
     {
-        ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
         session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
         session.dados->execute(QStringLiteral(
             "INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO, ALTERACAO, EXCLUSAO, NAVEGACAO) "
@@ -64,19 +61,6 @@ struct Env : SampleSession
         session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES ('P2', 'Lápis')"));
     }
     ~Env() { session.executionLog.flush(); }
-
-    std::unique_ptr<TFExecute> open()
-    {
-        OpenRequest o;
-        o.currentObjectCode = QStringLiteral("PEDIDOS");
-        std::unique_ptr<TFExecute> w(TFExecute::create(session, o));
-        w->resize(900, 700);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
-        return w;
-    }
 };
 
 void click(TFExecute &w, const char *button)
@@ -168,7 +152,7 @@ void TestFormRecords::toolbarButtons()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    auto w = env.open();
+    auto w = env.openActive();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     for (const char *name : {"SpeedButton1", "SpeedButton8", "SpeedButton2", "SpeedButton3", "SpeedButton17",
                              "SpeedButton4", "SpeedButton5", "SpeedButton6", "SpeedButton7"})
@@ -206,7 +190,7 @@ void TestFormRecords::orderWithItemsSavedThroughTheWindow()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    auto w = env.open();
+    auto w = env.openActive();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     FormSession &form = w->session();
 
@@ -285,7 +269,7 @@ void TestFormRecords::clearAfterSave()
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     env.session.options.setCheckBox(3, option);
-    auto w = env.open();
+    auto w = env.openActive();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     FormSession &form = w->session();
 
@@ -333,7 +317,7 @@ void TestFormRecords::refusalIsReported()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    auto w = env.open();
+    auto w = env.openActive();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     click(*w, "SpeedButton1");
     click(*w, "SpeedButton6");
@@ -350,7 +334,7 @@ void TestFormRecords::deleteAnsweredInTheConfirmation()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    auto w = env.open();
+    auto w = env.openActive();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     click(*w, "SpeedButton7");
     QCOMPARE(w->session().model().masterDataSet().field(0).asInteger(), 2);
@@ -368,7 +352,7 @@ void TestFormRecords::itemsTypedFromAnEmptyGrid()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    auto w = env.open();
+    auto w = env.openActive();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     FormSession &form = w->session();
     Dataset &master = form.model().masterDataSet();
@@ -443,7 +427,7 @@ void TestFormRecords::ctrlDeleteAnswered()
                                               "VALUES (2, 'P1', 1, 1)"));
     env.session.dados->execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO) "
                                               "VALUES (2, 'P2', 1, 2)"));
-    auto w = env.open();
+    auto w = env.openActive();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     click(*w, "SpeedButton7");
     click(*w, "SpeedButton8");
@@ -469,7 +453,7 @@ void TestFormRecords::ctrlDeleteWithoutARowOrOperation()
     Env env(std::move(inst));
     env.session.dados->execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO) "
                                               "VALUES (2, 'P1', 1, 1)"));
-    auto w = env.open();
+    auto w = env.openActive();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
     Dataset &items = w->session().model().dataSet(1);
@@ -500,7 +484,7 @@ void TestFormRecords::navigatorBarOverTheItems()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    auto w = env.open();
+    auto w = env.openActive();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     auto *bar = w->findChild<QToolBar *>(QStringLiteral("Navegador20"));
     QVERIFY(bar);
