@@ -1,8 +1,9 @@
 // The SQL editor (QScintilla with its SQL lexer) against Qt's plain editor,
 // without and with a regular-expression highlighter, side by side: opening
 // a generated SQL text with its first paint, then jumping to its end (which
-// styles the whole text), on 5,000 and 60,000 lines. Medians of 7
-// interleaved rounds, the ratio against the plain editor.
+// styles the whole text), and one key typed in the middle of the text with
+// its repaint, on 5,000 and 60,000 lines. Medians of 7 interleaved rounds,
+// the ratio against the plain editor.
 
 #include "BenchSupport.h"
 
@@ -10,6 +11,7 @@
 #include "engine/ui/SqlEditor.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
@@ -130,6 +132,54 @@ int main(int argc, char **argv)
         const auto jumpMs = BenchSupport::interleaved(jumping, 7);
         std::printf("%d lines, open, jump to the end and paint: %s\n", lines,
                     qPrintable(BenchSupport::sideBySide(jumping, jumpMs)));
+
+        // A key typed in the middle of the text and the repaint it causes,
+        // on an editor opened and painted before the clock starts.
+        const auto typeX = [](QWidget *target) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(target, &release);
+        };
+        SqlEditor *sqlEditor = nullptr;
+        QPlainTextEdit *plainEditor = nullptr;
+        std::vector<BenchSupport::Contender> typing{
+            {QStringLiteral("SqlEditor"),
+             [&] {
+                 sqlEditor = new SqlEditor;
+                 shown.reset(sqlEditor);
+                 sqlEditor->setPlainText(text);
+                 shown->resize(900, 700);
+                 shown->show();
+                 sqlEditor->scintilla()->setCursorPosition(lines / 2, 10);
+                 sqlEditor->scintilla()->ensureCursorVisible();
+                 shown->grab();
+             },
+             [&] {
+                 typeX(sqlEditor->scintilla());
+                 shown->grab();
+             }},
+            {QStringLiteral("QPlainTextEdit"),
+             [&] {
+                 plainEditor = new QPlainTextEdit;
+                 shown.reset(plainEditor);
+                 plainEditor->setPlainText(text);
+                 shown->resize(900, 700);
+                 shown->show();
+                 QTextCursor middle(plainEditor->document()->findBlockByNumber(lines / 2));
+                 middle.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 10);
+                 plainEditor->setTextCursor(middle);
+                 plainEditor->ensureCursorVisible();
+                 shown->grab();
+             },
+             [&] {
+                 typeX(plainEditor);
+                 shown->grab();
+             }}};
+        const auto typeMs = BenchSupport::interleaved(typing, 7);
+        std::printf("%d lines, a key typed in the middle and the repaint: %s\n", lines,
+                    qPrintable(BenchSupport::sideBySide(typing, typeMs)));
+        shown.reset();
     }
     return 0;
 }
