@@ -29,6 +29,7 @@ void GanttChart::rowsChanged()
 {
     if (mCurrent >= mModel.size())
         mCurrent = mModel.size() - 1;
+    mSpan = mModel.span();
     resize(sizeHint());
     updateGeometry();
     update();
@@ -45,16 +46,14 @@ QDate GanttChart::from() const
 {
     if (mFrom.isValid())
         return mFrom;
-    const auto span = mModel.span();
-    return span ? span->first : QDate::currentDate();
+    return mSpan ? mSpan->first : QDate::currentDate();
 }
 
 QDate GanttChart::to() const
 {
     if (mTo.isValid())
         return qMax(mTo, from());
-    const auto span = mModel.span();
-    return span ? span->second : from();
+    return mSpan ? mSpan->second : from();
 }
 
 void GanttChart::setTreeFont(bool on)

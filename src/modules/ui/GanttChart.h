@@ -13,6 +13,9 @@
 #include <QDate>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 class GanttChart : public QWidget
 {
     Q_OBJECT
@@ -69,6 +72,10 @@ private:
     QList<std::pair<QString, int>> mColumns;
     QDate mFrom;
     QDate mTo;
+    // The rows' first and last dates, taken again at every rowsChanged():
+    // the axis and every bar ask for them, and a walk of thousands of rows
+    // per painted bar made a large project slow to show.
+    std::optional<std::pair<QDate, QDate>> mSpan;
     int mCurrent = -1;
     bool mTreeFont = true;
 };
