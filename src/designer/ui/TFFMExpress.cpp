@@ -36,7 +36,8 @@ QStyle::StandardPixmap mapButtonPicture(MapButton::Kind kind)
 } // namespace
 
 TFFMExpress::TFFMExpress(Connection &dictionary, Hooks hooks, QWidget *parent)
-    : QWidget(parent), mDictionary(dictionary), mStore(dictionary), mHooks(std::move(hooks))
+    : QWidget(parent), mDictionary(dictionary), mStore(dictionary), mHooks(std::move(hooks)),
+      mButtonFont(QStringLiteral("Arial"), 6)
 {
     setObjectName(QStringLiteral("FFMEXPRESS"));
     setWindowTitle(QStringLiteral("Framework Express"));
@@ -107,8 +108,11 @@ QToolButton *TFFMExpress::place(int index)
     button->setText(b.caption);
     button->setToolTip(b.hint);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIcon(style()->standardIcon(mapButtonPicture(b.kind)));
-    button->setFont(QFont(QStringLiteral("Arial"), 6));
+    auto picture = mPictures.find(int(b.kind));
+    if (picture == mPictures.end())
+        picture = mPictures.insert(int(b.kind), style()->standardIcon(mapButtonPicture(b.kind)));
+    button->setIcon(*picture);
+    button->setFont(mButtonFont);
     button->setGeometry(b.geometry);
     connect(button, &QToolButton::clicked, this, [this, index] { ErrorReporter::guarded([&] { open(index); }); });
     button->show();

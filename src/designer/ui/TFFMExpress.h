@@ -6,6 +6,9 @@
 #include "designer/DefinitionMap.h"
 #include "designer/MapRuleStore.h"
 
+#include <QFont>
+#include <QHash>
+#include <QIcon>
 #include <QSize>
 #include <QWidget>
 
@@ -56,4 +59,9 @@ private:
     QString mForm;
     QList<MapButton> mButtons;
     QList<QToolButton *> mPlaced;
+    // One picture per kind of button and one font for all: a style's icon
+    // is read from its files each time it is asked for, which a thousand
+    // buttons made the map's slowest part.
+    QHash<int, QIcon> mPictures;
+    QFont mButtonFont;
 };
