@@ -8,6 +8,8 @@
 #include "common/install/Installation.h"
 #include "common/db/NamedDatabases.h"
 #include "common/session/SessionState.h"
+#include "common/session/WindowFactory.h"
+#include "common/session/WindowShell.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -64,6 +66,26 @@ inline void openWindowSession(SessionState &session, const QString &root, const 
     session.dados = openData(server);
     session.dicionario = openDictionary(server);
 }
+
+// A shell that only holds the session, for windows measured alone: they
+// ask it for nothing else.
+class BenchShell final : public WindowShell
+{
+public:
+    explicit BenchShell(SessionState &session) : mSession(session) {}
+    SessionState &session() override { return mSession; }
+    WindowFactory &factory() override { return mFactory; }
+    bool ShowChildByName(const QString &) override { return false; }
+    QObject *FindChildByName(const QString &) override { return nullptr; }
+    void FreeChildByName(const QString &) override {}
+    void addChild(QObject *, bool) override {}
+    QString statusText(int) const override { return {}; }
+    void setStatusText(int, const QString &) override {}
+
+private:
+    SessionState &mSession;
+    WindowFactory mFactory;
+};
 
 inline QSqlDatabase rawDatabase(const QString &server)
 {
@@ -154,6 +176,42 @@ inline void pgPrepare(PGconn *c, const char *name, const char *sql, int params)
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         qFatal("libpq prepare: %s", PQerrorMessage(c));
     PQclear(r);
+}
+
+// Runs `sql` through the C API (sqlite3 or libpq) and reads every value of
+// every row as text into Qt values, as a grid's model would hold them.
+inline std::function<void()> fetchAllRaw(const QString &server, const QByteArray &sql)
+{
+    if (ServerAddress::parse(server).backend() == Backend::Sqlite) {
+        sqlite3 *db = rawSqlite(server);
+        return [db, sql] {
+            sqlite3_stmt *st = sqlitePrepare(db, sql.constData());
+            std::vector<QVariantList> rows;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QVariantList row;
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    row << (sqlite3_column_type(st, i) == SQLITE_NULL
+                                ? QVariant()
+                                : QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)))));
+                rows.push_back(row);
+            }
+            sqlite3_finalize(st);
+        };
+    }
+    PGconn *c = rawPg(server);
+    return [c, sql] {
+        PGresult *r = PQexec(c, sql.constData());
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            qFatal("libpq: %s", PQerrorMessage(c));
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < PQntuples(r); ++i) {
+            QVariantList row;
+            for (int j = 0; j < PQnfields(r); ++j)
+                row << (PQgetisnull(r, i, j) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(r, i, j))));
+            rows.push_back(row);
+        }
+        PQclear(r);
+    };
 }
 
 inline double timeMs(const std::function<void()> &work)

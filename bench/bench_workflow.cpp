@@ -12,8 +12,6 @@
 #include "BenchSupport.h"
 
 #include "common/db/Connection.h"
-#include "common/session/WindowFactory.h"
-#include "common/session/WindowShell.h"
 #include "modules/ui/TFWorkflw.h"
 #include "modules/workflow/WorkflowApproval.h"
 
@@ -32,57 +30,6 @@ const char *const kInboxSql =
     "W.ACIONAMENTO, W.STATUS, W.TIPO, W.WORKFLOW_FORMULARIO, W.WORKFLOW_ORDEM, W.OBSERVACOES FROM WORKFLOW W "
     "LEFT JOIN USUARIOS U ON U.USUARIO = W.USUARIO_LOGADO LEFT JOIN USUARIOS D ON D.USUARIO = W.DESTINATARIO "
     "WHERE W.DESTINATARIO = 7 AND W.STATUS = 'P' ORDER BY W.LIMITE, W.WORKFLOW";
-
-// A shell that only holds the session: the inbox asks it for nothing else.
-class BenchShell final : public WindowShell
-{
-public:
-    explicit BenchShell(SessionState &session) : mSession(session) {}
-    SessionState &session() override { return mSession; }
-    WindowFactory &factory() override { return mFactory; }
-    bool ShowChildByName(const QString &) override { return false; }
-    QObject *FindChildByName(const QString &) override { return nullptr; }
-    void FreeChildByName(const QString &) override {}
-    void addChild(QObject *, bool) override {}
-    QString statusText(int) const override { return {}; }
-    void setStatusText(int, const QString &) override {}
-
-private:
-    SessionState &mSession;
-    WindowFactory mFactory;
-};
-
-std::function<void()> cInbox(const QString &server)
-{
-    if (ServerAddress::parse(server).backend() == Backend::Sqlite) {
-        sqlite3 *db = rawSqlite(server);
-        return [db] {
-            sqlite3_stmt *st = sqlitePrepare(db, kInboxSql);
-            std::vector<QVariantList> rows;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                QVariantList row;
-                for (int i = 0; i < sqlite3_column_count(st); ++i)
-                    row << (sqlite3_column_type(st, i) == SQLITE_NULL
-                                ? QVariant()
-                                : QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)))));
-                rows.push_back(row);
-            }
-            sqlite3_finalize(st);
-        };
-    }
-    PGconn *c = rawPg(server);
-    return [c] {
-        PGresult *r = PQexec(c, kInboxSql);
-        std::vector<QVariantList> rows;
-        for (int i = 0; i < PQntuples(r); ++i) {
-            QVariantList row;
-            for (int j = 0; j < PQnfields(r); ++j)
-                row << (PQgetisnull(r, i, j) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(r, i, j))));
-            rows.push_back(row);
-        }
-        PQclear(r);
-    };
-}
 
 // The approval's statements for `events`, raw, in one transaction.
 std::function<void()> cApproval(const QString &server, const std::vector<qint64> &events)
@@ -167,7 +114,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
              window.resize(900, 700);
              window.grab();
          }},
-        {QStringLiteral("C API"), {}, cInbox(server)},
+        {QStringLiteral("C API"), {}, fetchAllRaw(server, kInboxSql)},
     };
     out << label << " inbox of " << count / 20 << " among " << count
         << " events: " << sideBySide(inbox, interleaved(inbox, rounds)) << Qt::endl;
