@@ -36,14 +36,15 @@ std::function<void()> cApproval(const QString &server, const std::vector<qint64>
 {
     const char *read = "SELECT TIPO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, WORKFLOW_FORMULARIO, "
                        "WORKFLOW_ORDEM FROM WORKFLOW WHERE WORKFLOW = $1";
+    // The user bound, as the approval binds him.
     const char *update = "UPDATE WORKFLOW SET STATUS = 'A', LIMITE = $1 WHERE WORKFLOW = $2 AND STATUS = 'P' "
-                         "AND DESTINATARIO = 7";
+                         "AND DESTINATARIO = $3";
     const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
     if (ServerAddress::parse(server).backend() == Backend::Sqlite) {
         sqlite3 *db = rawSqlite(server);
         return [db, events, read, update, now] {
             sqlite3_stmt *r = sqlitePrepare(db, QByteArray(read).replace("$1", "?1").constData());
-            sqlite3_stmt *u = sqlitePrepare(db, QByteArray(update).replace("$1", "?1").replace("$2", "?2").constData());
+            sqlite3_stmt *u = sqlitePrepare(db, QByteArray(update).replace("$1", "?1").replace("$2", "?2").replace("$3", "?3").constData());
             sqliteExec(db, "BEGIN IMMEDIATE");
             for (const qint64 e : events) {
                 sqliteExec(db, "SAVEPOINT WORKFLOW_EVENTO");
@@ -53,6 +54,7 @@ std::function<void()> cApproval(const QString &server, const std::vector<qint64>
                 sqlite3_reset(r);
                 sqlite3_bind_text(u, 1, now.constData(), int(now.size()), SQLITE_STATIC);
                 sqlite3_bind_int64(u, 2, e);
+                sqlite3_bind_int64(u, 3, kUser);
                 sqlite3_step(u);
                 sqlite3_reset(u);
                 sqliteExec(db, "RELEASE SAVEPOINT WORKFLOW_EVENTO");
@@ -64,16 +66,17 @@ std::function<void()> cApproval(const QString &server, const std::vector<qint64>
     }
     PGconn *c = rawPg(server);
     pgPrepare(c, "ler", read, 1);
-    pgPrepare(c, "baixar", update, 2);
-    return [c, events, now] {
+    pgPrepare(c, "baixar", update, 3);
+    const QByteArray user = QByteArray::number(kUser);
+    return [c, events, now, user] {
         pgExec(c, "BEGIN");
         for (const qint64 e : events) {
             pgExec(c, "SAVEPOINT WORKFLOW_EVENTO");
             const QByteArray key = QByteArray::number(e);
             const char *readValues[] = {key.constData()};
             PQclear(PQexecPrepared(c, "ler", 1, readValues, nullptr, nullptr, 0));
-            const char *updateValues[] = {now.constData(), key.constData()};
-            PQclear(PQexecPrepared(c, "baixar", 2, updateValues, nullptr, nullptr, 0));
+            const char *updateValues[] = {now.constData(), key.constData(), user.constData()};
+            PQclear(PQexecPrepared(c, "baixar", 3, updateValues, nullptr, nullptr, 0));
             pgExec(c, "RELEASE SAVEPOINT WORKFLOW_EVENTO");
         }
         pgExec(c, "COMMIT");
@@ -95,6 +98,10 @@ void measure(const QString &label, const QString &root, const QString &server, i
                              "SELECT 200001, 100001, I, :DATA, 8, CASE WHEN I % 20 = 0 THEN 7 ELSE 8 END, "
                              "'Pedido', 'Aprovar', 'P', :DATA, 'PEDIDOS', 'A' FROM N"),
               {{QStringLiteral("TOTAL"), count}, {QStringLiteral("DATA"), QDateTime(QDate(2026, 6, 1), QTime(8, 0))}});
+    // Statistics, as the server's own analysis would have them by now:
+    // without any, the planner took the inbox index for an update by key
+    // (both cost one row) and walked the user's inbox for every event.
+    d.execute(QStringLiteral("ANALYZE WORKFLOW"));
     session.user.load(d.select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 7")));
     const RowSet first = d.select(QStringLiteral("SELECT WORKFLOW FROM WORKFLOW WHERE DESTINATARIO = 7 "
                                                  "ORDER BY WORKFLOW LIMIT %1").arg(kApproved));
