@@ -63,12 +63,17 @@ ObjectPackages::ObjectPackages(Connection &packages, Connection &dictionary) : m
 {
 }
 
-qint64 ObjectPackages::createPackage(const QString &description, const QString &complement, const QString &login)
+void ObjectPackages::checkNewPackage(const QString &description, const QString &complement)
 {
     if (description.trimmed().isEmpty())
         throw UserError(QStringLiteral("Informe uma Descrição..."));
     if (complement.trimmed().isEmpty())
         throw UserError(QStringLiteral("Informe o Complemento..."));
+}
+
+qint64 ObjectPackages::createPackage(const QString &description, const QString &complement, const QString &login)
+{
+    checkNewPackage(description, complement);
     try {
         const QVariant now = mPackages.selectValue(QStringLiteral("SELECT ") + mPackages.dialect().currentTimestamp());
         const SqlParams values{{QStringLiteral("DESCRICAO"), description.left(100)},

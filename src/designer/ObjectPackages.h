@@ -55,6 +55,8 @@ public:
         QString type;
     };
 
+    // What "Criar Pacote" refuses before it reaches the package database.
+    static void checkNewPackage(const QString &description, const QString &complement);
     // "Criar Pacote": the new package's number. The time is the package
     // server's.
     qint64 createPackage(const QString &description, const QString &complement, const QString &login);
