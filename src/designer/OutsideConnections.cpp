@@ -3,13 +3,15 @@
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/session/SessionState.h"
+#include "designer/PackageSchema.h"
 
 namespace {
 
 constexpr int kPackageLockWaitMs = 20000;
 
 std::unique_ptr<Connection> openOutside(SessionState &session, const QString &serverSetting, const QString &server,
-                                        const QString &databaseSetting, const QString &database, int lockWaitMs)
+                                        const QString &databaseSetting, const QString &database, int lockWaitMs,
+                                        bool createMissing = false)
 {
     if (server.trimmed().isEmpty())
         throw UserError(QStringLiteral("O Servidor Não Está Configurado (%1 nas Configurações da Instalação)...")
@@ -25,6 +27,7 @@ std::unique_ptr<Connection> openOutside(SessionState &session, const QString &se
     p.applicationName = session.dictionaryApplicationName();
     p.clientLogin = session.options.login();
     p.busyTimeoutMs = lockWaitMs;
+    p.createMissing = createMissing;
     try {
         auto connection = Connection::open(p);
         if (connection->backend() == Backend::Postgres && lockWaitMs > 0)
@@ -48,12 +51,31 @@ Connection &central(SessionState &session)
     return *session.servidor;
 }
 
+namespace {
+
+Connection &openPackages(SessionState &session, bool createMissing)
+{
+    auto connection = openOutside(session, QStringLiteral("PackageServer"), session.settings.packageServer,
+                                  QStringLiteral("PackageDatabase"), session.settings.packageDatabase, kPackageLockWaitMs,
+                                  createMissing);
+    PackageSchema::prepare(*connection);
+    session.dbtrp = std::move(connection);
+    return *session.dbtrp;
+}
+
+} // namespace
+
 Connection &packages(SessionState &session)
 {
     if (!session.dbtrp)
-        session.dbtrp = openOutside(session, QStringLiteral("PackageServer"), session.settings.packageServer,
-                                    QStringLiteral("PackageDatabase"), session.settings.packageDatabase, kPackageLockWaitMs);
+        return openPackages(session, false);
     return *session.dbtrp;
+}
+
+Connection &reopenPackages(SessionState &session)
+{
+    session.dbtrp.reset();
+    return openPackages(session, true);
 }
 
 } // namespace OutsideConnections

@@ -480,7 +480,8 @@ void TestShell::startOrderAndLoginSeam()
     Program::setLoginLauncher({});
     // Painting may use every thread again once the start is over.
     QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), poolThreads);
-    QCOMPARE(made, (QStringList{QStringLiteral("TFErro"), QStringLiteral("TFTarefa"), QStringLiteral("TFImpressoras"),
+    QCOMPARE(made, (QStringList{QStringLiteral("TFErro"), QStringLiteral("TFTRP"), QStringLiteral("TFRTRP"),
+                                QStringLiteral("TFTRPObjetos"), QStringLiteral("TFTarefa"), QStringLiteral("TFImpressoras"),
                                 QStringLiteral("TFFamilias_Produtos_Encartes"),
                                 QStringLiteral("TFFamilias_Produtos_Progressivo")}));
     QVERIFY(seen.web);

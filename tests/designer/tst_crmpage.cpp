@@ -1,6 +1,6 @@
 // The object designer's CRM page offscreen, in the designer opened through
 // the program's registrations: a tab with a column and the special forms
-// saved from its widgets, "Salvar Param CRM" reaching the packages tool,
+// saved from its widgets, "Salvar Param CRM" reaching the package database,
 // and the preview freeing and opening the CRM window again.
 #include "ChildWindowShell.h"
 #include "SampleSession.h"
@@ -93,7 +93,8 @@ void TestCrmPage::tabsColumnsAndSpecialForms()
     QCOMPARE(dic.selectValue(QStringLiteral("SELECT PESSOA_JURIDICA FROM CRM")).toString(),
              QStringLiteral("PESSOAS_JURIDICAS"));
 
-    // The whole tables go to the packages tool, which says it is missing.
+    // The whole tables go to the package database, which names its setting
+    // while none is set.
     QAction *package = nullptr;
     for (QAction *a : w->PackagesMenu->actions()) {
         if (a->text() == QLatin1String("Salvar Param CRM"))
@@ -103,7 +104,7 @@ void TestCrmPage::tabsColumnsAndSpecialForms()
     QCOMPARE(package->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
     package->trigger();
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().contains(QStringLiteral("Pacotes de Objetos")), qPrintable(messages.first()));
+    QCOMPARE(messages.first(), QStringLiteral("O Servidor Não Está Configurado (PackageServer nas Configurações da Instalação)..."));
 
     // The preview frees the CRM window and opens a new one.
     page->BtnVisualizar->click();

@@ -15,6 +15,7 @@
 #include "designer/ui/DesignerWindows.h"
 #include "designer/ui/FormDefinitionsPage.h"
 #include "designer/ui/TFFormularios.h"
+#include "designer/ui/TFTRP.h"
 #include "designer/ui/TFFuncoes.h"
 #include "designer/ui/TFObjetos.h"
 #include "designer/ui/TFTabelas.h"
@@ -35,6 +36,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -203,11 +205,23 @@ void TestObjectDesigner::opensUnderItsRight()
                                  QStringLiteral("Eliminar Definições de Campos da Visão (Selecionada)"),
                                  QStringLiteral("Incluir Definições de Campos da Visão (Selecionada)"),
                                  QStringLiteral("Banco de Dados")}));
-    // A tool of the transfer work says what is missing.
+    // "Criar um Novo Pacote" shows the package dialog, emptied, which
+    // refuses a package without a description and stays.
     ErrorReporter::setHandler([this](const UserError &e) { mMessages << e.message(); });
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *dialog = qobject_cast<TFTRP *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen << dialog->windowTitle() << dialog->Descricao->text()
+             << QString::number(dialog->focusWidget() == dialog->Descricao);
+        dialog->btnCriar->click();
+        seen << QString::number(dialog->isVisible());
+        dialog->btnCancelar->click();
+    });
     actionNamed(w->MainMenu->actions(), QStringLiteral("Criar um Novo Pacote"))->trigger();
-    QCOMPARE(mMessages, QStringList{QStringLiteral(
-                            "A janela \"Pacotes de Objetos\" ainda não está disponível nesta versão do TALVENOR...")});
+    QCOMPARE(seen, (QStringList{QStringLiteral("Criação de Pacote"), QString(), QStringLiteral("1"), QStringLiteral("1")}));
+    QCOMPARE(mMessages, QStringList{QStringLiteral("Informe uma Descrição...")});
 }
 
 // A new form made in the window's widgets, run in the real form window and

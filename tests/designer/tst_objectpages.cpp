@@ -340,7 +340,7 @@ void TestObjectPages::dashboardsAndFinding()
 
 // The packages menu's save entries of each page hand their tables in order,
 // the progress bar one step per table; the dashboards' two entries do
-// nothing; without the packages the entry says what is missing.
+// nothing; without a package database the entry names its setting.
 void TestObjectPages::packageEntries()
 {
     SESSION(s);
@@ -358,7 +358,7 @@ void TestObjectPages::packageEntries()
 
     packageEntry(w, QStringLiteral("Salvar Consulta"))->trigger();
     QCOMPARE(mMessages.size(), 1);
-    QVERIFY2(mMessages.first().contains(QStringLiteral("Pacotes de Objetos")), qPrintable(mMessages.first()));
+    QCOMPARE(mMessages.first(), QStringLiteral("O Servidor Não Está Configurado (PackageServer nas Configurações da Instalação)..."));
     mMessages.clear();
 
     QStringList handed;

@@ -3,8 +3,8 @@
 // pages and captions, and a table typed into it, given fields in its grid
 // (one inheriting another table's field), saved and created on the data
 // database by its DDL button. Then the field grid's Backspace clears and the
-// pick lists of its grids, the windows of other subsystems it asks the
-// factory for, and the field list printed by the report window.
+// pick lists of its grids, the packages carrying tables to another
+// installation, and the field list printed by the report window.
 
 #include "TestInstallation.h"
 
@@ -26,6 +26,9 @@
 #include "designer/ui/TFDados.h"
 #include "designer/ui/TFObjetos.h"
 #include "designer/ui/TFParametros.h"
+#include "designer/ui/TFRTRP.h"
+#include "designer/ui/TFTRP.h"
+#include "designer/ui/TFTRPObjetos.h"
 #include "designer/ui/TFTabelas.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/TFConfirme.h"
@@ -48,6 +51,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -302,8 +307,7 @@ private Q_SLOTS:
     void backspaceClearsItsColumn();
     void pickListsOfferFieldNames_data();
     void pickListsOfferFieldNames();
-    void otherSubsystemsOpenThroughTheFactory_data();
-    void otherSubsystemsOpenThroughTheFactory();
+    void packagesCarryTablesToAnotherInstallation();
     void browsesEditsAndEmptiesATable();
     void downloadsTablesFromTheCentralDictionary();
     void printsTheFieldListOfTheTableShown();
@@ -677,39 +681,97 @@ void TestTableWindow::pickListsOfferFieldNames()
     QCOMPARE(env.messages, QStringList());
 }
 
-void TestTableWindow::otherSubsystemsOpenThroughTheFactory_data()
+// The packages through the real entries: on installation A a package is
+// created in its dialog and two tables saved into it (Ctrl+T, the progress
+// bar counting the twelve tables); on installation B, pointed at the same
+// package database, "Restaurar Pacote" lists the package and its objects
+// and installs it: the tables reach B's dictionary and its data database,
+// the looked-up one first.
+void TestTableWindow::packagesCarryTablesToAnotherInstallation()
 {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("windowClass");
-    QTest::addColumn<QString>("caption"); // what the message calls it
-    QTest::newRow("save in a package") << "Salvar Tabela no Pacote" << "TFTRP" << "Pacotes de Objetos";
-    QTest::newRow("restore a package") << "Restaurar Pacote" << "TFRTRP" << "Pacotes de Objetos";
-    QTest::newRow("new package") << "Criar um Novo Pacote" << "TFTRP" << "Pacotes de Objetos";
-}
-
-// None of these windows is built yet: the user reads which one is missing,
-// and nothing else happens.
-void TestTableWindow::otherSubsystemsOpenThroughTheFactory()
-{
-    QFETCH(QString, entry);
-    QFETCH(QString, windowClass);
-    QFETCH(QString, caption);
-    TEST_INSTALLATION(inst);
-    OnSampleTable env(*inst);
-    TFTabelas *w = env.w;
-    QVERIFY(w);
-    QVERIFY(!env.shell->factory().has(windowClass));
-    if (auto *b = w->findChild<QToolButton *>(entry)) {
-        w->showPage(entry.size() > 13 ? entry.right(1).toInt() : 0);
-        QTest::mouseClick(b, Qt::LeftButton);
-    } else {
-        QAction *action = actionNamed(w->PopupMenu1, entry);
-        QVERIFY(action);
-        action->trigger();
+    TEST_INSTALLATION(instA);
+    auto instB = TestInstallation::forCurrentBackend();
+    QTemporaryDir folder;
+    QString pgServer;
+    if (instA->backend() == Backend::Postgres)
+        pgServer = TestInstallation::createPostgresDatabase();
+    auto dropPackages = qScopeGuard([&pgServer] {
+        if (!pgServer.isEmpty())
+            TestInstallation::dropPostgresDatabase(pgServer);
+    });
+    const auto pointAtPackages = [&](SessionState &session) {
+        session.settings.packageServer = pgServer.isEmpty() ? folder.path() : pgServer;
+        session.settings.packageDatabase = QStringLiteral("PACOTES");
+    };
+    {
+        OnSampleTable a(*instA);
+        QVERIFY(a.w);
+        pointAtPackages(a.shell->session());
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            auto *dialog = qobject_cast<TFTRP *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            dialog->Descricao->setText(QStringLiteral("Pedidos"));
+            dialog->Complemento->setPlainText(QStringLiteral("Tabelas de pedidos"));
+            dialog->btnCriar->click();
+        });
+        actionNamed(a.w->PopupMenu1, QStringLiteral("Criar um Novo Pacote"))->trigger();
+        QCOMPARE(title, QStringLiteral("Criação de Pacote"));
+        QCOMPARE(a.messages, QStringList());
+        for (const char *table : {"CLIENTES", "PEDIDOS"}) {
+            typeTable(a.w, QString::fromLatin1(table));
+            QAction *save = actionNamed(a.w->PopupMenu1, QStringLiteral("Salvar Tabela no Pacote"));
+            QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+            save->trigger();
+            QCOMPARE(a.messages, QStringList());
+            QCOMPARE(a.w->ProgressBar1->value(), 12);
+            QCOMPARE(a.w->ProgressBar1->maximum(), 12);
+        }
+        a.shell->session().dbtrp.reset();
     }
-    QCOMPARE(env.messages, QStringList{QStringLiteral("A janela \"%1\" ainda não está disponível nesta versão do TALVENOR...")
-                                       .arg(caption)});
-    QCOMPARE(env.shell->children.size(), size_t(1));
+
+    auto b = shellOn(*instB, QStringLiteral("S"));
+    pointAtPackages(b->session());
+    QStringList messages;
+    ErrorReporter::setHandler([&messages](const UserError &e) { messages << e.message(); });
+    TFTabelas *w = openWindow(*b);
+    QVERIFY(w);
+    QStringList shown;
+    QStringList objects;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TFRTRP *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->DBGrid1->rowCount() == 0) {
+            if (dialog)
+                dialog->close();
+            return;
+        }
+        shown << dialog->windowTitle() << dialog->DBGrid1->item(0, 1)->text() << dialog->DBGrid1->item(0, 3)->text()
+              << dialog->Complemento->toPlainText();
+        QTimer::singleShot(0, [&objects] {
+            auto *list = qobject_cast<TFTRPObjetos *>(QApplication::activeModalWidget());
+            if (!list)
+                return;
+            for (int row = 0; row < list->DBGrid1->rowCount(); ++row)
+                objects << list->DBGrid1->item(row, 0)->text() + QLatin1Char('/') + list->DBGrid1->item(row, 1)->text();
+            list->close();
+        });
+        dialog->btnListar->click();
+        dialog->btnConfirmar->click();
+    });
+    actionNamed(w->PopupMenu1, QStringLiteral("Restaurar Pacote"))->trigger();
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(shown, (QStringList{QStringLiteral("Baixar Pacote de Objetos"), QStringLiteral("Pedidos"), QStringLiteral("ADMIN"),
+                                 QStringLiteral("Tabelas de pedidos")}));
+    QCOMPARE(objects, (QStringList{QStringLiteral("CLIENTES/TABELA"), QStringLiteral("PEDIDOS/TABELA")}));
+    Connection &data = *b->session().dados;
+    QVERIFY(data.tableExists(instB->environment().dataDatabase, QStringLiteral("CLIENTES")));
+    QVERIFY(data.tableExists(instB->environment().dataDatabase, QStringLiteral("PEDIDOS")));
+    QCOMPARE(b->session().dicionario->selectValue(QStringLiteral("SELECT COUNT(*) FROM CAMPOS WHERE TABELA = 'PEDIDOS'")).toInt(),
+             3);
+    b->session().dbtrp.reset();
+    b->children.clear();
 }
 
 // "Acessar Dados da Tabela": a grid edit reaches the table. "Apagar Dados

@@ -8,10 +8,12 @@
 // join of view fields to fields depends on.
 
 #include "common/schema/AdministrationForms.h"
+#include "common/schema/DictionaryTables.h"
 #include "common/schema/DictionaryReports.h"
 #include "common/schema/SchemaCatalogue.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -30,9 +32,9 @@ TableSpec orderedList(const QString &name, const QString &column, int size = 50)
 }
 
 // A sum or apportionment: the target field and, per origin, the summed field.
-void addTotals(SchemaWriter &w, const QString &table, const QString &parentOrder)
+void addTotals(QList<TableSpec> &specs, const QString &table, const QString &parentOrder)
 {
-    w.createTable(orderedList(table, QStringLiteral("CAMPO")));
+    specs << orderedList(table, QStringLiteral("CAMPO"));
     TableSpec origin(table + QStringLiteral("_ORIGEM"));
     origin.text(QStringLiteral("TABELA"), 50).notNull()
         .integer(parentOrder).notNull()
@@ -40,11 +42,20 @@ void addTotals(SchemaWriter &w, const QString &table, const QString &parentOrder
         .text(QStringLiteral("TABELA_ORIGEM"), 50)
         .text(QStringLiteral("CAMPO"), 50)
         .primaryKey({QStringLiteral("TABELA"), parentOrder, QStringLiteral("ORDEM")});
-    w.createTable(origin);
+    specs << origin;
 }
 
-void createTableDictionary(SchemaWriter &w)
+void createAll(SchemaWriter &w, const QList<TableSpec> &specs)
 {
+    for (const TableSpec &spec : specs)
+        w.createTable(spec);
+}
+
+} // namespace
+
+QList<TableSpec> DictionaryTables::tablesAndFields()
+{
+    QList<TableSpec> specs;
     TableSpec tables(QStringLiteral("TABELAS"));
     tables.text(QStringLiteral("TABELA"), 50).notNull()
         .text(QStringLiteral("DESCRICAO"), 255)
@@ -58,7 +69,7 @@ void createTableDictionary(SchemaWriter &w)
     tables.integer(QStringLiteral("NUMID")).flag(QStringLiteral("LOOKUP_VISIVEL"));
     addAuditColumns(tables);
     tables.primaryKey({QStringLiteral("TABELA")});
-    w.createTable(tables);
+    specs << tables;
 
     TableSpec fields(QStringLiteral("CAMPOS"));
     detailKey(fields, QStringLiteral("TABELA"))
@@ -88,20 +99,19 @@ void createTableDictionary(SchemaWriter &w)
         .longText(QStringLiteral("HELP"))
         .primaryKey({QStringLiteral("TABELA"), QStringLiteral("ORDEM")})
         .index(QStringLiteral("UX_CAMPOS_CAMPO"), {QStringLiteral("TABELA"), QStringLiteral("CAMPO")}, true);
-    w.createTable(fields);
+    specs << fields;
 
-    w.createTable(orderedList(QStringLiteral("TABELAS_DETAIL"), QStringLiteral("DETAIL")));
-    w.createTable(orderedList(QStringLiteral("TABELAS_DEPENDENTES"), QStringLiteral("DEPENDENTE")));
-    w.createTable(orderedList(QStringLiteral("TABELAS_ROTINAS"), QStringLiteral("ROTINA"))
-                      .flag(QStringLiteral("RETORNO")));
-    addTotals(w, QStringLiteral("TOTALIZACAO"), QStringLiteral("ORDEM_TOTALIZACAO"));
-    addTotals(w, QStringLiteral("RATEIOS"), QStringLiteral("ORDEM_RATEIO"));
+    specs << orderedList(QStringLiteral("TABELAS_DETAIL"), QStringLiteral("DETAIL"));
+    specs << orderedList(QStringLiteral("TABELAS_DEPENDENTES"), QStringLiteral("DEPENDENTE"));
+    specs << orderedList(QStringLiteral("TABELAS_ROTINAS"), QStringLiteral("ROTINA")).flag(QStringLiteral("RETORNO"));
+    addTotals(specs, QStringLiteral("TOTALIZACAO"), QStringLiteral("ORDEM_TOTALIZACAO"));
+    addTotals(specs, QStringLiteral("RATEIOS"), QStringLiteral("ORDEM_RATEIO"));
 
-    w.createTable(orderedList(QStringLiteral("ATUALIZACOES"), QStringLiteral("ATUALIZACAO"))
-                      .text(QStringLiteral("DESCRICAO"), 255)
-                      .text(QStringLiteral("ORIGEM_BASE"), 50)
-                      .text(QStringLiteral("CAMPO_CHAVE"), 50));
-    w.createTable(TableSpec(QStringLiteral("ATUALIZACOES_CAMPOS"))
+    specs << orderedList(QStringLiteral("ATUALIZACOES"), QStringLiteral("ATUALIZACAO"))
+                 .text(QStringLiteral("DESCRICAO"), 255)
+                 .text(QStringLiteral("ORIGEM_BASE"), 50)
+                 .text(QStringLiteral("CAMPO_CHAVE"), 50);
+    specs << TableSpec(QStringLiteral("ATUALIZACOES_CAMPOS"))
                       .text(QStringLiteral("TABELA"), 50).notNull()
                       .integer(QStringLiteral("ORDEM_ATUALIZACAO")).notNull()
                       .integer(QStringLiteral("ORDEM")).notNull()
@@ -109,22 +119,30 @@ void createTableDictionary(SchemaWriter &w)
                       .text(QStringLiteral("TABELA_ORIGEM"), 50)
                       .text(QStringLiteral("CAMPO_ORIGEM"), 50)
                       .text(QStringLiteral("VALOR_PADRAO"), 50)
-                      .primaryKey({QStringLiteral("TABELA"), QStringLiteral("ORDEM_ATUALIZACAO"), QStringLiteral("ORDEM")}));
+                      .primaryKey({QStringLiteral("TABELA"), QStringLiteral("ORDEM_ATUALIZACAO"), QStringLiteral("ORDEM")});
 
-    w.createTable(orderedList(QStringLiteral("INTEGRACOES"), QStringLiteral("ORIGEM"))
-                      .integer(QStringLiteral("INTEGRACAO"))
-                      .longText(QStringLiteral("SQL"))
-                      .text(QStringLiteral("COMPLEMENTO"), 100));
+    specs << orderedList(QStringLiteral("INTEGRACOES"), QStringLiteral("ORIGEM"))
+                 .integer(QStringLiteral("INTEGRACAO"))
+                 .longText(QStringLiteral("SQL"))
+                 .text(QStringLiteral("COMPLEMENTO"), 100);
 
-    w.createTable(TableSpec(QStringLiteral("TIPOS_INTEGRACOES"))
-                      .integer(QStringLiteral("TIPO")).notNull()
-                      .text(QStringLiteral("DESCRICAO"), 60)
-                      .text(QStringLiteral("TABELA"), 50)
-                      .primaryKey({QStringLiteral("TIPO")}));
-    w.createTable(TableSpec(QStringLiteral("TIPOS_LOOKUP"))
-                      .integer(QStringLiteral("TIPO_LOOKUP")).notNull()
-                      .text(QStringLiteral("DESCRICAO"), 30)
-                      .primaryKey({QStringLiteral("TIPO_LOOKUP")}));
+    specs << TableSpec(QStringLiteral("TIPOS_INTEGRACOES"))
+                 .integer(QStringLiteral("TIPO")).notNull()
+                 .text(QStringLiteral("DESCRICAO"), 60)
+                 .text(QStringLiteral("TABELA"), 50)
+                 .primaryKey({QStringLiteral("TIPO")});
+    specs << TableSpec(QStringLiteral("TIPOS_LOOKUP"))
+                 .integer(QStringLiteral("TIPO_LOOKUP")).notNull()
+                 .text(QStringLiteral("DESCRICAO"), 30)
+                 .primaryKey({QStringLiteral("TIPO_LOOKUP")});
+    return specs;
+}
+
+namespace {
+
+void createTableDictionary(SchemaWriter &w)
+{
+    createAll(w, DictionaryTables::tablesAndFields());
 
     // The program writes no rows of the code tables, so an installation gets
     // them here: one integration type per position of the integration flags.
@@ -151,8 +169,11 @@ void extendRoutines(SchemaWriter &w)
         w.addColumn(audit.name(), column);
 }
 
-void createFormDictionary(SchemaWriter &w)
+} // namespace
+
+QList<TableSpec> DictionaryTables::forms()
 {
+    QList<TableSpec> specs;
     TableSpec forms(QStringLiteral("FORMULARIOS"));
     forms.text(QStringLiteral("FORMULARIO"), 50).notNull()
         .text(QStringLiteral("DESCRICAO"), 255)
@@ -174,7 +195,7 @@ void createFormDictionary(SchemaWriter &w)
         .longText(QStringLiteral("PASCAL"));
     addAuditColumns(forms);
     forms.primaryKey({QStringLiteral("FORMULARIO")}).index(QStringLiteral("IX_FORMULARIOS_NUMID"), {QStringLiteral("NUMID")});
-    w.createTable(forms);
+    specs << forms;
 
     TableSpec views(QStringLiteral("VISOES"));
     detailKey(views, QStringLiteral("FORMULARIO"))
@@ -186,9 +207,9 @@ void createFormDictionary(SchemaWriter &w)
         .longText(QStringLiteral("SQL_ENTRADA"))
         .longText(QStringLiteral("SQL_SAIDA"))
         .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
-    w.createTable(views);
+    specs << views;
 
-    w.createTable(TableSpec(QStringLiteral("CAMPOS_VISOES"))
+    specs << TableSpec(QStringLiteral("CAMPOS_VISOES"))
                       .text(QStringLiteral("FORMULARIO"), 50).notNull()
                       .integer(QStringLiteral("ORDEM_VISAO")).notNull()
                       .integer(QStringLiteral("ORDEM_CAMPO")).notNull()
@@ -196,14 +217,14 @@ void createFormDictionary(SchemaWriter &w)
                       .flag(QStringLiteral("VISIVEL"))
                       .text(QStringLiteral("ATALHO"), 10)
                       .text(QStringLiteral("AUTO_FORM"), 50)
-                      .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM_VISAO"), QStringLiteral("ORDEM_CAMPO")}));
+                      .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM_VISAO"), QStringLiteral("ORDEM_CAMPO")});
 
     TableSpec functions(QStringLiteral("FUNCOES"));
     detailKey(functions, QStringLiteral("FORMULARIO"), 60)
         .text(QStringLiteral("DESCRICAO"), 100)
         .longText(QStringLiteral("ROTINA"))
         .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
-    w.createTable(functions);
+    specs << functions;
 
     TableSpec auxiliaries(QStringLiteral("AUXILIARES"));
     detailKey(auxiliaries, QStringLiteral("FORMULARIO"), 60)
@@ -212,7 +233,7 @@ void createFormDictionary(SchemaWriter &w)
         .text(QStringLiteral("PARAMETROS"), 255)
         .text(QStringLiteral("TIPO"), 1)
         .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
-    w.createTable(auxiliaries);
+    specs << auxiliaries;
 
     TableSpec workflow(QStringLiteral("WORKFLOW"));
     detailKey(workflow, QStringLiteral("FORMULARIO"))
@@ -230,29 +251,36 @@ void createFormDictionary(SchemaWriter &w)
         .longText(QStringLiteral("SQL"))
         .text(QStringLiteral("TIPO"), 1)
         .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
-    w.createTable(workflow);
+    specs << workflow;
 
-    w.createTable(TableSpec(QStringLiteral("OBJETOS"))
+    specs << TableSpec(QStringLiteral("OBJETOS"))
                       .text(QStringLiteral("FORMULARIO"), 50).notNull()
                       .text(QStringLiteral("OBJETO"), 100).notNull()
                       .blob(QStringLiteral("PROPRIEDADES"))
-                      .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("OBJETO")}));
+                      .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("OBJETO")});
 
-    w.createTable(TableSpec(QStringLiteral("TIPOS_VISOES"))
+    specs << TableSpec(QStringLiteral("TIPOS_VISOES"))
                       .integer(QStringLiteral("TIPO")).notNull()
                       .text(QStringLiteral("DESCRICAO"), 30)
-                      .primaryKey({QStringLiteral("TIPO")}));
-    w.createTable(TableSpec(QStringLiteral("COMPONENTES"))
+                      .primaryKey({QStringLiteral("TIPO")});
+    specs << TableSpec(QStringLiteral("COMPONENTES"))
                       .identity(QStringLiteral("COMPONENTE"))
-                      .text(QStringLiteral("DESCRICAO"), 50));
-    w.createTable(TableSpec(QStringLiteral("PROPRIEDADES"))
+                      .text(QStringLiteral("DESCRICAO"), 50);
+    specs << TableSpec(QStringLiteral("PROPRIEDADES"))
                       .identity(QStringLiteral("PROPRIEDADE"))
-                      .text(QStringLiteral("DESCRICAO"), 50));
-    w.createTable(TableSpec(QStringLiteral("PROP_COMP"))
+                      .text(QStringLiteral("DESCRICAO"), 50);
+    specs << TableSpec(QStringLiteral("PROP_COMP"))
                       .integer(QStringLiteral("COMPONENTE")).notNull()
                       .integer(QStringLiteral("PROPRIEDADE")).notNull()
-                      .primaryKey({QStringLiteral("COMPONENTE"), QStringLiteral("PROPRIEDADE")}));
+                      .primaryKey({QStringLiteral("COMPONENTE"), QStringLiteral("PROPRIEDADE")});
+    return specs;
+}
 
+namespace {
+
+void createFormDictionary(SchemaWriter &w)
+{
+    createAll(w, DictionaryTables::forms());
     const QString insertKind =
         QStringLiteral("INSERT INTO %1.TIPOS_VISOES (TIPO, DESCRICAO) VALUES (:TIPO, :DESCRICAO)").arg(w.schema());
     const QList<std::pair<int, QString>> kinds = {{1, QStringLiteral("Grade")},
@@ -314,8 +342,11 @@ void seedCodes(SchemaWriter &w, const QString &table, const QString &codeColumn,
         w.connection().execute(insert, {{QStringLiteral("CODIGO"), i + 1}, {QStringLiteral("DESCRICAO"), descriptions[i]}});
 }
 
-void createAnalysisDictionary(SchemaWriter &w)
+} // namespace
+
+QList<TableSpec> DictionaryTables::analysis()
 {
+    QList<TableSpec> specs;
     TableSpec queries(QStringLiteral("CONSULTAS"));
     queries.text(QStringLiteral("CONSULTA"), 50).notNull()
         .text(QStringLiteral("DESCRICAO"), 255)
@@ -324,7 +355,7 @@ void createAnalysisDictionary(SchemaWriter &w)
     placement(queries).integer(QStringLiteral("NUMID"));
     addAuditColumns(queries);
     queries.primaryKey({QStringLiteral("CONSULTA")});
-    w.createTable(queries);
+    specs << queries;
 
     TableSpec columns(QStringLiteral("CONSULTAS_CAMPOS"));
     detailKey(columns, QStringLiteral("CONSULTA"))
@@ -334,14 +365,14 @@ void createAnalysisDictionary(SchemaWriter &w)
         .integer(QStringLiteral("TAMANHO"))
         .text(QStringLiteral("TOTALIZAR"), 1)
         .primaryKey({QStringLiteral("CONSULTA"), QStringLiteral("ORDEM")});
-    w.createTable(columns);
-    w.createTable(parameterList(QStringLiteral("CONSULTAS_PARAMS"), QStringLiteral("CONSULTA"), QStringLiteral("TITULO")));
+    specs << columns;
+    specs << parameterList(QStringLiteral("CONSULTAS_PARAMS"), QStringLiteral("CONSULTA"), QStringLiteral("TITULO"));
     // Read by no window: its rows only travel with their query.
     TableSpec levels(QStringLiteral("CONSULTAS_NIVEIS"));
     detailKey(levels, QStringLiteral("CONSULTA"))
         .longText(QStringLiteral("DEFINICAO"))
         .primaryKey({QStringLiteral("CONSULTA"), QStringLiteral("ORDEM")});
-    w.createTable(levels);
+    specs << levels;
 
     TableSpec reports(QStringLiteral("RELATORIOS"));
     reports.text(QStringLiteral("RELATORIO"), 50).notNull()
@@ -353,8 +384,8 @@ void createAnalysisDictionary(SchemaWriter &w)
     placement(reports);
     addAuditColumns(reports);
     reports.primaryKey({QStringLiteral("RELATORIO")});
-    w.createTable(reports);
-    w.createTable(parameterList(QStringLiteral("RELATORIOS_PARAMS"), QStringLiteral("RELATORIO"), QStringLiteral("DESCRICAO")));
+    specs << reports;
+    specs << parameterList(QStringLiteral("RELATORIOS_PARAMS"), QStringLiteral("RELATORIO"), QStringLiteral("DESCRICAO"));
 
     TableSpec cubes(QStringLiteral("CUBOS"));
     cubes.text(QStringLiteral("CUBO"), 50).notNull()
@@ -364,16 +395,16 @@ void createAnalysisDictionary(SchemaWriter &w)
     placement(cubes).integer(QStringLiteral("NUMID"));
     addAuditColumns(cubes);
     cubes.primaryKey({QStringLiteral("CUBO")});
-    w.createTable(cubes);
-    w.createTable(parameterList(QStringLiteral("CUBOS_PARAMS"), QStringLiteral("CUBO"), QStringLiteral("TITULO")));
-    w.createTable(TableSpec(QStringLiteral("DIMENSOES"))
+    specs << cubes;
+    specs << parameterList(QStringLiteral("CUBOS_PARAMS"), QStringLiteral("CUBO"), QStringLiteral("TITULO"));
+    specs << TableSpec(QStringLiteral("DIMENSOES"))
                       .text(QStringLiteral("CUBO"), 50).notNull()
                       .integer(QStringLiteral("DIMENSAO")).notNull()
                       .text(QStringLiteral("CAMPO"), 50)
                       .text(QStringLiteral("TITULO"), 60)
                       .integer(QStringLiteral("TIPO_DIMENSAO"))
-                      .primaryKey({QStringLiteral("CUBO"), QStringLiteral("DIMENSAO")}));
-    w.createTable(TableSpec(QStringLiteral("MEDIDAS"))
+                      .primaryKey({QStringLiteral("CUBO"), QStringLiteral("DIMENSAO")});
+    specs << TableSpec(QStringLiteral("MEDIDAS"))
                       .text(QStringLiteral("CUBO"), 50).notNull()
                       .integer(QStringLiteral("MEDIDA")).notNull()
                       .text(QStringLiteral("CAMPO"), 50)
@@ -385,36 +416,28 @@ void createAnalysisDictionary(SchemaWriter &w)
                       .flag(QStringLiteral("PERCENTUAL_GRUPO"))
                       .flag(QStringLiteral("RANK"))
                       .flag(QStringLiteral("ACUMULADO"))
-                      .primaryKey({QStringLiteral("CUBO"), QStringLiteral("MEDIDA")}));
-    w.createTable(TableSpec(QStringLiteral("TIPOS_DIMENSOES"))
+                      .primaryKey({QStringLiteral("CUBO"), QStringLiteral("MEDIDA")});
+    specs << TableSpec(QStringLiteral("TIPOS_DIMENSOES"))
                       .integer(QStringLiteral("TIPO_DIMENSAO")).notNull()
                       .text(QStringLiteral("DESCRICAO"), 60)
-                      .primaryKey({QStringLiteral("TIPO_DIMENSAO")}));
-    w.createTable(TableSpec(QStringLiteral("TIPOS_MEDIDAS"))
+                      .primaryKey({QStringLiteral("TIPO_DIMENSAO")});
+    specs << TableSpec(QStringLiteral("TIPOS_MEDIDAS"))
                       .integer(QStringLiteral("MEDIDA")).notNull()
                       .text(QStringLiteral("DESCRICAO"), 60)
-                      .primaryKey({QStringLiteral("MEDIDA")}));
-    // Only these codes have a meaning in the cube runner.
-    seedCodes(w, QStringLiteral("TIPOS_DIMENSOES"), QStringLiteral("TIPO_DIMENSAO"),
-              {QStringLiteral("Sem Agrupamento"), QStringLiteral("Dias"), QStringLiteral("Semanas"),
-               QStringLiteral("Meses"), QStringLiteral("Trimestres"), QStringLiteral("Anos")});
-    seedCodes(w, QStringLiteral("TIPOS_MEDIDAS"), QStringLiteral("MEDIDA"),
-              {QStringLiteral("Soma"), QStringLiteral("Mínimo"), QStringLiteral("Máximo"), QStringLiteral("Média"),
-               QStringLiteral("Contagem"), QStringLiteral("Média Ponderada")});
-
+                      .primaryKey({QStringLiteral("MEDIDA")});
     TableSpec dashboards(QStringLiteral("DASHBOARD"));
     dashboards.text(QStringLiteral("DASHBOARD"), 50).notNull()
         .text(QStringLiteral("DESCRICAO"), 255)
         .integer(QStringLiteral("NUMID"));
     addAuditColumns(dashboards);
     dashboards.primaryKey({QStringLiteral("DASHBOARD")});
-    w.createTable(dashboards);
+    specs << dashboards;
     TableSpec panels(QStringLiteral("DASHBOARD_OBJETOS"));
     detailKey(panels, QStringLiteral("DASHBOARD")).text(QStringLiteral("DESCRICAO"), 60);
     for (int i = 1; i <= 6; ++i)
         panels.longText(QStringLiteral("SQL_%1").arg(i, 2, 10, QLatin1Char('0')));
     panels.primaryKey({QStringLiteral("DASHBOARD"), QStringLiteral("ORDEM")});
-    w.createTable(panels);
+    specs << panels;
 
     TableSpec crmTabs(QStringLiteral("CRM_PARAMS"));
     crmTabs.integer(QStringLiteral("ORDEM")).notNull()
@@ -423,19 +446,34 @@ void createAnalysisDictionary(SchemaWriter &w)
         .longText(QStringLiteral("SQL"));
     addAuditColumns(crmTabs);
     crmTabs.primaryKey({QStringLiteral("ORDEM")});
-    w.createTable(crmTabs);
-    w.createTable(TableSpec(QStringLiteral("CRM_CAMPOS"))
+    specs << crmTabs;
+    specs << TableSpec(QStringLiteral("CRM_CAMPOS"))
                       .integer(QStringLiteral("ORDEM")).notNull()
                       .integer(QStringLiteral("ORDEM_CAMPO")).notNull()
                       .text(QStringLiteral("CAMPO"), 50)
                       .text(QStringLiteral("TITULO"), 50)
                       .text(QStringLiteral("FORMATACAO"), 50)
                       .integer(QStringLiteral("TAMANHO"))
-                      .primaryKey({QStringLiteral("ORDEM"), QStringLiteral("ORDEM_CAMPO")}));
+                      .primaryKey({QStringLiteral("ORDEM"), QStringLiteral("ORDEM_CAMPO")});
     TableSpec crm(QStringLiteral("CRM"));
     for (const char *form : {"PESSOA_FISICA", "PESSOA_JURIDICA", "PEDIDO", "SAC", "COBRANCA"})
         crm.text(QString::fromLatin1(form), 50);
-    w.createTable(crm);
+    specs << crm;
+    return specs;
+}
+
+namespace {
+
+void createAnalysisDictionary(SchemaWriter &w)
+{
+    createAll(w, DictionaryTables::analysis());
+    // Only these codes have a meaning in the cube runner.
+    seedCodes(w, QStringLiteral("TIPOS_DIMENSOES"), QStringLiteral("TIPO_DIMENSAO"),
+              {QStringLiteral("Sem Agrupamento"), QStringLiteral("Dias"), QStringLiteral("Semanas"),
+               QStringLiteral("Meses"), QStringLiteral("Trimestres"), QStringLiteral("Anos")});
+    seedCodes(w, QStringLiteral("TIPOS_MEDIDAS"), QStringLiteral("MEDIDA"),
+              {QStringLiteral("Soma"), QStringLiteral("Mínimo"), QStringLiteral("Máximo"), QStringLiteral("Média"),
+               QStringLiteral("Contagem"), QStringLiteral("Média Ponderada")});
 }
 
 // The record finder's column choice, one per table name for every user
@@ -504,6 +542,16 @@ void storePropertiesAsBytes(SchemaWriter &w)
 }
 
 } // namespace
+
+const TableSpec &DictionaryTables::created(const QString &name)
+{
+    static const QList<TableSpec> kCreated = tablesAndFields() + forms() + analysis() + ediLayouts();
+    for (const TableSpec &spec : kCreated) {
+        if (spec.name().compare(name, Qt::CaseInsensitive) == 0)
+            return spec;
+    }
+    throw std::logic_error("no dictionary step creates this table whole");
+}
 
 void addAuditColumns(TableSpec &table)
 {

@@ -7,6 +7,7 @@
 // arrive before its layout, and deleting a layout leaves its details keyed by
 // the old code on purpose.
 
+#include "common/schema/DictionaryTables.h"
 #include "common/schema/SchemaCatalogue.h"
 
 namespace {
@@ -40,8 +41,11 @@ TableSpec &addOriginColumns(TableSpec &t)
         .numeric(QStringLiteral("REG_LOG_INCLUSAO"), 15, 0);
 }
 
-void createLayoutTables(SchemaWriter &w)
+} // namespace
+
+QList<TableSpec> DictionaryTables::ediLayouts()
 {
+    QList<TableSpec> specs;
     const QString edi = QStringLiteral("EDI");
     const QString recordType = QStringLiteral("TIPO_REGISTRO");
     const QString order = QStringLiteral("ORDEM");
@@ -62,17 +66,17 @@ void createLayoutTables(SchemaWriter &w)
         .text(QStringLiteral("TERMINADOR"), 1);
     addAuditColumns(layouts);
     layouts.primaryKey({edi}).index(QStringLiteral("IX_EDI_FORMULARIO"), {QStringLiteral("FORMULARIO")});
-    w.createTable(layouts);
+    specs << layouts;
 
-    w.createTable(TableSpec(QStringLiteral("EDI_REGISTROS"))
+    specs << TableSpec(QStringLiteral("EDI_REGISTROS"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .text(QStringLiteral("DESCRICAO"), 255)
                       .text(QStringLiteral("TABELA_DESTINO"), 50)
                       .longText(QStringLiteral("AUTO_PREENCHIMENTO"))
-                      .primaryKey({edi, recordType}));
+                      .primaryKey({edi, recordType});
 
-    w.createTable(TableSpec(QStringLiteral("EDI_TXT"))
+    specs << TableSpec(QStringLiteral("EDI_TXT"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .integer(order).notNull()
@@ -82,15 +86,15 @@ void createLayoutTables(SchemaWriter &w)
                       .integer(QStringLiteral("TAMANHO"))
                       .integer(QStringLiteral("DECIMAIS"))
                       .text(QStringLiteral("PADRAO"), 50)
-                      .primaryKey({edi, recordType, order}));
+                      .primaryKey({edi, recordType, order});
 
-    w.createTable(TableSpec(QStringLiteral("EDI_DE_PARA"))
+    specs << TableSpec(QStringLiteral("EDI_DE_PARA"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .integer(order).notNull()
                       .text(QStringLiteral("DE"), 50).notNull()
                       .text(QStringLiteral("PARA"), 50)
-                      .primaryKey({edi, recordType, order, QStringLiteral("DE")}));
+                      .primaryKey({edi, recordType, order, QStringLiteral("DE")});
 
     TableSpec exports(QStringLiteral("EDI_EXPORT"));
     exports.text(edi, 50).notNull()
@@ -103,18 +107,18 @@ void createLayoutTables(SchemaWriter &w)
         .text(QStringLiteral("TERMINADOR"), 1);
     addAuditColumns(exports);
     exports.primaryKey({edi}).index(QStringLiteral("IX_EDI_EXPORT_FORMULARIO"), {QStringLiteral("FORMULARIO")});
-    w.createTable(exports);
+    specs << exports;
 
-    w.createTable(TableSpec(QStringLiteral("EDI_EXPORT_REGISTROS"))
+    specs << TableSpec(QStringLiteral("EDI_EXPORT_REGISTROS"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .text(QStringLiteral("DESCRICAO"), 255)
                       .longText(QStringLiteral("SQL"))
-                      .primaryKey({edi, recordType}));
+                      .primaryKey({edi, recordType});
 
     // TIPO holds the start column of the field (the designer captions it
     // "Posição"); the name stays because packages copy the rows whole.
-    w.createTable(TableSpec(QStringLiteral("EDI_EXPORT_TXT"))
+    specs << TableSpec(QStringLiteral("EDI_EXPORT_TXT"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .integer(order).notNull()
@@ -122,7 +126,16 @@ void createLayoutTables(SchemaWriter &w)
                       .integer(QStringLiteral("TIPO"))
                       .integer(QStringLiteral("TAMANHO"))
                       .text(QStringLiteral("FORMATACAO"), 50)
-                      .primaryKey({edi, recordType, order}));
+                      .primaryKey({edi, recordType, order});
+    return specs;
+}
+
+namespace {
+
+void createLayoutTables(SchemaWriter &w)
+{
+    for (const TableSpec &spec : DictionaryTables::ediLayouts())
+        w.createTable(spec);
 }
 
 void createTransferTables(SchemaWriter &w)

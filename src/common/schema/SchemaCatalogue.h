@@ -11,7 +11,9 @@
 #include "common/db/Connection.h"
 #include "common/schema/TableSpec.h"
 
-enum class SchemaRole { Config, Data, Dictionary, LogData, LogDictionary, LocalDictionary };
+// Packages: the package database, outside any installation (its steps are
+// the designer's, PackageSchema).
+enum class SchemaRole { Config, Data, Dictionary, LogData, LogDictionary, LocalDictionary, Packages };
 
 // What a step uses to change one named database.
 class SchemaWriter

@@ -43,6 +43,8 @@ public:
     TableSpec &dateTime(const QString &name) { return add({name, ColumnType::DateTime}); }
     TableSpec &blob(const QString &name) { return add({name, ColumnType::Blob}); }
     TableSpec &flag(const QString &name) { return add({name, ColumnType::Flag, 1}); }
+    // A column declared elsewhere, as it stands.
+    TableSpec &column(const ColumnSpec &column) { return add(column); }
 
     // Modifiers of the column added last.
     TableSpec &notNull() { mColumns.last().notNull = true; return *this; }

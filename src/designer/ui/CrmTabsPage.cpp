@@ -151,6 +151,5 @@ void CrmTabsPage::preview()
 
 void CrmTabsPage::savePackage()
 {
-    if (mFrame.hooks().openTool)
-        mFrame.hooks().openTool(QStringLiteral("TFTRP"), QStringLiteral("Salvar Param CRM"), DesignerPage::Crm, QString());
+    mFrame.saveToPackage(DictionaryKind::Crm, QString());
 }

@@ -6,6 +6,7 @@
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
 #include "designer/DesignerWrites.h"
+#include "designer/ObjectPackages.h"
 #include "designer/OutsideConnections.h"
 #include "designer/ui/CrmTabsPage.h"
 #include "designer/ui/CubeDefinitionsPage.h"
@@ -19,9 +20,13 @@
 #include "designer/ui/TFFormularios.h"
 #include "designer/ui/TFFuncoes.h"
 #include "designer/ui/TFSQLAux.h"
+#include "designer/ui/TFRTRP.h"
+#include "designer/ui/TFTRP.h"
+#include "designer/ui/TFTRPObjetos.h"
 #include "designer/ui/TFTabelas.h"
 
 #include <QInputDialog>
+#include <QPointer>
 
 namespace {
 
@@ -69,6 +74,13 @@ void requireRight(SessionState &session, const QString &right)
         throw UserError(QStringLiteral("Não Há Conexão com o Banco de Dados..."));
 }
 
+// AddToPackage for both designers: into the login's newest package.
+void addToPackage(SessionState &session, const QString &keyColumn, const QString &code, const QString &table)
+{
+    ObjectPackages packages(OutsideConnections::packages(session), *session.dicionario);
+    packages.addToPackage(designerLogin(session), keyColumn, code, table);
+}
+
 // The right is checked here, whoever opens the window: the group bar, the
 // object designer, a form window's developer tools or a package download.
 QObject *createTableDesigner(WindowShell &shell)
@@ -97,6 +109,9 @@ QObject *createTableDesigner(WindowShell &shell)
     };
     hooks.childSize = [&session] { return QSize(session.childWidth, session.childHeight); };
     hooks.centralDictionary = [&session]() -> Connection & { return OutsideConnections::central(session); };
+    hooks.addToPackage = [&session](const QString &keyColumn, const QString &code, const QString &table) {
+        addToPackage(session, keyColumn, code, table);
+    };
     auto *window = new TFTabelas(std::make_unique<TableDesigner>(*session.dicionario, login), *session.dados,
                                  std::move(hooks));
     shell.addWindowEntry(window, QStringLiteral("Dicionário de Dados"));
@@ -139,6 +154,9 @@ QObject *createObjectDesigner(const OpenRequest &request, WindowShell &shell)
     hooks.childSize = [&session] { return QSize(session.childWidth, session.childHeight); };
     hooks.installRoot = [&session] { return session.installRoot; };
     hooks.centralDictionary = [&session]() -> Connection & { return OutsideConnections::central(session); };
+    hooks.addToPackage = [&session](const QString &keyColumn, const QString &code, const QString &table) {
+        addToPackage(session, keyColumn, code, table);
+    };
     auto *window = new TFFormularios(std::make_unique<DesignerWrites>(*session.dicionario, designerLogin(session)),
                                      std::move(hooks));
     try {
@@ -213,6 +231,76 @@ QObject *openSqlAssistant(const OpenRequest &request, WindowShell &shell)
     return nullptr;
 }
 
+// The package dialogs are made at program start (a Detached request, kept
+// by the main window) and shown modally from the designers' entries: the
+// one made at start when there is one, else a new one. They reach the
+// package database only when shown.
+template <typename Dialog>
+QObject *openPackageDialog(const OpenRequest &request, WindowShell &shell,
+                           const std::function<void(Dialog &, WindowShell &)> &bind)
+{
+    static QPointer<Dialog> kept;
+    if (request.mode == OpenRequest::Mode::Detached && !kept) {
+        kept = new Dialog;
+        return kept.data();
+    }
+    std::unique_ptr<Dialog> own;
+    Dialog *dialog = kept.data();
+    if (!dialog) {
+        own = std::make_unique<Dialog>(SharedDialogs::owner());
+        dialog = own.get();
+    }
+    bind(*dialog, shell);
+    dialog->exec();
+    return nullptr;
+}
+
+void bindNewPackage(TFTRP &dialog, WindowShell &shell)
+{
+    SessionState &session = shell.session();
+    TFTRP::Hooks hooks;
+    hooks.create = [&session](const QString &description, const QString &complement) {
+        ObjectPackages::checkNewPackage(description, complement);
+        if (!session.dicionario)
+            throw UserError(QStringLiteral("Não Há Conexão com o Banco de Dados..."));
+        Connection *packages = nullptr;
+        try {
+            packages = &OutsideConnections::reopenPackages(session);
+        } catch (const UserError &e) {
+            throw UserError(QStringLiteral("Não Foi Possível Guardar o Pacote...\n") + e.message());
+        }
+        ObjectPackages(*packages, *session.dicionario).createPackage(description, complement, designerLogin(session));
+    };
+    dialog.setHooks(std::move(hooks));
+}
+
+void bindPackageDownload(TFRTRP &dialog, WindowShell &shell)
+{
+    SessionState &session = shell.session();
+    TFRTRP::Hooks hooks;
+    hooks.list = [&session] {
+        if (!session.dicionario)
+            throw UserError(QStringLiteral("Não Há Conexão com o Banco de Dados..."));
+        return ObjectPackages(OutsideConnections::packages(session), *session.dicionario).packages();
+    };
+    hooks.objects = [&session](qint64 trp) {
+        return ObjectPackages(OutsideConnections::packages(session), *session.dicionario).objects(trp);
+    };
+    // The table designer runs the DDL, so its right is asked for before
+    // anything is copied.
+    hooks.install = [&shell, &session](qint64 trp) {
+        if (!session.user.hasRight(QStringLiteral("BANCO_DADOS")))
+            throw UserError(QStringLiteral("Acesso Restrito..."));
+        const QStringList ddl = ObjectPackages(OutsideConnections::packages(session), *session.dicionario).install(trp);
+        QObject *window = shell.open(
+            OpenRequest::forWindow(QStringLiteral("TFTabelas"), QStringLiteral("FTABELAS"), OpenRequest::Mode::Tab));
+        auto *designer = qobject_cast<TFTabelas *>(window ? window : shell.FindChildByName(QStringLiteral("FTABELAS")));
+        if (designer)
+            designer->applyPackageDdl(ddl);
+    };
+    dialog.setHooks(std::move(hooks));
+}
+
 } // namespace
 
 void registerDesignerWindows(WindowFactory &factory)
@@ -225,4 +313,13 @@ void registerDesignerWindows(WindowFactory &factory)
     factory.add(QStringLiteral("TFFormularios"), createObjectDesigner);
     factory.add(QStringLiteral("TFSQLAux"), openSqlAssistant);
     factory.add(QStringLiteral("TFFMExpress"), [](const OpenRequest &, WindowShell &shell) { return createDefinitionMap(shell); });
+    factory.add(QStringLiteral("TFTRP"), [](const OpenRequest &request, WindowShell &shell) {
+        return openPackageDialog<TFTRP>(request, shell, bindNewPackage);
+    });
+    factory.add(QStringLiteral("TFRTRP"), [](const OpenRequest &request, WindowShell &shell) {
+        return openPackageDialog<TFRTRP>(request, shell, bindPackageDownload);
+    });
+    factory.add(QStringLiteral("TFTRPObjetos"), [](const OpenRequest &request, WindowShell &shell) {
+        return openPackageDialog<TFTRPObjetos>(request, shell, [](TFTRPObjetos &, WindowShell &) {});
+    });
 }

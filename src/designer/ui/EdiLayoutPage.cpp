@@ -261,7 +261,6 @@ void EdiLayoutPage::showAll()
 
 void EdiLayoutPage::savePackage()
 {
-    if (mFrame.hooks().openTool)
-        mFrame.hooks().openTool(QStringLiteral("TFTRP"), QStringLiteral("Salvar EDI"), DesignerPage::EdiImport,
-                                mStore->currentCode());
+    if (!mStore->currentCode().isEmpty())
+        mFrame.saveToPackage(DictionaryKind::EdiImport, mStore->currentCode());
 }

@@ -1,5 +1,7 @@
 #include "designer/ui/TFFormularios.h"
 
+#include "designer/DictionaryKinds.h"
+
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
 #include "designer/CentralDownload.h"
@@ -157,15 +159,16 @@ void TFFormularios::buildMenu()
     add(PackagesMenu, QStringLiteral("Criar um Novo Pacote"),
         [this] { tool(QStringLiteral("TFTRP"), QStringLiteral("Criar um Novo Pacote")); });
     add(PackagesMenu, QStringLiteral("Restaruar Pacote"),
-        [this] { tool(QStringLiteral("TFRTRP"), QStringLiteral("Restaruar Pacote")); });
+        [this] {
+            tool(QStringLiteral("TFRTRP"), QStringLiteral("Restaruar Pacote"));
+            refreshAfterDownload();
+        });
     PackagesMenu->addSeparator();
     add(PackagesMenu, QStringLiteral("Salvar Formulário"), [this] {
         DesignerPageWidget *forms = page(DesignerPage::Forms);
         const QString code = forms ? forms->currentCode() : QString();
         if (!code.isEmpty())
-            saveToPackage(QStringLiteral("FORMULARIO"), code,
-                          {QStringLiteral("FORMULARIOS"), QStringLiteral("VISOES"), QStringLiteral("CAMPOS_VISOES"),
-                           QStringLiteral("FUNCOES"), QStringLiteral("AUXILIARES")});
+            saveToPackage(DictionaryKind::Form, code);
     }, QKeySequence(Qt::CTRL | Qt::Key_F));
     QMenu *xml = MainMenu->addMenu(QStringLiteral("XML"));
     add(xml, QStringLiteral("Salvar em XML"), [this] { saveSnapshots(); });
@@ -287,6 +290,15 @@ void TFFormularios::openTableDesigner(const QStringList &tables)
 {
     if (mHooks.openTableDesigner)
         mHooks.openTableDesigner(tables);
+}
+
+void TFFormularios::saveToPackage(DictionaryKind kind, const QString &code)
+{
+    const DictionaryKindInfo &info = DictionaryKinds::of(kind);
+    QStringList tables;
+    for (const KindTable &t : info.packageTables)
+        tables << t.name;
+    saveToPackage(info.packagedWhole ? QString() : info.keyColumn, code, tables);
 }
 
 void TFFormularios::saveToPackage(const QString &keyColumn, const QString &code, const QStringList &tables)

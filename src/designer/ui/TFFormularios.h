@@ -12,6 +12,8 @@
 // another subsystem.
 #pragma once
 
+#include "designer/DictionaryKinds.h"
+
 #include "common/session/OpenRequest.h"
 #include "designer/DesignerPage.h"
 #include "designer/ObjectFinder.h"
@@ -99,6 +101,8 @@ public:
     // A package menu's save entry: the object's rows of each table, in
     // order, handed to the packages, the progress bar one step per table.
     void saveToPackage(const QString &keyColumn, const QString &code, const QStringList &tables);
+    // The same for every table a package carries of the kind.
+    void saveToPackage(DictionaryKind kind, const QString &code);
     // The keys of a page's grids: type-to-find in `objectList` (whose code
     // column is its first key), Insert and Ctrl+Delete in the others. True
     // when the key was taken.

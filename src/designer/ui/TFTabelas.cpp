@@ -1,5 +1,8 @@
 #include "designer/ui/TFTabelas.h"
 
+#include "designer/DictionaryKinds.h"
+#include "designer/ObjectPackages.h"
+
 #include "designer/CentralDownload.h"
 #include "designer/TableDataTools.h"
 #include "designer/ui/TFDados.h"
@@ -608,9 +611,9 @@ void TFTabelas::buildMenu()
     add(erase, QStringLiteral("Via Truncate"), [this] { emptyTable(true); });
     add(erase, QStringLiteral("Via Delete"), [this] { emptyTable(false); });
     QMenu *packages = PopupMenu1->addMenu(QStringLiteral("Pacotes de Objetos"));
-    toolEntry(packages, QStringLiteral("Salvar Tabela no Pacote"), QStringLiteral("TFTRP"),
-              QKeySequence(Qt::CTRL | Qt::Key_T));
-    toolEntry(packages, QStringLiteral("Restaurar Pacote"), QStringLiteral("TFRTRP"));
+    add(packages, QStringLiteral("Salvar Tabela no Pacote"), [this] { saveTableToPackage(); },
+        QKeySequence(Qt::CTRL | Qt::Key_T));
+    add(packages, QStringLiteral("Restaurar Pacote"), [this] { restorePackage(); });
     toolEntry(packages, QStringLiteral("Criar um Novo Pacote"), QStringLiteral("TFTRP"));
     auto downloadEntry = [this, add](QMenu *menu, const QString &caption) {
         add(menu, caption, [this, caption] { downloadUpdate(caption); });
@@ -647,6 +650,41 @@ void TFTabelas::openTableData()
         return;
     TFDados dialog(mTrial->data(), table, this);
     dialog.exec();
+}
+
+void TFTabelas::saveTableToPackage()
+{
+    const QString table = mDesigner->currentTable();
+    if (table.isEmpty())
+        return;
+    if (!mHooks.addToPackage) {
+        tool(QStringLiteral("TFTRP"), QStringLiteral("Salvar Tabela no Pacote"));
+        return;
+    }
+    // The master, then its satellites in the order the table download
+    // copies them.
+    const DictionaryKindInfo &kind = DictionaryKinds::of(DictionaryKind::Table);
+    const QStringList tables = QStringList{kind.masterTable} + kind.downloadDetails;
+    ProgressBar1->setRange(0, int(tables.size()));
+    ProgressBar1->setValue(0);
+    for (const QString &name : tables) {
+        mHooks.addToPackage(kind.keyColumn, table, name);
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
+    }
+}
+
+void TFTabelas::restorePackage()
+{
+    tool(QStringLiteral("TFRTRP"), QStringLiteral("Restaurar Pacote"));
+    mDesigner->tables().refresh();
+}
+
+void TFTabelas::applyPackageDdl(const QStringList &tables)
+{
+    if (tables.isEmpty())
+        return;
+    restrictTables(tables);
+    ObjectPackages::runDdl(tables, [this](const QString &table) { mDdl->run(table); });
 }
 
 void TFTabelas::emptyTable(bool truncate)

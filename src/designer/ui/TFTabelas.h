@@ -64,6 +64,9 @@ public:
         // The central dictionary of the update download, opened on first
         // use.
         std::function<Connection &()> centralDictionary;
+        // The packages' AddToPackage: the rows of `table` whose `keyColumn`
+        // is `code` into the user's newest package.
+        std::function<void(const QString &keyColumn, const QString &code, const QString &table)> addToPackage;
     };
 
     TFTabelas(std::unique_ptr<TableDesigner> designer, Connection &data, Hooks hooks, QWidget *parent = nullptr);
@@ -105,6 +108,14 @@ public:
     void emptyTable(bool truncate);
     // "Acessar Dados da Tabela": TFDados on the current table, modally.
     void openTableData();
+    // "Salvar Tabela no Pacote": the current table's twelve tables into
+    // the user's newest package, the progress bar one step per table.
+    void saveTableToPackage();
+    // "Restaurar Pacote": the package download, then the lists read again.
+    void restorePackage();
+    // A package download's DDL: the list restricted to `tables`, each run
+    // in order; the first failure stops with the table named.
+    void applyPackageDdl(const QStringList &tables);
 
     // Components, by the names the system gives them where it gives one.
     QListWidget *GroupBar = nullptr;
