@@ -779,7 +779,7 @@ void TFMenu::remindersClicked()
         return;
     }
     // The panel gives its room back to the MDI area while it is hidden.
-    mReminders->setVisible(!mReminders->isVisible());
+    mReminders->setVisible(mReminders->isHidden());
     centralWidget()->layout()->activate();
 }
 
