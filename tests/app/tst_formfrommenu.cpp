@@ -6,6 +6,7 @@
 // and its report once an item is added. The program's own windows and
 // registrations, the demonstration shop, on both backends.
 
+#include "ContextMenu.h"
 #include "DemoMenuSession.h"
 #include "TestInstallation.h"
 
@@ -225,7 +226,7 @@ void TestFormFromMenu::demoOrderAsANewcomerSeesIt()
 }
 
 // A developer maps the shop's order form from the main window's
-// "Desenvolvimento", opens a field's validation, changes it and confirms.
+// "Desenvolvimento" (a right click on its title), opens a field's validation, changes it and confirms.
 void TestFormFromMenu::ruleEditedFromTheDefinitionMap()
 {
     TEST_INSTALLATION(inst);
@@ -251,13 +252,9 @@ void TestFormFromMenu::ruleEditedFromTheDefinitionMap()
     DemoMenuSession::logIn(menu, *inst, QStringLiteral("ANA"));
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
 
-    QAction *development = nullptr;
-    for (QAction *a : menu.PopupMenu1->actions()) {
-        if (a->text() == QLatin1String("Desenvolvimento"))
-            development = a;
-    }
-    QVERIFY(development);
-    development->trigger();
+    // The title's right-click menu.
+    QCOMPARE(ContextMenu::rightClickAndChoose(menu.Label3, menu.Label3->rect().center(), QStringLiteral("Desenvolvimento")),
+             (QStringList{QStringLiteral("Desenvolvimento"), QStringLiteral("Gravar"), QStringLiteral("Parar de Gravar")}));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     auto *map = qobject_cast<TFFMExpress *>(menu.FindChildByName(QStringLiteral("FFMEXPRESS")));
     QVERIFY(map);

@@ -1,24 +1,38 @@
 // The reminders window through the real main window offscreen, on both
-// backends: made at the first activation and docked at the right of the
-// main window's area, the notes written from its grid (an empty new row and
-// an emptied note change nothing), copied, handed over and deleted from its
-// popup, and a note being typed saved when the user goes elsewhere.
+// backends: made at the first activation as a panel at the right of the MDI
+// area (children laid out beside it, its button hiding and showing it), the
+// notes written from its grid (an empty new row and an emptied note change
+// nothing), copied, handed over and deleted from its popup, a note being
+// typed saved when the user goes elsewhere, and the keys typed into another
+// window (the object designer's search) staying there when the main window
+// comes back to the front.
+#include "ContextMenu.h"
+#include "DemoMenuSession.h"
 #include "PerBackend.h"
 
+#include "app/shell/GroupBarTable.h"
+#include "app/ui/shell/GroupBar.h"
 #include "app/ui/shell/TFMenu.h"
 #include "app/ui/shell/WindowCatalogue.h"
+#include "designer/ui/FormDefinitionsPage.h"
+#include "designer/ui/TFFormularios.h"
 #include "dialogs/ErrorReporter.h"
+#include "engine/ui/DataGrid.h"
 #include "modules/ReminderStore.h"
 #include "modules/ui/TFLembretes.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -54,19 +68,20 @@ struct Env
     ~Env() { ErrorReporter::setHandler({}); }
 
     // Another window of the program comes forward.
-    void elsewhere()
+    QWidget *elsewhere()
     {
-        menu.open(OpenRequest::forWindow(QStringLiteral("TFOutra"), QStringLiteral("OUTRA"), OpenRequest::Mode::Child));
+        return qobject_cast<QWidget *>(
+            menu.open(OpenRequest::forWindow(QStringLiteral("TFOutra"), QStringLiteral("OUTRA"), OpenRequest::Mode::Child)));
     }
 
-    // The reminders button, pressed while another window is in front.
-    void showReminders()
+    // The main window comes back to the front (after a message box).
+    void backToTheFront()
     {
-        elsewhere();
-        menu.remindersClicked();
+        QEvent back(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&menu, &back);
     }
 
-    TFLembretes *window() { return qobject_cast<TFLembretes *>(menu.FindChildByName(QStringLiteral("FLEMBRETES"))); }
+    TFLembretes *window() { return qobject_cast<TFLembretes *>(menu.reminders()); }
 
     QStringList notesOf(qint64 user)
     {
@@ -134,31 +149,24 @@ class TestReminders : public QObject
 
 private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
-    void placement_data();
-    void placement();
-    void madeOnceAndDockedAtTheRight();
+    void madeOnceBesideTheArea();
     void notesWrittenFromTheGrid();
     void copiedHandedOverAndDeleted();
     void typingThenGoingElsewhereSaves();
+    void keysStayInTheUsersWindow();
 };
 
-void TestReminders::placement_data()
+namespace {
+
+// Where `w` lies in the main window.
+QRect placeIn(const QWidget *w, const QWidget *menu)
 {
-    QTest::addColumn<QSize>("area");
-    QTest::addColumn<QRect>("window");
-    QTest::newRow("1024 x 768") << QSize(1024, 768) << QRect(821, 34, 200, 672);
-    QTest::newRow("1920 x 1040") << QSize(1920, 1040) << QRect(1717, 34, 200, 944);
-    QTest::newRow("lower than the margins") << QSize(300, 50) << QRect(97, 34, 200, 0);
+    return QRect(w->mapTo(menu, QPoint(0, 0)), w->size());
 }
 
-void TestReminders::placement()
-{
-    QFETCH(QSize, area);
-    QFETCH(QRect, window);
-    QCOMPARE(TFLembretes::placement(area), window);
-}
+} // namespace
 
-void TestReminders::madeOnceAndDockedAtTheRight()
+void TestReminders::madeOnceBesideTheArea()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
@@ -176,20 +184,44 @@ void TestReminders::madeOnceAndDockedAtTheRight()
             names << a->text();
         QCOMPARE(names, users);
     }
-    // Every activation re-reads the list and docks the window.
+    // Never one of the area's children: it stands at the right of the
+    // area, 200 wide, 3 from the main window's edge, as high as the area.
+    QCOMPARE(env.menu.mdiArea()->subWindowList().size(), 0);
+    QVERIFY(w->isVisible());
+    const QRect area = placeIn(env.menu.mdiArea(), &env.menu);
+    const QRect notes = placeIn(w->Grid, &env.menu);
+    QCOMPARE(notes.left(), area.right() + 1);
+    QCOMPARE(notes.width(), 200);
+    QCOMPARE(env.menu.centralWidget()->width() - (notes.right() + 1), 3);
+    QCOMPARE(notes.top(), area.top());
+    QCOMPARE(notes.height(), area.height());
+    // A module window fills the area beside the notes.
+    QWidget *other = env.elsewhere();
+    QWidget *frame = other->parentWidget();
+    QCOMPARE(frame->geometry(), QRect(1, 1, env.menu.mdiArea()->viewport()->width() - 2,
+                                      env.menu.mdiArea()->viewport()->height() - 2));
+
+    // Every activation re-reads the list; nothing makes a second panel.
     env.menu.runActivation();
-    env.showReminders();
-    QCOMPARE(env.window(), w);
-    QCOMPARE(env.menu.registry().matching(QStringLiteral("FLEMBRETES")).size(), 1);
-    auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    QVERIFY(frame);
-    QVERIFY(frame->windowFlags() & Qt::FramelessWindowHint);
-    const QSize area = env.menu.mdiArea()->viewport()->size();
-    QCOMPARE(frame->geometry(), QRect(area.width() - 203, 34, 200, area.height() - 96));
     env.inst->data().execute(QStringLiteral("INSERT INTO LEMBRETES (USUARIO, DESCRICAO) VALUES (7, 'Pagar o aluguel')"));
     env.inst->data().execute(QStringLiteral("INSERT INTO LEMBRETES (USUARIO, DESCRICAO) VALUES (8, 'De outro')"));
-    env.showReminders();
+    env.backToTheFront();
+    QCOMPARE(env.window(), w);
+    QCOMPARE(env.menu.findChildren<TFLembretes *>().size(), 1);
     QCOMPARE(Env::shown(w), (QStringList{QStringLiteral("Pagar o aluguel"), QString()}));
+    QCOMPARE(env.menu.mdiArea()->activeSubWindow(), frame);
+
+    // The button hides the panel and gives its room to the area and to the
+    // window that filled it; pressed again, the panel is back beside them.
+    const int narrow = area.width();
+    env.menu.btnLembretes->click();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(env.menu.mdiArea()->width(), narrow + 203);
+    QCOMPARE(frame->width(), env.menu.mdiArea()->viewport()->width() - 2);
+    env.menu.btnLembretes->click();
+    QVERIFY(w->isVisible());
+    QCOMPARE(env.menu.mdiArea()->width(), narrow);
+    QCOMPARE(frame->width(), env.menu.mdiArea()->viewport()->width() - 2);
     QCOMPARE(env.errors, QStringList());
 }
 
@@ -222,7 +254,7 @@ void TestReminders::copiedHandedOverAndDeleted()
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     env.inst->data().execute(QStringLiteral("INSERT INTO LEMBRETES (USUARIO, DESCRICAO) VALUES (7, 'Inventário')"));
-    env.showReminders();
+    env.backToTheFront();
     TFLembretes *w = env.window();
     QCOMPARE(Env::shown(w), (QStringList{QStringLiteral("Inventário"), QString()}));
     // A copy to oneself: two equal notes.
@@ -231,10 +263,11 @@ void TestReminders::copiedHandedOverAndDeleted()
     QCOMPARE(Env::shown(w), (QStringList{QStringLiteral("Inventário"), QStringLiteral("Inventário"), QString()}));
     Env::choose(w->Copiar, QStringLiteral("João Lima"));
     QCOMPARE(env.notesOf(8), QStringList{QStringLiteral("Inventário")});
-    // "Deletar" at once, nothing asked.
+    // "Deletar" at once, nothing asked: a right click on the note.
     w->Grid->setCurrentCell(1, 0);
-    QVERIFY(!w->PopupMenu1->actions().isEmpty());
-    Env::choose(w->PopupMenu1, QStringLiteral("Deletar"));
+    QCOMPARE(ContextMenu::rightClickAndChoose(w->Grid->viewport(), w->Grid->visualItemRect(w->Grid->item(1, 0)).center(),
+                                              QStringLiteral("Deletar")),
+             (QStringList{QStringLiteral("Copiar"), QStringLiteral("Transferir"), QStringLiteral("Deletar")}));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(Env::shown(w), (QStringList{QStringLiteral("Inventário"), QString()}));
     // Handing over the last note empties the list; Ana has it.
@@ -254,7 +287,6 @@ void TestReminders::typingThenGoingElsewhereSaves()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    env.showReminders();
     TFLembretes *w = env.window();
     QVERIFY(Env::type(w, 0, QStringLiteral("Conferir o caixa")));
     QCOMPARE(env.notesOf(7), QStringList());
@@ -262,6 +294,72 @@ void TestReminders::typingThenGoingElsewhereSaves()
     QTRY_COMPARE(env.notesOf(7), QStringList{QStringLiteral("Conferir o caixa")});
     QTRY_COMPARE(Env::shown(w), (QStringList{QStringLiteral("Conferir o caixa"), QString()}));
     QCOMPARE(env.errors, QStringList());
+}
+
+// The object designer opened from the group bar, its search box clicked:
+// the main window leaving the front and coming back leaves the designer
+// active and its search box focused, so "PED" and Enter search the forms
+// and write no note.
+void TestReminders::keysStayInTheUsersWindow()
+{
+    TEST_INSTALLATION(inst);
+    QVERIFY(DemoMenuSession::installDemo(*inst));
+    inst->data().execute(QStringLiteral("INSERT INTO USUARIOS (USUARIO, LOGIN, NOME, FERRAMENTAS) "
+                                        "VALUES (7, 'MARIA', 'Maria Souza', 'S')"));
+    QStringList errors;
+    ErrorReporter::setHandler([&](const UserError &e) { errors << e.message(); });
+    TFMenu menu;
+    DemoMenuSession::logIn(menu, *inst, QStringLiteral("MARIA"));
+    menu.setLoginResult(1);
+    menu.runActivation();
+    QVERIFY(QTest::qWaitForWindowActive(&menu));
+    QVERIFY(menu.reminders());
+
+    menu.RzGroupBar1->setCurrentIndex(GroupBarTable::Ferramentas);
+    QListWidget *tools = menu.RzGroupBar1->group(GroupBarTable::Ferramentas);
+    QTRY_VERIFY(tools->isVisible());
+    QTest::mouseClick(tools->viewport(), Qt::LeftButton, {}, tools->visualItemRect(tools->item(1)).center());
+    auto *designer = qobject_cast<TFFormularios *>(menu.FindChildByName(QStringLiteral("FFORMULARIOS")));
+    QVERIFY2(designer, qPrintable(errors.join(QLatin1Char('\n'))));
+    QMdiSubWindow *frame = menu.mdiArea()->activeSubWindow();
+    QCOMPARE(frame->widget(), designer);
+    // The area lies left of the notes. The designer is wider than the
+    // area on this small screen: its page bar at the right is scrolled to,
+    // and then shows its whole width.
+    QMdiArea *area = menu.mdiArea();
+    QVERIFY(placeIn(area, &menu).right() < placeIn(menu.reminders(), &menu).left());
+    QVERIFY(frame->width() > area->viewport()->width());
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    const int barLeft = designer->GroupBar->mapTo(area->viewport(), QPoint(0, 0)).x();
+    QVERIFY(barLeft >= 0);
+    QVERIFY(barLeft + designer->GroupBar->width() <= area->viewport()->width());
+    area->horizontalScrollBar()->setValue(0);
+
+    auto *forms = static_cast<FormDefinitionsPage *>(designer->page(DesignerPage::Forms));
+    QTest::mouseClick(forms->FormSearch, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), forms->FormSearch);
+    // Another program comes to the front, then the user comes back.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    menu.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&menu));
+    QCoreApplication::processEvents();
+    QCOMPARE(menu.mdiArea()->activeSubWindow(), frame);
+
+    // Typed as the keyboard types: into whatever has the focus.
+    QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("PED"));
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    QCOMPARE(forms->FormSearch->text(), QStringLiteral("PED"));
+    QStringList listed;
+    for (int r = 0; r < forms->FormList->model()->rowCount(); ++r)
+        listed << forms->FormList->model()->index(r, 0).data().toString();
+    QCOMPARE(listed, QStringList{QStringLiteral("PEDIDOS")});
+    QCOMPARE(menu.mdiArea()->activeSubWindow(), frame);
+    QCOMPARE(inst->data().selectValue(QStringLiteral("SELECT COUNT(*) FROM LEMBRETES")).toInt(), 0);
+    QCOMPARE(errors, QStringList());
+    ErrorReporter::setHandler({});
 }
 
 QTEST_MAIN(TestReminders)

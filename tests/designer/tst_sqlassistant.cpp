@@ -3,10 +3,13 @@
 // diagram, joined by dragging one column onto another, columns checked, an
 // order typed and the rows previewed; the preview running one SELECT
 // read-only with its parameters empty; Memo1 and the builder in step, and
-// the statements the builder cannot draw left as typed; the object
-// designer's and the form window's buttons, and the right it asks for.
+// the statements the builder cannot draw left as typed; the diagram's
+// right-click menus (a join's kind, its removal, a table's removal); the
+// object designer's and the form window's buttons, and the right it asks
+// for.
 
 #include "ChildWindowShell.h"
+#include "ContextMenu.h"
 #include "SampleSession.h"
 #include "TestInstallation.h"
 #include "../modules/ui/ModalAnswers.h"
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void previewRunsOneSelectReadOnly();
     void memoAndBuilderKeepInStep_data();
     void memoAndBuilderKeepInStep();
+    void diagramRightClickMenus();
     void otherCallersOpenIt();
 };
 
@@ -360,6 +364,58 @@ void TestSqlAssistant::memoAndBuilderKeepInStep()
     QCOMPARE(beyondModel.columns.size(), 2);
     QVERIFY(drawableAfterClear);
     QCOMPARE(clearedMemo, QString());
+}
+
+// Two tables joined on the diagram; right clicks on the join's line choose
+// its kind, close the menu unchosen and remove the join; a right click on
+// a table's box takes the table out.
+void TestSqlAssistant::diagramRightClickMenus()
+{
+    ENV(env);
+    const QString on = QStringLiteral("\nFROM PEDIDOS\n%1 CLIENTES ON PEDIDOS.CLIENTE = CLIENTES.CLIENTE");
+    const QString joinMenu = QStringLiteral("junção");
+    const struct
+    {
+        QString target;
+        QString entry;
+        QString memo;
+    } steps[] = {
+        {joinMenu, QStringLiteral("Junção à Esquerda (LEFT JOIN)"), QStringLiteral("SELECT *") + on.arg(QStringLiteral("LEFT JOIN"))},
+        {joinMenu, QStringLiteral("Junção à Direita (RIGHT JOIN)"), QStringLiteral("SELECT *") + on.arg(QStringLiteral("RIGHT JOIN"))},
+        {joinMenu, QStringLiteral("Junção Interna (INNER JOIN)"), QStringLiteral("SELECT *") + on.arg(QStringLiteral("INNER JOIN"))},
+        {joinMenu, QString(), QStringLiteral("SELECT *") + on.arg(QStringLiteral("INNER JOIN"))},
+        {joinMenu, QStringLiteral("Excluir a Junção"), QStringLiteral("SELECT *\nFROM PEDIDOS, CLIENTES")},
+        {QStringLiteral("CLIENTES"), QStringLiteral("Retirar a Tabela"), QStringLiteral("SELECT *\nFROM PEDIDOS")},
+    };
+    QStringList memos;
+    QList<QStringList> offered;
+    env.withAssistant(QString(), [&](TFSQLAux *a) {
+        a->show();
+        dropTable(a, QStringLiteral("PEDIDOS"), QPoint(20, 20));
+        dropTable(a, QStringLiteral("CLIENTES"), QPoint(320, 40));
+        dragColumn(a, rowPoint(a, QStringLiteral("PEDIDOS"), QStringLiteral("CLIENTE")),
+                   rowPoint(a, QStringLiteral("CLIENTES"), QStringLiteral("CLIENTE")));
+        for (const auto &step : steps) {
+            // The line runs between the two rows; both boxes are equally
+            // wide, so its middle is the middle of their centres.
+            const QPointF middle = (a->DiagramScene->columnRect(QStringLiteral("PEDIDOS"), QStringLiteral("CLIENTE")).center()
+                                    + a->DiagramScene->columnRect(QStringLiteral("CLIENTES"), QStringLiteral("CLIENTE")).center())
+                                   / 2;
+            const QPointF at = step.target == joinMenu ? middle
+                                                       : a->DiagramScene->boxRect(step.target).topLeft() + QPointF(40, 8);
+            offered << ContextMenu::rightClickAndChoose(a->Diagram->viewport(), a->Diagram->mapFromScene(at), step.entry);
+            QCoreApplication::processEvents();
+            memos << a->Memo1->toPlainText();
+        }
+    });
+    QCOMPARE(env.reported, QStringList());
+    QStringList expected;
+    for (const auto &step : steps)
+        expected << step.memo;
+    QCOMPARE(memos, expected);
+    const QStringList kinds{QStringLiteral("Junção Interna (INNER JOIN)"), QStringLiteral("Junção à Esquerda (LEFT JOIN)"),
+                            QStringLiteral("Junção à Direita (RIGHT JOIN)"), QStringLiteral("Excluir a Junção")};
+    QCOMPARE(offered, (QList<QStringList>{kinds, kinds, kinds, kinds, kinds, {QStringLiteral("Retirar a Tabela")}}));
 }
 
 // The object designer's assistant button and the form window's developer

@@ -7,8 +7,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QApplication>
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -51,15 +50,24 @@ TFLembretes::TFLembretes(SessionState &session, QWidget *parent) : QWidget(paren
     setObjectName(QStringLiteral("FLembretes"));
     setWindowTitle(QStringLiteral("Lembretes"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 0, kRightGap, 0);
+    setFixedWidth(kWidth + kRightGap);
     Grid = new QTableWidget(0, 1, this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->horizontalHeader()->hide();
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->verticalHeader()->hide();
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    Grid->setItemDelegate(new NoteDelegate(mEditor, Grid));
+    // Not on a change of the current cell: the list is read again at every
+    // activation of the main window, and an editor opened then would take
+    // the focus (and the keys) from the window the user is typing in.
+    Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                          | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    auto *delegate = new NoteDelegate(mEditor, Grid);
+    Grid->setItemDelegate(delegate);
+    // A closed editor is no longer the note being typed (its deletion is
+    // only scheduled).
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { mEditor = nullptr; });
     layout->addWidget(Grid);
     connect(Grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { saveRow(item); });
 
@@ -79,12 +87,8 @@ TFLembretes::TFLembretes(SessionState &session, QWidget *parent) : QWidget(paren
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu1->popup(Grid->viewport()->mapToGlobal(at)); });
+    connect(qApp, &QApplication::focusChanged, this, &TFLembretes::focusChanged);
     reread();
-}
-
-QRect TFLembretes::placement(const QSize &area)
-{
-    return QRect(area.width() - 203, 34, 200, qMax(0, area.height() - 96));
 }
 
 ReminderStore TFLembretes::store() const
@@ -174,33 +178,18 @@ void TFLembretes::activate()
 {
     saveEditing();
     reread();
-    dock();
 }
 
-void TFLembretes::dock()
+void TFLembretes::focusChanged(QWidget *old, QWidget *now)
 {
-    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!sub || !sub->mdiArea())
-        return;
-    if (!(sub->windowFlags() & Qt::FramelessWindowHint)) {
-        sub->setWindowFlags(sub->windowFlags() | Qt::FramelessWindowHint);
-        // Leaving the window for another child saves what was being typed.
-        connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow *active) {
-            if (active != sub)
-                saveEditing();
-        });
-        // Docked at the right edge of the area, whatever its size becomes.
-        sub->mdiArea()->viewport()->installEventFilter(this);
-        sub->show();
-    }
-    sub->setGeometry(placement(sub->mdiArea()->viewport()->size()));
-}
-
-bool TFLembretes::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize && isVisible())
-        dock();
-    return QWidget::eventFilter(watched, event);
+    const bool wasIn = old && isAncestorOf(old);
+    const bool isIn = now && isAncestorOf(now);
+    // Clicking elsewhere in the program saves the note; coming back shows
+    // what others handed over meanwhile.
+    if (wasIn && !isIn)
+        ErrorReporter::guarded([this] { saveEditing(); });
+    else if (isIn && !wasIn && !mEditor)
+        ErrorReporter::guarded([this] { reread(); });
 }
 
 bool TFLembretes::event(QEvent *event)

@@ -1,11 +1,14 @@
 // The reminders window ("Lembretes"): the user's notes in a narrow
-// borderless child docked at the right of the main window's area, with an
-// empty last row for a new note.
+// borderless panel that the main window places at the right of its MDI
+// area, with an empty last row for a new note.
 //
-// Created once by the main window and kept. Each activation reads the
-// notes again and docks the window; a note typed or edited is saved when
-// its editor closes, when the window is left or hidden. A save the server
-// refuses is reported and the typed text stays where it was typed.
+// Created once by the main window and kept. Each activation of the main
+// window, and the focus coming into the panel, read the notes again; the
+// panel never takes the focus by itself (no editor opens until the user
+// clicks or types into a note). A note typed or edited is saved when its
+// editor closes, when the focus leaves the panel, when the main window is
+// left or the panel hidden. A save the server refuses is reported and the
+// typed text stays where it was typed.
 #pragma once
 
 #include "modules/ReminderStore.h"
@@ -13,7 +16,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QMdiSubWindow;
 class QMenu;
 class QLineEdit;
 class QTableWidget;
@@ -25,10 +27,11 @@ class TFLembretes : public QWidget
     Q_OBJECT
 
 public:
-    explicit TFLembretes(SessionState &session, QWidget *parent = nullptr);
+    // The notes' width, and the gap left at the right of the main window.
+    static constexpr int kWidth = 200;
+    static constexpr int kRightGap = 3;
 
-    // Where the window docks in an area of `area`'s size.
-    static QRect placement(const QSize &area);
+    explicit TFLembretes(SessionState &session, QWidget *parent = nullptr);
 
     QTableWidget *Grid = nullptr;
     QMenu *PopupMenu1 = nullptr;
@@ -38,7 +41,7 @@ public:
     const QList<Reminder> &reminders() const { return mReminders; }
     // The note's editor while one is open.
     QLineEdit *editor() const;
-    // Reads the notes again and docks the window (its activation).
+    // Saves what is being typed and reads the notes again (its activation).
     void activate();
     // Saves the note whose editor is open (its deactivation).
     void saveEditing();
@@ -49,12 +52,11 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void reread();
-    void dock();
+    void focusChanged(QWidget *old, QWidget *now);
     void saveRow(QTableWidgetItem *item);
     std::optional<qint64> currentKey() const;
     ReminderStore store() const;

@@ -1,7 +1,9 @@
 // The SQL editor behind the face of a plain memo: texts come back byte for
 // byte whatever their line ends, an unchanged text is no change to its
-// record, and what the user types follows the text's own line ends.
+// record, and what the user types follows the text's own line ends; its
+// right-click menu is Portuguese and acts.
 
+#include "ContextMenu.h"
 #include "DatasetFixture.h"
 #include "TestInstallation.h"
 
@@ -89,15 +91,17 @@ void TestSqlEditor::memoFace()
     QCOMPARE(sql.toPlainText(), QStringLiteral("SELECT 1\r\nFROM T"));
     sql.selectAll();
 
-    std::unique_ptr<QMenu> menu(sql.createContextMenu());
-    QStringList texts;
-    for (const QAction *a : menu->actions()) {
-        if (!a->isSeparator())
-            texts << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
-    }
-    QCOMPARE(texts, (QStringList{QStringLiteral("&Desfazer (off)"), QStringLiteral("&Refazer"),
-                                 QStringLiteral("Recor&tar"), QStringLiteral("&Copiar"), QStringLiteral("Co&lar"),
-                                 QStringLiteral("Excluir"), QStringLiteral("Selecionar tudo")}));
+    sql.resize(400, 200);
+    sql.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sql));
+    QWidget *text = sql.scintilla()->viewport();
+    QCOMPARE(ContextMenu::rightClickAndChoose(text, QPoint(40, 10), QStringLiteral("Excluir")),
+             (QStringList{QStringLiteral("&Desfazer (off)"), QStringLiteral("&Refazer"), QStringLiteral("Recor&tar"),
+                          QStringLiteral("&Copiar"), QStringLiteral("Co&lar"), QStringLiteral("Excluir"),
+                          QStringLiteral("Selecionar tudo")}));
+    QCOMPARE(sql.toPlainText(), QString());
+    ContextMenu::rightClickAndChoose(text, QPoint(40, 10), QStringLiteral("&Desfazer"));
+    QCOMPARE(sql.toPlainText(), QStringLiteral("SELECT 1\r\nFROM T"));
 
     sql.setReadOnly(true);
     QVERIFY(sql.isReadOnly());

@@ -1,9 +1,11 @@
 // The document store's dialog offscreen on both backends, reached from its
-// real openers (the order window's documents button and a query's "GED"
-// column) with the program's registrations: adding a file, opening files
+// real openers (the order window's documents button, a query's "GED"
+// column and an auto-fill row's double click) with the program's
+// registrations: adding a file, opening files
 // and addresses through the recorded opener, web mode, and printing every
 // document through a recording `lp` first on PATH.
 #include "ChildWindowShell.h"
+#include "CtrlX.h"
 #include "ModalAnswers.h"
 #include "PerBackend.h"
 #include "SampleSession.h"
@@ -14,7 +16,10 @@
 #include "dialogs/PrinterListProvider.h"
 #include "dialogs/SharedDialogs.h"
 #include "dialogs/TFImpressoras.h"
+#include "engine/ui/DataGrid.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/GroupedGrid.h"
+#include "engine/ui/TFAutoPre.h"
 #include "engine/ui/TFExecute.h"
 #include "modules/DocumentStore.h"
 #include "modules/ui/ModuleWindows.h"
@@ -32,6 +37,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -96,15 +102,35 @@ struct Env : SampleSession
         return DocumentStore(*session.dados).add(d);
     }
 
+    // A document for each order and the query `code` listing the orders
+    // with a "GED" column.
+    void ordersWithDocuments(const QString &code, const QString &drillDown = {})
+    {
+        add(QStringLiteral("C:\\DOCS\\pedido1.pdf"), "um", 1);
+        add(QStringLiteral("C:\\DOCS\\pedido2.pdf"), "dois", 2);
+        Connection &d = *session.dicionario;
+        SampleQueries::query(d, code, QStringLiteral("Documentos"),
+                             QStringLiteral("SELECT PEDIDO, 200002 AS FORMULARIO_ORIGEM, 100005 AS TAB_MASTER_ORIGEM, "
+                                            "PEDIDO AS GED FROM PEDIDOS ORDER BY PEDIDO"),
+                             drillDown);
+        SampleQueries::column(d, code, 10, QStringLiteral("PEDIDO"), QStringLiteral("Pedido"));
+    }
+
     // The order window on the last order (2); its documents button opens
     // the store, and `inside` runs on the dialog before it is closed.
-    void documentsOfTheOrder(const std::function<void(TFGED *)> &inside)
+    std::unique_ptr<TFExecute> orderWindow()
     {
         const OpenRequest r = OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"),
                                                      QStringLiteral("PEDIDOS"));
         std::unique_ptr<TFExecute> w(qobject_cast<TFExecute *>(shell->factory().create(r, *shell)));
         w->resize(900, 700);
         w->show();
+        return w;
+    }
+
+    void documentsOfTheOrder(const std::function<void(TFGED *)> &inside)
+    {
+        std::unique_ptr<TFExecute> w = orderWindow();
         w->SpeedButton7Click();
         bool ran = false;
         whenModal<TFGED>([&](TFGED *g) {
@@ -161,6 +187,7 @@ private Q_SLOTS:
     }
     void theOrderWindowAddsAFileToItsRecord();
     void theQueryColumnOpensTheRowsDocuments();
+    void theAutoFillRowOpensItsDocuments();
     void openingWritesTheUsersFileOrOpensTheAddress_data();
     void openingWritesTheUsersFileOrOpensTheAddress();
     void webModeHandsTheFileToTheBrowserAndHidesPrinting();
@@ -239,14 +266,7 @@ void TestDocumentWindow::theOrderWindowAddsAFileToItsRecord()
 void TestDocumentWindow::theQueryColumnOpensTheRowsDocuments()
 {
     PER_BACKEND(env, mEnvironments);
-    env->add(QStringLiteral("C:\\DOCS\\pedido1.pdf"), "um", 1);
-    env->add(QStringLiteral("C:\\DOCS\\pedido2.pdf"), "dois", 2);
-    Connection &d = *env->session.dicionario;
-    SampleQueries::query(d, QStringLiteral("DOCS"), QStringLiteral("Documentos"),
-                         QStringLiteral("SELECT PEDIDO, 200002 AS FORMULARIO_ORIGEM, 100005 AS TAB_MASTER_ORIGEM, "
-                                        "PEDIDO AS GED FROM PEDIDOS ORDER BY PEDIDO"),
-                         QStringLiteral("[ORIGEM]"));
-    SampleQueries::column(d, QStringLiteral("DOCS"), 10, QStringLiteral("PEDIDO"), QStringLiteral("Pedido"));
+    env->ordersWithDocuments(QStringLiteral("DOCS"), QStringLiteral("[ORIGEM]"));
     auto *w = qobject_cast<TFExecute_Cons *>(env->shell->open(
         OpenRequest::forObject(QStringLiteral("TFExecute_Cons"), QStringLiteral("CONS_"), QStringLiteral("DOCS"))));
     QVERIFY(w);
@@ -264,6 +284,46 @@ void TestDocumentWindow::theQueryColumnOpensTheRowsDocuments()
     QCOMPARE(listed, QStringList{QStringLiteral("C:\\DOCS\\pedido1.pdf")});
     QCOMPARE(entity, 0);
     QCOMPARE(env->photos, QStringList{QStringLiteral("TFmWebCam")});
+}
+
+// Ctrl+X in a new order's items offers a query with a "GED" column; a
+// double click on its second row opens that order's documents, and the
+// auto-fill list is still there when the store closes.
+void TestDocumentWindow::theAutoFillRowOpensItsDocuments()
+{
+    PER_BACKEND(env, mEnvironments);
+    env->ordersWithDocuments(QStringLiteral("DOCS_AUTO"));
+    Connection &d = *env->session.dicionario;
+    d.execute(QStringLiteral("UPDATE VISOES SET AUTO_PREENCHIMENTO = 'DOCS_AUTO' WHERE FORMULARIO = 'PEDIDOS'"));
+    std::unique_ptr<TFExecute> w = env->orderWindow();
+    w->SpeedButton1Click();
+    QStringList listed;
+    qint64 form = -1;
+    qint64 table = -1;
+    qint64 entity = -1;
+    int rowsAfter = -1;
+    pressCtrlX<TFAutoPre>(w->grid(QStringLiteral("DBGrid20")), [&](TFAutoPre &a) {
+        whenModal<TFGED>([&](TFGED *g) {
+            listed = rows(g);
+            form = g->DocumentFormOrigin;
+            table = g->DocumentMasterTable;
+            entity = g->DocumentEntity;
+            g->accept();
+        });
+        QTreeView *view = a.Grid->Grid;
+        const QRect second = view->visualRect(view->model()->index(1, 0));
+        // As the user does it: the row chosen, then double-clicked.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second.center());
+        rowsAfter = a.Grid->model().rowCount();
+    });
+    d.execute(QStringLiteral("UPDATE VISOES SET AUTO_PREENCHIMENTO = NULL WHERE FORMULARIO = 'PEDIDOS'"));
+    QCOMPARE(env->reported, QStringList());
+    QCOMPARE(listed, QStringList{QStringLiteral("C:\\DOCS\\pedido2.pdf")});
+    QCOMPARE(form, 200002);
+    QCOMPARE(table, 100005);
+    QCOMPARE(entity, 0);
+    QCOMPARE(rowsAfter, 2);
 }
 
 void TestDocumentWindow::openingWritesTheUsersFileOrOpensTheAddress_data()

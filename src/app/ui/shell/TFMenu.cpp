@@ -110,8 +110,14 @@ TFMenu::TFMenu(QWidget *parent, Build build)
     setWindowIcon(GroupBarPictures::icon(QStringLiteral("forms"), 64));
 
     mMdiArea->setObjectName(QStringLiteral("MDIArea"));
-    mMdiArea->installEventFilter(this);
+    // The viewport, not the area: the area's own resize reaches a filter
+    // before the area has resized its viewport.
+    mMdiArea->viewport()->installEventFilter(this);
     mMdiArea->setBackground(QColor(0x6b, 0x7f, 0x96));
+    // A child that cannot be as narrow (or as low) as the area stays
+    // reachable: its far side is scrolled to, never cut off.
+    mMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(mMdiArea, &QMdiArea::subWindowActivated, this, &TFMenu::subWindowActivated);
 
     Timer1 = new QTimer(this);
@@ -160,7 +166,13 @@ void TFMenu::buildWindow()
     AdvMDITabSet1->setDrawBase(false);
     connect(AdvMDITabSet1, &QTabBar::currentChanged, this, &TFMenu::tabChanged);
     right->addWidget(AdvMDITabSet1);
-    right->addWidget(mMdiArea, 1);
+    // The side panels (the reminders) stand beside the MDI area, never over
+    // it: its children are laid out left of them and never hide under them.
+    mAreaRow = new QHBoxLayout;
+    mAreaRow->setContentsMargins(0, 0, 0, 0);
+    mAreaRow->setSpacing(0);
+    mAreaRow->addWidget(mMdiArea, 1);
+    right->addLayout(mAreaRow, 1);
     MSG_Agente = new QPlainTextEdit(central);
     MSG_Agente->setObjectName(QStringLiteral("MSG_Agente"));
     MSG_Agente->setReadOnly(true);
@@ -200,6 +212,11 @@ TFMenu::~TFMenu()
     mMdiArea->closeAllSubWindows();
     const QList<QMdiSubWindow *> left = mMdiArea->subWindowList();
     qDeleteAll(left);
+    // Hidden first, so that a note being typed is kept.
+    if (mReminders) {
+        mReminders->hide();
+        delete mReminders.data();
+    }
     if (SharedDialogs::owner() == this)
         SharedDialogs::setOwner(nullptr);
 }
@@ -340,7 +357,7 @@ bool TFMenu::event(QEvent *event)
 
 bool TFMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == mMdiArea && event->type() == QEvent::Resize)
+    if (watched == mMdiArea->viewport() && event->type() == QEvent::Resize)
         sizeChildrenToArea();
     return QMainWindow::eventFilter(watched, event);
 }
@@ -354,8 +371,16 @@ void TFMenu::sizeChildrenToArea()
     // A child sits at (1, 1) and leaves the area's last pixel free, so the
     // area never needs a scroll bar for it.
     const QSize area = mMdiArea->viewport()->size();
+    const QRect filled(1, 1, mSession.childWidth, mSession.childHeight);
     mSession.childWidth = qMax(0, area.width() - 2);
     mSession.childHeight = qMax(0, area.height() - 2);
+    // A module window that filled the area keeps filling it (the reminders
+    // shown or hidden beside it): it never reaches past the area's edge.
+    const QList<QMdiSubWindow *> children = mMdiArea->subWindowList();
+    for (QMdiSubWindow *sub : children) {
+        if (!filled.isEmpty() && sub->geometry() == filled && !sub->isMaximized() && !sub->isMinimized())
+            sub->setGeometry(1, 1, mSession.childWidth, mSession.childHeight);
+    }
 }
 
 // Registry and child windows.
@@ -617,7 +642,23 @@ void TFMenu::createReminders()
 {
     if (mReminders || !mFactory.has(QStringLiteral("TFLembretes")))
         return;
-    mReminders = createWindow(QStringLiteral("TFLembretes"), false);
+    openReminders();
+}
+
+// The reminders are a side panel of the main window, not an MDI child: as
+// a child the area activated them whenever the main window came back to
+// the front, and the keys typed into the user's window went into a note.
+void TFMenu::openReminders()
+{
+    QWidget *panel = openWidget(OpenRequest::forWindow(QStringLiteral("TFLembretes"), {}, OpenRequest::Mode::Detached));
+    if (!panel)
+        return;
+    buildWindow();
+    mReminders = panel;
+    mAreaRow->addWidget(panel);
+    panel->show();
+    // The area's new width is what the next module window is sized to.
+    centralWidget()->layout()->activate();
 }
 
 void TFMenu::sizeMainWindow()
@@ -733,10 +774,13 @@ void TFMenu::minimizeClicked()
 
 void TFMenu::remindersClicked()
 {
-    if (!mReminders)
-        mReminders = createWindow(QStringLiteral("TFLembretes"), false);
-    if (mReminders)
-        bringToFront(mReminders);
+    if (!mReminders) {
+        openReminders();
+        return;
+    }
+    // The panel gives its room back to the MDI area while it is hidden.
+    mReminders->setVisible(mReminders->isHidden());
+    centralWidget()->layout()->activate();
 }
 
 void TFMenu::supportClicked()

@@ -13,7 +13,12 @@
 //   manager) is still sized and filled.
 // - ChildWidth x ChildHeight follow the MDI area (the client area right of
 //   the group bar, under the top bar) whenever it changes size after a
-//   login, so a module window opened at the top left corner fills it.
+//   login, so a module window opened at the top left corner fills it; an
+//   open one that filled it follows; a child larger than the area is
+//   scrolled to.
+// - The reminders are a panel at the right of the MDI area, outside it:
+//   made at the first activation, shown and hidden by their button; they
+//   never cover a child, and the area never activates them.
 // - An EDI agent pass never starts while another one runs; its timer is off
 //   during the pass.
 // - Errors of the window's own actions go to ErrorReporter; the open...
@@ -33,6 +38,7 @@
 #include <memory>
 
 class GroupBar;
+class QHBoxLayout;
 class QLabel;
 class QListWidgetItem;
 class QMdiArea;
@@ -70,6 +76,8 @@ public:
     SessionState &session() override { return mSession; }
     const SessionState &session() const { return mSession; }
     QMdiArea *mdiArea() const { return mMdiArea; }
+    // The reminders panel at the right of the MDI area, once created.
+    QWidget *reminders() const { return mReminders; }
     WindowFactory &factory() override { return mFactory; }
     const ChildRegistry &registry() const { return mRegistry; }
 
@@ -167,6 +175,9 @@ private:
     void openAutoForm();
     void openDashboard();
     void createReminders();
+    // Creates the reminders panel beside the MDI area; throws when it is
+    // not registered.
+    void openReminders();
     void showAgentLines(const QStringList &lines);
     int startAgent(QStringList (*lines)(int), QTimer *timer);
     void tabChanged(int index);
@@ -177,6 +188,8 @@ private:
 
     SessionState mSession;
     QMdiArea *mMdiArea = nullptr;
+    // The MDI area and the side panels beside it.
+    QHBoxLayout *mAreaRow = nullptr;
     ChildRegistry mRegistry;
     WindowFactory mFactory;
     MainActivation mActivation;
