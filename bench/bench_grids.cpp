@@ -278,7 +278,8 @@ QStringList makeFlexibleProcedure(SessionState &session)
 }
 
 // A statement of the raw side through sqlite3 or libpq: prepared once,
-// run with text values, every value of its rows read.
+// run with text values (a null QByteArray is NULL), every value of its rows
+// read.
 class RawStatement
 {
 public:
@@ -309,7 +310,7 @@ public:
         if (mPg) {
             std::vector<const char *> v;
             for (const QByteArray &b : values)
-                v.push_back(b.constData());
+                v.push_back(b.isNull() ? nullptr : b.constData());
             PGresult *r = PQexecPrepared(mPg, mName.constData(), mParams, v.data(), nullptr, nullptr, 0);
             if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
                 qFatal("libpq: %s", PQerrorMessage(mPg));
@@ -320,9 +321,13 @@ public:
             return;
         }
         sqlite3_reset(mStatement);
-        for (int i = 0; i < mParams; ++i)
-            sqlite3_bind_text(mStatement, i + 1, values[size_t(i)].constData(), int(values[size_t(i)].size()),
-                              SQLITE_STATIC);
+        for (int i = 0; i < mParams; ++i) {
+            if (values[size_t(i)].isNull())
+                sqlite3_bind_null(mStatement, i + 1);
+            else
+                sqlite3_bind_text(mStatement, i + 1, values[size_t(i)].constData(), int(values[size_t(i)].size()),
+                                  SQLITE_STATIC);
+        }
         int rc;
         while ((rc = sqlite3_step(mStatement)) == SQLITE_ROW)
             for (int col = 0; col < sqlite3_column_count(mStatement); ++col)
@@ -424,7 +429,7 @@ void run(const QString &label, const QString &root, const QString &server, int)
                 const QString product = QStringLiteral("M1C%1S%2").arg(c).arg(s);
                 // Each cell 2, "Mult" 3: quantity 6.
                 lines.push_back({product, QVariant::fromValue(Decimal(6))});
-                rawRows.push_back({"1", product.toUtf8(), "6", "", "", "", "", "", ""});
+                rawRows.push_back({"1", product.toUtf8(), "6", {}, {}, {}, {}, {}, {}});
             }
         TFConsGrade &grade = SharedDialogs::get<TFConsGrade>();
         const std::vector<BenchSupport::Contender> contenders{
