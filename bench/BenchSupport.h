@@ -7,6 +7,7 @@
 #include "common/Decimal.h"
 #include "common/install/Installation.h"
 #include "common/db/NamedDatabases.h"
+#include "common/dictionary/FormDef.h"
 #include "common/session/SessionState.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
@@ -109,6 +110,23 @@ inline QSqlDatabase rawDatabase(const QString &server)
         qFatal("raw open failed: %s", qPrintable(db.lastError().text()));
     QSqlQuery(db).exec(QStringLiteral("SET search_path = talvenor, public"));
     return db;
+}
+
+// A view of `table` showing every one of its fields.
+inline ViewDef formView(int ordem, int tipo, const TableDef &table)
+{
+    ViewDef view;
+    view.ordem = ordem;
+    view.tipo = tipo;
+    view.tabela = table.tabela;
+    view.descricao = table.descricao;
+    for (const FieldDef &f : table.fields) {
+        ViewFieldDef vf;
+        vf.field = f;
+        vf.visivel = QStringLiteral("S");
+        view.fields << vf;
+    }
+    return view;
 }
 
 inline double median(std::vector<double> v)

@@ -24,22 +24,6 @@ namespace {
 
 constexpr int kRounds = 15;
 
-ViewDef viewOf(int ordem, int tipo, const TableDef &table)
-{
-    ViewDef view;
-    view.ordem = ordem;
-    view.tipo = tipo;
-    view.tabela = table.tabela;
-    view.descricao = table.descricao;
-    for (const FieldDef &f : table.fields) {
-        ViewFieldDef vf;
-        vf.field = f;
-        vf.visivel = QStringLiteral("S");
-        view.fields << vf;
-    }
-    return view;
-}
-
 void makeOrderForm(Connection &dictionary, Connection &data)
 {
     using DictionaryRows::field;
@@ -69,7 +53,7 @@ void makeOrderForm(Connection &dictionary, Connection &data)
     form.formulario = QStringLiteral("BENCH_ORDENS");
     form.descricao = QStringLiteral("Ordens");
     form.numid = 310010;
-    form.views << viewOf(10, 2, orders) << viewOf(20, 1, items);
+    form.views << formView(10, 2, orders) << formView(20, 1, items);
     DictionaryRows::writeForm(dictionary, form);
 }
 

@@ -48,6 +48,19 @@ FlexibleGrid::FlexibleGrid(Connection &data, Connection &dictionary, QVariantLis
 
 QString FlexibleGrid::lineField(int line, int column)
 {
+    // Asked for every cell each time the window lays its panels out: made once.
+    static const QList<QStringList> names = [] {
+        QList<QStringList> lines;
+        for (int l = 1; l <= 7; ++l) {
+            QStringList columns;
+            for (int c = 1; c <= 15; ++c)
+                columns << QStringLiteral("LINHA_%1_%2").arg(l, 2, 10, QLatin1Char('0')).arg(c, 2, 10, QLatin1Char('0'));
+            lines << columns;
+        }
+        return lines;
+    }();
+    if (line >= 1 && line <= 7 && column >= 1 && column <= 15)
+        return names.at(line - 1).at(column - 1);
     return QStringLiteral("LINHA_%1_%2").arg(line, 2, 10, QLatin1Char('0')).arg(column, 2, 10, QLatin1Char('0'));
 }
 
@@ -60,10 +73,13 @@ bool FlexibleGrid::isTyped(const QString &field)
 {
     if (field == QLatin1String("COR"))
         return true;
-    for (int column = 1; column <= 14; ++column)
-        if (field == lineField(6, column))
-            return true;
-    return false;
+    static const QStringList typed = [] {
+        QStringList line6;
+        for (int column = 1; column <= 14; ++column)
+            line6 << lineField(6, column);
+        return line6;
+    }();
+    return typed.contains(field);
 }
 
 void FlexibleGrid::call(const QString &procedure)

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QTableWidget>
 
+#include <array>
+
 TFGrade_Flexivel::TFGrade_Flexivel(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FGrade_Flexivel"));
@@ -69,12 +71,31 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
     clearPanels();
     mFilling = true;
     Dataset &rows = grid.rows();
+    // The same cells in every panel: their fields and whether they are typed
+    // are looked up once, not per colour.
+    struct Cell
+    {
+        int index;
+        bool typed;
+    };
+    std::array<int, 6> titleIndex{};
+    std::array<std::array<Cell, 15>, 6> cells{};
+    for (int line = 1; line <= 6; ++line) {
+        titleIndex[size_t(line - 1)] = rows.fieldByName(FlexibleGrid::titleField(line)).index();
+        for (int column = 1; column <= 15; ++column) {
+            const QString field = FlexibleGrid::lineField(line, column);
+            cells[size_t(line - 1)][size_t(column - 1)] = {rows.fieldByName(field).index(), FlexibleGrid::isTyped(field)};
+        }
+    }
+    const int colourIndex = rows.fieldByName(QStringLiteral("COR")).index();
     Descricao->setPlainText(rows.rowCount() > 0 ? rows.textAt(0, rows.fieldByName(QStringLiteral("DESCRICAO")).index(), false)
                                                 : QString());
+    // Laid out once, when every panel is there.
+    mPanels->setUpdatesEnabled(false);
     for (int r = 0; r < rows.rowCount(); ++r) {
         auto *panel = new QGroupBox(mPanels);
         auto *panelLayout = new QVBoxLayout(panel);
-        auto *colour = new QLineEdit(rows.textAt(r, rows.fieldByName(QStringLiteral("COR")).index(), false), panel);
+        auto *colour = new QLineEdit(rows.textAt(r, colourIndex, false), panel);
         colour->setObjectName(QStringLiteral("COR_%1").arg(r));
         connect(colour, &QLineEdit::editingFinished, this,
                 [this, r, colour] { typed(r, QStringLiteral("COR"), colour->text()); });
@@ -83,14 +104,14 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
         table->horizontalHeader()->hide();
         table->setMinimumHeight(6 * 24 + 8);
         QStringList titles;
-        for (int line = 1; line <= 6; ++line) {
-            titles << rows.textAt(r, rows.fieldByName(FlexibleGrid::titleField(line)).index(), true);
-            for (int column = 1; column <= 15; ++column) {
-                const QString field = FlexibleGrid::lineField(line, column);
-                auto *item = new QTableWidgetItem(rows.textAt(r, rows.fieldByName(field).index(), true));
-                if (!FlexibleGrid::isTyped(field))
+        for (int line = 0; line < 6; ++line) {
+            titles << rows.textAt(r, titleIndex[size_t(line)], true);
+            for (int column = 0; column < 15; ++column) {
+                const Cell &cell = cells[size_t(line)][size_t(column)];
+                auto *item = new QTableWidgetItem(rows.textAt(r, cell.index, true));
+                if (!cell.typed)
                     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-                table->setItem(line - 1, column - 1, item);
+                table->setItem(line, column, item);
             }
         }
         table->setVerticalHeaderLabels(titles);
@@ -102,6 +123,7 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
         Colours << colour;
         Lines << table;
     }
+    mPanels->setUpdatesEnabled(true);
     mFilling = false;
 }
 

@@ -4,7 +4,9 @@
 // diameter computed as typed and written back; a left-only line reopened
 // keeps its services; a refused confirmation keeps what was typed;
 // "Cancelar" leaves the line as it was; without a CRM the question comes
-// before the checks, "Não" returning to the order.
+// before the checks, "Não" returning to the order, "Sim" going on to a
+// line the sale saves; the "..." pickers fill codes and the doctor from the
+// record finder.
 #include "ChildWindowShell.h"
 #include "CtrlX.h"
 #include "ModalAnswers.h"
@@ -18,7 +20,9 @@
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/TFConfirme.h"
 #include "engine/ui/DataGrid.h"
+#include "engine/finder/RecordFinder.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/TFConsulta.h"
 #include "engine/ui/TFExecute.h"
 #include "modules/ui/ModuleWindows.h"
 #include "modules/ui/TFOtica.h"
@@ -28,6 +32,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 using DictionaryRows::field;
@@ -109,10 +116,19 @@ struct Env : SampleSession
                  "INSERT INTO PRODUTOS_LOCAIS (PRODUTO_LOCAL, PRODUTO, OBJETO_CONTROLE, PRECO_VENDA, DESCONTO_PADRAO, "
                  "PRECO_MAXIMO, PRECO_VENDA_PROMOCIONAL) VALUES (1, 'ARM1', 1, 90, 10, 100, 0), "
                  "(2, 'LEN1', 1, 150, 0, 200, 0), (3, 'LEN1', 2, 150, 0, 999, 0), (4, 'SEMVENDA', 1, 10, 0, 10, 0)",
-                 "INSERT INTO SERVICOS_VENDA (SERVICO_VENDA, DESCRICAO, VALOR_UNITARIO) VALUES ('T1', 'Antirreflexo', 50)",
+                 "INSERT INTO SERVICOS_VENDA (SERVICO_VENDA, DESCRICAO, VALOR_UNITARIO) VALUES ('T1', 'Antirreflexo', 50), "
+                 "('C1', 'Cinza', 30)",
                  "INSERT INTO MEDICOS (ENTIDADE, NOME, CRM, CRM_ESTADO) VALUES (9, 'Ana Souza', '123', 'SP')"})
             data.execute(QString::fromUtf8(sql));
         session.user.load(data.select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+        // The finder's columns chosen once for the products and services, as
+        // a first call's "Salvar" leaves them; the doctors' are not.
+        for (const char *table : {"PRODUTOS", "SERVICOS_VENDA"}) {
+            RecordFinder finder({&data, session.dicionario.get(), 1, false});
+            finder.start(QString::fromLatin1(table));
+            finder.setTicked(1, true);
+            finder.saveChoice();
+        }
         shell = std::make_unique<ChildWindowShell>(session, [](WindowFactory &f) {
             registerEngineWindows(f);
             registerModuleWindows(f);
@@ -139,6 +155,37 @@ struct Env : SampleSession
         return w;
     }
 };
+
+// Clicks `dots` ("...") and picks the finder's row of `key`; an empty key
+// answers the finder's first call, which only asks for its columns.
+void pickWith(QAbstractButton *dots, const QString &key, QString *page = nullptr)
+{
+    QVERIFY(dots);
+    whenModal<TFConsulta>([key, page](TFConsulta *finder) {
+        if (page)
+            *page = finder->PageControl->tabText(finder->PageControl->currentIndex());
+        if (key.isEmpty()) {
+            QTest::mouseClick(finder->btnSalvar, Qt::LeftButton);
+            return;
+        }
+        QAbstractItemModel *rows = finder->DBGrid1->model();
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            if (rows->index(r, 0).data().toString() == key) {
+                finder->DBGrid1->setCurrentIndex(rows->index(r, 0));
+                QTest::keyClick(finder->DBGrid1, Qt::Key_Return);
+                return;
+            }
+        }
+        finder->reject();
+    });
+    QTest::mouseClick(dots, Qt::LeftButton);
+}
+
+// The "..." beside a code editor.
+QAbstractButton *dotsOf(QLineEdit *code)
+{
+    return code->parentWidget()->findChild<QToolButton *>();
+}
 
 // Types `text` into `edit` and leaves it, as a user does.
 void leave(TFOtica &d, QLineEdit *edit, const QString &text)
@@ -216,6 +263,8 @@ private Q_SLOTS:
     void aLeftOnlyLineKeepsItsServicesAndARefusalKeepsWhatWasTyped();
     void cancelLeavesTheLineAsItWas();
     void withoutCrmTheQuestionComesFirstAndAServiceNeedsALens();
+    void yesToTheCrmQuestionConfirmsAndTheSaleSaves();
+    void theDotsPickCodesAndTheDoctor();
 
 private:
     PerBackend<Env> mEnvironments;
@@ -400,6 +449,113 @@ void TestOpticsWindow::withoutCrmTheQuestionComesFirstAndAServiceNeedsALens()
     // The line appended for the dialog is gone again.
     QVERIFY(!lines.isEditing());
     QCOMPARE(lines.rowCount(), 0);
+}
+
+void TestOpticsWindow::yesToTheCrmQuestionConfirmsAndTheSaleSaves()
+{
+    PER_BACKEND(env, mEnvironments);
+    auto w = env->editSale();
+    DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
+    QVERIFY(grid);
+    QString asked;
+    pressCtrlX<TFOtica>(grid, [&](TFOtica &d) {
+        activate(d);
+        leave(d, d.ArmacaoCodigo, QStringLiteral("ARM1"));
+        leave(d, d.numberEditor(QStringLiteral("ARMACAO_QUANTIDADE")), QStringLiteral("1"));
+        leave(d, d.numberEditor(QStringLiteral("ARMACAO_DESCONTO")), QStringLiteral("10"));
+        d.TipoArmacao->button(1)->click();
+        // A doctor found, then his CRM cleared: the order keeps no doctor.
+        leave(d, d.CRM, QStringLiteral("123"));
+        leave(d, d.UF, QStringLiteral("SP"));
+        QCOMPARE(d.NomeMedico->text(), QStringLiteral("Ana Souza"));
+        d.CRM->setFocus();
+        d.CRM->selectAll();
+        QTest::keyClick(d.CRM, Qt::Key_Backspace);
+        d.Observacao2->setFocus();
+        QCOMPARE(d.NomeMedico->text(), QString());
+        whenModal<TFConfirme>([&](TFConfirme *c) {
+            asked = c->Label1->text();
+            c->btnSim->click();
+        });
+        QTest::mouseClick(d.btnConfirmar, Qt::LeftButton);
+        QTRY_VERIFY(!d.isVisible());
+        QCOMPARE(d.OpticsResult, 1);
+    });
+    QCOMPARE(asked, QStringLiteral("Foi Confirmado os Dados sem CRM... Tem Certeza que Esta Correto ?"));
+    QCOMPARE(env->reported, QStringList());
+    w->SpeedButton3Click();
+    QCOMPARE(env->reported, QStringList());
+    const RowSet saved = env->session.dados->select(QStringLiteral(
+        "SELECT ARMACAO_PRODUTO, ARMACAO_PRECO, ARMACAO_PRECO_LIQUIDO, TIPO, CRM, CRM_UF, MEDICO FROM OTICA_ITENS"));
+    QCOMPARE(saved.rowCount(), 1);
+    QStringList row;
+    for (int c = 0; c < 7; ++c) {
+        const QVariant v = saved.value(0, c);
+        const std::optional<Decimal> number = c == 0 || c == 4 || c == 5 ? std::nullopt : Decimal::fromVariant(v);
+        row << (v.isNull() ? QStringLiteral("<null>") : number ? number->toBrazilian(2, false) : v.toString());
+    }
+    QCOMPARE(row, QStringList({"ARM1", "100,00", "90,00", "2,00", "<null>", "SP", "0,00"}));
+}
+
+void TestOpticsWindow::theDotsPickCodesAndTheDoctor()
+{
+    PER_BACKEND(env, mEnvironments);
+    auto w = env->editSale();
+    DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
+    QVERIFY(grid);
+    Dataset &lines = *grid->dataset();
+    pressCtrlX<TFOtica>(grid, [&](TFOtica &d) {
+        activate(d);
+        pickWith(dotsOf(d.ArmacaoCodigo), QStringLiteral("ARM1"));
+        QCOMPARE(d.ArmacaoCodigo->text(), QStringLiteral("ARM1"));
+        QCOMPARE(d.ArmacaoDescricao->text(), QStringLiteral("Armação Aço"));
+        QCOMPARE(shown(d, "ARMACAO_PRECO"), QStringLiteral("100,00"));
+        pickWith(dotsOf(d.LenteDireitaCodigo), QStringLiteral("LEN1"));
+        QCOMPARE(d.LenteDireitaCodigo->text(), QStringLiteral("LEN1"));
+        QCOMPARE(shown(d, "LENTE_LD_PRECO"), QStringLiteral("200,00"));
+        pickWith(dotsOf(d.LenteEsquerdaCodigo), QStringLiteral("LEN1"));
+        QCOMPARE(d.LenteEsquerdaDescricao->text(), QStringLiteral("Lente Incolor"));
+        QCOMPARE(shown(d, "LENTE_LE_PRECO"), QStringLiteral("200,00"));
+        pickWith(dotsOf(d.TratamentoCodigo), QStringLiteral("T1"));
+        QCOMPARE(d.TratamentoDescricao->text(), QStringLiteral("Antirreflexo"));
+        QCOMPARE(shown(d, "TRATAMENTO_PRECO"), QStringLiteral("50,00"));
+        pickWith(dotsOf(d.ColoracaoCodigo), QStringLiteral("C1"));
+        QCOMPARE(d.ColoracaoCodigo->text(), QStringLiteral("C1"));
+        QCOMPARE(shown(d, "COLORACAO_PRECO"), QStringLiteral("30,00"));
+        // A finder left without a pick changes nothing.
+        pickWith(dotsOf(d.ColoracaoCodigo), QStringLiteral("NENHUM"));
+        QCOMPARE(d.ColoracaoCodigo->text(), QStringLiteral("C1"));
+
+        // The doctors' first call only chooses columns; the next one picks.
+        QAbstractButton *doctorDots = d.findChild<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+        QString page;
+        pickWith(doctorDots, QString(), &page);
+        QCOMPARE(page, QStringLiteral("Configuração"));
+        QCOMPARE(d.CRM->text(), QString());
+        pickWith(doctorDots, QStringLiteral("9"), &page);
+        QCOMPARE(page, QStringLiteral("Consulta"));
+        QCOMPARE(d.CRM->text(), QStringLiteral("123"));
+        QCOMPARE(d.UF->text(), QStringLiteral("SP"));
+        QCOMPARE(d.NomeMedico->text(), QStringLiteral("Ana Souza"));
+        // Back in front, as the desktop brings it, the dialog has CRM focused.
+        activate(d);
+        QTRY_VERIFY(d.CRM->hasFocus());
+
+        leave(d, d.numberEditor(QStringLiteral("LENTE_LD_QUANTIDADE")), QStringLiteral("1"));
+        leave(d, d.numberEditor(QStringLiteral("LENTE_LE_QUANTIDADE")), QStringLiteral("1"));
+        for (const char *measure : {"PONTE", "ARO", "D_MAIOR", "ALTURA"})
+            leave(d, d.numberEditor(QString::fromLatin1(measure)), QStringLiteral("20"));
+        d.TipoArmacao->button(0)->click();
+        QTest::mouseClick(d.btnConfirmar, Qt::LeftButton);
+        QCOMPARE(env->reported, QStringList());
+        QVERIFY(!d.isVisible());
+    });
+    QCOMPARE(lines.rowCount(), 1);
+    compareLine(lines, {{"ARMACAO_PRODUTO", "ARM1"},          {"LENTE_LD_PRODUTO", "LEN1"},
+                    {"LENTE_LE_PRODUTO", "LEN1"},         {"LENTE_LE_PRECO", "200,00"},
+                    {"LENTE_LD_TRATAMENTO", "T1"},        {"LENTE_LE_TRATAMENTO", "T1"},
+                    {"LENTE_LD_COLORACAO", "C1"},         {"LENTE_LE_COLORACAO_PRECO", "30,00"},
+                    {"CRM", "123"},                       {"MEDICO", "9,00"}});
 }
 
 QTEST_MAIN(TestOpticsWindow)
