@@ -50,6 +50,7 @@ private Q_SLOTS:
     void openWaitsForTheDictionaryLock_data();
     void openWaitsForTheDictionaryLock();
     void commitAfterAFailedStatement();
+    void identityReservationsLeaveCommitsSynced();
     void lostServer_data();
     void lostServer();
     void damagedFileMidSession_data();
@@ -903,6 +904,30 @@ void TestConnection::commitAfterAFailedStatement()
         QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CONTAS")).toInt(), 1);
     }
     QVERIFY(!c.inTransaction());
+}
+
+// A window's posts reserve their numbers one by one, each committed at once
+// without a disk sync of its own; the session's own commits stay synced.
+void TestConnection::identityReservationsLeaveCommitsSynced()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend == QLatin1String("postgres"))
+        QSKIP("PostgreSQL numbers rows from sequences, outside any transaction");
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE VALES (VALE INTEGER PRIMARY KEY AUTOINCREMENT, NOME TEXT)"));
+    QCOMPARE(c.selectValue(QStringLiteral("PRAGMA main.synchronous")).toInt(), 2);
+    c.beginAtFirstWrite();
+    QCOMPARE(c.reserveIdentity(QStringLiteral("VALES"), QStringLiteral("VALE")).toLongLong(), 1);
+    QCOMPARE(c.reserveIdentity(QStringLiteral("VALES"), QStringLiteral("VALE")).toLongLong(), 2);
+    QCOMPARE(inst->openData()
+                 ->selectValue(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'VALES'"))
+                 .toLongLong(),
+             2);
+    QCOMPARE(c.selectValue(QStringLiteral("PRAGMA main.synchronous")).toInt(), 2);
+    c.execute(QStringLiteral("INSERT INTO VALES (VALE, NOME) VALUES (2, 'Ana')"));
+    c.commit();
+    QCOMPARE(c.selectValue(QStringLiteral("PRAGMA main.synchronous")).toInt(), 2);
 }
 
 void TestConnection::lostServer_data()

@@ -29,15 +29,27 @@ struct RecordsEnv : SampleSession
 
     explicit RecordsEnv(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
     {
-        session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
-        for (const char *form : {"PEDIDOS", "CLIENTES"})
-            grant(QString::fromLatin1(form), 1);
+        logIn();
+    }
+    // Over the sample extended by the program's own tables, made once (see
+    // SampleSession).
+    RecordsEnv(std::unique_ptr<TestInstallation> installation, const QString &name, const Extension &extend)
+        : SampleSession(std::move(installation), name, extend)
+    {
+        logIn();
     }
 
     ~RecordsEnv()
     {
         windows.clear();
         session.executionLog.flush();
+    }
+
+    void logIn()
+    {
+        session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+        for (const char *form : {"PEDIDOS", "CLIENTES"})
+            grant(QString::fromLatin1(form), 1);
     }
 
     void grant(const QString &form, qint64 user, const QStringList &refused = {})

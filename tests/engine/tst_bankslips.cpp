@@ -47,10 +47,13 @@ struct Title
 
 struct Env : RecordsEnv
 {
-    explicit Env(std::unique_ptr<TestInstallation> installation) : RecordsEnv(std::move(installation))
+    // The bank tables and the return form are made once per backend; every
+    // test takes a copy of that installation.
+    explicit Env(std::unique_ptr<TestInstallation> installation)
+        : RecordsEnv(std::move(installation), QStringLiteral("bankslips"),
+                     [](Connection &dictionary, Connection &data) { BankSlipTables::create(dictionary, data); })
     {
         session.installRoot = inst->root();
-        BankSlipTables::create(*session.dicionario, *session.dados);
         grant(QStringLiteral("RETORNOS"), 1);
     }
 

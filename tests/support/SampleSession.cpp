@@ -18,6 +18,12 @@ void fillSampleBusiness(Connection &dictionary, Connection &data)
 } // namespace
 
 SampleSession::SampleSession(std::unique_ptr<TestInstallation> installation)
+    : SampleSession(std::move(installation), QStringLiteral("sample"), {})
+{
+}
+
+SampleSession::SampleSession(std::unique_ptr<TestInstallation> installation, const QString &name,
+                             const Extension &extend)
 {
     // A test that changed its installation first keeps it, and the sample
     // is made there; any other takes a copy of the prepared one.
@@ -25,8 +31,12 @@ SampleSession::SampleSession(std::unique_ptr<TestInstallation> installation)
     if (changed) {
         inst = std::move(installation);
     } else {
-        inst = TestInstallation::prepared(installation->backend(), QStringLiteral("sample"), [](TestInstallation &t) {
-            fillSampleBusiness(*t.openDictionary(), *t.openData());
+        inst = TestInstallation::prepared(installation->backend(), name, [&extend](TestInstallation &t) {
+            const std::unique_ptr<Connection> dictionary = t.openDictionary();
+            const std::unique_ptr<Connection> data = t.openData();
+            fillSampleBusiness(*dictionary, *data);
+            if (extend)
+                extend(*dictionary, *data);
         });
         installation.reset();
     }
@@ -35,6 +45,9 @@ SampleSession::SampleSession(std::unique_ptr<TestInstallation> installation)
     session.dados = inst->openData();
     session.configureExecutionLog();
     session.dicionario = inst->openDictionary();
-    if (changed)
+    if (changed) {
         fillSampleBusiness(*session.dicionario, *session.dados);
+        if (extend)
+            extend(*session.dicionario, *session.dados);
+    }
 }

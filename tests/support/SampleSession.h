@@ -7,11 +7,19 @@
 
 #include "common/session/SessionState.h"
 
+#include <functional>
 #include <memory>
 
 struct SampleSession
 {
+    // What a test program adds to the sample: its own tables and forms.
+    using Extension = std::function<void(Connection &dictionary, Connection &data)>;
+
     explicit SampleSession(std::unique_ptr<TestInstallation> installation);
+    // The sample with `extend` made on it once per test program and backend,
+    // kept as the prepared installation `name` and copied for every session
+    // after the first.
+    SampleSession(std::unique_ptr<TestInstallation> installation, const QString &name, const Extension &extend);
 
     std::unique_ptr<TestInstallation> inst;
     SessionState session;

@@ -1035,6 +1035,20 @@ QVariant SqliteConnection::backendReserveIdentity(const QString &table, const QS
         return {};
     const SqlParams params{{QStringLiteral("N"), name}};
     const QString highest = QStringLiteral("(SELECT COALESCE(MAX(%1), 0) FROM %2)").arg(column, table);
+    // In WAL the reservation's commit needs no sync of its own: the commit
+    // of the row that takes the number syncs the log up to its own end, the
+    // reservation's frames before it, and a reservation lost with the
+    // machine had no row yet. A window filling thousands of rows (a bank
+    // return) otherwise waits for one disk sync per row.
+    const QString sync = selectValue(QStringLiteral("PRAGMA %1.synchronous").arg(schema)).toString();
+    const bool unsynced = sync.toInt() > 1 && journalMode(schema) == QLatin1String("wal");
+    if (unsynced)
+        runControl(QStringLiteral("PRAGMA %1.synchronous = NORMAL").arg(schema));
+    const auto restoreSync = qScopeGuard([&] {
+        if (unsynced)
+            sqlite3_exec(mDb, QStringLiteral("PRAGMA %1.synchronous = %2").arg(schema, sync).toUtf8().constData(),
+                         nullptr, nullptr, nullptr);
+    });
     runControl(QStringLiteral("BEGIN"));
     try {
         // The write comes first, so the lock is taken before anything is read.

@@ -2,14 +2,23 @@
 // program's registration with the form window's connection and the
 // movement: automatic match, ticks by space and double click with their
 // footers and balances, the pending filter, annulment colours and refusals,
-// the deposit correction, and nothing committed by the dialog.
+// the deposit correction, and nothing committed by the dialog; and through
+// Ctrl+X on a bank movement's form window, where what it wrote is saved or
+// cancelled with the window's operation.
 #include "../ReconciliationFixture.h"
 #include "ChildWindowShell.h"
 #include "ModalAnswers.h"
 #include "PerBackend.h"
+#include "CtrlX.h"
+#include "SampleBusiness.h"
 #include "SampleSession.h"
 
+#include "common/dictionary/FormDef.h"
 #include "dialogs/ErrorReporter.h"
+#include "dialogs/TFConfirme.h"
+#include "engine/ui/DataGrid.h"
+#include "engine/ui/EngineWindows.h"
+#include "engine/ui/TFExecute.h"
 #include "modules/ui/ModuleWindows.h"
 #include "modules/ui/TFConciliacao_Bancaria.h"
 
@@ -29,9 +38,71 @@ struct Env : SampleSession
     explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
     {
         ReconciliationFixture::createTables(*session.dicionario, *session.dados);
-        shell = std::make_unique<ChildWindowShell>(session, [](WindowFactory &f) { registerModuleWindows(f); });
+        addMovementForm();
+        shell = std::make_unique<ChildWindowShell>(session, [](WindowFactory &f) {
+            registerEngineWindows(f);
+            registerModuleWindows(f);
+        });
     }
-    ~Env() { shell.reset(); }
+    ~Env()
+    {
+        shell.reset();
+        session.executionLog.flush();
+    }
+
+    // The bank movement window: the movement, its statement lines (the
+    // grid whose Ctrl+X reconciles) and its system lines.
+    void addMovementForm()
+    {
+        using DictionaryRows::field;
+        FieldDef key = field(QStringLiteral("MOVIMENTO_BANCARIO"), QStringLiteral("Movimento"), QStringLiteral("N"), 10, 0);
+        key.requerido = QStringLiteral("S");
+        TableDef movements = DictionaryRows::table(
+            QStringLiteral("MOVIMENTOS_BANCARIOS"), QStringLiteral("Movimentos Bancários"), 100314,
+            {key, field(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), QStringLiteral("A"), 60)});
+        movements.details = {{10, QStringLiteral("MOVIMENTOS_BANCARIOS_BANCO")},
+                             {20, QStringLiteral("MOVIMENTOS_BANCARIOS_SISTEMA")}};
+        SampleBusinessTables::add(*session.dicionario, *session.dados, {movements});
+        FormDef form;
+        form.formulario = QStringLiteral("MOVIMENTOS");
+        form.descricao = movements.descricao;
+        form.numid = 100315;
+        form.views << SampleBusiness::view(10, 2, movements, QStringLiteral("Movimento"))
+                   << SampleBusiness::view(20, 1,
+                                           ReconciliationFixture::reconciliationTable(
+                                               QStringLiteral("MOVIMENTOS_BANCARIOS_BANCO"),
+                                               QStringLiteral("MOVIMENTO_BANCARIO_BANCO"), 100311, true),
+                                           QStringLiteral("Extrato"))
+                   << SampleBusiness::view(30, 1,
+                                           ReconciliationFixture::reconciliationTable(
+                                               QStringLiteral("MOVIMENTOS_BANCARIOS_SISTEMA"),
+                                               QStringLiteral("MOVIMENTO_BANCARIO_SISTEMA"), 100312, false),
+                                           QStringLiteral("Sistema"));
+        DictionaryRows::writeForm(*session.dicionario, form);
+        session.dicionario->execute(QStringLiteral("UPDATE VISOES SET AUTO_PREENCHIMENTO = 'CONSULTA_CONCILIACAO' "
+                                                   "WHERE FORMULARIO = 'MOVIMENTOS' AND ORDEM = 20"));
+        session.dados->execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO, "
+                                              "ALTERACAO, EXCLUSAO, NAVEGACAO) VALUES (1, 'MOVIMENTOS', 'S', 'S', 'S', 'S')"));
+        session.dados->execute(QStringLiteral("INSERT INTO MOVIMENTOS_BANCARIOS (MOVIMENTO_BANCARIO, DESCRICAO) "
+                                              "VALUES (1, 'Extrato de março'), (2, 'Extrato de abril')"));
+        session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+    }
+
+    // Movement `key` on its window, in edit, as a user starts reconciling it.
+    std::unique_ptr<TFExecute> editMovement(int key)
+    {
+        OpenRequest r = OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"),
+                                               QStringLiteral("MOVIMENTOS"));
+        r.recordKeyToEdit = key;
+        std::unique_ptr<TFExecute> w(qobject_cast<TFExecute *>(shell->factory().create(r, *shell)));
+        w->resize(900, 700);
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("window not active");
+        w->SpeedButton8Click();
+        return w;
+    }
 
     // Opens movement 1 on `window` (the form window's connection, inside its
     // transaction) and runs `inside` on the shown dialog.
@@ -71,6 +142,19 @@ QString colourOf(const QTableWidget *grid, int row)
     return c == QColor(Qt::red) ? QStringLiteral("red") : c == QColor(Qt::yellow) ? QStringLiteral("yellow") : c.name();
 }
 
+// SELECAO of statement line 1 and system line 10 as `connection` reads them.
+QString ticksOf(Connection &connection)
+{
+    return connection.select(QStringLiteral("SELECT SELECAO FROM MOVIMENTOS_BANCARIOS_BANCO WHERE MOVIMENTO_BANCARIO_BANCO = 1"))
+               .value(0, 0)
+               .toString()
+           + QLatin1Char(' ')
+           + connection.select(QStringLiteral("SELECT SELECAO FROM MOVIMENTOS_BANCARIOS_SISTEMA "
+                                              "WHERE MOVIMENTO_BANCARIO_SISTEMA = 10"))
+                 .value(0, 0)
+                 .toString();
+}
+
 void pressSpace(QTableWidget *grid)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -90,6 +174,8 @@ private Q_SLOTS:
     void annulAndCorrectADeposit();
     void refusedWithoutTheWindowsConnection();
     void theInstallationNamesItsDepositForm();
+    void throughCtrlXOnTheMovementWindow_data();
+    void throughCtrlXOnTheMovementWindow();
 
 private:
     PerBackend<Env> mEnvironments;
@@ -213,6 +299,59 @@ void TestReconciliationWindow::theInstallationNamesItsDepositForm()
     data.execute(QStringLiteral("DELETE FROM PARAMETROS"));
     QCOMPARE(env->reported, (QStringList{QStringLiteral("O Registro Selecionado Não é Depósito..."),
                                          QStringLiteral("Valor Não Confere...")}));
+}
+
+void TestReconciliationWindow::throughCtrlXOnTheMovementWindow_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("committed"); // statement line 1 and system line 10 after the window's operation
+    QTest::newRow("saved with the window") << true << QStringLiteral("S S");
+    QTest::newRow("cancelled with the window") << false << QStringLiteral("N N");
+}
+
+void TestReconciliationWindow::throughCtrlXOnTheMovementWindow()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, committed);
+    PER_BACKEND(env, mEnvironments);
+    ReconciliationFixture::fillMovement(*env->session.dados);
+    env->reported.clear();
+    ErrorReporter::setHandler([env](const UserError &e) { env->reported << e.message(); });
+    std::unique_ptr<TFExecute> w = env->editMovement(1);
+    QVERIFY(w->session().operationPending());
+    DataGrid *grid = w->grid(QStringLiteral("DBGrid20"));
+    QVERIFY(grid);
+    QCOMPARE(grid->dataset()->rowCount(), 3);
+    bool matched = false;
+    pressCtrlX<TFConciliacao_Bancaria>(grid, [&](TFConciliacao_Bancaria &d) {
+        QCOMPARE(d.windowTitle(), QStringLiteral("Conciliação Bancária"));
+        QVERIFY(d.isModal());
+        // The movement of the window's master, not movement 2.
+        QCOMPARE(column(d.GridBanco, 2), (QStringList{"500", "501", "98765"}));
+        QCOMPARE(column(d.GridSistema, 2), (QStringList{"500", "1"}));
+        d.AutoConciliacao->click();
+        QCOMPARE(column(d.GridBanco, 5), (QStringList{"x", "-", "-"}));
+        QCOMPARE(column(d.GridSistema, 5), (QStringList{"x", "-"}));
+        matched = true;
+        d.Retornar->click();
+    });
+    QVERIFY(matched);
+    QCOMPARE(env->reported, QStringList());
+    // Written on the window's own connection inside its operation: seen
+    // there, not yet by anyone else.
+    QVERIFY(w->session().operationPending());
+    QCOMPARE(ticksOf(w->session().connection()), QStringLiteral("S S"));
+    QCOMPARE(ticksOf(*env->session.dados), QStringLiteral("N N"));
+    if (save) {
+        w->SpeedButton3Click();
+    } else {
+        whenModal<TFConfirme>([](TFConfirme *c) { c->btnSim->click(); });
+        w->SpeedButton17Click();
+    }
+    QCOMPARE(env->reported, QStringList());
+    QVERIFY(!w->session().operationPending());
+    QCOMPARE(ticksOf(*env->session.dados), committed);
+    QCOMPARE(ticksOf(w->session().connection()), committed);
 }
 
 QTEST_MAIN(TestReconciliationWindow)
