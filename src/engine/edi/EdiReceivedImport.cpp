@@ -4,6 +4,7 @@
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
 #include "common/dictionary/TableDictionary.h"
+#include "engine/edi/EdiChunkWriter.h"
 #include "engine/edi/EdiFileReader.h"
 #include "engine/edi/EdiRowSink.h"
 #include "engine/form/DictionarySql.h"
@@ -28,22 +29,17 @@ QStringList usableColumns(TableDictionary &dictionary, const Connection &data, c
     return columns;
 }
 
-bool mayBeRetriedRowByRow(const DatabaseError &e)
-{
-    return e.kind() != DbErrorKind::ConnectionFailed && e.kind() != DbErrorKind::Busy;
-}
-
 class ReturnTablesSink final : public EdiRowSink
 {
 public:
     ReturnTablesSink(Connection &data, TableDictionary &dictionary, const EdiImportLayout &layout,
                      const QString &keyColumn, const QVariant &returnKey, int chunkSize, QStringList &errors)
-        : mData(data), mDictionary(dictionary), mLayout(layout), mKeyColumn(keyColumn), mReturnKey(returnKey),
-          mChunkSize(chunkSize), mErrors(errors)
+        : mData(data), mDictionary(dictionary), mKeyColumn(keyColumn), mReturnKey(returnKey),
+          mWriter(data, layout, errors, chunkSize)
     {
     }
 
-    int rowsStored() const { return mStored; }
+    int rowsStored() const { return mWriter.rowsStored(); }
 
     void beginRow(const EdiImportRecordType &type) override
     {
@@ -77,51 +73,13 @@ public:
 
     void endRow() override
     {
-        mPending.append(std::move(mRow));
+        mWriter.add(*mRow.type, mRow.table, mRow.values.keys(), mRow.values.values());
         mRow = {};
-        if (mPending.size() >= mChunkSize)
-            flush();
     }
 
     void cancelRow() override { mRow = {}; }
 
-    void flush()
-    {
-        if (mPending.isEmpty())
-            return;
-        QList<Connection::PositionalStatement> statements;
-        statements.reserve(mPending.size());
-        for (const PendingRow &row : std::as_const(mPending))
-            statements.append(statementOf(row));
-        bool written = false;
-        try {
-            Savepoint chunk(mData);
-            mData.executePositionalBatch(statements);
-            chunk.commit();
-            written = true;
-        } catch (const DatabaseError &e) {
-            if (!mayBeRetriedRowByRow(e))
-                throw;
-        }
-        if (written) {
-            mStored += int(mPending.size());
-        } else {
-            // Row by row, so that only the rows that cannot be stored stay out.
-            for (qsizetype i = 0; i < mPending.size(); ++i) {
-                try {
-                    Savepoint one(mData);
-                    mData.queryPositional(statements[i].sql, statements[i].values);
-                    one.commit();
-                    ++mStored;
-                } catch (const DatabaseError &e) {
-                    if (!mayBeRetriedRowByRow(e))
-                        throw;
-                    mErrors.append(EdiFileReader::storeError(mLayout, *mPending[i].type));
-                }
-            }
-        }
-        mPending.clear();
-    }
+    void flush() { mWriter.flush(); }
 
 private:
     struct PendingRow
@@ -131,36 +89,13 @@ private:
         QMap<QString, QVariant> values;
     };
 
-    Connection::PositionalStatement statementOf(const PendingRow &row)
-    {
-        const QStringList columns = row.values.keys();
-        const QString shape = row.table + QLatin1Char('(') + columns.join(QLatin1Char(',')) + QLatin1Char(')');
-        auto text = mInsertTexts.constFind(shape);
-        if (text == mInsertTexts.constEnd()) {
-            QStringList marks;
-            for (int i = 1; i <= columns.size(); ++i)
-                marks.append(mData.dialect().placeholder(i));
-            const QString sql = columns.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(row.table)
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(row.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-            text = mInsertTexts.insert(shape, sql);
-        }
-        return {*text, row.values.values()};
-    }
-
     Connection &mData;
     TableDictionary &mDictionary;
-    const EdiImportLayout &mLayout;
     QString mKeyColumn;
     QVariant mReturnKey;
-    int mChunkSize;
-    QStringList &mErrors;
+    EdiChunkWriter mWriter;
     QHash<QString, QSet<QString>> mColumns;
-    QHash<QString, QString> mInsertTexts;
     PendingRow mRow;
-    QList<PendingRow> mPending;
-    int mStored = 0;
 };
 
 } // namespace
