@@ -19,6 +19,12 @@ EdiChunkWriter::EdiChunkWriter(Connection &data, const EdiImportLayout &layout, 
 
 const QString &EdiChunkWriter::insertText(const QString &table, const QStringList &columns)
 {
+    // Lines of one record type come in runs: the last row's text serves
+    // without building its key again.
+    if (mLastText && table == mLastTable && columns == mLastColumns)
+        return *mLastText;
+    mLastTable = table;
+    mLastColumns = columns;
     const QString shape = table + QLatin1Char('(') + columns.join(QLatin1Char(',')) + QLatin1Char(')');
     auto text = mInsertTexts.constFind(shape);
     if (text == mInsertTexts.constEnd()) {
@@ -31,6 +37,7 @@ const QString &EdiChunkWriter::insertText(const QString &table, const QStringLis
                                       .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         text = mInsertTexts.insert(shape, sql);
     }
+    mLastText = &*text;
     return *text;
 }
 

@@ -40,6 +40,9 @@ private:
     QStringList &mErrors;
     int mChunkSize;
     QHash<QString, QString> mInsertTexts;
+    QString mLastTable;
+    QStringList mLastColumns;
+    const QString *mLastText = nullptr;
     QList<Connection::PositionalStatement> mPending;
     QList<const EdiImportRecordType *> mPendingTypes;
     int mStored = 0;
