@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
-#include <QSet>
 
 namespace {
 
@@ -43,59 +42,90 @@ public:
 
     void beginRow(const EdiImportRecordType &type) override
     {
-        const QString table = type.tabelaDestino.toUpper();
-        auto columns = mColumns.constFind(table);
-        if (columns == mColumns.constEnd()) {
-            const QStringList list = usableColumns(mDictionary, mData, table);
-            columns = mColumns.insert(table, QSet<QString>(list.begin(), list.end()));
+        if (&type != mType) {
+            const QString table = type.tabelaDestino.toUpper();
+            auto found = mTables.constFind(table);
+            if (found == mTables.constEnd()) {
+                ReturnTable columns;
+                columns.name = table;
+                columns.names = usableColumns(mDictionary, mData, table);
+                for (qsizetype i = 0; i < columns.names.size(); ++i)
+                    columns.index.insert(columns.names[i], int(i));
+                found = mTables.insert(table, columns);
+            }
+            mType = &type;
+            mTable = &*found;
         }
-        mRow = {&type, table, {}};
-        if (columns->contains(mKeyColumn))
-            mRow.values.insert(mKeyColumn, mReturnKey);
+        // The table is looked up again whenever the record type changes:
+        // adding another table may move the ones before it.
+        mValues = QVariantList(mTable->names.size());
+        if (const int key = mTable->index.value(mKeyColumn, -1); key >= 0)
+            mValues[key] = mReturnKey;
     }
 
-    bool hasField(const QString &field) const override
-    {
-        return mColumns.value(mRow.table).contains(field.toUpper());
-    }
+    bool hasField(const QString &field) const override { return columnOf(field) >= 0; }
 
     bool holdsValue(const QString &field) const override
     {
-        const QVariant v = mRow.values.value(field.toUpper());
-        if (v.isNull())
+        const int column = columnOf(field);
+        const QVariant &v = column >= 0 ? mValues.at(column) : QVariant();
+        if (column < 0 || v.isNull())
             return false;
         if (v.metaType() == QMetaType::fromType<Decimal>())
             return !v.value<Decimal>().isZero();
         return !v.toString().isEmpty();
     }
 
-    void assign(const QString &field, const QVariant &value) override { mRow.values.insert(field.toUpper(), value); }
+    void assign(const QString &field, const QVariant &value) override
+    {
+        if (const int column = columnOf(field); column >= 0)
+            mValues[column] = value;
+    }
 
     void endRow() override
     {
-        mWriter.add(*mRow.type, mRow.table, mRow.values.keys(), mRow.values.values());
-        mRow = {};
+        QStringList columns;
+        QVariantList values;
+        for (qsizetype i = 0; i < mValues.size(); ++i) {
+            if (mValues.at(i).isNull())
+                continue;
+            columns.append(mTable->names.at(i));
+            values.append(mValues.at(i));
+        }
+        mWriter.add(*mType, mTable->name, columns, values);
     }
 
-    void cancelRow() override { mRow = {}; }
+    void cancelRow() override {}
 
     void flush() { mWriter.flush(); }
 
 private:
-    struct PendingRow
+    struct ReturnTable
     {
-        const EdiImportRecordType *type = nullptr;
-        QString table;
-        QMap<QString, QVariant> values;
+        QString name;
+        QStringList names;
+        QHash<QString, int> index;
     };
+
+    // Layout names are mostly written as the dictionary writes them: the
+    // name is tried as it stands before it is upper-cased.
+    int columnOf(const QString &field) const
+    {
+        auto at = mTable->index.constFind(field);
+        if (at == mTable->index.constEnd())
+            at = mTable->index.constFind(field.toUpper());
+        return at == mTable->index.constEnd() ? -1 : *at;
+    }
 
     Connection &mData;
     TableDictionary &mDictionary;
     QString mKeyColumn;
     QVariant mReturnKey;
     EdiChunkWriter mWriter;
-    QHash<QString, QSet<QString>> mColumns;
-    PendingRow mRow;
+    QHash<QString, ReturnTable> mTables;
+    const EdiImportRecordType *mType = nullptr;
+    const ReturnTable *mTable = nullptr;
+    QVariantList mValues;
 };
 
 } // namespace
