@@ -12,6 +12,8 @@
 namespace {
 
 const QString kSqlPrefix = QStringLiteral("SQL=");
+// Rows between two reports of a query's progress.
+constexpr int kEdiExportProgressRows = 500;
 
 // A query's parameters by name from the source row, else from the last row
 // of the previous record type's query.
@@ -109,8 +111,14 @@ void EdiExportRun::exportRow(const EdiExportLayout &layout, const RowSet &source
     const qsizetype logged = writer->log().size();
     QByteArray bytes;
     for (const auto &[type, rows] : std::as_const(results)) {
-        for (qsizetype r = 0; r < rows.rowCount(); ++r)
+        const int count = int(rows.rowCount());
+        for (int r = 0; r < count; ++r) {
+            if (rowProgress && r % kEdiExportProgressRows == 0)
+                rowProgress(r, count);
             bytes += writer->bytes(writer->line(*type, rows, r));
+        }
+        if (rowProgress)
+            rowProgress(count, count);
     }
     mLog.append(writer->log().mid(logged));
     mFiles.append(*path, bytes);

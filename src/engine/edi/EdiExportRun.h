@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class Connection;
@@ -48,6 +49,10 @@ public:
     // Writes every file; throws UserError naming a file that could not be
     // written.
     QList<File> finish();
+
+    // Rows of the record-type query being written (row, rows), now and
+    // then while its lines are made.
+    std::function<void(int row, int rows)> rowProgress;
 
     const QStringList &log() const { return mLog; }
     bool hadErrors() const { return mErrors; }

@@ -1,5 +1,7 @@
 #include "engine/edi/EdiFileReader.h"
 
+#include <algorithm>
+
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/install/PasswordDigest.h"
@@ -206,9 +208,18 @@ void EdiFileReader::readField(const EdiImportField &field, const EdiImportRecord
             if (!markerText.isEmpty())
                 sink.assign(field.campo, markerText);
         } else if (field.tipo == QLatin1String("I") && !delimited) {
-            const QString dmy = ediCopy(text, 7, 2) + QLatin1Char('/') + ediCopy(text, 5, 2) + QLatin1Char('/')
-                                + ediCopy(text, 1, 4);
-            const QDate date = QDate::fromString(dmy, QStringLiteral("dd/MM/yyyy"));
+            const QString day = ediCopy(text, 7, 2), month = ediCopy(text, 5, 2), year = ediCopy(text, 1, 4);
+            const QString dmy = day + QLatin1Char('/') + month + QLatin1Char('/') + year;
+            // Read by hand: a date parser per field is most of a large
+            // file's reading time.
+            const auto digits = [](const QString &piece, qsizetype size) {
+                return piece.size() == size && std::all_of(piece.begin(), piece.end(), [](QChar c) {
+                           return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                       });
+            };
+            const QDate date = digits(day, 2) && digits(month, 2) && digits(year, 4)
+                                   ? QDate(year.toInt(), month.toInt(), day.toInt())
+                                   : QDate();
             if (!date.isValid())
                 throw UserError(QStringLiteral("'%1' is not a valid date").arg(dmy));
             sink.assign(field.campo, date);

@@ -57,9 +57,9 @@ QString EdiLineWriter::line(const EdiExportRecordType &type, const RowSet &rows,
 {
     const bool fixed = mLayout.tipo == int(EdiFileKind::FixedColumns);
     const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
+    // A fixed line is its blank buffer of kLineColumns columns cut to the
+    // highest one filled: it grows in blanks only as far as its fields go.
     QString text;
-    if (fixed)
-        text = QString(kLineColumns, QLatin1Char(' '));
     int highest = 0;
     bool first = true;
     for (const EdiExportField &field : type.fields) {
@@ -85,6 +85,9 @@ QString EdiLineWriter::line(const EdiExportRecordType &type, const RowSet &rows,
                 mLog.append(fieldError(field, type));
                 continue;
             }
+            const qsizetype end = field.posicao - 1 + value.size();
+            if (text.size() < end)
+                text.resize(end, QLatin1Char(' '));
             text.replace(field.posicao - 1, value.size(), value);
             highest = std::max(highest, int(field.posicao + value.size() - 1));
         } else {

@@ -4,6 +4,7 @@
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
 #include "common/dictionary/TableDictionary.h"
+#include "engine/edi/EdiChunkWriter.h"
 #include "engine/edi/EdiFileReader.h"
 #include "engine/edi/EdiRowSink.h"
 #include "engine/form/DictionarySql.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
-#include <QSet>
 
 namespace {
 
@@ -28,139 +28,104 @@ QStringList usableColumns(TableDictionary &dictionary, const Connection &data, c
     return columns;
 }
 
-bool mayBeRetriedRowByRow(const DatabaseError &e)
-{
-    return e.kind() != DbErrorKind::ConnectionFailed && e.kind() != DbErrorKind::Busy;
-}
-
 class ReturnTablesSink final : public EdiRowSink
 {
 public:
     ReturnTablesSink(Connection &data, TableDictionary &dictionary, const EdiImportLayout &layout,
                      const QString &keyColumn, const QVariant &returnKey, int chunkSize, QStringList &errors)
-        : mData(data), mDictionary(dictionary), mLayout(layout), mKeyColumn(keyColumn), mReturnKey(returnKey),
-          mChunkSize(chunkSize), mErrors(errors)
+        : mData(data), mDictionary(dictionary), mKeyColumn(keyColumn), mReturnKey(returnKey),
+          mWriter(data, layout, errors, chunkSize)
     {
     }
 
-    int rowsStored() const { return mStored; }
+    int rowsStored() const { return mWriter.rowsStored(); }
 
     void beginRow(const EdiImportRecordType &type) override
     {
-        const QString table = type.tabelaDestino.toUpper();
-        auto columns = mColumns.constFind(table);
-        if (columns == mColumns.constEnd()) {
-            const QStringList list = usableColumns(mDictionary, mData, table);
-            columns = mColumns.insert(table, QSet<QString>(list.begin(), list.end()));
+        if (&type != mType) {
+            const QString table = type.tabelaDestino.toUpper();
+            auto found = mTables.constFind(table);
+            if (found == mTables.constEnd()) {
+                ReturnTable columns;
+                columns.name = table;
+                columns.names = usableColumns(mDictionary, mData, table);
+                for (qsizetype i = 0; i < columns.names.size(); ++i)
+                    columns.index.insert(columns.names[i], int(i));
+                found = mTables.insert(table, columns);
+            }
+            mType = &type;
+            mTable = &*found;
         }
-        mRow = {&type, table, {}};
-        if (columns->contains(mKeyColumn))
-            mRow.values.insert(mKeyColumn, mReturnKey);
+        // The table is looked up again whenever the record type changes:
+        // adding another table may move the ones before it.
+        mValues = QVariantList(mTable->names.size());
+        if (const int key = mTable->index.value(mKeyColumn, -1); key >= 0)
+            mValues[key] = mReturnKey;
     }
 
-    bool hasField(const QString &field) const override
-    {
-        return mColumns.value(mRow.table).contains(field.toUpper());
-    }
+    bool hasField(const QString &field) const override { return columnOf(field) >= 0; }
 
     bool holdsValue(const QString &field) const override
     {
-        const QVariant v = mRow.values.value(field.toUpper());
-        if (v.isNull())
+        const int column = columnOf(field);
+        const QVariant &v = column >= 0 ? mValues.at(column) : QVariant();
+        if (column < 0 || v.isNull())
             return false;
         if (v.metaType() == QMetaType::fromType<Decimal>())
             return !v.value<Decimal>().isZero();
         return !v.toString().isEmpty();
     }
 
-    void assign(const QString &field, const QVariant &value) override { mRow.values.insert(field.toUpper(), value); }
+    void assign(const QString &field, const QVariant &value) override
+    {
+        if (const int column = columnOf(field); column >= 0)
+            mValues[column] = value;
+    }
 
     void endRow() override
     {
-        mPending.append(std::move(mRow));
-        mRow = {};
-        if (mPending.size() >= mChunkSize)
-            flush();
+        QStringList columns;
+        QVariantList values;
+        for (qsizetype i = 0; i < mValues.size(); ++i) {
+            if (mValues.at(i).isNull())
+                continue;
+            columns.append(mTable->names.at(i));
+            values.append(mValues.at(i));
+        }
+        mWriter.add(*mType, mTable->name, columns, values);
     }
 
-    void cancelRow() override { mRow = {}; }
+    void cancelRow() override {}
 
-    void flush()
-    {
-        if (mPending.isEmpty())
-            return;
-        QList<Connection::PositionalStatement> statements;
-        statements.reserve(mPending.size());
-        for (const PendingRow &row : std::as_const(mPending))
-            statements.append(statementOf(row));
-        bool written = false;
-        try {
-            Savepoint chunk(mData);
-            mData.executePositionalBatch(statements);
-            chunk.commit();
-            written = true;
-        } catch (const DatabaseError &e) {
-            if (!mayBeRetriedRowByRow(e))
-                throw;
-        }
-        if (written) {
-            mStored += int(mPending.size());
-        } else {
-            // Row by row, so that only the rows that cannot be stored stay out.
-            for (qsizetype i = 0; i < mPending.size(); ++i) {
-                try {
-                    Savepoint one(mData);
-                    mData.queryPositional(statements[i].sql, statements[i].values);
-                    one.commit();
-                    ++mStored;
-                } catch (const DatabaseError &e) {
-                    if (!mayBeRetriedRowByRow(e))
-                        throw;
-                    mErrors.append(EdiFileReader::storeError(mLayout, *mPending[i].type));
-                }
-            }
-        }
-        mPending.clear();
-    }
+    void flush() { mWriter.flush(); }
 
 private:
-    struct PendingRow
+    struct ReturnTable
     {
-        const EdiImportRecordType *type = nullptr;
-        QString table;
-        QMap<QString, QVariant> values;
+        QString name;
+        QStringList names;
+        QHash<QString, int> index;
     };
 
-    Connection::PositionalStatement statementOf(const PendingRow &row)
+    // Layout names are mostly written as the dictionary writes them: the
+    // name is tried as it stands before it is upper-cased.
+    int columnOf(const QString &field) const
     {
-        const QStringList columns = row.values.keys();
-        const QString shape = row.table + QLatin1Char('(') + columns.join(QLatin1Char(',')) + QLatin1Char(')');
-        auto text = mInsertTexts.constFind(shape);
-        if (text == mInsertTexts.constEnd()) {
-            QStringList marks;
-            for (int i = 1; i <= columns.size(); ++i)
-                marks.append(mData.dialect().placeholder(i));
-            const QString sql = columns.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(row.table)
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(row.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-            text = mInsertTexts.insert(shape, sql);
-        }
-        return {*text, row.values.values()};
+        auto at = mTable->index.constFind(field);
+        if (at == mTable->index.constEnd())
+            at = mTable->index.constFind(field.toUpper());
+        return at == mTable->index.constEnd() ? -1 : *at;
     }
 
     Connection &mData;
     TableDictionary &mDictionary;
-    const EdiImportLayout &mLayout;
     QString mKeyColumn;
     QVariant mReturnKey;
-    int mChunkSize;
-    QStringList &mErrors;
-    QHash<QString, QSet<QString>> mColumns;
-    QHash<QString, QString> mInsertTexts;
-    PendingRow mRow;
-    QList<PendingRow> mPending;
-    int mStored = 0;
+    EdiChunkWriter mWriter;
+    QHash<QString, ReturnTable> mTables;
+    const EdiImportRecordType *mType = nullptr;
+    const ReturnTable *mTable = nullptr;
+    QVariantList mValues;
 };
 
 } // namespace

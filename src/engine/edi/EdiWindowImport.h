@@ -10,12 +10,20 @@
 //   Destino") are all found before the master is stored, the details are
 //   replaced or any row is added; the file then stays for a re-run.
 // - The rows join the window's operation (a browsing window starts an
-//   edit), so its save stores them and its cancel drops them.
+//   edit), so its save stores them and its cancel drops them. They go to
+//   the tables in chunks on the window's transaction (see EdiChunkWriter),
+//   each row starting from the values an append of its dataset gives, and
+//   the window's datasets are read again once at the end. The window's
+//   writes still waiting for the save are made first (on SQLite the window
+//   then holds its write lock until its save or cancel).
+// - A stop while the rows are written (a lost connection, a backup that
+//   cannot be made) undoes everything the import wrote: the replaced
+//   details come back, none of the file's rows stay, and the file stays.
 // - RulesActive is off while rows are added and on again on every exit.
 // - A field that does not read and a row that cannot be stored are
-//   collected with the system's texts; the row is cancelled before the next
-//   line and the import goes on. The caller shows them in one list (or
-//   writes them to the agent's log) instead of a box per field.
+//   collected with the system's texts and the import goes on with the next
+//   line. The caller shows them in one list (or writes them to the agent's
+//   log) instead of a box per field.
 // - A copy of the file is kept under the install root before it is read
 //   ("BACKUP_EDI_..."), under a name of its own even when two imports fall
 //   in one millisecond; the file itself is deleted once it is read.
@@ -59,6 +67,10 @@ public:
     std::function<void(const QString &text)> trace;
     // The moment of the backup's name; now when not set.
     QDateTime backupMoment;
+    // Lines read so far of the file's lines, now and then while it is read.
+    std::function<void(int line, int lines)> progress;
+    // Rows per chunk sent to the server.
+    void setChunkSize(int rows) { mChunkSize = std::max(rows, 1); }
 
     // "BACKUP_EDI_" + year, month, day, millisecond, second, minute (no
     // leading zeros) + ".TXT".
@@ -71,4 +83,5 @@ private:
     RecordOperations &mRecords;
     QString mEdiFolder;
     QString mInstallRoot;
+    int mChunkSize = 500;
 };

@@ -256,6 +256,7 @@ void EdiWindowServices::importIntoWindow(const QList<EdiImportLayout> &layouts, 
     import.agentEcho = agentEcho;
     if (mForm.debugActive)
         import.trace = [&view](const QString &text) { view.log(text); };
+    import.progress = [&view](int line, int lines) { view.setProgress(1, line, lines); };
     const EdiWindowImport::Outcome outcome = import.importFile(layouts, index, path);
     if (!outcome.errors.isEmpty()) {
         mErrors = true;
@@ -524,6 +525,21 @@ void EdiWindowServices::generate(EdiTransferView &view)
     if (layouts.isEmpty())
         throw UserError(kNoLayout);
 
+    // A layout the first source row names by its identifier field writes
+    // into a folder the user types, unless its names come from a stored SQL.
+    QString typedFolder;
+    if (!layouts.first().identificadorCampo.trimmed().isEmpty()) {
+        const EdiExportLayout *current = &layouts.first();
+        const QVariant v = source.isEmpty() ? QVariant()
+                                            : source.value(0, current->identificadorCampo.trimmed().toUpper());
+        for (const EdiExportLayout &l : layouts) {
+            if (!v.isNull() && l.identificadorChave == v.toString())
+                current = &l;
+        }
+        if (!current->arquivo.startsWith(QLatin1String("SQL="), Qt::CaseInsensitive) && askParameter)
+            typedFolder = askParameter(QStringLiteral("Local para Gravação dos Arquivos")).value_or(QString()).trimmed();
+    }
+
     mRobot = {};
     view.begin();
     view.setPhase(QStringLiteral("Gerando Arquivos"));
@@ -535,6 +551,7 @@ void EdiWindowServices::generate(EdiTransferView &view)
     }
 
     EdiExportRun run(*mSession.dicionario, mForm.sql(), mEdiFolder, mSession.installRoot);
+    run.rowProgress = [&view](int row, int rows) { view.setProgress(1, row, rows); };
     // The source row of each first column, for the files' own FTP settings.
     QHash<QString, qsizetype> rowOf;
     for (qsizetype row = 0; row < source.rowCount() && !view.isCancelled(); ++row) {
@@ -556,10 +573,23 @@ void EdiWindowServices::generate(EdiTransferView &view)
             }
         }
         if (chosen) {
-            run.exportRow(*chosen, source, row);
+            run.exportRow(*chosen, source, row, typedFolder);
         } else {
             for (const EdiExportLayout &l : layouts)
-                run.exportRow(l, source, row);
+                run.exportRow(l, source, row, typedFolder);
+        }
+    }
+    // A logistic operator's window sends through the operator's robot when
+    // the window's own settings named no layout.
+    if (mRobot.ediExport.isEmpty()) {
+        const Field *operador = mForm.model().masterDataSet().findField(QStringLiteral("OPERADOR_LOGISTICO"));
+        if (operador && operador->asInteger() > 0) {
+            const RowSet robot = mForm.connection().select(
+                QStringLiteral("SELECT EDI_EXPORT, FTP, USUARIO, SENHA, CAMINHO_EXPORT, TIPO, ARQUIVO_ZIP "
+                               "FROM OPERADORES_LOGISTICO WHERE OPERADOR_LOGISTICO = :OPERADOR"),
+                {{QStringLiteral("OPERADOR"), operador->value()}});
+            if (!robot.isEmpty())
+                mRobot.takeFrom(robot, 0);
         }
     }
     QList<EdiExportRun::File> files;

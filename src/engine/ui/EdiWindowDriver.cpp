@@ -5,6 +5,8 @@
 #include "common/session/SessionState.h"
 #include "common/session/WindowShell.h"
 #include "engine/edi/EdiWindowServices.h"
+#include "engine/form/FormSession.h"
+#include "engine/records/RecordOperations.h"
 #include "engine/ui/TFEDI_Transf.h"
 #include "engine/ui/TFExecute.h"
 
@@ -63,6 +65,15 @@ void EdiWindowDriver::press(TFExecute &window, const std::function<void()> &work
     } reset{window, std::move(asked)};
     window.records().insert();
     try {
+        // Both buttons want a stored record ("Primeiramente confirme o
+        // registro..."), which a user gets by confirming it: a window that
+        // numbers its key at the save has its new record stored first, as
+        // the import stores a master being typed. Nobody is there to fill a
+        // required field: such a window stops the pass with its message.
+        Dataset &master = window.session().model().masterDataSet();
+        const QVariant key = window.session().model().masterKeyValue();
+        if (master.state() == DatasetState::Insert && (key.isNull() || key.toString().trimmed().isEmpty()))
+            window.records().commitMasterHeader(&master);
         work();
         window.savePipeline().run();
     } catch (...) {

@@ -1,7 +1,9 @@
 // The EDI agent's hands on the form windows: finds the window "FORM_" +
 // code through the shell (the registry's case-insensitive name) or opens
 // it, and presses insert, generate or receive, and save as a user would,
-// through the window's record operations, EDI services and save. The
+// through the window's record operations, EDI services and save. A new
+// record whose key the table gives at the save is stored before generate
+// or receive, which both want a stored record. The
 // presses throw (the toolbar's handlers would report instead), so an error
 // ends the agent's pass with its message. The transfer window of a driven
 // window never waits for a user and gives up after the installation's

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void exportWritesTheOrder();
     void ftpRobotReceivesAndSends();
     void agentPressesTheWindow();
+    void agentImportsIntoNewRecords();
     void purchaseOrdersToTwoSuppliers();
 };
 
@@ -61,6 +63,16 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// A file the agent takes at once: written two minutes ago, as far as its
+// time tells.
+void writeSettledFile(const QString &path, const QByteArray &bytes)
+{
+    writeFile(path, bytes);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
 }
 
 QByteArray readAll(const QString &path)
@@ -150,6 +162,38 @@ void TestEdiWindow::importIntoTheItems()
     QCOMPARE(backups.size(), 1);
     QCOMPARE(readAll(QDir(s.installRoot).filePath(backups.first())), items);
     QVERIFY(w->session().switches().rules);
+
+    // The rows go to the table together: one the table refuses (a product
+    // already on the order) stays out with its message, the rows around it
+    // are kept and shown, and the bar counted the file's lines.
+    const QString schema = s.dados->schemaOf(env.inst->environment().dataDatabase);
+    s.dados->execute(s.dados->dialect().createIndex(schema, QStringLiteral("IX_ITENS_PEDIDO_PRODUTO"),
+                                                    QStringLiteral("PEDIDOS_ITENS"),
+                                                    {QStringLiteral("PEDIDO"), QStringLiteral("PRODUTO")}, true));
+    s.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO, PRECO) VALUES ('P3', 'Tres', 0)"));
+    writeFile(QDir(folder).filePath(QStringLiteral("mais.txt")), "2P3           00010000000000700\r\n"
+                                                                 "2P1           00010000000000900\r\n"
+                                                                 "2P4           00010000000000800\r\n"
+                                                                 "2P3           00010000000000600\r\n");
+    s.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO, PRECO) VALUES ('P4', 'Quatro', 0)"));
+    w->edi().ediImportFile = QStringLiteral("mais.txt");
+    w->toolButton(QStringLiteral("SpeedButton20"))->click();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(w->EDITransf()->Label1->text(), QStringLiteral("******* COM ERROS *******"));
+    const QString refused = QStringLiteral("Erro ao Gravar o EDI\nEDI:ITENS-Itens do Parceiro\nTipo Registro:2");
+    QCOMPARE(w->EDITransf()->Memo1->toPlainText().count(refused), 2);
+    QCOMPARE(w->EDITransf()->ProgressBar1->maximum(), 4);
+    Dataset &itemsShown = w->session().model().dataSet(1);
+    QCOMPARE(itemsShown.rowCount(), 4);
+    w->toolButton(QStringLiteral("SpeedButton3"))->click();
+    QCOMPARE(env.reported, QStringList());
+    const RowSet after = w->session().connection().select(
+        QStringLiteral("SELECT PRODUTO, PRECO FROM PEDIDOS_ITENS WHERE PEDIDO = 2 ORDER BY ITEM"));
+    QCOMPARE(after.rowCount(), 4);
+    QCOMPARE(after.value(2, 0).toString(), QStringLiteral("P3"));
+    QCOMPARE(Decimal::fromVariant(after.value(2, 1)).value_or(Decimal()), Decimal::fromMantissa(700, 2));
+    QCOMPARE(after.value(3, 0).toString(), QStringLiteral("P4"));
+    QVERIFY(w->session().switches().rules);
 }
 
 void TestEdiWindow::exportWritesTheOrder()
@@ -175,6 +219,27 @@ void TestEdiWindow::exportWritesTheOrder()
     QCOMPARE(env.reported, QStringList());
     QCOMPARE(w->EDITransf()->Label1->text(), QStringLiteral("Geração dos Arquivos Concluída"));
     QCOMPARE(readAll(QDir(s.installRoot).filePath(QStringLiteral("EDI/2.txt"))), QByteArray("00002    20,00\r\n"));
+
+    // A layout the order names by its identifier field writes into the
+    // folder the user types for it, which must lie in the EDI folder.
+    d.execute(QStringLiteral("UPDATE EDI_EXPORT SET IDENTIFICADOR_CAMPO = 'PEDIDO', IDENTIFICADOR_CHAVE = '2'"));
+    QStringList asked;
+    QString typed = QStringLiteral("SAIDA");
+    w->edi().askParameter = [&](const QString &label) -> std::optional<QString> {
+        asked << label;
+        return typed;
+    };
+    w->toolButton(QStringLiteral("SpeedButton22"))->click();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(asked, QStringList{QStringLiteral("Local para Gravação dos Arquivos")});
+    QCOMPARE(readAll(QDir(s.installRoot).filePath(QStringLiteral("EDI/SAIDA/2.txt"))), QByteArray("00002    20,00\r\n"));
+    typed = QStringLiteral("../FORA");
+    w->toolButton(QStringLiteral("SpeedButton22"))->click();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(w->EDITransf()->Label1->text(), QStringLiteral("Atenção:"));
+    QVERIFY2(w->EDITransf()->Memo1->toPlainText().contains(QStringLiteral("FORA")),
+             qPrintable(w->EDITransf()->Memo1->toPlainText()));
+    QVERIFY(!QFile::exists(QDir(s.installRoot).filePath(QStringLiteral("FORA/2.txt"))));
 
     // Without the right nothing is written.
     s.dados->execute(QStringLiteral("UPDATE USUARIOS_FORMULARIOS SET EDI_EXPORT = 'N' WHERE USUARIO = 1"));
@@ -332,24 +397,20 @@ void TestEdiWindow::agentPressesTheWindow()
     s.settings.ediAgentAttempts = 2;
     s.dados->execute(QStringLiteral("INSERT INTO AGENTE_EDI (TIPO, FORMULARIO, CAMINHO) VALUES ('I', 'PEDIDOS', 'AGENTE/')"));
     const QString folder = QDir(s.installRoot).filePath(QStringLiteral("EDI/AGENTE"));
-    const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
-    for (const char *name : {"a.txt", "b.txt"}) {
-        writeFile(QDir(folder).filePath(QLatin1String(name)), "2P1           00015000000012345\r\n");
-        QFile f(QDir(folder).filePath(QLatin1String(name)));
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
-    }
+    for (const char *name : {"a.txt", "b.txt"})
+        writeSettledFile(QDir(folder).filePath(QLatin1String(name)), "2P1           00015000000012345\r\n");
     ChildWindowShell shell(s, registerEngineWindows);
     QStringList lines;
     const auto line = [&](const QString &text) { lines << text; };
     EdiWindowDriver driver(shell, line);
     const QString ediFolder = QDir(s.installRoot).filePath(QStringLiteral("EDI"));
 
-    // The order window numbers its key at the save: the receive button
-    // refuses a master without one, and the pass ends with that message,
-    // the window opened by its registry name and left without an operation.
+    // The agent stores the new order before pressing receive, and nobody
+    // is there to fill its required client: the pass ends with that
+    // message, the window opened by its registry name and left without an
+    // operation, the files kept.
     QVERIFY(!EdiAgentPass(*s.dados, driver, ediFolder, s.installRoot, line).run());
-    QCOMPARE(lines, QStringList{QStringLiteral("Primeiramente confirme o registro...")});
+    QCOMPARE(lines, QStringList{QStringLiteral("Campo \"Cliente\" Preenchimento Obrigatório...")});
     QCOMPARE(env.reported, QStringList());
     auto windows = shell.childrenOf<TFExecute>();
     QCOMPARE(windows.size(), 1);
@@ -362,6 +423,95 @@ void TestEdiWindow::agentPressesTheWindow()
     QVERIFY(EdiAgentPass(*s.dados, driver, ediFolder, s.installRoot, line).run());
     QCOMPARE(lines, QStringList{QStringLiteral("Formulário PEDIDOS com Operação Pendente: Ignorado Nesta Passagem")});
     QCOMPARE(shell.childrenOf<TFExecute>().size(), 1);
+}
+
+void TestEdiWindow::agentImportsIntoNewRecords()
+{
+    TEST_INSTALLATION(inst);
+    FormWindowEnv env(std::move(inst));
+    SessionState &s = env.session;
+    s.installRoot = env.inst->root();
+    s.settings.ediAgentAttempts = 2;
+    Connection &data = *s.dados;
+    Connection &d = *s.dicionario;
+    // A form whose key the table numbers at the save.
+    TableDef batches = DictionaryRows::table(
+        QStringLiteral("LOTES_EDI"), QStringLiteral("Lotes"), 900030,
+        {DictionaryRows::field(QStringLiteral("LOTE"), QStringLiteral("Lote"), QStringLiteral("+"), 10),
+         DictionaryRows::field(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), QStringLiteral("A"), 40)});
+    batches.details.append({10, QStringLiteral("LOTES_EDI_ITENS")});
+    const TableDef items = DictionaryRows::table(
+        QStringLiteral("LOTES_EDI_ITENS"), QStringLiteral("Itens dos Lotes"), 900031,
+        {DictionaryRows::field(QStringLiteral("ITEM"), QStringLiteral("Item"), QStringLiteral("+"), 10),
+         DictionaryRows::field(QStringLiteral("LOTE"), QStringLiteral("Lote"), QStringLiteral("N"), 10, 0),
+         DictionaryRows::field(QStringLiteral("PRODUTO"), QStringLiteral("Produto"), QStringLiteral("A"), 13),
+         DictionaryRows::field(QStringLiteral("QTD"), QStringLiteral("Quantidade"), QStringLiteral("N"), 15, 3)});
+    SampleBusinessTables::add(d, data, {items, batches});
+    FormDef form;
+    form.formulario = QStringLiteral("LOTES");
+    form.descricao = QStringLiteral("Lotes Recebidos");
+    form.numid = 900032;
+    form.views << SampleBusiness::view(10, 2, batches, QStringLiteral("Lote"))
+               << SampleBusiness::view(20, 1, items, QStringLiteral("Itens"));
+    DictionaryRows::writeForm(d, form);
+    s.user.load(data.select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+    data.execute(QStringLiteral("INSERT INTO USUARIOS_FORMULARIOS (USUARIO, FORMULARIO, INCLUSAO, ALTERACAO, EXCLUSAO, "
+                                "NAVEGACAO, CANCELAMENTO, EDI_IMPORT) VALUES (1, 'LOTES', 'S', 'S', 'S', 'S', 'S', 'S')"));
+    d.execute(QStringLiteral("INSERT INTO EDI (EDI, DESCRICAO, TIPO, TIPO_POSICAO, TIPO_TAMANHO, FORMULARIO) "
+                             "VALUES ('LOTE_IN', 'Lote', 1, 1, 1, 'LOTES')"));
+    d.execute(QStringLiteral("INSERT INTO EDI_REGISTROS (EDI, TIPO_REGISTRO, DESCRICAO, TABELA_DESTINO) VALUES "
+                             "('LOTE_IN', '2', 'Item', 'LOTES_EDI_ITENS')"));
+    for (const char *row : {"('LOTE_IN', '2', 1, 'PRODUTO', 'A', 2, 13, 0)", "('LOTE_IN', '2', 2, 'QTD', 'N', 15, 7, 3)"})
+        d.execute(QStringLiteral("INSERT INTO EDI_TXT (EDI, TIPO_REGISTRO, ORDEM, CAMPO, TIPO, POSICAO, TAMANHO, DECIMAIS) "
+                                 "VALUES %1")
+                      .arg(QLatin1String(row)));
+    data.execute(QStringLiteral("INSERT INTO AGENTE_EDI (TIPO, FORMULARIO, CAMINHO) VALUES ('I', 'LOTES', 'AGENTE/')"));
+    const QString folder = QDir(s.installRoot).filePath(QStringLiteral("EDI/AGENTE"));
+    writeSettledFile(QDir(folder).filePath(QStringLiteral("a.txt")), "2MEIA         0001500\r\n2LUVA         0000250\r\n");
+    writeSettledFile(QDir(folder).filePath(QStringLiteral("b.txt")), "2CAMISA       0002000\r\n");
+    writeSettledFile(QDir(folder).filePath(QStringLiteral("c.txt")), "2CALCA        0001000\r\n");
+    ChildWindowShell shell(s, registerEngineWindows);
+    QStringList lines;
+    EdiWindowDriver driver(shell, [&](const QString &text) { lines << text; });
+    const auto pass = [&] {
+        return EdiAgentPass(*s.dados, driver, QDir(s.installRoot).filePath(QStringLiteral("EDI")), s.installRoot,
+                            [&](const QString &text) { lines << text; })
+            .run();
+    };
+
+    // Each file a new record, stored by the agent before the receive, its
+    // lines in that record's items, saved; the folder empties.
+    QVERIFY2(pass(), qPrintable(lines.join(u'|')));
+    QVERIFY2(env.reported.isEmpty(), qPrintable(env.reported.join(u'|') + lines.join(u'|')));
+    QStringList processed;
+    for (const QString &text : std::as_const(lines)) {
+        if (text.startsWith(QStringLiteral("Importação:")))
+            processed << text;
+    }
+    QCOMPARE(processed, (QStringList{QStringLiteral("Importação:LOTES Arquivo=AGENTE/a.txt PROCESSADO"),
+                                     QStringLiteral("Importação:LOTES Arquivo=AGENTE/b.txt PROCESSADO"),
+                                     QStringLiteral("Importação:LOTES Arquivo=AGENTE/c.txt PROCESSADO")}));
+    QVERIFY(lines.contains(QStringLiteral("2LUVA         0000250")));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    QCOMPARE(data.selectValue(QStringLiteral("SELECT COUNT(*) FROM LOTES_EDI")).toInt(), 3);
+    const RowSet stored = data.select(QStringLiteral("SELECT I.PRODUTO, I.QTD, L.LOTE FROM LOTES_EDI_ITENS I "
+                                                     "JOIN LOTES_EDI L ON L.LOTE = I.LOTE ORDER BY I.ITEM"));
+    QCOMPARE(stored.rowCount(), 4);
+    QCOMPARE(stored.value(0, 0).toString(), QStringLiteral("MEIA"));
+    QCOMPARE(Decimal::fromVariant(stored.value(1, 1)).value_or(Decimal()), Decimal::fromMantissa(250, 3));
+    QCOMPARE(stored.value(2, 0).toString(), QStringLiteral("CAMISA"));
+    QCOMPARE(stored.value(0, 2), stored.value(1, 2));
+    QVERIFY(stored.value(1, 2) != stored.value(2, 2));
+    QVERIFY(stored.value(2, 2) != stored.value(3, 2));
+    const auto windows = shell.childrenOf<TFExecute>();
+    QCOMPARE(windows.size(), 1);
+    QVERIFY(!windows.first()->session().operationPending());
+
+    // An empty folder: nothing is pressed and nothing is written.
+    lines.clear();
+    QVERIFY(pass());
+    QCOMPARE(lines, QStringList());
+    QCOMPARE(data.selectValue(QStringLiteral("SELECT COUNT(*) FROM LOTES_EDI")).toInt(), 3);
 }
 
 void TestEdiWindow::purchaseOrdersToTwoSuppliers()
@@ -382,7 +532,8 @@ void TestEdiWindow::purchaseOrdersToTwoSuppliers()
     const TableDef suggestions = DictionaryRows::table(
         QStringLiteral("TRANSFORMACOES_SUGESTOES"), QStringLiteral("Sugestões"), 900020,
         {DictionaryRows::field(QStringLiteral("SUGESTAO_COMPRA"), QStringLiteral("Sugestão"), QStringLiteral("N"), 10, 0),
-         DictionaryRows::field(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), QStringLiteral("A"), 40)});
+         DictionaryRows::field(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), QStringLiteral("A"), 40),
+         DictionaryRows::field(QStringLiteral("OPERADOR_LOGISTICO"), QStringLiteral("Operador"), QStringLiteral("N"), 10, 0)});
     // Through the designer's DDL, with the columns every form's table has.
     SampleBusinessTables::add(d, data, {suggestions});
     FormDef form;
@@ -439,6 +590,21 @@ void TestEdiWindow::purchaseOrdersToTwoSuppliers()
     QCOMPARE(sent.rowCount(), 3);
     QCOMPARE(sent.value(0, 0).toInt(), 101);
     QCOMPARE(sent.value(1, 0).toInt(), 102);
+
+    // A suggestion of a logistic operator sends through the operator's
+    // robot, whatever the suppliers' own.
+    data.execute(QStringLiteral("INSERT INTO OPERADORES_LOGISTICO (OPERADOR_LOGISTICO, EDI_EXPORT, FTP, USUARIO, SENHA, "
+                                "CAMINHO_EXPORT, TIPO) VALUES (5, 'PC', :H, 'fa', 'pa', 'OPER', 2)"),
+                 {{QStringLiteral("H"), first.host()}});
+    QDir().mkpath(first.root() + QStringLiteral("/OPER"));
+    data.execute(QStringLiteral("INSERT INTO TRANSFORMACOES_SUGESTOES (SUGESTAO_COMPRA, DESCRICAO, OPERADOR_LOGISTICO) "
+                                "VALUES (8, 'Operador', 5)"));
+    w->filterToRecord(8);
+    w->toolButton(QStringLiteral("SpeedButton22"))->click();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(w->EDITransf()->Label1->text(), QStringLiteral("Geração dos Arquivos Concluída"));
+    QCOMPARE(readAll(first.root() + QStringLiteral("/OPER/104.txt")), QByteArray("10410\r\n"));
+    QCOMPARE(data.selectValue(QStringLiteral("SELECT COUNT(*) FROM EDI_ENVIADOS WHERE REGISTRO = 104")).toInt(), 1);
 }
 
 QTEST_MAIN(TestEdiWindow)
