@@ -618,7 +618,7 @@ QObject *TFCRM::openForm(const OpenRequest &request, bool press, bool edit, Task
     // recordSaved is the form window's own signal, reached by name: the
     // form window is asked for through the factory, never included.
     mCallers.insert(form, caller ? int(caller - mTabs.data()) : -1);
-    connect(form, SIGNAL(recordSaved(QString,QString)), this, SLOT(onFormSaved(QString,QString)));
+    connect(form, SIGNAL(recordSaved(QString,QString,QString)), this, SLOT(onFormSaved(QString,QString,QString)));
     connect(form, &QObject::destroyed, this, [this, form] { mCallers.remove(form); });
     if (press)
         QMetaObject::invokeMethod(form, "startForCaller", Q_ARG(bool, edit));
@@ -654,7 +654,7 @@ void TFCRM::AlterarCadastroClick()
     }
 }
 
-void TFCRM::onFormSaved(const QString &formCode, const QString &key)
+void TFCRM::onFormSaved(const QString &formCode, const QString &key, const QString &masterText)
 {
     const int callerTab = mCallers.value(sender(), -1);
     const QString code = formCode.toUpper();
@@ -668,15 +668,12 @@ void TFCRM::onFormSaved(const QString &formCode, const QString &key)
         } else if (code.startsWith(QLatin1String("OPORTUNIDADES"))) {
             readOpportunities(currentOportunidade());
         } else if (code == QLatin1String("PESSOAS_JURIDICAS") || code == QLatin1String("PESSOAS_FISICAS")) {
-            // The saved account is found by its key: the form hands over
-            // the key alone.
-            Edit1->clear();
-            EditCidade->clear();
-            EditFone->clear();
-            EditCpfCnpj->clear();
-            EditEntidade->setText(key);
+            // The saved account's name (its form's third field) is searched
+            // for with the other boxes as they are, back on its key.
+            Edit1->setText(masterText);
             mAccountsClause = {};
-            mAccountsSearch = CrmService::entitySearch({{}, key, {}, {}, {}});
+            mAccountsSearch = CrmService::entitySearch(
+                {Edit1->text(), EditEntidade->text(), EditCidade->text(), EditFone->text(), EditCpfCnpj->text()});
             readAccounts(key.toLongLong());
         }
     });

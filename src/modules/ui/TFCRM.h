@@ -145,7 +145,7 @@ Q_SIGNALS:
     void listsRead();
 
 private Q_SLOTS:
-    void onFormSaved(const QString &formCode, const QString &key);
+    void onFormSaved(const QString &formCode, const QString &key, const QString &masterText);
 
 protected:
     void changeEvent(QEvent *event) override;

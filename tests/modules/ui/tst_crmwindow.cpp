@@ -1,9 +1,10 @@
 // The CRM window offscreen with the program's real registrations and the
 // real form windows its buttons open, on both backends: lists and
 // searches, an action included from the CRM and saved in its form window
-// (the list re-read on it), the action dialog's results, "Alterar
-// Cadastro" on an account that is company and person, the task tabs, and
-// messages imported from a mailbox the test SMTP server delivered them into.
+// (the list re-read on it) and confirmed, a message filed under the
+// account, the action dialog's results, "Alterar Cadastro" on an account
+// that is company and person, the task tabs, and messages imported from a
+// mailbox the test SMTP server delivered them into.
 #include "ChildWindowShell.h"
 #include "CrmTables.h"
 #include "DeliveredMail.h"
@@ -70,8 +71,10 @@ struct Env : SampleSession
             acoes << crmField(c, "A", 60);
         acoes[5].padrao = QStringLiteral("'P'");
         const TableDef acoesTable = DictionaryRows::table(QStringLiteral("ACOES"), QStringLiteral("Ações"), 100101, acoes);
+        // The name is the third field: a saved company is searched for by it.
         const TableDef pj = DictionaryRows::table(QStringLiteral("PESSOAS_JURIDICAS"), QStringLiteral("Empresas"), 100102,
-                                                  {crmField("ENTIDADE", "N", 15, 0), crmField("NOME", "A", 100)});
+                                                  {crmField("ENTIDADE", "N", 15, 0), crmField("INSCRICAO_FEDERAL", "A", 20),
+                                                   crmField("NOME", "A", 100)});
         const TableDef pf = DictionaryRows::table(QStringLiteral("PESSOAS_FISICAS"), QStringLiteral("Pessoas"), 100103,
                                                   {crmField("ENTIDADE", "N", 15, 0), crmField("NOME", "A", 100)});
         SampleBusinessTables::add(dic, d, {acoesTable, pj, pf});
@@ -320,6 +323,18 @@ void TestCrmWindow::actionIncludedFromTheCrmAndConfirmed()
                  ->selectValue(QStringLiteral("SELECT STATUS FROM ACOES WHERE ACAO = :A"), {{QStringLiteral("A"), acao}})
                  .toString(),
              QStringLiteral("B"));
+
+    // A message from the mailbox filed under the account searched for.
+    const QString maildir = mailbox().maildir();
+    env->session.dados->execute(QStringLiteral("DELETE FROM CRM_EMAIL"));
+    whenModal<CrmMailChooser>([maildir](CrmMailChooser *c) {
+        c->openMailbox(maildir);
+        c->GridMensagens->selectRow(0);
+        c->btnImportar->click();
+    });
+    w->button(w->TabEmail, QStringLiteral("Importar E-Mails"))->click();
+    QCOMPARE(env->reported, QStringList());
+    QCOMPARE(crmCells(w->GridEmail, 3), QStringList{QStringLiteral("Cotação")});
 }
 
 void TestCrmWindow::actionDialogResults_data()
@@ -461,7 +476,8 @@ void TestCrmWindow::companySavedFromTheCrmIsFoundAgain()
     master.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("NOVA EMPRESA"));
     form->toolButton(QStringLiteral("SpeedButton3"))->click();
     QCOMPARE(env->reported, QStringList());
-    // The accounts were read again on the saved account.
+    // The accounts were read again on the saved account, found by its name.
+    QCOMPARE(w->Edit1->text(), QStringLiteral("NOVA EMPRESA"));
     QCOMPARE(w->currentEntidade(), 3);
     QCOMPARE(crmCells(w->GridEntidades, 2), QStringList{QStringLiteral("NOVA EMPRESA")});
 }
