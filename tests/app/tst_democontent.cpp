@@ -9,7 +9,9 @@
 #include "common/db/StatementRunner.h"
 #include "common/Decimal.h"
 #include "common/Errors.h"
+#include "common/dictionary/AnalysisDictionary.h"
 #include "common/dictionary/FormDictionary.h"
+#include "modules/CrmService.h"
 #include "runners/report/ReportTemplate.h"
 
 #include <QFile>
@@ -122,11 +124,11 @@ void TestDemoContent::installsOnce()
     QCOMPARE(runner.run(reportSql("SQL_SUB01"), {{QStringLiteral("PEDIDO"), 1}}).rowCount(), 2);
 
     // The administrator works in every demonstration form, query and report at once
-    // (the seven demonstration forms beside the installation's three of its own).
+    // (the sixteen demonstration forms beside the installation's three of its own).
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_FORMULARIOS F JOIN USUARIOS U ON "
                                          "U.USUARIO = F.USUARIO WHERE U.LOGIN = 'ADMIN' AND F.INCLUSAO = 'S' AND "
                                          "F.ALTERACAO = 'S' AND F.EXCLUSAO = 'S' AND F.IMPRESSAO = 'S' AND F.EDI_EXPORT = 'S'")),
-             10);
+             19);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM USUARIOS_CONSULTAS C JOIN USUARIOS U ON "
                                          "U.USUARIO = C.USUARIO WHERE U.LOGIN = 'ADMIN'")),
              2);
@@ -155,6 +157,52 @@ void TestDemoContent::installsOnce()
              99999999);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM MOVIMENTOS_BANCARIOS_SISTEMA WHERE FORMULARIO_ORIGEM = 469520")),
              1);
+
+    // The CRM has every list it reads: accounts found by name, the
+    // administrator's pending actions, his own leads and opportunities
+    // through the shipped owners' text, two special filters and two task
+    // tabs whose statements run.
+    CrmService crm(*data, *dictionary, 1, QStringLiteral("ADMIN"));
+    const RowSet accounts = crm.accounts({}, CrmService::entitySearch({QStringLiteral("drogaria central")}));
+    QCOMPARE(accounts.rowCount(), 1);
+    QCOMPARE(accounts.value(0, QStringLiteral("CONTATO")).toString(), QStringLiteral("Marcos Lima"));
+    QCOMPARE(accounts.value(0, QStringLiteral("CIDADE")).toString(), QStringLiteral("São Paulo"));
+    const RowSet actions = crm.actions();
+    QCOMPARE(actions.rowCount(), 2);
+    QCOMPARE(actions.value(0, QStringLiteral("DESCR_ACAO")).toString(), QStringLiteral("Ligação"));
+    QCOMPARE(actions.value(0, QStringLiteral("FORMULARIO")).toString(), QStringLiteral("[CONTAS]"));
+    const RowSet leads = crm.leads();
+    QCOMPARE(leads.rowCount(), 1);
+    QCOMPARE(leads.value(0, QStringLiteral("STATUS")).toString(), QStringLiteral("Novo"));
+    const qint64 lead = leads.value(0, QStringLiteral("LEAD")).toLongLong();
+    QCOMPARE(crm.leadActivities(lead).rowCount(), 1);
+    QCOMPARE(crm.leadAppointments(lead).rowCount(), 1);
+    QCOMPARE(crm.leadQualifications(lead).rowCount(), 1);
+    const RowSet opportunities = crm.opportunities();
+    QCOMPARE(opportunities.rowCount(), 1);
+    QCOMPARE(opportunities.value(0, QStringLiteral("NOME")).toString(), QStringLiteral("Ótica Visão Clara"));
+    const qint64 opportunity = opportunities.value(0, QStringLiteral("OPORTUNIDADE")).toLongLong();
+    QCOMPARE(crm.opportunityActivities(opportunity).rowCount(), 1);
+    QCOMPARE(crm.opportunityAppointments(opportunity).rowCount(), 1);
+    QVERIFY(crm.isCompany(1) && !crm.isPerson(1) && crm.isPerson(3));
+    for (const char *form : {"ACOES", "LEADS", "LEADS_ATIVIDADES", "LEADS_COMPROMISSOS", "OPORTUNIDADES",
+                             "OPORTUNIDADES_ATIVIDADES", "OPORTUNIDADES_COMPROMISSOS", "PESSOAS_JURIDICAS",
+                             "PESSOAS_FISICAS"})
+        QVERIFY2(crm.hasForm(QString::fromLatin1(form)), form);
+    const QList<CrmSpecialFilter> filters = crm.specialFilters();
+    QCOMPARE(filters.size(), 2);
+    QCOMPARE(crm.accounts(CrmService::specialFilterClause(filters.at(0).instrucao, {}), {}).rowCount(), 2);
+    QCOMPARE(crm.accounts(CrmService::specialFilterClause(filters.at(1).instrucao, QStringLiteral("%santos%")), {})
+                 .value(0, QStringLiteral("NOME"))
+                 .toString(),
+             QStringLiteral("Carla Menezes"));
+    const QString crmTabs =
+        data->selectValue(QStringLiteral("SELECT CRM_ATIVOS FROM USUARIOS WHERE LOGIN = 'ADMIN'")).toString();
+    const QList<CrmTabDef> tabs = AnalysisDictionary(*dictionary).crmTabs(crmTabs);
+    QCOMPARE(tabs.size(), 2);
+    const SqlParams optician{{QStringLiteral("ENTIDADE"), 2}, {QStringLiteral("ACAO"), 0}};
+    QCOMPARE(runner.run(tabs.at(0).sql, optician).rowCount(), 1);
+    QCOMPARE(runner.run(tabs.at(1).sql, optician).rowCount(), 1);
 }
 
 void TestDemoContent::badDocumentsWriteNothing_data()

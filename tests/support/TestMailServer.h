@@ -2,6 +2,8 @@
 // tests/common/mail/smtp_server.py on a free loopback port, with AUTH for one
 // user, STARTTLS when given a certificate (makeCertificate makes one for
 // localhost), and a mail folder where each message it accepts is a JSON file.
+// Further arguments (the certificate's, or --maildir DIR and --mbox FILE to
+// have each message delivered into a local mailbox) go to the script as given.
 #pragma once
 
 #include "SourceTree.h"
@@ -16,7 +18,7 @@ class TestMailServer
 {
 public:
     TestMailServer(const QString &folder, const QString &user, const QString &password,
-                   const QStringList &tlsArguments)
+                   const QStringList &arguments)
     {
         QDir().mkpath(folder);
         mFolder = folder;
@@ -26,7 +28,7 @@ public:
                        QStringList{sourceTreePath(QStringLiteral("tests/common/mail/smtp_server.py")),
                                    QStringLiteral("--mail-dir"), folder, QStringLiteral("--user"), user,
                                    QStringLiteral("--password"), password}
-                           + tlsArguments);
+                           + arguments);
         while (mProcess.waitForReadyRead(20000)) {
             const QByteArray line = mProcess.readLine().trimmed();
             if (line.startsWith("READY ")) {

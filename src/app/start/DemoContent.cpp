@@ -338,6 +338,29 @@ void grantAdministrator(Connection &data, const QList<FormDef> &forms, const QLi
     grantEach(reports, QStringLiteral("USUARIOS_RELATORIOS"), QStringLiteral("RELATORIO"));
 }
 
+// Rows of the dictionary's own tables that the demonstration's windows
+// read (the CRM's special filters, task tabs and their columns, named SQL
+// texts), checked against the tables the document may fill.
+QList<std::pair<QString, SqlParams>> readDictionaryRows(const QJsonArray &groups)
+{
+    static const QStringList allowed = {QStringLiteral("FILTROS_ESPECIAIS"), QStringLiteral("CRM_PARAMS"),
+                                        QStringLiteral("CRM_CAMPOS"), QStringLiteral("INSTRUCOES_SQL")};
+    QList<std::pair<QString, SqlParams>> rows;
+    for (const QJsonValue &g : groups) {
+        const QString table = identifier(g.toObject().value(QLatin1String("tabela")), QStringLiteral("tabela"));
+        if (!allowed.contains(table))
+            throw badDocument(QStringLiteral("linhas da tabela %1 do dicionário").arg(table));
+        for (const QJsonValue &v : g.toObject().value(QLatin1String("values")).toArray()) {
+            const QJsonObject row = v.toObject();
+            SqlParams values;
+            for (auto it = row.begin(); it != row.end(); ++it)
+                values.set(identifier(it.key(), QStringLiteral("coluna")), it.value().toVariant());
+            rows.append({table, values});
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 QByteArray DemoContent::document()
@@ -374,6 +397,9 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
     QList<DemoQuery> reports;
     for (const QJsonValue &r : doc.value(QLatin1String("reports")).toArray())
         reports << readReport(r.toObject());
+    const QList<std::pair<QString, SqlParams>> dictionaryRows =
+        readDictionaryRows(doc.value(QLatin1String("dictionaryRows")).toArray());
+    const QString crmTabs = doc.value(QLatin1String("crmTabs")).toString();
     // Rows go in the order listed, masters before their details, since the
     // tables' foreign keys check every row as it arrives.
     QList<std::pair<QString, QList<PreparedRow>>> rows;
@@ -410,6 +436,7 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
         QList<std::pair<QString, SqlParams>> definitions = totals;
         for (const DemoQuery &q : queries + reports)
             definitions << q.rows;
+        definitions << dictionaryRows;
         for (const auto &[table, values] : std::as_const(definitions))
             dictionary.execute(SqlInsert::named(table, values), values);
         transaction.commit();
@@ -435,6 +462,10 @@ bool DemoContent::install(Connection &dictionary, Connection &data, const QByteA
             insertRow(data, table, row);
     }
     grantAdministrator(data, forms, queries, reports);
+    // The CRM's task tabs the administrator sees.
+    if (!crmTabs.isEmpty())
+        data.execute(QStringLiteral("UPDATE USUARIOS SET CRM_ATIVOS = :T WHERE LOGIN = 'ADMIN'"),
+                     {{QStringLiteral("T"), crmTabs}});
     transaction.commit();
     return true;
 }

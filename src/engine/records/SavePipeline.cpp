@@ -366,6 +366,17 @@ void SavePipeline::afterCommit(bool robotCommands)
     SessionState &session = mOps.session();
     FormModel &model = form.model();
     Dataset &master = model.masterDataSet();
+    // The master's third column as saved (a lookup's description is no
+    // column), read before the refresh, which may leave it on no record.
+    QString masterText;
+    for (int i = 0, column = 0; i < master.fieldCount(); ++i) {
+        if (master.field(i).isCalculated())
+            continue;
+        if (column++ == 2) {
+            masterText = master.field(i).asString();
+            break;
+        }
+    }
 
     enter(Step::Robot);
     // A robot out of reach is told once the window has done its own steps:
@@ -419,7 +430,7 @@ void SavePipeline::afterCommit(bool robotCommands)
     enter(Step::CalledExternally);
     if (form.calledExternally == QLatin1String("S")) {
         if (mServices.recordSaved)
-            mServices.recordSaved(form.formCode(), mOps.savedKey());
+            mServices.recordSaved(form.formCode(), mOps.savedKey(), masterText);
         if (!closing && mServices.closeWindow)
             mServices.closeWindow();
     }

@@ -65,8 +65,9 @@ struct SaveServices
     std::function<void(const QString &reportCode, const QString &keyField, const QString &key)> printAfterSave;
     // The window goes (single-operation windows, windows called by another).
     std::function<void()> closeWindow;
-    // A window that called this one re-reads the saved record.
-    std::function<void(const QString &formCode, const QString &key)> recordSaved;
+    // A window that called this one re-reads the saved record; `masterText`
+    // is the master's third field as saved (the CRM finds an account by it).
+    std::function<void(const QString &formCode, const QString &key, const QString &masterText)> recordSaved;
     // The wait window, when a step showed one, closes.
     std::function<void()> closeWaitWindow;
 };

@@ -265,8 +265,8 @@ void TFExecute::buildToolbar()
     const auto closeLater = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
     actions.closeWindow = closeLater;
     mSave->services().closeWindow = closeLater;
-    mSave->services().recordSaved = [this](const QString &formCode, const QString &key) {
-        Q_EMIT recordSaved(formCode, key);
+    mSave->services().recordSaved = [this](const QString &formCode, const QString &key, const QString &masterText) {
+        Q_EMIT recordSaved(formCode, key, masterText);
     };
     mSave->services().postWorkflow = [this] { return WorkflowPosting(*mRecords).post(); };
     mSave->services().runIntegrations = [this] {

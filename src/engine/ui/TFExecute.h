@@ -283,8 +283,8 @@ Q_SIGNALS:
     void lookupButtonClicked(const QString &buttonName);
     // A window called by another (CalledExternally 'S') saved its record:
     // whoever shows lists of that form (the caller's dataset, the CRM) reads
-    // them again.
-    void recordSaved(const QString &formCode, const QString &key);
+    // them again. `masterText` is the master's third field as saved.
+    void recordSaved(const QString &formCode, const QString &key, const QString &masterText);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -8,6 +8,7 @@
 #include "common/session/SessionState.h"
 #include "common/session/WindowShell.h"
 #include "dialogs/ErrorReporter.h"
+#include "modules/ui/CrmMailChooser.h"
 #include "modules/ui/TFAcoes_CRM.h"
 #include "modules/ui/TFGED.h"
 
@@ -393,12 +394,7 @@ void TFCRM::buildMailPage()
             [this](int row) { ErrorReporter::guarded([this, row] { openMail(row); }); });
     v->addWidget(GridEmail, 1);
     auto *row = new QHBoxLayout;
-    crmButton(this, row, QStringLiteral("Importar E-Mails"), [this] {
-        if (currentEntidade() == 0)
-            throw UserError(QStringLiteral("Selecione a Entidade..."));
-        // Reading a mailbox needs the mail parser this build lacks.
-        throw UserError(QStringLiteral("A Importação de E-Mails Ainda Não Está Disponível Nesta Versão do TALVENOR..."));
-    });
+    crmButton(this, row, QStringLiteral("Importar E-Mails"), [this] { importMails(); });
     endPage(TabEmail, v, row, QStringLiteral("E-Mail"), false);
 }
 
@@ -543,6 +539,46 @@ void TFCRM::readMails()
     crmFill(GridEmail, mEmails, kCrmMailColumns, {}, {});
 }
 
+void TFCRM::importMails()
+{
+    const qint64 entidade = currentEntidade();
+    if (entidade == 0)
+        throw UserError(QStringLiteral("Selecione a Entidade..."));
+    CrmMailChooser chooser(this);
+    const QString last = CrmMailChooser::lastMailbox();
+    // A mailbox that cannot be read any more is named, and another one may
+    // be chosen.
+    if (!last.isEmpty())
+        ErrorReporter::guarded([&chooser, &last] { chooser.openMailbox(last); });
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    const QList<MailboxMessage> chosen = chooser.selectedMessages();
+    if (chosen.isEmpty())
+        throw UserError(QStringLiteral("Não Há Itens Selecionados..."));
+    const qint64 acao = currentAcao();
+    QStringList unreadable;
+    int filed = 0;
+    try {
+        for (const MailboxMessage &m : chosen) {
+            if (!m.isValid()) {
+                unreadable << m.name();
+                continue;
+            }
+            // Each message whole or not at all; those filed before a
+            // failure stay.
+            mService.fileMail(m.mail, entidade, acao);
+            ++filed;
+        }
+    } catch (const UserError &e) {
+        readMails();
+        throw UserError(QStringLiteral("%1\n\nMensagens importadas antes do erro: %2.").arg(e.message()).arg(filed));
+    }
+    readMails();
+    if (!unreadable.isEmpty())
+        throw UserError(QStringLiteral("Mensagens Que Não Puderam Ser Lidas e Não Foram Importadas:\n") +
+                        unreadable.join(QLatin1Char('\n')));
+}
+
 void TFCRM::openMail(int row)
 {
     const QTableWidgetItem *item = GridEmail->item(row, 0);
@@ -582,7 +618,7 @@ QObject *TFCRM::openForm(const OpenRequest &request, bool press, bool edit, Task
     // recordSaved is the form window's own signal, reached by name: the
     // form window is asked for through the factory, never included.
     mCallers.insert(form, caller ? int(caller - mTabs.data()) : -1);
-    connect(form, SIGNAL(recordSaved(QString,QString)), this, SLOT(onFormSaved(QString,QString)));
+    connect(form, SIGNAL(recordSaved(QString,QString,QString)), this, SLOT(onFormSaved(QString,QString,QString)));
     connect(form, &QObject::destroyed, this, [this, form] { mCallers.remove(form); });
     if (press)
         QMetaObject::invokeMethod(form, "startForCaller", Q_ARG(bool, edit));
@@ -618,7 +654,7 @@ void TFCRM::AlterarCadastroClick()
     }
 }
 
-void TFCRM::onFormSaved(const QString &formCode, const QString &key)
+void TFCRM::onFormSaved(const QString &formCode, const QString &key, const QString &masterText)
 {
     const int callerTab = mCallers.value(sender(), -1);
     const QString code = formCode.toUpper();
@@ -632,15 +668,12 @@ void TFCRM::onFormSaved(const QString &formCode, const QString &key)
         } else if (code.startsWith(QLatin1String("OPORTUNIDADES"))) {
             readOpportunities(currentOportunidade());
         } else if (code == QLatin1String("PESSOAS_JURIDICAS") || code == QLatin1String("PESSOAS_FISICAS")) {
-            // The saved account is found by its key: the form hands over
-            // the key alone.
-            Edit1->clear();
-            EditCidade->clear();
-            EditFone->clear();
-            EditCpfCnpj->clear();
-            EditEntidade->setText(key);
+            // The saved account's name (its form's third field) is searched
+            // for with the other boxes as they are, back on its key.
+            Edit1->setText(masterText);
             mAccountsClause = {};
-            mAccountsSearch = CrmService::entitySearch({{}, key, {}, {}, {}});
+            mAccountsSearch = CrmService::entitySearch(
+                {Edit1->text(), EditEntidade->text(), EditCidade->text(), EditFone->text(), EditCpfCnpj->text()});
             readAccounts(key.toLongLong());
         }
     });

@@ -133,6 +133,9 @@ public:
     void openTaskRow(int tab);
     void FuncoesEntry(int tab);
     void NumeroEnter();
+    // "Importar E-Mails": the messages chosen from a mailbox filed under
+    // the current account (and action), each in its own transaction.
+    void importMails();
     void openMail(int row);
 
     // The action dialog, made on first use.
@@ -142,7 +145,7 @@ Q_SIGNALS:
     void listsRead();
 
 private Q_SLOTS:
-    void onFormSaved(const QString &formCode, const QString &key);
+    void onFormSaved(const QString &formCode, const QString &key, const QString &masterText);
 
 protected:
     void changeEvent(QEvent *event) override;

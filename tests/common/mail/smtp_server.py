@@ -4,7 +4,9 @@
 Prints "READY <port>" once it listens, and runs until its standard input
 closes. Each accepted message is written to the mail folder as JSON: the
 envelope, the decoded subject and body, the attachments in base64, whether
-the session was encrypted and who logged in.
+the session was encrypted and who logged in. With --maildir and --mbox it
+also delivers each message, as received, into a Maildir folder and an mbox
+file through Python's mailbox module, as a local mail server would.
 """
 import argparse
 import asyncio
@@ -12,6 +14,7 @@ import base64
 import email
 import email.policy
 import json
+import mailbox
 import os
 import socket
 import ssl
@@ -26,6 +29,8 @@ parser.add_argument("--cert")
 parser.add_argument("--key")
 parser.add_argument("--user", default="")
 parser.add_argument("--password", default="")
+parser.add_argument("--maildir")
+parser.add_argument("--mbox")
 args = parser.parse_args()
 
 
@@ -58,6 +63,16 @@ class Handler:
                   "login": session.auth_data.login.decode() if session.auth_data else None}
         with open(os.path.join(args.mail_dir, "%03d.json" % self.count), "w", encoding="utf-8") as f:
             json.dump(record, f, ensure_ascii=False)
+        if args.maildir:
+            mailbox.Maildir(args.maildir).add(envelope.original_content)
+        if args.mbox:
+            box = mailbox.mbox(args.mbox)
+            box.lock()
+            try:
+                box.add(envelope.original_content)
+                box.flush()
+            finally:
+                box.unlock()
         return "250 Mensagem aceita"
 
 

@@ -219,13 +219,15 @@ void TestFormRecords::orderWithItemsSavedThroughTheWindow()
         items.fieldByName(QStringLiteral("PRECO")).setValue(QVariant::fromValue(*Decimal::parsePlain(QString::fromLatin1(r.price))));
     }
 
-    // Called by another window: the save tells it, and the window goes.
+    // Called by another window: the save tells it, with the master's third
+    // field as saved, and the window goes.
+    form.model().masterDataSet().fieldByName(QStringLiteral("DATA")).setValue(QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
     form.calledExternally = QStringLiteral("S");
     QSignalSpy told(w.get(), &TFExecute::recordSaved);
     click(*w, "SpeedButton3");
     QCOMPARE(env.reported, QStringList());
     QCOMPARE(told.count(), 1);
-    QCOMPARE(told.first(), (QVariantList{QStringLiteral("PEDIDOS"), QStringLiteral("3")}));
+    QCOMPARE(told.first(), (QVariantList{QStringLiteral("PEDIDOS"), QStringLiteral("3"), QStringLiteral("04/03/2026")}));
     QTRY_VERIFY(!w->isVisible());
     QCOMPARE(form.mode(), QLatin1Char('N'));
     QVERIFY(!form.operationPending());

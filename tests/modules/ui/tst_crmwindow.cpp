@@ -1,10 +1,13 @@
 // The CRM window offscreen with the program's real registrations and the
 // real form windows its buttons open, on both backends: lists and
 // searches, an action included from the CRM and saved in its form window
-// (the list re-read on it), the action dialog's results, "Alterar
-// Cadastro" on an account that is company and person, and the task tabs.
+// (the list re-read on it) and confirmed, a message filed under the
+// account, the action dialog's results, "Alterar Cadastro" on an account
+// that is company and person, the task tabs, and messages imported from a
+// mailbox the test SMTP server delivered them into.
 #include "ChildWindowShell.h"
 #include "CrmTables.h"
+#include "DeliveredMail.h"
 #include "ModalAnswers.h"
 #include "PerBackend.h"
 #include "SampleBusiness.h"
@@ -18,6 +21,7 @@
 #include "common/dataset/Dataset.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/TFExecute.h"
+#include "modules/ui/CrmMailChooser.h"
 #include "modules/ui/ModuleWindows.h"
 #include "modules/ui/TFAcoes_CRM.h"
 #include "modules/CrmService.h"
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -66,8 +71,10 @@ struct Env : SampleSession
             acoes << crmField(c, "A", 60);
         acoes[5].padrao = QStringLiteral("'P'");
         const TableDef acoesTable = DictionaryRows::table(QStringLiteral("ACOES"), QStringLiteral("Ações"), 100101, acoes);
+        // The name is the third field: a saved company is searched for by it.
         const TableDef pj = DictionaryRows::table(QStringLiteral("PESSOAS_JURIDICAS"), QStringLiteral("Empresas"), 100102,
-                                                  {crmField("ENTIDADE", "N", 15, 0), crmField("NOME", "A", 100)});
+                                                  {crmField("ENTIDADE", "N", 15, 0), crmField("INSCRICAO_FEDERAL", "A", 20),
+                                                   crmField("NOME", "A", 100)});
         const TableDef pf = DictionaryRows::table(QStringLiteral("PESSOAS_FISICAS"), QStringLiteral("Pessoas"), 100103,
                                                   {crmField("ENTIDADE", "N", 15, 0), crmField("NOME", "A", 100)});
         SampleBusinessTables::add(dic, d, {acoesTable, pj, pf});
@@ -197,12 +204,39 @@ private Q_SLOTS:
     void taskTabs();
     void newRecordFromATaskTabGetsTheContext();
     void filedMessagesOfTheAccount();
+    void messagesImportedFromTheMailbox();
     // Last: it takes the form "ACOES" out of the dictionary.
     void actionsNeedTheirForm();
 
 private:
+    // The mailbox, delivered once for both backends.
+    const DeliveredMail &mailbox();
+
     PerBackend<Env> mEnvironments;
+    QTemporaryDir mMailDir;
+    std::unique_ptr<DeliveredMail> mMail;
 };
+
+const DeliveredMail &TestCrmWindow::mailbox()
+{
+    if (!mMail) {
+        mMail = std::make_unique<DeliveredMail>(mMailDir.filePath(QStringLiteral("smtp")));
+        const auto raw = [this](const char *from, const char *subject, const char *date) {
+            const QByteArray bytes = QByteArray("From: ") + from + "\r\nTo: vendas@loja.test\r\nSubject: " + subject +
+                                     "\r\nDate: " + date + "\r\n\r\nMensagem de teste.\r\n";
+            return mMail->sendRaw(QStringLiteral("cliente@exemplo.test"), QStringLiteral("vendas@loja.test"), bytes);
+        };
+        if (!raw("=?ISO-8859-1?Q?Jo=E3o_Ara=FAjo?= <joao@exemplo.com.br>", "=?ISO-8859-1?Q?Cota=E7=E3o?=",
+                 "Mon, 02 Mar 2026 09:15:00 -0300") ||
+            !raw("=?UTF-8?B?TcOhcmNpYSBHb27Dp2FsdmVz?= <marcia@exemplo.com.br>", "=?UTF-8?B?UGVkaWRvIGRlIHBlw6dhcw==?=",
+                 "Tue, 03 Mar 2026 14:30:00 +0000"))
+            qWarning("the test SMTP server refused a message");
+        // The newest: sent now by the program's own sender.
+        mMail->send(QStringLiteral("vendas@loja.test"), QStringLiteral("cliente@exemplo.test"),
+                    QStringLiteral("Orçamento de ação"), QStringLiteral("Segue o orçamento."));
+    }
+    return *mMail;
+}
 
 void TestCrmWindow::listsAndSearches()
 {
@@ -289,6 +323,18 @@ void TestCrmWindow::actionIncludedFromTheCrmAndConfirmed()
                  ->selectValue(QStringLiteral("SELECT STATUS FROM ACOES WHERE ACAO = :A"), {{QStringLiteral("A"), acao}})
                  .toString(),
              QStringLiteral("B"));
+
+    // A message from the mailbox filed under the account searched for.
+    const QString maildir = mailbox().maildir();
+    env->session.dados->execute(QStringLiteral("DELETE FROM CRM_EMAIL"));
+    whenModal<CrmMailChooser>([maildir](CrmMailChooser *c) {
+        c->openMailbox(maildir);
+        c->GridMensagens->selectRow(0);
+        c->btnImportar->click();
+    });
+    w->button(w->TabEmail, QStringLiteral("Importar E-Mails"))->click();
+    QCOMPARE(env->reported, QStringList());
+    QCOMPARE(crmCells(w->GridEmail, 3), QStringList{QStringLiteral("Cotação")});
 }
 
 void TestCrmWindow::actionDialogResults_data()
@@ -430,7 +476,8 @@ void TestCrmWindow::companySavedFromTheCrmIsFoundAgain()
     master.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("NOVA EMPRESA"));
     form->toolButton(QStringLiteral("SpeedButton3"))->click();
     QCOMPARE(env->reported, QStringList());
-    // The accounts were read again on the saved account.
+    // The accounts were read again on the saved account, found by its name.
+    QCOMPARE(w->Edit1->text(), QStringLiteral("NOVA EMPRESA"));
     QCOMPARE(w->currentEntidade(), 3);
     QCOMPARE(crmCells(w->GridEntidades, 2), QStringList{QStringLiteral("NOVA EMPRESA")});
 }
@@ -500,6 +547,100 @@ void TestCrmWindow::filedMessagesOfTheAccount()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
+}
+
+void TestCrmWindow::messagesImportedFromTheMailbox()
+{
+    PER_BACKEND(env, mEnvironments);
+    const DeliveredMail &mail = mailbox();
+    Connection &d = *env->session.dados;
+    for (const char *table : {"CRM_EMAIL", "GED_VERSOES", "GED"})
+        d.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+    QSettings().remove(QStringLiteral("TFCRM/CaixaDeCorreio"));
+    TFCRM *w = env->open();
+    const auto import = [w](const std::function<void(CrmMailChooser *)> &choose) {
+        whenModal<CrmMailChooser>([choose](CrmMailChooser *c) { choose(c); });
+        w->button(w->TabEmail, QStringLiteral("Importar E-Mails"))->click();
+    };
+    const auto importAll = [](CrmMailChooser *c) {
+        c->GridMensagens->selectAll();
+        c->btnImportar->click();
+    };
+
+    // A mailbox that cannot be read is named; nothing chosen, nothing filed.
+    QSettings().setValue(QStringLiteral("TFCRM/CaixaDeCorreio"), QStringLiteral("/caixa/que/nao/existe"));
+    enter(w->EditEntidade, QStringLiteral("1"));
+    import([](CrmMailChooser *c) { c->btnImportar->click(); });
+    QCOMPARE(env->reported, (QStringList{QStringLiteral("Não Foi Possível Ler a Caixa de Correio \"/caixa/que/nao/existe\"..."),
+                                         QStringLiteral("Não Há Itens Selecionados...")}));
+    env->reported.clear();
+
+    // Three messages filed under account 1, the mailbox remembered.
+    QSettings().remove(QStringLiteral("TFCRM/CaixaDeCorreio"));
+    import([&mail, importAll](CrmMailChooser *c) {
+        c->openMailbox(mail.maildir());
+        importAll(c);
+    });
+    QCOMPARE(env->reported, QStringList());
+    QCOMPARE(CrmMailChooser::lastMailbox(), mail.maildir());
+    QCOMPARE(crmCells(w->GridEmail, 3), (QStringList{QStringLiteral("Cotação"), QStringLiteral("Pedido de peças"),
+                                                     QStringLiteral("Orçamento de ação")}));
+    const RowSet filed = d.select(QStringLiteral(
+        "SELECT E.DE, E.ASSUNTO, V.CONTEUDO, V.VERSAO, G.ENTIDADE, G.VISUALIZACAO_PUBLICA, G.OBSERVACOES "
+        "FROM CRM_EMAIL E JOIN GED_VERSOES V ON V.GED_VERSAO = E.GED JOIN GED G ON G.GED = V.GED "
+        "WHERE E.ENTIDADE = 1 ORDER BY E.DATA"));
+    QCOMPARE(filed.rowCount(), 3);
+    QCOMPARE(d.selectValue(QStringLiteral("SELECT COUNT(*) FROM GED")).toLongLong(), 3);
+    QCOMPARE(d.selectValue(QStringLiteral("SELECT COUNT(*) FROM GED_VERSOES")).toLongLong(), 3);
+    QStringList senders;
+    QList<QByteArray> bytes;
+    for (qsizetype r = 0; r < filed.rowCount(); ++r) {
+        senders << filed.value(r, QStringLiteral("DE")).toString();
+        bytes << filed.value(r, QStringLiteral("CONTEUDO")).toByteArray();
+        QCOMPARE(filed.value(r, QStringLiteral("VERSAO")).toLongLong(), 1);
+        QCOMPARE(filed.value(r, QStringLiteral("ENTIDADE")).toLongLong(), 1);
+        QCOMPARE(filed.value(r, QStringLiteral("VISUALIZACAO_PUBLICA")).toString(), QStringLiteral("S"));
+        QCOMPARE(filed.value(r, QStringLiteral("OBSERVACOES")).toString(), QStringLiteral("E-MAIL INTEGRADO COM OUTLOOK"));
+    }
+    QCOMPARE(senders, (QStringList{QStringLiteral("João Araújo"), QStringLiteral("Márcia Gonçalves"),
+                                   QStringLiteral("vendas@loja.test")}));
+    std::sort(bytes.begin(), bytes.end());
+    QCOMPARE(bytes, DeliveredMail::mailboxBytes(mail.maildir(), true));
+
+    // Under account 2 the third insert fails: the first two stay whole,
+    // nothing of the third is left.
+    if (env->inst->backend() == Backend::Postgres) {
+        d.execute(QStringLiteral("CREATE OR REPLACE FUNCTION CRM_EMAIL_RECUSA() RETURNS trigger LANGUAGE plpgsql AS "
+                                 "$$ BEGIN IF NEW.ASSUNTO LIKE 'Or%' THEN RAISE EXCEPTION 'assunto recusado'; END IF; "
+                                 "RETURN NEW; END $$"));
+        d.execute(QStringLiteral("CREATE TRIGGER CRM_EMAIL_RECUSA BEFORE INSERT ON CRM_EMAIL FOR EACH ROW "
+                                 "EXECUTE FUNCTION CRM_EMAIL_RECUSA()"));
+    } else {
+        d.execute(QStringLiteral("CREATE TEMP TRIGGER CRM_EMAIL_RECUSA BEFORE INSERT ON CRM_EMAIL "
+                                 "WHEN NEW.ASSUNTO LIKE 'Or%' BEGIN SELECT RAISE(ABORT, 'assunto recusado'); END"));
+    }
+    enter(w->EditEntidade, QStringLiteral("2"));
+    // The other account's messages are not listed.
+    QCOMPARE(w->GridEmail->rowCount(), 0);
+    import([importAll](CrmMailChooser *c) {
+        // The mailbox chosen last is open again.
+        if (c->messages().size() == 3)
+            importAll(c);
+        else
+            c->btnCancelar->click();
+    });
+    d.execute(QStringLiteral("DROP TRIGGER CRM_EMAIL_RECUSA") +
+              (env->inst->backend() == Backend::Postgres ? QStringLiteral(" ON CRM_EMAIL") : QString()));
+    QCOMPARE(env->reported.size(), 1);
+    QVERIFY2(env->reported.first().contains(QStringLiteral("assunto recusado")) &&
+                 env->reported.first().endsWith(QStringLiteral("Mensagens importadas antes do erro: 2.")),
+             qPrintable(env->reported.first()));
+    QCOMPARE(crmCells(w->GridEmail, 3), (QStringList{QStringLiteral("Cotação"), QStringLiteral("Pedido de peças")}));
+    QCOMPARE(d.selectValue(QStringLiteral("SELECT COUNT(*) FROM GED WHERE ENTIDADE = 2")).toLongLong(), 2);
+    QCOMPARE(d.selectValue(QStringLiteral("SELECT COUNT(*) FROM GED_VERSOES")).toLongLong(), 5);
+    QCOMPARE(d.selectValue(QStringLiteral("SELECT COUNT(*) FROM CRM_EMAIL")).toLongLong(), 5);
+    enter(w->EditEntidade, QStringLiteral("1"));
+    QCOMPARE(w->GridEmail->rowCount(), 3);
 }
 
 void TestCrmWindow::actionsNeedTheirForm()
