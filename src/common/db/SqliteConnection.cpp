@@ -471,10 +471,26 @@ void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QByteArray upper = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
-                                               sqlite3_value_bytes(argv[0]))
-                                 .toUpper()
-                                 .toUtf8();
+    const auto *text = sqlite3_value_text(argv[0]);
+    const int size = sqlite3_value_bytes(argv[0]);
+    // Codes, numbers and most words are plain ASCII: folded here, without
+    // the round trip through UTF-16 that a search pays on every row.
+    int i = 0;
+    while (i < size && text[i] < 0x80)
+        ++i;
+    if (i == size) {
+        auto *out = static_cast<char *>(sqlite3_malloc(size + 1));
+        if (!out) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+        for (int k = 0; k < size; ++k)
+            out[k] = (text[k] >= 'a' && text[k] <= 'z') ? char(text[k] - ('a' - 'A')) : char(text[k]);
+        out[size] = 0;
+        sqlite3_result_text(ctx, out, size, sqlite3_free);
+        return;
+    }
+    const QByteArray upper = QString::fromUtf8(reinterpret_cast<const char *>(text), size).toUpper().toUtf8();
     sqlite3_result_text(ctx, upper.constData(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
 }
 
@@ -1035,20 +1051,21 @@ QVariant SqliteConnection::backendReserveIdentity(const QString &table, const QS
         return {};
     const SqlParams params{{QStringLiteral("N"), name}};
     const QString highest = QStringLiteral("(SELECT COALESCE(MAX(%1), 0) FROM %2)").arg(column, table);
-    // In WAL the reservation's commit needs no sync of its own: the commit
-    // of the row that takes the number syncs the log up to its own end, the
-    // reservation's frames before it, and a reservation lost with the
-    // machine had no row yet. A window filling thousands of rows (a bank
-    // return) otherwise waits for one disk sync per row.
-    const QString sync = selectValue(QStringLiteral("PRAGMA %1.synchronous").arg(schema)).toString();
-    const bool unsynced = sync.toInt() > 1 && journalMode(schema) == QLatin1String("wal");
-    if (unsynced)
+    // A reservation need not outlive a power failure on its own: nothing
+    // is kept under its number before a later commit, and in WAL that
+    // commit's sync covers every frame written before it. So it commits
+    // without a sync of its own, or a window's inserted rows would each
+    // wait for the disk while nothing of theirs is written yet.
+    QString synchronous;
+    if (journalMode(schema) == QLatin1String("wal")) {
+        synchronous = QString::number(selectValue(QStringLiteral("PRAGMA %1.synchronous").arg(schema)).toInt());
         runControl(QStringLiteral("PRAGMA %1.synchronous = NORMAL").arg(schema));
-    const auto restoreSync = qScopeGuard([&] {
-        if (unsynced)
-            sqlite3_exec(mDb, QStringLiteral("PRAGMA %1.synchronous = %2").arg(schema, sync).toUtf8().constData(),
+    }
+    const auto restoreSync = [&] {
+        if (!synchronous.isEmpty())
+            sqlite3_exec(mDb, QStringLiteral("PRAGMA %1.synchronous = %2").arg(schema, synchronous).toUtf8().constData(),
                          nullptr, nullptr, nullptr);
-    });
+    };
     runControl(QStringLiteral("BEGIN"));
     try {
         // The write comes first, so the lock is taken before anything is read.
@@ -1062,9 +1079,11 @@ QVariant SqliteConnection::backendReserveIdentity(const QString &table, const QS
         const QVariant reserved =
             selectValue(QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = :N").arg(schema), params);
         runControl(QStringLiteral("COMMIT"));
+        restoreSync();
         return reserved;
     } catch (...) {
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        restoreSync();
         throw;
     }
 }

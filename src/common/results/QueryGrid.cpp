@@ -171,6 +171,10 @@ void QueryGrid::setFilterText(int column, const QString &text)
 
 void QueryGrid::clearFilter()
 {
+    // Nothing filtered: the rows stand as they are, without regrouping
+    // every row of a large result again.
+    if (mFilters.isEmpty())
+        return;
     beginResetModel();
     mFilters.clear();
     rebuild();

@@ -188,8 +188,10 @@ void GroupedGrid::showResult(RowSet rows, const QList<QueryColumnDef> &columnRow
     for (int c = 0; c < mModel->columnCount(); ++c)
         widths << Grid->header()->sectionSize(c);
     if (build) {
-        mModel->setResult(std::move(rows));
+        // Columns first: each call regroups the rows it holds, and the
+        // new result is then grouped once, under its own columns.
         mModel->buildColumns(columnRows);
+        mModel->setResult(std::move(rows));
     } else {
         mModel->applyCaptions(columnRows);
         mModel->setResult(std::move(rows));

@@ -146,9 +146,12 @@ void TFAutoPre::fillSelected()
         } else {
             for (int i = 0; i < rows.size(); ++i) {
                 AutoFillQuery::fillRow(*mContext.grid, result, rows[i], true);
+                // The bar is all that changes on screen while rows are
+                // filled, and it paints itself at once whenever its look
+                // changes; painting the whole dialog every tenth row as well
+                // drew the same list again and cost the fill a quarter of its
+                // time.
                 ProgressBar1->setValue(i + 1);
-                if ((i + 1) % 10 == 0)
-                    repaint();
             }
         }
     } catch (...) {

@@ -4,6 +4,7 @@
 // typed), the code or the row's key handed back, the keys of the editors
 // and the list, and Esc from the "..." of a form field leaving it as it was.
 
+#include "PostalCodeTable.h"
 #include "SampleSession.h"
 #include "SampleBusinessTables.h"
 
@@ -39,17 +40,7 @@ struct Env : SampleSession
     explicit Env(std::unique_ptr<TestInstallation> installation) : SampleSession(std::move(installation))
     {
         ErrorReporter::setHandler([this](const UserError &e) { reported << e.message(); });
-        using DictionaryRows::field;
-        const QString alpha = QStringLiteral("A");
-        const TableDef cep = DictionaryRows::table(
-            QStringLiteral("CEP"), QStringLiteral("CEP"), 100201,
-            {field(QStringLiteral("REGISTRO_CEP"), QStringLiteral("Registro"), QStringLiteral("+"), 10),
-             field(QStringLiteral("CEP"), QStringLiteral("CEP"), alpha, 9),
-             field(QStringLiteral("BAIRRO"), QStringLiteral("Bairro"), alpha, 40),
-             field(QStringLiteral("ESTADO"), QStringLiteral("Estado"), alpha, 2),
-             field(QStringLiteral("ENDERECO"), QStringLiteral("Endereço"), alpha, 100),
-             field(QStringLiteral("CIDADE"), QStringLiteral("Cidade"), alpha, 60)});
-        SampleBusinessTables::add(*session.dicionario, *session.dados, {cep});
+        SampleBusinessTables::add(*session.dicionario, *session.dados, {postalCodeTable()});
         const char *rows[][5] = {{"01001-000", "Sé", "SP", "Praça da Sé", "São Paulo"},
                                  {"20040-002", "Centro", "RJ", "Avenida Rio Branco", "Rio de Janeiro"},
                                  {"30130-010", "Centro", "MG", "Rua 100%_Oeste", "Belo Horizonte"},
