@@ -339,10 +339,6 @@ struct RawPair
         sqlite3_open_v2(a.databaseFile(env.dictionaryDatabase).toUtf8().constData(), &dictionary,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(dictionary, 5000);
-        // The program's sessions commit without waiting for the disk in WAL
-        // mode (a commit is durable at the next checkpoint).
-        for (sqlite3 *db : {data, dictionary})
-            BenchSupport::sqliteExec(db, "PRAGMA main.synchronous = NORMAL");
         for (sqlite3 *db : {data, dictionary}) {
             for (const QString &name : {NamedDatabases::kLogData, NamedDatabases::kLogDictionary,
                                         NamedDatabases::kLocalDictionary, NamedDatabases::kConfig}) {

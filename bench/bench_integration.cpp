@@ -26,6 +26,7 @@
 #include "common/mail/LibCurl.h"
 #include "common/outbox/Outbox.h"
 #include "common/outbox/OutboxDelivery.h"
+#include "common/outbox/OutboxDrainer.h"
 #include "engine/integration/DefaultProcedures.h"
 #include "engine/integration/IntegrationEngine.h"
 #include "engine/integration/StoreStockSender.h"
@@ -123,10 +124,12 @@ void storesFigure(const QString &label, const QString &server, int rounds)
         t.commit();
     }
 
+    // The delivery runs on a session opened as the drainer opens its own.
+    const std::unique_ptr<Connection> drainer = OutboxDrainer::openConnection(*data);
     OutboxDelivery delivery(QStringLiteral("bench"));
     delivery.registerSender(IntegrationEngine::kStoreStockKind, std::make_shared<StoreStockSender>(10));
     const auto product = [&] {
-        if (drain(delivery, *data) != kRows)
+        if (drain(delivery, *drainer) != kRows)
             qFatal("store drain: not every row went");
     };
 
@@ -167,8 +170,6 @@ void storesFigure(const QString &label, const QString &server, int rounds)
         for (const QString &s : storeServers) {
             lites.push_back(BenchSupport::rawSqlite(s));
             BenchSupport::sqliteExec(lites.back(), "PRAGMA journal_mode = WAL");
-            // As the program's sessions commit.
-            BenchSupport::sqliteExec(lites.back(), "PRAGMA main.synchronous = NORMAL");
             statements.push_back({BenchSupport::sqlitePrepare(lites.back(), QByteArray(remove).replace('$', '?').constData()),
                                   BenchSupport::sqlitePrepare(lites.back(), QByteArray(insert).replace('$', '?').constData())});
         }
@@ -231,6 +232,10 @@ void viewerFigure(const QString &label, const QString &server, int rounds)
     // The receivables as the dictionary describes them, every column titled.
     const TableSpec target = DefaultProcedures::targetTable(4);
     data.execute(target.createStatement(data.dialect(), data.schemaOf(QStringLiteral("TALVENOR"))));
+    // Indexed on the origin columns, as an installation's targets are.
+    for (const IndexSpec &index : target.indexes())
+        data.execute(QStringLiteral("CREATE INDEX %1 ON TITULOS_RECEBER (%2)")
+                         .arg(index.name, index.columns.join(QStringLiteral(", "))));
     dictionary.execute(QStringLiteral("INSERT INTO TABELAS (TABELA, DESCRICAO, NUMID) VALUES ('TITULOS_RECEBER', "
                                       "'Títulos a Receber', 900)"));
     QStringList columns{QStringLiteral("LANCAMENTO")};
@@ -297,9 +302,9 @@ void viewerFigure(const QString &label, const QString &server, int rounds)
             QTextStream(stdout) << "  | " << s.tag << " " << QString::fromUtf8(s.sql).simplified().left(160) << Qt::endl;
     }
     const std::vector<RawReplay::Statement> titles =
-        recorder.of(1, [](const auto &s) { return s.text.contains(QLatin1String("CAMPOS")); });
+        recorder.of(1, [](const auto &s) { return s.text.contains(QLatin1String("CAMPO , TITULO")); });
     const std::vector<RawReplay::Statement> rows =
-        recorder.of(0, [](const auto &s) { return s.text.contains(QLatin1String("TITULOS_RECEBER")); });
+        recorder.of(0, [](const auto &s) { return s.text.contains(QLatin1String("FROM TITULOS_RECEBER WHERE")); });
     if (titles.size() != 1 || rows.size() != 1)
         qFatal("viewer: %d title reads, %d row reads", int(titles.size()), int(rows.size()));
     RawReplay::RawPair raw(server, session);
@@ -378,10 +383,11 @@ void robotFigure(const QString &label, const QString &server, int rounds)
     settings.secureKey = QStringLiteral("K7x9Q2z");
     settings.answerFolder = dir.filePath(QStringLiteral("sessao"));
     auto robot = std::make_shared<NfeRobotCall>(QStringLiteral("127.0.0.1"), port, settings);
+    const std::unique_ptr<Connection> drainer = OutboxDrainer::openConnection(*data);
     OutboxDelivery delivery(QStringLiteral("bench"));
     delivery.registerSender(FinalSave::kRobotKind, robot);
     const auto product = [&] {
-        if (drain(delivery, *data) != kRows)
+        if (drain(delivery, *drainer) != kRows)
             qFatal("robot drain: not every command went");
     };
 

@@ -34,6 +34,7 @@
 #include "common/db/NamedDatabases.h"
 #include "common/db/ServerAddress.h"
 #include "common/outbox/OutboxDelivery.h"
+#include "common/outbox/OutboxDrainer.h"
 #include "engine/integration/DefaultProcedures.h"
 #include "engine/records/CentralReplicator.h"
 #include "engine/records/FinalSave.h"
@@ -313,6 +314,8 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
     const QString fiscal = QDir(root).filePath(QStringLiteral("NFE"));
     FinalSave finalSave(*entry.ops);
     finalSave.setFiscalFolder(fiscal);
+    // The renames run on a session opened as the drainer opens its own.
+    const std::unique_ptr<Connection> drainer = OutboxDrainer::openConnection(data);
     OutboxDelivery delivery(QStringLiteral("bench"));
     delivery.registerSender(FinalSave::kXmlFileKind, std::make_shared<XmlFileSender>(fiscal, root));
     const auto step = [&] {
@@ -322,7 +325,7 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
             finalSave.run(text);
             t.commit();
         }
-        const auto attempts = delivery.pass(data, entry.ops->outboxRows());
+        const auto attempts = delivery.pass(*drainer, entry.ops->outboxRows());
         if (attempts.size() != kXmlFiles)
             qFatal("final save: %d files finished", int(attempts.size()));
     };
@@ -336,7 +339,7 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
         Transaction t(c);
         finalSave.run(text);
         t.commit();
-        delivery.pass(data, entry.ops->outboxRows());
+        delivery.pass(*drainer, entry.ops->outboxRows());
     }
     recorder.stop();
     // The batch: everything but the outbox's rows.
@@ -374,8 +377,17 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
         }
     };
 
+    // Where the time goes: the step and its commit without the renames
+    // (its files stay behind under their temporary names, its rows pending).
+    const auto beforeRenames = [&] {
+        entry.ops->outboxRows().clear();
+        Transaction t(c);
+        finalSave.run(text);
+        t.commit();
+    };
     const std::vector<BenchSupport::Contender> contenders = {
         {QStringLiteral("final save"), {}, step},
+        {QStringLiteral("(its step and commit alone)"), {}, beforeRenames},
         {(raw.postgres() ? QStringLiteral("libpq") : QStringLiteral("sqlite3")) + QStringLiteral(" + QFile"), {}, rawSave},
     };
     for (const auto &ct : contenders)
@@ -384,7 +396,7 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
     QFile written(QDir(fiscal).filePath(QStringLiteral("NF1.xml")));
     QTextStream(stdout) << label << ": final save returning " << kXmlFiles << " XML files of "
                         << written.size() / 1024 << " KB (medians of " << rounds << " interleaved rounds)\n  "
-                        << BenchSupport::sideBySide(contenders, ms) << "\n  final save / raw: " << ms[0] / ms[1]
+                        << BenchSupport::sideBySide(contenders, ms) << "\n  final save / raw: " << ms[0] / ms.back()
                         << "x (goal 1.3x)" << Qt::endl;
 }
 
