@@ -443,10 +443,12 @@ void run(const QString &label, const QString &, const QString &server, int round
 {
     if (gOnly.isEmpty() || gOnly == QLatin1String("stores"))
         storesFigure(label, server, rounds);
-    if (gOnly.isEmpty() || gOnly == QLatin1String("viewer"))
-        viewerFigure(label, server, rounds);
+    // The viewer's million rows last: their write-ahead log would slow the
+    // drains' commits that follow on SQLite.
     if (gOnly.isEmpty() || gOnly == QLatin1String("robot"))
         robotFigure(label, server, rounds);
+    if (gOnly.isEmpty() || gOnly == QLatin1String("viewer"))
+        viewerFigure(label, server, rounds);
 }
 
 } // namespace
