@@ -7,19 +7,48 @@
 // --statements lists what the engine ran in its first save. A second figure
 // gives what posting three workflow steps adds to the same save.
 //
+// Then the steps a save hands outside the record, each beside the same
+// statements run raw (caught from the program's own run by the statement
+// observer, see RawReplay.h) through sqlite3 or libpq, in one transaction:
+// - the integration step of an order of 20 items with accounting,
+//   receivables and store stock for two stores (types 1, 4 and 33; types 6
+//   and 33 share a temporary table and are refused together), the default
+//   INTEGRACAO's deletes and inserts and the outbox rows included;
+// - a final save whose text returns 10 XML files of 200 KB: the batch and
+//   the files written under temporary names, flushed to disk, the outbox
+//   rows, the commit and the renames, beside the batch raw and the same
+//   bytes written with QFile and flushed to disk the same way;
+// - with --pg, the copy of that order to a central PostgreSQL database:
+//   the program's central step and its after-commit, beside the same
+//   statements raw with and without the receipt and the outbox row.
+//
 //   bench_save [--rounds N] [--pg URL] [--pg-only] [--statements] [--engine-only]
+//              [--steps-only]
 
 #include "BenchSupport.h"
+#include "RawReplay.h"
 
 #include "OrderEntry.h"
 #include "SampleBusinessTables.h"
+#include "SampleIntegrations.h"
 #include "common/db/NamedDatabases.h"
 #include "common/db/ServerAddress.h"
+#include "common/outbox/OutboxDelivery.h"
+#include "common/outbox/OutboxDrainer.h"
+#include "engine/integration/DefaultProcedures.h"
+#include "engine/records/CentralReplicator.h"
+#include "engine/records/FinalSave.h"
+#include "engine/records/XmlFileSender.h"
 #include "engine/workflow/WorkflowPosting.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -30,6 +59,10 @@ constexpr int kItems = 20;
 bool gListStatements = false;
 // --engine-only: the engine's save alone, for a profiler.
 bool gEngineOnly = false;
+// --steps-only: the integration, final-save and central figures alone.
+bool gStepsOnly = false;
+// The --pg server, where the central figure makes its central database.
+QString gPgServer;
 
 // One statement of the raw side: its text with "?" placeholders and its
 // values as text; kKey stands for the order's key, which the statement
@@ -156,6 +189,334 @@ void workflowFigure(const QString &label, SessionState &session, OrderEntry &pla
                         << (ms[0] - ms[1]) / ms[2] << "x" << Qt::endl;
 }
 
+void listStatements(const char *title, const std::vector<RawReplay::Statement> &statements)
+{
+    if (!gListStatements)
+        return;
+    QTextStream out(stdout);
+    out << "  " << title << ":\n";
+    for (const RawReplay::Statement &s : statements)
+        out << "  | " << QString::fromUtf8(s.sql).simplified().left(160) << Qt::endl;
+}
+
+std::vector<OrderEntry::Item> storeLines()
+{
+    // Products 101 and 102 in turn: stores 5 and 7 (SampleIntegrations).
+    std::vector<OrderEntry::Item> lines;
+    for (int i = 0; i < kItems; ++i)
+        lines.push_back({QString::fromLatin1(i % 2 ? "102" : "101"), i + 1, 10});
+    return lines;
+}
+
+// The integration step of one order of 20 items (accounting, receivables,
+// stock for two stores) in a transaction of the window's connection, as
+// the save runs it, beside the statements it ran, raw.
+void integrationFigure(const QString &label, SessionState &session, const QString &server, int rounds)
+{
+    session.dicionario->execute(QStringLiteral("DELETE FROM INTEGRACOES WHERE TABELA = 'PEDIDOS'"));
+    SampleIntegrations sample(session, session.dados->backend());
+    OrderEntry entry(session);
+    const QString key = entry.saveOrder({{QStringLiteral("CLIENTE"), 1}}, storeLines());
+    sample.integrate({1, 4, 33});
+    Connection &c = entry.form->connection();
+    const auto step = [&] {
+        entry.ops->outboxRows().clear();
+        Transaction t(c);
+        entry.ops->runIntegrations(nullptr, nullptr);
+        t.commit();
+    };
+    // The first step makes the postings; the next ones replace them, as
+    // every later save of the order does. The recorded one is such a step.
+    step();
+    RawReplay::Recorder recorder({QStringLiteral("IDENTIFICADOR")});
+    recorder.watch(c, 0);
+    recorder.watch(*session.dicionario, 1);
+    recorder.start();
+    step();
+    recorder.stop();
+    if (entry.ops->outboxRows().size() != 2)
+        qFatal("integration step: %d outbox rows, two stores expected", int(entry.ops->outboxRows().size()));
+
+    RawReplay::RawPair raw(server, session);
+    std::vector<RawReplay::Statement> data = recorder.of(0, [](const auto &s) { return !RawReplay::isControl(s); });
+    const std::vector<RawReplay::Statement> dictionary = recorder.of(1);
+    if (raw.postgres()) {
+        // The procedure's statements, run raw rather than called.
+        std::vector<RawReplay::Statement> inlined;
+        static const QRegularExpression call(QStringLiteral("^\\s*SELECT\\s+(\\*\\s+FROM\\s+)?INTEGRACAO\\s*\\("),
+                                             QRegularExpression::CaseInsensitiveOption);
+        for (const RawReplay::Statement &s : data) {
+            if (!call.match(s.text).hasMatch()) {
+                inlined.push_back(s);
+                continue;
+            }
+            for (const QString &body : DefaultProcedures::integrationStatements(session.dados->dialect(), {1, 4, 6})) {
+                RawReplay::Statement st = RawReplay::positional(body, {{QStringLiteral("P1"), QVariant()}}, true);
+                st.values.assign(st.values.size(), s.values.at(0));
+                inlined.push_back(st);
+            }
+        }
+        data = inlined;
+    }
+    listStatements("integration step, data", data);
+    listStatements("integration step, dictionary", dictionary);
+    RawReplay::RawRunner onData(raw.data, raw.pgData);
+    RawReplay::RawRunner onDictionary(raw.dictionary, raw.pgDictionary);
+
+    const std::vector<BenchSupport::Contender> contenders = {
+        {QStringLiteral("integration step"), {}, step},
+        {raw.postgres() ? QStringLiteral("libpq") : QStringLiteral("sqlite3"), {}, [&] {
+             onDictionary.run(dictionary);
+             raw.begin();
+             onData.run(data);
+             raw.commit();
+         }},
+    };
+    for (const auto &ct : contenders)
+        ct.work();
+    const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
+    QTextStream(stdout) << label << ": integration step of order " << key << " (1 + " << kItems
+                        << " items, types 1, 4 and 33, two stores; " << data.size() << " data and "
+                        << dictionary.size() << " dictionary statements; medians of " << rounds
+                        << " interleaved rounds)\n  " << BenchSupport::sideBySide(contenders, ms)
+                        << "\n  step / C API: " << ms[0] / ms[1] << "x (goal 1.5x)" << Qt::endl;
+    session.dicionario->execute(QStringLiteral("DELETE FROM INTEGRACOES WHERE TABELA = 'PEDIDOS'"));
+}
+
+constexpr int kXmlFiles = 10;
+constexpr int kXmlBytes = 200 * 1024;
+
+// A final save whose text returns 10 XML files of 200 KB (read from a table
+// filled before the clock): the step and its commit, then the drainer's
+// renames, beside the batch raw and the same bytes written with QFile, each
+// file flushed to disk as the program flushes its own.
+void finalSaveFigure(const QString &label, SessionState &session, const QString &root, const QString &server,
+                     int rounds)
+{
+    Connection &data = *session.dados;
+    data.execute(QStringLiteral("CREATE TABLE XML_FONTE (ARQUIVO VARCHAR(200), XML TEXT)"));
+    const QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe>");
+    const QString tail = QStringLiteral("</NFe>");
+    for (int i = 0; i < kXmlFiles; ++i) {
+        QString body;
+        while (body.size() < kXmlBytes - head.size() - tail.size())
+            body += QStringLiteral("<det nItem=\"%1\"><prod>Produto %1</prod></det>").arg(body.size());
+        body.truncate(kXmlBytes - head.size() - tail.size());
+        data.execute(QStringLiteral("INSERT INTO XML_FONTE (ARQUIVO, XML) VALUES (:A, :X)"),
+                     {{QStringLiteral("A"), QStringLiteral("NF%1.xml").arg(i + 1)}, {QStringLiteral("X"), head + body + tail}});
+    }
+    const QString text = QStringLiteral("CREATE TEMP TABLE NFE_XML (ARQUIVO VARCHAR(200), XML TEXT);\r\n"
+                                        "INSERT INTO NFE_XML (ARQUIVO, XML) SELECT ARQUIVO, XML FROM XML_FONTE");
+
+    OrderEntry entry(session);
+    entry.saveOrder({{QStringLiteral("CLIENTE"), 1}}, storeLines());
+    Connection &c = entry.form->connection();
+    const QString fiscal = QDir(root).filePath(QStringLiteral("NFE"));
+    FinalSave finalSave(*entry.ops);
+    finalSave.setFiscalFolder(fiscal);
+    // The renames run on a session opened as the drainer opens its own.
+    const std::unique_ptr<Connection> drainer = OutboxDrainer::openConnection(data);
+    OutboxDelivery delivery(QStringLiteral("bench"));
+    delivery.registerSender(FinalSave::kXmlFileKind, std::make_shared<XmlFileSender>(fiscal, root));
+    const auto step = [&] {
+        entry.ops->outboxRows().clear();
+        {
+            Transaction t(c);
+            finalSave.run(text);
+            t.commit();
+        }
+        const auto attempts = delivery.pass(*drainer, entry.ops->outboxRows());
+        if (attempts.size() != kXmlFiles)
+            qFatal("final save: %d files finished", int(attempts.size()));
+    };
+    step();
+    RawReplay::Recorder recorder;
+    recorder.watch(c, 0);
+    recorder.watch(*session.dicionario, 1);
+    recorder.start();
+    {
+        entry.ops->outboxRows().clear();
+        Transaction t(c);
+        finalSave.run(text);
+        t.commit();
+        delivery.pass(*drainer, entry.ops->outboxRows());
+    }
+    recorder.stop();
+    // The batch: everything but the outbox's rows.
+    const auto batchOnly = [](const RawReplay::Statement &st) {
+        return !RawReplay::isControl(st) && !st.text.contains(QLatin1String("FILA_ENVIOS"));
+    };
+    std::vector<RawReplay::Statement> batch = recorder.of(0, batchOnly);
+    const std::vector<RawReplay::Statement> dictionary = recorder.of(1);
+    listStatements("final save, data", batch);
+    listStatements("final save, dictionary", dictionary);
+    if (batch.empty() || !batch.back().text.contains(QLatin1String("NFE_XML")))
+        qFatal("final save: the batch's last statement is not its result");
+    const RawReplay::Statement result = batch.back();
+    batch.pop_back();
+
+    RawReplay::RawPair raw(server, session);
+    RawReplay::RawRunner onData(raw.data, raw.pgData);
+    RawReplay::RawRunner onDictionary(raw.dictionary, raw.pgDictionary);
+    const QString rawFolder = QDir(root).filePath(QStringLiteral("NFE_RAW"));
+    QDir().mkpath(rawFolder);
+    const auto rawSave = [&] {
+        onDictionary.run(dictionary);
+        raw.begin();
+        onData.run(batch);
+        RawReplay::Rows rows;
+        onData.run(result, &rows);
+        raw.commit();
+        if (rows.size() != kXmlFiles)
+            qFatal("raw final save: %d rows", int(rows.size()));
+        for (const auto &row : rows) {
+            QFile f(rawFolder + QLatin1Char('/') + QString::fromUtf8(row.at(0)));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(row.at(1)) != row.at(1).size() ||
+                !f.flush() || ::fsync(f.handle()) != 0)
+                qFatal("raw final save: %s", qPrintable(f.errorString()));
+        }
+    };
+
+    // Where the time goes: the step and its commit without the renames
+    // (its files stay behind under their temporary names, its rows pending).
+    const auto beforeRenames = [&] {
+        entry.ops->outboxRows().clear();
+        Transaction t(c);
+        finalSave.run(text);
+        t.commit();
+    };
+    const std::vector<BenchSupport::Contender> contenders = {
+        {QStringLiteral("final save"), {}, step},
+        {QStringLiteral("(its step and commit alone)"), {}, beforeRenames},
+        {(raw.postgres() ? QStringLiteral("libpq") : QStringLiteral("sqlite3")) + QStringLiteral(" + QFile"), {}, rawSave},
+    };
+    for (const auto &ct : contenders)
+        ct.work();
+    const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
+    QFile written(QDir(fiscal).filePath(QStringLiteral("NF1.xml")));
+    QTextStream(stdout) << label << ": final save returning " << kXmlFiles << " XML files of "
+                        << written.size() / 1024 << " KB (medians of " << rounds << " interleaved rounds)\n  "
+                        << BenchSupport::sideBySide(contenders, ms) << "\n  final save / raw: " << ms[0] / ms.back()
+                        << "x (goal 1.3x)" << Qt::endl;
+}
+
+// The copy of an order of 20 items to a central PostgreSQL database: the
+// program's central step inside the local transaction, the local commit
+// and its after-commit (the central commit, the outbox row closed, the
+// receipt removed), beside the same statements raw through libpq in one
+// central transaction, without and with the receipt and the outbox row.
+void centralFigure(const QString &label, SessionState &session, const QString &server, int rounds)
+{
+    if (gPgServer.isEmpty())
+        return;
+    QTemporaryDir centralRoot;
+    const QString centralServer =
+        Installation::install(centralRoot.path(), RawReplay::freshPgDatabase(gPgServer, QStringLiteral("bench_save_central")))
+            .server;
+    {
+        auto centralData = BenchSupport::openData(centralServer);
+        auto centralDictionary = BenchSupport::openDictionary(centralServer);
+        SampleBusinessTables::create(*centralDictionary, *centralData);
+        centralData->execute(QStringLiteral("INSERT INTO CLIENTES (NOME) VALUES ('Ana')"));
+        for (const char *p : {"P1", "101", "102", "103"})
+            centralData->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO) VALUES (:P, 'Item')"),
+                                 {{QStringLiteral("P"), QString::fromLatin1(p)}});
+    }
+    const std::unique_ptr<Connection> central = BenchSupport::openData(centralServer);
+
+    OrderEntry entry(session);
+    const QString key = entry.saveOrder({{QStringLiteral("CLIENTE"), 1}}, storeLines());
+    Connection &c = entry.form->connection();
+    entry.ops->centralConnection = [&central]() -> Connection * { return central.get(); };
+    CentralReplicator replicator(*entry.ops);
+    const auto step = [&] {
+        entry.ops->outboxRows().clear();
+        {
+            Transaction t(c);
+            replicator.replicate();
+            t.commit();
+        }
+        replicator.committed();
+    };
+    step();
+    RawReplay::Recorder recorder({QStringLiteral("IDENTIFICADOR"), QStringLiteral("I")});
+    recorder.watch(c, 0);
+    recorder.watch(*central, 1);
+    recorder.watch(*session.dados, 2);
+    recorder.watch(*session.dicionario, 3);
+    recorder.start();
+    step();
+    recorder.stop();
+    const auto noControl = [](const RawReplay::Statement &st) { return !RawReplay::isControl(st); };
+    const auto receipt = [](const RawReplay::Statement &st) {
+        return st.text.contains(QLatin1String("REPLICACOES_RECEBIDAS"));
+    };
+    const auto outbox = [](const RawReplay::Statement &st) {
+        return st.text.contains(QLatin1String("FILA_ENVIOS"));
+    };
+    // In the recorded order: the local statements and the central ones of
+    // the central transaction; then what follows both commits.
+    std::vector<RawReplay::Statement> during, after;
+    for (const RawReplay::Statement &st : recorder.statements()) {
+        if (!noControl(st))
+            continue;
+        const bool late = st.tag == 2 || (st.tag == 1 && st.text.trimmed().startsWith(QLatin1String("DELETE FROM REPLICACOES")));
+        (late ? after : during).push_back(st);
+    }
+    std::vector<RawReplay::Statement> plain;
+    for (const RawReplay::Statement &st : during)
+        if (!receipt(st) && !outbox(st) && !(st.tag == 0 && !st.text.contains(QLatin1String("SELECT * FROM"))))
+            plain.push_back(st);
+    listStatements("central copy, during (0 local, 1 central, 3 dictionary)", during);
+    listStatements("central copy, after the commits", after);
+    listStatements("central copy, plain", plain);
+
+    RawReplay::RawPair raw(server, session);
+    PGconn *centralRaw = RawReplay::quietPg(centralServer);
+    RawReplay::RawRunner onLocal(raw.data, raw.pgData);
+    RawReplay::RawRunner onDictionary(raw.dictionary, raw.pgDictionary);
+    RawReplay::PgRunner onCentral(centralRaw);
+    const auto runOne = [&](const RawReplay::Statement &st) {
+        if (st.tag == 1)
+            onCentral.run(st);
+        else if (st.tag == 3)
+            onDictionary.run(st);
+        else
+            onLocal.run(st);
+    };
+    const auto rawPlain = [&] {
+        BenchSupport::pgExec(centralRaw, "BEGIN");
+        for (const RawReplay::Statement &st : plain)
+            runOne(st);
+        BenchSupport::pgExec(centralRaw, "COMMIT");
+    };
+    const auto rawFull = [&] {
+        raw.begin();
+        BenchSupport::pgExec(centralRaw, "BEGIN");
+        for (const RawReplay::Statement &st : during)
+            runOne(st);
+        raw.commit();
+        BenchSupport::pgExec(centralRaw, "COMMIT");
+        for (const RawReplay::Statement &st : after)
+            runOne(st);
+    };
+    const std::vector<BenchSupport::Contender> contenders = {
+        {QStringLiteral("central copy"), {}, step},
+        {QStringLiteral("libpq with receipt and outbox"), {}, rawFull},
+        {QStringLiteral("libpq"), {}, rawPlain},
+    };
+    for (const auto &ct : contenders)
+        ct.work();
+    const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
+    QTextStream(stdout) << label << " to a central PostgreSQL: copy of order " << key << " (1 + " << kItems
+                        << " items; " << plain.size() << " statements, " << during.size() + after.size()
+                        << " with receipt and outbox; medians of " << rounds << " interleaved rounds)\n  "
+                        << BenchSupport::sideBySide(contenders, ms) << "\n  central copy / libpq: " << ms[0] / ms[2]
+                        << "x (goal 1.5x); receipt and outbox add " << (ms[1] - ms[2]) / ms[2] * 100
+                        << "% raw (goal 10%); central copy / libpq with both: " << ms[0] / ms[1] << "x" << Qt::endl;
+    PQfinish(centralRaw);
+}
+
 void run(const QString &label, const QString &root, const QString &server, int rounds)
 {
     SessionState session;
@@ -165,6 +526,18 @@ void run(const QString &label, const QString &root, const QString &server, int r
     session.dicionario = BenchSupport::openDictionary(server);
     prepareInstallation(session);
     OrderEntry::logInAsAdmin(session);
+    const auto outsideSteps = [&] {
+        // The orders below are saved without workflow or integrations.
+        session.dicionario->execute(QStringLiteral("DELETE FROM WORKFLOW WHERE FORMULARIO = 'PEDIDOS'"));
+        integrationFigure(label, session, server, rounds);
+        finalSaveFigure(label, session, root, server, rounds);
+        centralFigure(label, session, server, rounds);
+        session.executionLog.flush();
+    };
+    if (gStepsOnly) {
+        outsideSteps();
+        return;
+    }
     // With --statements, the statements of the first save are listed: the
     // raw contenders below run the same ones.
     auto listing = std::make_shared<bool>(gListStatements);
@@ -458,6 +831,8 @@ void run(const QString &label, const QString &root, const QString &server, int r
     qtPrepared.clear();
     raw.close();
     session.executionLog.flush();
+    if (!gEngineOnly)
+        outsideSteps();
 }
 
 } // namespace
@@ -467,5 +842,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     gListStatements = app.arguments().contains(QStringLiteral("--statements"));
     gEngineOnly = app.arguments().contains(QStringLiteral("--engine-only"));
+    gStepsOnly = app.arguments().contains(QStringLiteral("--steps-only"));
+    const qsizetype pgAt = app.arguments().indexOf(QStringLiteral("--pg"));
+    if (pgAt > 0 && pgAt + 1 < app.arguments().size())
+        gPgServer = app.arguments().at(pgAt + 1);
     return BenchSupport::onEachBackend(app.arguments(), QStringLiteral("--rounds"), 31, run);
 }

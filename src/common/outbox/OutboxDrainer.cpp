@@ -4,7 +4,18 @@
 
 #include <QMetaObject>
 
-OutboxDrainer::OutboxDrainer(const Connection &data, const QString &owner) : mData(data.clone()), mDelivery(owner)
+std::unique_ptr<Connection> OutboxDrainer::openConnection(const Connection &data)
+{
+    ConnectionParams params = data.params();
+    params.createMissing = false;
+    // Set up as the execution log's writer is, whose rows are as cheap to
+    // lose: commits not synced to the disk, never half-written.
+    params.logWriter = true;
+    return Connection::open(params);
+}
+
+OutboxDrainer::OutboxDrainer(const Connection &data, const QString &owner)
+    : mData(openConnection(data)), mDelivery(owner)
 {
     mDelivery.stopping = [this] {
         std::lock_guard lock(mMutex);

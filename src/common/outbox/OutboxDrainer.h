@@ -28,6 +28,11 @@ class OutboxDrainer : public QObject
 public:
     // `owner` names this program's claims (the session's application name).
     OutboxDrainer(const Connection &data, const QString &owner);
+    // The drainer's own session on the database of `data`. It writes only
+    // claims and marks, which a lost commit costs a second send (senders
+    // are idempotent), so its commits do not wait for the disk; a peer's own
+    // commit (a store's) is the sender's and still does.
+    static std::unique_ptr<Connection> openConnection(const Connection &data);
     ~OutboxDrainer() override;
 
     // Before start().

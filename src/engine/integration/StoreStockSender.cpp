@@ -78,32 +78,48 @@ OutboxResult StoreStockSender::send(const OutboxRow &row, Connection &data)
     if (store.isEmpty())
         return OutboxResult::closed(QStringLiteral("Loja %1 Não Cadastrada em LOJAS").arg(row.destination));
 
-    try {
-        const ConnectionParams params =
-            storeParams(store.value(0, 0).toString(), store.value(0, 1).toString(), store.value(0, 2).toString(),
-                        store.value(0, 3).toString(), mTimeout);
-        const std::unique_ptr<Connection> c = Connection::open(params);
-        Transaction t(*c);
-        c->execute(QStringLiteral("DELETE FROM ESTOQUE_MOVIMENTOS WHERE FORMULARIO_ORIGEM = :F AND TAB_MASTER_ORIGEM = :T "
-                                  "AND REG_MASTER_ORIGEM = :R"),
-                   {{QStringLiteral("F"), row.origin.form},
-                    {QStringLiteral("T"), row.origin.table},
-                    {QStringLiteral("R"), keyValue(row.origin.key)}});
-        for (const IntegrationEngine::Movement &m : *movements) {
-            c->execute(QStringLiteral("INSERT INTO ESTOQUE_MOVIMENTOS (PRODUTO, ENTRADA, SAIDA, FORMULARIO_ORIGEM, "
-                                      "TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, DATA) VALUES (:PRODUTO, :ENTRADA, :SAIDA, "
-                                      ":FORMULARIO_ORIGEM, :TAB_MASTER_ORIGEM, :REG_MASTER_ORIGEM, :DATA)"),
-                       {{QStringLiteral("PRODUTO"), m.product},
-                        {QStringLiteral("ENTRADA"), m.in},
-                        {QStringLiteral("SAIDA"), m.out},
-                        {QStringLiteral("FORMULARIO_ORIGEM"), m.form},
-                        {QStringLiteral("TAB_MASTER_ORIGEM"), m.table},
-                        {QStringLiteral("REG_MASTER_ORIGEM"), m.record},
-                        {QStringLiteral("DATA"), m.date}});
+    const QStringList opening{store.value(0, 0).toString(), store.value(0, 1).toString(), store.value(0, 2).toString(),
+                              store.value(0, 3).toString()};
+    std::shared_ptr<Kept> kept = mKept.value(row.destination);
+    if (kept && kept->opening != opening)
+        kept.reset();
+    for (;;) {
+        const bool reused = kept != nullptr;
+        try {
+            if (!kept) {
+                const ConnectionParams params =
+                    storeParams(opening.at(0), opening.at(1), opening.at(2), opening.at(3), mTimeout);
+                kept = std::make_shared<Kept>(Kept{opening, Connection::open(params)});
+                mKept.insert(row.destination, kept);
+            }
+            Connection &c = *kept->connection;
+            Transaction t(c);
+            c.execute(QStringLiteral("DELETE FROM ESTOQUE_MOVIMENTOS WHERE FORMULARIO_ORIGEM = :F AND TAB_MASTER_ORIGEM = :T "
+                                     "AND REG_MASTER_ORIGEM = :R"),
+                      {{QStringLiteral("F"), row.origin.form},
+                       {QStringLiteral("T"), row.origin.table},
+                       {QStringLiteral("R"), keyValue(row.origin.key)}});
+            for (const IntegrationEngine::Movement &m : *movements) {
+                c.execute(QStringLiteral("INSERT INTO ESTOQUE_MOVIMENTOS (PRODUTO, ENTRADA, SAIDA, FORMULARIO_ORIGEM, "
+                                         "TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, DATA) VALUES (:PRODUTO, :ENTRADA, :SAIDA, "
+                                         ":FORMULARIO_ORIGEM, :TAB_MASTER_ORIGEM, :REG_MASTER_ORIGEM, :DATA)"),
+                          {{QStringLiteral("PRODUTO"), m.product},
+                           {QStringLiteral("ENTRADA"), m.in},
+                           {QStringLiteral("SAIDA"), m.out},
+                           {QStringLiteral("FORMULARIO_ORIGEM"), m.form},
+                           {QStringLiteral("TAB_MASTER_ORIGEM"), m.table},
+                           {QStringLiteral("REG_MASTER_ORIGEM"), m.record},
+                           {QStringLiteral("DATA"), m.date}});
+            }
+            t.commit();
+            return OutboxResult::delivered();
+        } catch (const std::exception &e) {
+            // The session may have died while kept (the store restarted):
+            // once more on a new one; a new one that fails says why.
+            mKept.remove(row.destination);
+            kept.reset();
+            if (!reused)
+                return OutboxResult::retry(reasonOf(e));
         }
-        t.commit();
-    } catch (const std::exception &e) {
-        return OutboxResult::retry(reasonOf(e));
     }
-    return OutboxResult::delivered();
 }

@@ -10,9 +10,18 @@
 // a plain host[:port] is a PostgreSQL server whose database is BANCO_LOJA.
 // The named database holding ESTOQUE_MOVIMENTOS is BANCO_LOJA. An empty
 // SENHA_BANCO lets libpq read ~/.pgpass. The password reaches no message.
+//
+// A store's session is kept between rows (a drain of many rows would
+// otherwise open one per row) and opened again when the store's LOJAS row
+// changed or the kept session failed: a send that fails on a kept session
+// is tried once more at once on a new one.
 #pragma once
 
 #include "common/outbox/OutboxSender.h"
+
+#include <QHash>
+
+#include <memory>
 
 class StoreStockSender final : public OutboxSender
 {
@@ -28,5 +37,12 @@ public:
                                         const QString &database, int timeoutSeconds);
 
 private:
+    struct Kept
+    {
+        // The LOJAS values the session was opened with.
+        QStringList opening;
+        std::unique_ptr<Connection> connection;
+    };
     int mTimeout;
+    QHash<QString, std::shared_ptr<Kept>> mKept;
 };

@@ -8,8 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 const QString NfeRobotCall::kUnreachableLine =
     QStringLiteral("O Registro Foi Gravado e os Comandos Serão Reenviados Automaticamente.");
@@ -279,10 +283,22 @@ void NfeRobotCall::writeAnswer(const QByteArray &answer)
         return;
     if (!QDir().mkpath(mSettings.answerFolder))
         return fail(mSettings.answerFolder);
-    QSaveFile file(QDir(mSettings.answerFolder).filePath(kAnswerFile));
-    if (!file.open(QIODevice::WriteOnly))
+    // Written whole under a name of its own and renamed over the last one:
+    // a reader sees the old answer or the new. It is not synced to the disk,
+    // which would cost every command more than its post: the file only
+    // shows the last answer, and the command's state is the outbox row's.
+    const QDir folder(mSettings.answerFolder);
+    QTemporaryFile file(folder.filePath(kAnswerFile + QStringLiteral(".XXXXXX")));
+    file.setAutoRemove(true);
+    if (!file.open())
         return fail(file.errorString());
-    file.write(answer + "\r\n");
-    if (!file.commit())
-        fail(file.errorString());
+    const QByteArray line = answer + "\r\n";
+    if (file.write(line) != line.size() || !file.flush())
+        return fail(file.errorString());
+    // rename(2) replaces the answer in one step, which QFile::rename does not.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(folder.filePath(kAnswerFile)).constData())
+        != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
 }

@@ -11,6 +11,7 @@ import argparse
 import itertools
 import json
 import os
+import socket
 import sys
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -23,6 +24,9 @@ class Robot(BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
+        # The headers and the body go out in two writes: without this the
+        # body waits for the client's delayed acknowledgement (40 ms).
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.connection_number = next(connections)
 
     def log_message(self, *args):
