@@ -102,4 +102,15 @@ void addIntegrationSchema(SchemaCatalogue &catalogue)
                    createRobotAndReplicationTables});
     catalogue.add({SchemaRole::Dictionary, 11, QStringLiteral("tabelas de destino das integrações"),
                    nameIntegrationTargets});
+    // A destination that takes its rows in order looks, at every claim, for
+    // an older pending row of its own: without this index each claim read
+    // all of the destination's rows, a thousand queued commands a million
+    // rows.
+    catalogue.add({SchemaRole::Data, 14, QStringLiteral("ordem da fila de envios"), [](SchemaWriter &w) {
+                       w.execute(w.dialect().createIndex(w.schema(), QStringLiteral("IX_FILA_ENVIOS_ORDEM"),
+                                                         QStringLiteral("FILA_ENVIOS"),
+                                                         {QStringLiteral("TIPO"), QStringLiteral("DESTINO"),
+                                                          QStringLiteral("SITUACAO"), QStringLiteral("ENVIO")},
+                                                         false));
+                   }});
 }
