@@ -31,13 +31,13 @@ EncodedTable encodedTable(const QString &table)
     const DictionaryKindInfo *kind = DictionaryKinds::ofPackagedTable(table);
     if (!kind)
         throw UserError(QStringLiteral("A Tabela %1 Não Pode Ser Guardada num Pacote...").arg(table.toUpper()));
-    const TableSpec &spec = DictionaryTables::created(table);
+    const TableSpec &declared = DictionaryTables::created(table);
     EncodedTable t;
-    for (const ColumnSpec &c : spec.columns()) {
+    for (const ColumnSpec &c : declared.columns()) {
         t.columns << c.name;
         t.kinds << RowCodec::kindOf(c.type);
     }
-    for (const QString &k : spec.primaryKey())
+    for (const QString &k : declared.primaryKey())
         t.primaryKey << int(t.columns.indexOf(k));
     if (!kind->packagedWhole)
         t.objectKey = int(t.columns.indexOf(kind->keyColumn));

@@ -71,16 +71,16 @@ const SchemaCatalogue &catalogue()
 TableSpec packagedTable(const QString &table)
 {
     const TableSpec &dictionary = DictionaryTables::created(table);
-    TableSpec spec(dictionary.name());
-    spec.integer(QStringLiteral("TRP")).notNull();
+    TableSpec packaged(dictionary.name());
+    packaged.integer(QStringLiteral("TRP")).notNull();
     for (ColumnSpec column : dictionary.columns()) {
         // A package keeps the numbers it is given; it numbers nothing.
         if (column.type == ColumnType::Identity)
             column.type = ColumnType::Integer;
-        spec.column(column);
+        packaged.column(column);
     }
-    spec.primaryKey(QStringList{QStringLiteral("TRP")} + dictionary.primaryKey());
-    return spec;
+    packaged.primaryKey(QStringList{QStringLiteral("TRP")} + dictionary.primaryKey());
+    return packaged;
 }
 
 void prepare(Connection &connection)

@@ -32,9 +32,9 @@ TableSpec orderedList(const QString &name, const QString &column, int size = 50)
 }
 
 // A sum or apportionment: the target field and, per origin, the summed field.
-void addTotals(QList<TableSpec> &specs, const QString &table, const QString &parentOrder)
+void addTotals(QList<TableSpec> &declared, const QString &table, const QString &parentOrder)
 {
-    specs << orderedList(table, QStringLiteral("CAMPO"));
+    declared << orderedList(table, QStringLiteral("CAMPO"));
     TableSpec origin(table + QStringLiteral("_ORIGEM"));
     origin.text(QStringLiteral("TABELA"), 50).notNull()
         .integer(parentOrder).notNull()
@@ -42,20 +42,20 @@ void addTotals(QList<TableSpec> &specs, const QString &table, const QString &par
         .text(QStringLiteral("TABELA_ORIGEM"), 50)
         .text(QStringLiteral("CAMPO"), 50)
         .primaryKey({QStringLiteral("TABELA"), parentOrder, QStringLiteral("ORDEM")});
-    specs << origin;
+    declared << origin;
 }
 
-void createAll(SchemaWriter &w, const QList<TableSpec> &specs)
+void createAll(SchemaWriter &w, const QList<TableSpec> &declared)
 {
-    for (const TableSpec &spec : specs)
-        w.createTable(spec);
+    for (const TableSpec &declaredTable : declared)
+        w.createTable(declaredTable);
 }
 
 } // namespace
 
 QList<TableSpec> DictionaryTables::tablesAndFields()
 {
-    QList<TableSpec> specs;
+    QList<TableSpec> declared;
     TableSpec tables(QStringLiteral("TABELAS"));
     tables.text(QStringLiteral("TABELA"), 50).notNull()
         .text(QStringLiteral("DESCRICAO"), 255)
@@ -69,7 +69,7 @@ QList<TableSpec> DictionaryTables::tablesAndFields()
     tables.integer(QStringLiteral("NUMID")).flag(QStringLiteral("LOOKUP_VISIVEL"));
     addAuditColumns(tables);
     tables.primaryKey({QStringLiteral("TABELA")});
-    specs << tables;
+    declared << tables;
 
     TableSpec fields(QStringLiteral("CAMPOS"));
     detailKey(fields, QStringLiteral("TABELA"))
@@ -99,19 +99,19 @@ QList<TableSpec> DictionaryTables::tablesAndFields()
         .longText(QStringLiteral("HELP"))
         .primaryKey({QStringLiteral("TABELA"), QStringLiteral("ORDEM")})
         .index(QStringLiteral("UX_CAMPOS_CAMPO"), {QStringLiteral("TABELA"), QStringLiteral("CAMPO")}, true);
-    specs << fields;
+    declared << fields;
 
-    specs << orderedList(QStringLiteral("TABELAS_DETAIL"), QStringLiteral("DETAIL"));
-    specs << orderedList(QStringLiteral("TABELAS_DEPENDENTES"), QStringLiteral("DEPENDENTE"));
-    specs << orderedList(QStringLiteral("TABELAS_ROTINAS"), QStringLiteral("ROTINA")).flag(QStringLiteral("RETORNO"));
-    addTotals(specs, QStringLiteral("TOTALIZACAO"), QStringLiteral("ORDEM_TOTALIZACAO"));
-    addTotals(specs, QStringLiteral("RATEIOS"), QStringLiteral("ORDEM_RATEIO"));
+    declared << orderedList(QStringLiteral("TABELAS_DETAIL"), QStringLiteral("DETAIL"));
+    declared << orderedList(QStringLiteral("TABELAS_DEPENDENTES"), QStringLiteral("DEPENDENTE"));
+    declared << orderedList(QStringLiteral("TABELAS_ROTINAS"), QStringLiteral("ROTINA")).flag(QStringLiteral("RETORNO"));
+    addTotals(declared, QStringLiteral("TOTALIZACAO"), QStringLiteral("ORDEM_TOTALIZACAO"));
+    addTotals(declared, QStringLiteral("RATEIOS"), QStringLiteral("ORDEM_RATEIO"));
 
-    specs << orderedList(QStringLiteral("ATUALIZACOES"), QStringLiteral("ATUALIZACAO"))
+    declared << orderedList(QStringLiteral("ATUALIZACOES"), QStringLiteral("ATUALIZACAO"))
                  .text(QStringLiteral("DESCRICAO"), 255)
                  .text(QStringLiteral("ORIGEM_BASE"), 50)
                  .text(QStringLiteral("CAMPO_CHAVE"), 50);
-    specs << TableSpec(QStringLiteral("ATUALIZACOES_CAMPOS"))
+    declared << TableSpec(QStringLiteral("ATUALIZACOES_CAMPOS"))
                       .text(QStringLiteral("TABELA"), 50).notNull()
                       .integer(QStringLiteral("ORDEM_ATUALIZACAO")).notNull()
                       .integer(QStringLiteral("ORDEM")).notNull()
@@ -121,21 +121,21 @@ QList<TableSpec> DictionaryTables::tablesAndFields()
                       .text(QStringLiteral("VALOR_PADRAO"), 50)
                       .primaryKey({QStringLiteral("TABELA"), QStringLiteral("ORDEM_ATUALIZACAO"), QStringLiteral("ORDEM")});
 
-    specs << orderedList(QStringLiteral("INTEGRACOES"), QStringLiteral("ORIGEM"))
+    declared << orderedList(QStringLiteral("INTEGRACOES"), QStringLiteral("ORIGEM"))
                  .integer(QStringLiteral("INTEGRACAO"))
                  .longText(QStringLiteral("SQL"))
                  .text(QStringLiteral("COMPLEMENTO"), 100);
 
-    specs << TableSpec(QStringLiteral("TIPOS_INTEGRACOES"))
+    declared << TableSpec(QStringLiteral("TIPOS_INTEGRACOES"))
                  .integer(QStringLiteral("TIPO")).notNull()
                  .text(QStringLiteral("DESCRICAO"), 60)
                  .text(QStringLiteral("TABELA"), 50)
                  .primaryKey({QStringLiteral("TIPO")});
-    specs << TableSpec(QStringLiteral("TIPOS_LOOKUP"))
+    declared << TableSpec(QStringLiteral("TIPOS_LOOKUP"))
                  .integer(QStringLiteral("TIPO_LOOKUP")).notNull()
                  .text(QStringLiteral("DESCRICAO"), 30)
                  .primaryKey({QStringLiteral("TIPO_LOOKUP")});
-    return specs;
+    return declared;
 }
 
 namespace {
@@ -173,7 +173,7 @@ void extendRoutines(SchemaWriter &w)
 
 QList<TableSpec> DictionaryTables::forms()
 {
-    QList<TableSpec> specs;
+    QList<TableSpec> declared;
     TableSpec forms(QStringLiteral("FORMULARIOS"));
     forms.text(QStringLiteral("FORMULARIO"), 50).notNull()
         .text(QStringLiteral("DESCRICAO"), 255)
@@ -195,7 +195,7 @@ QList<TableSpec> DictionaryTables::forms()
         .longText(QStringLiteral("PASCAL"));
     addAuditColumns(forms);
     forms.primaryKey({QStringLiteral("FORMULARIO")}).index(QStringLiteral("IX_FORMULARIOS_NUMID"), {QStringLiteral("NUMID")});
-    specs << forms;
+    declared << forms;
 
     TableSpec views(QStringLiteral("VISOES"));
     detailKey(views, QStringLiteral("FORMULARIO"))
@@ -207,9 +207,9 @@ QList<TableSpec> DictionaryTables::forms()
         .longText(QStringLiteral("SQL_ENTRADA"))
         .longText(QStringLiteral("SQL_SAIDA"))
         .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
-    specs << views;
+    declared << views;
 
-    specs << TableSpec(QStringLiteral("CAMPOS_VISOES"))
+    declared << TableSpec(QStringLiteral("CAMPOS_VISOES"))
                       .text(QStringLiteral("FORMULARIO"), 50).notNull()
                       .integer(QStringLiteral("ORDEM_VISAO")).notNull()
                       .integer(QStringLiteral("ORDEM_CAMPO")).notNull()
@@ -224,7 +224,7 @@ QList<TableSpec> DictionaryTables::forms()
         .text(QStringLiteral("DESCRICAO"), 100)
         .longText(QStringLiteral("ROTINA"))
         .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
-    specs << functions;
+    declared << functions;
 
     TableSpec auxiliaries(QStringLiteral("AUXILIARES"));
     detailKey(auxiliaries, QStringLiteral("FORMULARIO"), 60)
@@ -233,7 +233,7 @@ QList<TableSpec> DictionaryTables::forms()
         .text(QStringLiteral("PARAMETROS"), 255)
         .text(QStringLiteral("TIPO"), 1)
         .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
-    specs << auxiliaries;
+    declared << auxiliaries;
 
     TableSpec workflow(QStringLiteral("WORKFLOW"));
     detailKey(workflow, QStringLiteral("FORMULARIO"))
@@ -251,29 +251,29 @@ QList<TableSpec> DictionaryTables::forms()
         .longText(QStringLiteral("SQL"))
         .text(QStringLiteral("TIPO"), 1)
         .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")});
-    specs << workflow;
+    declared << workflow;
 
-    specs << TableSpec(QStringLiteral("OBJETOS"))
+    declared << TableSpec(QStringLiteral("OBJETOS"))
                       .text(QStringLiteral("FORMULARIO"), 50).notNull()
                       .text(QStringLiteral("OBJETO"), 100).notNull()
                       .blob(QStringLiteral("PROPRIEDADES"))
                       .primaryKey({QStringLiteral("FORMULARIO"), QStringLiteral("OBJETO")});
 
-    specs << TableSpec(QStringLiteral("TIPOS_VISOES"))
+    declared << TableSpec(QStringLiteral("TIPOS_VISOES"))
                       .integer(QStringLiteral("TIPO")).notNull()
                       .text(QStringLiteral("DESCRICAO"), 30)
                       .primaryKey({QStringLiteral("TIPO")});
-    specs << TableSpec(QStringLiteral("COMPONENTES"))
+    declared << TableSpec(QStringLiteral("COMPONENTES"))
                       .identity(QStringLiteral("COMPONENTE"))
                       .text(QStringLiteral("DESCRICAO"), 50);
-    specs << TableSpec(QStringLiteral("PROPRIEDADES"))
+    declared << TableSpec(QStringLiteral("PROPRIEDADES"))
                       .identity(QStringLiteral("PROPRIEDADE"))
                       .text(QStringLiteral("DESCRICAO"), 50);
-    specs << TableSpec(QStringLiteral("PROP_COMP"))
+    declared << TableSpec(QStringLiteral("PROP_COMP"))
                       .integer(QStringLiteral("COMPONENTE")).notNull()
                       .integer(QStringLiteral("PROPRIEDADE")).notNull()
                       .primaryKey({QStringLiteral("COMPONENTE"), QStringLiteral("PROPRIEDADE")});
-    return specs;
+    return declared;
 }
 
 namespace {
@@ -346,7 +346,7 @@ void seedCodes(SchemaWriter &w, const QString &table, const QString &codeColumn,
 
 QList<TableSpec> DictionaryTables::analysis()
 {
-    QList<TableSpec> specs;
+    QList<TableSpec> declared;
     TableSpec queries(QStringLiteral("CONSULTAS"));
     queries.text(QStringLiteral("CONSULTA"), 50).notNull()
         .text(QStringLiteral("DESCRICAO"), 255)
@@ -355,7 +355,7 @@ QList<TableSpec> DictionaryTables::analysis()
     placement(queries).integer(QStringLiteral("NUMID"));
     addAuditColumns(queries);
     queries.primaryKey({QStringLiteral("CONSULTA")});
-    specs << queries;
+    declared << queries;
 
     TableSpec columns(QStringLiteral("CONSULTAS_CAMPOS"));
     detailKey(columns, QStringLiteral("CONSULTA"))
@@ -365,14 +365,14 @@ QList<TableSpec> DictionaryTables::analysis()
         .integer(QStringLiteral("TAMANHO"))
         .text(QStringLiteral("TOTALIZAR"), 1)
         .primaryKey({QStringLiteral("CONSULTA"), QStringLiteral("ORDEM")});
-    specs << columns;
-    specs << parameterList(QStringLiteral("CONSULTAS_PARAMS"), QStringLiteral("CONSULTA"), QStringLiteral("TITULO"));
+    declared << columns;
+    declared << parameterList(QStringLiteral("CONSULTAS_PARAMS"), QStringLiteral("CONSULTA"), QStringLiteral("TITULO"));
     // Read by no window: its rows only travel with their query.
     TableSpec levels(QStringLiteral("CONSULTAS_NIVEIS"));
     detailKey(levels, QStringLiteral("CONSULTA"))
         .longText(QStringLiteral("DEFINICAO"))
         .primaryKey({QStringLiteral("CONSULTA"), QStringLiteral("ORDEM")});
-    specs << levels;
+    declared << levels;
 
     TableSpec reports(QStringLiteral("RELATORIOS"));
     reports.text(QStringLiteral("RELATORIO"), 50).notNull()
@@ -384,8 +384,8 @@ QList<TableSpec> DictionaryTables::analysis()
     placement(reports);
     addAuditColumns(reports);
     reports.primaryKey({QStringLiteral("RELATORIO")});
-    specs << reports;
-    specs << parameterList(QStringLiteral("RELATORIOS_PARAMS"), QStringLiteral("RELATORIO"), QStringLiteral("DESCRICAO"));
+    declared << reports;
+    declared << parameterList(QStringLiteral("RELATORIOS_PARAMS"), QStringLiteral("RELATORIO"), QStringLiteral("DESCRICAO"));
 
     TableSpec cubes(QStringLiteral("CUBOS"));
     cubes.text(QStringLiteral("CUBO"), 50).notNull()
@@ -395,16 +395,16 @@ QList<TableSpec> DictionaryTables::analysis()
     placement(cubes).integer(QStringLiteral("NUMID"));
     addAuditColumns(cubes);
     cubes.primaryKey({QStringLiteral("CUBO")});
-    specs << cubes;
-    specs << parameterList(QStringLiteral("CUBOS_PARAMS"), QStringLiteral("CUBO"), QStringLiteral("TITULO"));
-    specs << TableSpec(QStringLiteral("DIMENSOES"))
+    declared << cubes;
+    declared << parameterList(QStringLiteral("CUBOS_PARAMS"), QStringLiteral("CUBO"), QStringLiteral("TITULO"));
+    declared << TableSpec(QStringLiteral("DIMENSOES"))
                       .text(QStringLiteral("CUBO"), 50).notNull()
                       .integer(QStringLiteral("DIMENSAO")).notNull()
                       .text(QStringLiteral("CAMPO"), 50)
                       .text(QStringLiteral("TITULO"), 60)
                       .integer(QStringLiteral("TIPO_DIMENSAO"))
                       .primaryKey({QStringLiteral("CUBO"), QStringLiteral("DIMENSAO")});
-    specs << TableSpec(QStringLiteral("MEDIDAS"))
+    declared << TableSpec(QStringLiteral("MEDIDAS"))
                       .text(QStringLiteral("CUBO"), 50).notNull()
                       .integer(QStringLiteral("MEDIDA")).notNull()
                       .text(QStringLiteral("CAMPO"), 50)
@@ -417,11 +417,11 @@ QList<TableSpec> DictionaryTables::analysis()
                       .flag(QStringLiteral("RANK"))
                       .flag(QStringLiteral("ACUMULADO"))
                       .primaryKey({QStringLiteral("CUBO"), QStringLiteral("MEDIDA")});
-    specs << TableSpec(QStringLiteral("TIPOS_DIMENSOES"))
+    declared << TableSpec(QStringLiteral("TIPOS_DIMENSOES"))
                       .integer(QStringLiteral("TIPO_DIMENSAO")).notNull()
                       .text(QStringLiteral("DESCRICAO"), 60)
                       .primaryKey({QStringLiteral("TIPO_DIMENSAO")});
-    specs << TableSpec(QStringLiteral("TIPOS_MEDIDAS"))
+    declared << TableSpec(QStringLiteral("TIPOS_MEDIDAS"))
                       .integer(QStringLiteral("MEDIDA")).notNull()
                       .text(QStringLiteral("DESCRICAO"), 60)
                       .primaryKey({QStringLiteral("MEDIDA")});
@@ -431,13 +431,13 @@ QList<TableSpec> DictionaryTables::analysis()
         .integer(QStringLiteral("NUMID"));
     addAuditColumns(dashboards);
     dashboards.primaryKey({QStringLiteral("DASHBOARD")});
-    specs << dashboards;
+    declared << dashboards;
     TableSpec panels(QStringLiteral("DASHBOARD_OBJETOS"));
     detailKey(panels, QStringLiteral("DASHBOARD")).text(QStringLiteral("DESCRICAO"), 60);
     for (int i = 1; i <= 6; ++i)
         panels.longText(QStringLiteral("SQL_%1").arg(i, 2, 10, QLatin1Char('0')));
     panels.primaryKey({QStringLiteral("DASHBOARD"), QStringLiteral("ORDEM")});
-    specs << panels;
+    declared << panels;
 
     TableSpec crmTabs(QStringLiteral("CRM_PARAMS"));
     crmTabs.integer(QStringLiteral("ORDEM")).notNull()
@@ -446,8 +446,8 @@ QList<TableSpec> DictionaryTables::analysis()
         .longText(QStringLiteral("SQL"));
     addAuditColumns(crmTabs);
     crmTabs.primaryKey({QStringLiteral("ORDEM")});
-    specs << crmTabs;
-    specs << TableSpec(QStringLiteral("CRM_CAMPOS"))
+    declared << crmTabs;
+    declared << TableSpec(QStringLiteral("CRM_CAMPOS"))
                       .integer(QStringLiteral("ORDEM")).notNull()
                       .integer(QStringLiteral("ORDEM_CAMPO")).notNull()
                       .text(QStringLiteral("CAMPO"), 50)
@@ -458,8 +458,8 @@ QList<TableSpec> DictionaryTables::analysis()
     TableSpec crm(QStringLiteral("CRM"));
     for (const char *form : {"PESSOA_FISICA", "PESSOA_JURIDICA", "PEDIDO", "SAC", "COBRANCA"})
         crm.text(QString::fromLatin1(form), 50);
-    specs << crm;
-    return specs;
+    declared << crm;
+    return declared;
 }
 
 namespace {
@@ -546,9 +546,9 @@ void storePropertiesAsBytes(SchemaWriter &w)
 const TableSpec &DictionaryTables::created(const QString &name)
 {
     static const QList<TableSpec> kCreated = tablesAndFields() + forms() + analysis() + ediLayouts();
-    for (const TableSpec &spec : kCreated) {
-        if (spec.name().compare(name, Qt::CaseInsensitive) == 0)
-            return spec;
+    for (const TableSpec &declaredTable : kCreated) {
+        if (declaredTable.name().compare(name, Qt::CaseInsensitive) == 0)
+            return declaredTable;
     }
     throw std::logic_error("no dictionary step creates this table whole");
 }

@@ -45,7 +45,7 @@ TableSpec &addOriginColumns(TableSpec &t)
 
 QList<TableSpec> DictionaryTables::ediLayouts()
 {
-    QList<TableSpec> specs;
+    QList<TableSpec> declared;
     const QString edi = QStringLiteral("EDI");
     const QString recordType = QStringLiteral("TIPO_REGISTRO");
     const QString order = QStringLiteral("ORDEM");
@@ -66,9 +66,9 @@ QList<TableSpec> DictionaryTables::ediLayouts()
         .text(QStringLiteral("TERMINADOR"), 1);
     addAuditColumns(layouts);
     layouts.primaryKey({edi}).index(QStringLiteral("IX_EDI_FORMULARIO"), {QStringLiteral("FORMULARIO")});
-    specs << layouts;
+    declared << layouts;
 
-    specs << TableSpec(QStringLiteral("EDI_REGISTROS"))
+    declared << TableSpec(QStringLiteral("EDI_REGISTROS"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .text(QStringLiteral("DESCRICAO"), 255)
@@ -76,7 +76,7 @@ QList<TableSpec> DictionaryTables::ediLayouts()
                       .longText(QStringLiteral("AUTO_PREENCHIMENTO"))
                       .primaryKey({edi, recordType});
 
-    specs << TableSpec(QStringLiteral("EDI_TXT"))
+    declared << TableSpec(QStringLiteral("EDI_TXT"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .integer(order).notNull()
@@ -88,7 +88,7 @@ QList<TableSpec> DictionaryTables::ediLayouts()
                       .text(QStringLiteral("PADRAO"), 50)
                       .primaryKey({edi, recordType, order});
 
-    specs << TableSpec(QStringLiteral("EDI_DE_PARA"))
+    declared << TableSpec(QStringLiteral("EDI_DE_PARA"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .integer(order).notNull()
@@ -107,9 +107,9 @@ QList<TableSpec> DictionaryTables::ediLayouts()
         .text(QStringLiteral("TERMINADOR"), 1);
     addAuditColumns(exports);
     exports.primaryKey({edi}).index(QStringLiteral("IX_EDI_EXPORT_FORMULARIO"), {QStringLiteral("FORMULARIO")});
-    specs << exports;
+    declared << exports;
 
-    specs << TableSpec(QStringLiteral("EDI_EXPORT_REGISTROS"))
+    declared << TableSpec(QStringLiteral("EDI_EXPORT_REGISTROS"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .text(QStringLiteral("DESCRICAO"), 255)
@@ -118,7 +118,7 @@ QList<TableSpec> DictionaryTables::ediLayouts()
 
     // TIPO holds the start column of the field (the designer captions it
     // "Posição"); the name stays because packages copy the rows whole.
-    specs << TableSpec(QStringLiteral("EDI_EXPORT_TXT"))
+    declared << TableSpec(QStringLiteral("EDI_EXPORT_TXT"))
                       .text(edi, 50).notNull()
                       .text(recordType, 10).notNull()
                       .integer(order).notNull()
@@ -127,15 +127,15 @@ QList<TableSpec> DictionaryTables::ediLayouts()
                       .integer(QStringLiteral("TAMANHO"))
                       .text(QStringLiteral("FORMATACAO"), 50)
                       .primaryKey({edi, recordType, order});
-    return specs;
+    return declared;
 }
 
 namespace {
 
 void createLayoutTables(SchemaWriter &w)
 {
-    for (const TableSpec &spec : DictionaryTables::ediLayouts())
-        w.createTable(spec);
+    for (const TableSpec &declaredTable : DictionaryTables::ediLayouts())
+        w.createTable(declaredTable);
 }
 
 void createTransferTables(SchemaWriter &w)
