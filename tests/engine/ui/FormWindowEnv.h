@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SampleSession.h"
+#include "ShownFormWindow.h"
 
 #include "dialogs/ErrorReporter.h"
 #include "engine/ui/ControlProperties.h"
@@ -34,11 +35,7 @@ struct FormWindowEnv : SampleSession
     // Opened as above and made the active window, for tests that type keys.
     std::unique_ptr<TFExecute> openActive(const QString &form = QStringLiteral("PEDIDOS"))
     {
-        std::unique_ptr<TFExecute> w = open(form);
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
-        return w;
+        return shownActive(open(form));
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "PerBackend.h"
 #include "SampleSession.h"
+#include "ShownFormWindow.h"
 
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/SharedDialogs.h"
@@ -66,13 +67,7 @@ struct Env : SampleSession
         OpenRequest o;
         o.currentObjectCode = QStringLiteral("PEDIDOS");
         o.recordKeyToEdit = order;
-        std::unique_ptr<TFExecute> w(TFExecute::create(session, o));
-        w->resize(900, 700);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
-        return w;
+        return shownActive(std::unique_ptr<TFExecute>(TFExecute::create(session, o)));
     }
 
     // The order's total as saved, read on a connection of its own.

@@ -10,6 +10,7 @@
 #include "FormWindowEnv.h"
 #include "SampleBusiness.h"
 #include "SampleBusinessTables.h"
+#include "ShownFormWindow.h"
 
 #include "common/dictionary/DictionaryRows.h"
 #include "common/session/SessionState.h"
@@ -201,14 +202,7 @@ struct Env : FormWindowEnv
         OpenRequest o;
         o.currentObjectCode = QStringLiteral("FICHAS_T");
         o.recordKeyToEdit = 1;
-        std::unique_ptr<TFExecute> w(TFExecute::create(session, o));
-        w->resize(900, 700);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
-        w->SpeedButton8Click();
-        return w;
+        return shownInEdit(std::unique_ptr<TFExecute>(TFExecute::create(session, o)));
     }
 
     // A new order for client 2 on the window, as a user starts it.

@@ -13,6 +13,7 @@
 #include "PerBackend.h"
 #include "SampleBusinessTables.h"
 #include "SampleSession.h"
+#include "ShownFormWindow.h"
 
 #include "common/dataset/Dataset.h"
 #include "common/dictionary/DictionaryRows.h"
@@ -145,14 +146,7 @@ struct Env : SampleSession
     {
         OpenRequest r = OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"), QStringLiteral("OTICA_V"));
         r.recordKeyToEdit = 1;
-        std::unique_ptr<TFExecute> w(qobject_cast<TFExecute *>(shell->factory().create(r, *shell)));
-        w->resize(900, 700);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
-        w->SpeedButton8Click();
-        return w;
+        return shownInEdit(std::unique_ptr<TFExecute>(qobject_cast<TFExecute *>(shell->factory().create(r, *shell))));
     }
 };
 

@@ -7,11 +7,12 @@
 // cancelled with the window's operation.
 #include "../ReconciliationFixture.h"
 #include "ChildWindowShell.h"
+#include "CtrlX.h"
 #include "ModalAnswers.h"
 #include "PerBackend.h"
-#include "CtrlX.h"
 #include "SampleBusiness.h"
 #include "SampleSession.h"
+#include "ShownFormWindow.h"
 
 #include "common/dictionary/FormDef.h"
 #include "dialogs/ErrorReporter.h"
@@ -94,14 +95,7 @@ struct Env : SampleSession
         OpenRequest r = OpenRequest::forObject(QStringLiteral("TFExecute"), QStringLiteral("FORM_"),
                                                QStringLiteral("MOVIMENTOS"));
         r.recordKeyToEdit = key;
-        std::unique_ptr<TFExecute> w(qobject_cast<TFExecute *>(shell->factory().create(r, *shell)));
-        w->resize(900, 700);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
-        w->SpeedButton8Click();
-        return w;
+        return shownInEdit(std::unique_ptr<TFExecute>(qobject_cast<TFExecute *>(shell->factory().create(r, *shell))));
     }
 
     // Opens movement 1 on `window` (the form window's connection, inside its
