@@ -3,13 +3,20 @@
 // size, so that the growth shows:
 // - scroll 10,000 rows through the item model (open, fetch as a view does,
 //   data() of every visible cell);
-// - read the whole table First..EOF reading every field;
+// - read the whole table First..EOF reading every field, warm (after a
+//   round that is not counted) and in a fresh process each time (a child
+//   process that opens its connection and reads once), with the memory the
+//   fresh process grew by at the end of the read;
 // - open and Last;
 // - memory after First, Last and a 10,000-row scroll (each in a child
 //   process, above the process's size before any work);
 // - append+post as many rows as the table has, in one transaction.
 // Every input is built before the clock; rounds are interleaved, figures are
-// medians, and each is shown with its ratio to the C-API limit.
+// medians, and each is shown with its ratio to the C-API limit. Each figure
+// runs once before its rounds, uncounted, so that the first size does not
+// pay for the process's warming up; each table size prints the machine's
+// load average. The C-API side of a whole read runs one statement over the
+// whole table, where the dataset reads it in blocks by key.
 //
 // Usage: bench_dataset [--pg pg://user@host:port/database [--pg-only]] [--rounds R]
 //                      [--sizes 10000,100000] [--big] [--only scroll,whole,last,memory,append]
@@ -347,6 +354,103 @@ double child(const QString &what, const QString &server)
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Reads BENCH_DS First..EOF with every field, as a Next loop does.
+void datasetWholeRead(Connection &c, int rows, const std::function<void()> &atTheEnd = {})
+{
+    auto ds = benchDataset(c, QStringLiteral("BENCH_DS"));
+    ds->open();
+    qint64 seen = 0;
+    for (ds->first(); !ds->atEof(); ds->next())
+        for (int i = 0; i < ds->fieldCount(); ++i)
+            seen += ds->field(i).value().isValid();
+    if (seen != qint64(rows) * 5)
+        qFatal("read %lld values", seen);
+    if (atTheEnd)
+        atTheEnd();
+}
+
+const char *kWholeSql = "SELECT ID, NOME, VALOR, DATA, ATIVO FROM BENCH_DS ORDER BY ID";
+
+// One whole read in this fresh process: its time in ms and what the
+// process grew by, in MB, at the end of it, still holding what it read.
+QString wholeReadChild(const QString &who, const QString &server, int rows, double baseline)
+{
+    double ms = 0;
+    double mb = 0;
+    if (who == QLatin1String("ds")) {
+        auto c = openData(server);
+        // What the process holds at the end of the read, before the
+        // dataset goes (read outside the clock).
+        QElapsedTimer clock;
+        clock.start();
+        datasetWholeRead(*c, rows, [&] {
+            ms = clock.nsecsElapsed() / 1e6;
+            mb = residentMb() - baseline;
+        });
+    } else if (who == QLatin1String("qt")) {
+        QSqlDatabase db = rawDatabase(server);
+        ms = timeMs([&] { stepQuery(db, QString::fromLatin1(kWholeSql)); });
+        mb = residentMb() - baseline;
+    } else if (ServerAddress::parse(server).backend() == Backend::Sqlite) {
+        sqlite3 *db = rawSqlite(server);
+        ms = timeMs([&] { stepSqlite(db, kWholeSql); });
+        mb = residentMb() - baseline;
+        sqlite3_close_v2(db);
+    } else {
+        PGconn *c = rawPg(server);
+        ms = timeMs([&] { stepPg(c, kWholeSql); });
+        mb = residentMb() - baseline;
+        PQfinish(c);
+    }
+    return QStringLiteral("%1 %2").arg(ms, 0, 'f', 3).arg(mb, 0, 'f', 1);
+}
+
+// Fresh-process whole reads, interleaved by round: each contender's
+// median time and its median memory at the end.
+struct FreshFigure
+{
+    double ms;
+    double mb;
+};
+
+std::vector<FreshFigure> freshWholeReads(const QString &server, int rows, int rounds)
+{
+    const QStringList who{QStringLiteral("ds"), QStringLiteral("qt"), QStringLiteral("raw")};
+    std::vector<std::vector<double>> ms(who.size()), mb(who.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (qsizetype i = 0; i < who.size(); ++i) {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), QStringLiteral("whole-") + who.at(i), server, QString::number(rows)});
+            p.waitForFinished(-1);
+            const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+            if (parts.size() != 2)
+                qFatal("whole-read child failed: %s", p.readAllStandardError().constData());
+            ms[i].push_back(parts.at(0).toDouble());
+            mb[i].push_back(parts.at(1).toDouble());
+        }
+    }
+    std::vector<FreshFigure> figures;
+    for (qsizetype i = 0; i < who.size(); ++i)
+        figures.push_back({median(ms[i]), median(mb[i])});
+    return figures;
+}
+
+// Every contender once, uncounted, then the rounds.
+std::vector<double> warmedInterleaved(const std::vector<Contender> &contenders, int rounds)
+{
+    interleaved(contenders, 1);
+    return interleaved(contenders, rounds);
+}
+
 // --- one table size ------------------------------------------------------------
 
 void reportSize(const QString &label, const QString &server, int rows, int rounds)
@@ -362,8 +466,11 @@ void reportSize(const QString &label, const QString &server, int rows, int round
     const QString firstRows = all + QStringLiteral(" LIMIT %1").arg(kScroll);
     // The big tables cost minutes per round on the slow contenders.
     const int slowRounds = rows >= 1000000 ? qMin(rounds, 1) : rounds;
+    // A whole read of a million rows takes seconds, not minutes.
+    const int wholeRounds = rows >= 1000000 ? qMin(rounds, 3) : rounds;
 
-    out << label << ", " << rows << " rows, medians of " << rounds << " interleaved rounds" << Qt::endl;
+    out << label << ", " << rows << " rows, medians of " << rounds << " interleaved rounds (whole reads " << wholeRounds
+        << ", the slow figures " << slowRounds << "), load average " << loadAverage() << Qt::endl;
 
     const int scrollRows = qMin(kScroll, rows);
     if (wanted("scroll")) {
@@ -386,25 +493,25 @@ void reportSize(const QString &label, const QString &server, int rows, int round
             {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, firstRows); }},
             {limitName, {}, limitOf(lite, pg, firstRows)}};
         out << "  scroll " << scrollRows
-            << " rows through the model: " << sideBySide(scroll, interleaved(scroll, rounds)) << Qt::endl;
+            << " rows through the model: " << sideBySide(scroll, warmedInterleaved(scroll, rounds)) << Qt::endl;
     }
 
     if (wanted("whole")) {
-        std::vector<Contender> whole{
-            {QStringLiteral("Dataset First..EOF"), {},
-             [&] {
-                 auto ds = benchDataset(*c, QStringLiteral("BENCH_DS"));
-                 ds->open();
-                 qint64 seen = 0;
-                 for (ds->first(); !ds->atEof(); ds->next())
-                     for (int i = 0; i < ds->fieldCount(); ++i)
-                         seen += ds->field(i).value().isValid();
-                 if (seen != qint64(rows) * 5)
-                     qFatal("read %lld values", seen);
-             }},
-            {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, all); }},
-            {limitName, {}, limitOf(lite, pg, all)}};
-        out << "  whole table: " << sideBySide(whole, interleaved(whole, slowRounds)) << Qt::endl;
+        std::vector<Contender> whole{{QStringLiteral("Dataset First..EOF"), {}, [&] { datasetWholeRead(*c, rows); }},
+                                     {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, all); }},
+                                     {limitName, {}, limitOf(lite, pg, all)}};
+        const std::vector<double> ms = warmedInterleaved(whole, wholeRounds);
+        out << "  whole table, warm: " << sideBySide(whole, ms) << "; dataset/QSqlQuery "
+            << QString::number(ms[0] / ms[1], 'f', 2) << "x" << Qt::endl;
+        const std::vector<FreshFigure> fresh = freshWholeReads(server, rows, wholeRounds);
+        out << "  whole table, fresh process: Dataset First..EOF " << QString::number(fresh[0].ms, 'f', 1) << " ms ("
+            << QString::number(fresh[0].ms / fresh[2].ms, 'f', 2) << "x), QSqlQuery "
+            << QString::number(fresh[1].ms, 'f', 1) << " ms (" << QString::number(fresh[1].ms / fresh[2].ms, 'f', 2)
+            << "x), " << limitName << " " << QString::number(fresh[2].ms, 'f', 1)
+            << " ms (1.00x); dataset/QSqlQuery " << QString::number(fresh[0].ms / fresh[1].ms, 'f', 2)
+            << "x; memory at the end: dataset " << QString::number(fresh[0].mb, 'f', 1) << " MB, QSqlQuery "
+            << QString::number(fresh[1].mb, 'f', 1) << " MB, " << limitName << " "
+            << QString::number(fresh[2].mb, 'f', 1) << " MB" << Qt::endl;
     }
 
     if (wanted("last")) {
@@ -429,7 +536,7 @@ void reportSize(const QString &label, const QString &server, int rows, int round
             {limitName, {},
              limitOf(lite, pg,
                      QStringLiteral("SELECT %1 FROM BENCH_DS ORDER BY ID DESC LIMIT 1").arg(QLatin1String(kColumns)))}};
-        out << "  open + Last: " << sideBySide(last, interleaved(last, slowRounds)) << Qt::endl;
+        out << "  open + Last: " << sideBySide(last, warmedInterleaved(last, slowRounds)) << Qt::endl;
     }
 
     if (wanted("memory"))
@@ -488,6 +595,10 @@ int main(int argc, char *argv[])
         const QString what = args.value(2);
         const QString server = args.value(3);
         try {
+            if (what.startsWith(QLatin1String("whole-"))) {
+                out << wholeReadChild(what.mid(6), server, args.value(4).toInt(), baseline) << Qt::endl;
+                return 0;
+            }
             out << (what == QLatin1String("mem-ds") ? datasetMemory(server, baseline) : tableModelMemory(server, baseline))
                 << Qt::endl;
         } catch (const UserError &e) {

@@ -5,7 +5,9 @@
 // peer) and through sqlite3 or libpq (the limit). Inputs are built before
 // the clock; contenders take turns in each round; figures are medians.
 // --statements lists what the engine ran in its first save. A second figure
-// gives what posting three workflow steps adds to the same save.
+// gives what posting three workflow steps adds to the same save; on SQLite
+// another sets it beside the same save with the change log's file
+// committed without waiting for the disk.
 //
 // Then the steps a save hands outside the record, each beside the same
 // statements run raw (caught from the program's own run by the statement
@@ -109,6 +111,28 @@ void prepareInstallation(SessionState &session)
                       {QStringLiteral("R"), QString::fromLatin1(retorno)}});
         ordem += 10;
     }
+}
+
+// The change log's durability on SQLite: the window's session writes it
+// with the data file's (FULL), so the save waits for the disk at the log's
+// commit too; beside the same save whose log file commits without waiting
+// (NORMAL), as the execution log's writer does.
+void durabilityFigure(const QString &label, SessionState &session, OrderEntry &durable, const QVariantMap &header,
+                      const std::vector<OrderEntry::Item> &lines, int rounds)
+{
+    OrderEntry fast(session);
+    Connection &c = fast.form->connection();
+    if (&c == &durable.form->connection())
+        return;
+    c.execute(QStringLiteral("PRAGMA %1.synchronous = NORMAL").arg(c.schemaOf(NamedDatabases::kLogData)));
+    std::vector<BenchSupport::Contender> saves{
+        {QStringLiteral("change log FULL (as shipped)"), {}, [&] { durable.saveOrder(header, lines); }},
+        {QStringLiteral("change log NORMAL"), {}, [&] { fast.saveOrder(header, lines); }}};
+    for (const auto &one : saves)
+        one.work();
+    const std::vector<double> ms = BenchSupport::interleaved(saves, rounds);
+    QTextStream(stdout) << label << ": the same save by the change log's durability (medians of " << rounds
+                        << " interleaved rounds)\n  " << BenchSupport::sideBySide(saves, ms) << Qt::endl;
 }
 
 // What the workflow adds to a save: three integration steps posted, each
@@ -821,6 +845,8 @@ void run(const QString &label, const QString &root, const QString &server, int r
         out << Qt::endl;
     }
 
+    if (!gEngineOnly && lite)
+        durabilityFigure(label, session, entry, header, lines, rounds);
     if (!gEngineOnly)
         workflowFigure(label, session, entry, header, lines, lite, pg, rounds);
 

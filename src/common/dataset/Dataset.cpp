@@ -245,6 +245,7 @@ bool Dataset::readCondition(QString *where, SqlParams *params) const
 void Dataset::resetRows(QList<Row> read, int current)
 {
     forEachObserver([](DatasetObserver *o) { o->aboutToReset(); });
+    mPostedAtEnd = 0;
     rows() = std::move(read);
     mCurrent = rows().isEmpty() ? -1 : qBound(0, current, static_cast<int>(rows().size()) - 1);
     mBof = mCurrent <= 0;
@@ -451,9 +452,12 @@ void Dataset::next()
 {
     requireActive();
     checkBrowseMode();
-    if (mCurrent + 1 >= rows().size() && fetchMore() == 0) {
-        mEof = true;
-        return;
+    if (mCurrent + 1 >= rows().size()) {
+        if (fetchMore() == 0) {
+            mEof = true;
+            return;
+        }
+        letGoPassedRows(true);
     }
     setCurrent(mCurrent + 1);
     mBof = false;
@@ -464,13 +468,52 @@ void Dataset::prior()
 {
     requireActive();
     checkBrowseMode();
-    if (mCurrent <= 0 && fetchEarlier() == 0) {
-        mBof = true;
-        return;
+    if (mCurrent <= 0) {
+        if (fetchEarlier() == 0) {
+            mBof = true;
+            return;
+        }
+        letGoPassedRows(false);
     }
     setCurrent(mCurrent - 1);
     mBof = false;
     mEof = false;
+}
+
+void Dataset::letGoPassedRows(bool forward)
+{
+    // The rows are read again by key only where the table holds what they
+    // show.
+    if (mState != DatasetState::Browse || mCurrent < 0 || mWriter.keepsWrittenRows())
+        return;
+    const int size = rowCount();
+    const int behind = forward ? mCurrent : size - 1 - mCurrent;
+    if (behind < 2 * kRowsKeptBehind)
+        return;
+    const int wanted = behind - kRowsKeptBehind;
+    if (forward) {
+        const int count = mReader.releasableFront(wanted, mCurrent);
+        if (count == 0)
+            return;
+        forEachObserver([count](DatasetObserver *o) { o->rowsAboutToBeRemoved(0, count - 1); });
+        mReader.releaseFront(count);
+        mCurrent -= count;
+    } else {
+        const int count = mReader.releasableBack(wanted, size - 1 - mCurrent);
+        if (count == 0)
+            return;
+        forEachObserver([size, count](DatasetObserver *o) { o->rowsAboutToBeRemoved(size - count, size - 1); });
+        mReader.releaseBack(count);
+    }
+    forEachObserver([](DatasetObserver *o) { o->rowsRemoved(); });
+}
+
+qint64 Dataset::heldRowCount() const
+{
+    qint64 held = rows().size();
+    for (const HeldRows &h : mHeldRows)
+        held += h.rows.size();
+    return held;
 }
 
 void Dataset::moveTo(int row)
@@ -770,6 +813,8 @@ void Dataset::post()
     }
     if (mReader.remembersWritten())
         mReader.rememberWritten(mFields.keyOf(mEdit));
+    const bool appended = mState == DatasetState::Insert && mCurrent == rowCount() - 1;
+    mPostedAtEnd = appended ? mPostedAtEnd + 1 : 0;
     rows()[mCurrent] = mEdit;
     mInsertedRow = -1;
     mModified = false;
@@ -778,6 +823,13 @@ void Dataset::post()
     forEachObserver([row](DatasetObserver *o) { o->rowChanged(row); });
     fire(mEvents.afterPost);
     notifyDetails();
+    // Row after row appended: those posted long ago are in the table. Only
+    // rows it appended itself, so that a view that read every row to sort
+    // them keeps them all.
+    if (mPostedAtEnd >= 2 * kRowsKeptBehind) {
+        letGoPassedRows(true);
+        mPostedAtEnd = qMin(mPostedAtEnd, rowCount());
+    }
 }
 
 void Dataset::discardEdits()

@@ -27,6 +27,14 @@
 //   someone else) fails with a message; an UPDATE whose columns, or a DELETE
 //   whose row, someone else changed since it was read writes nothing and
 //   fails with DatasetWriter::kChangedByAnother (see there).
+// - Memory stays flat however far one reads in one direction: a next() or
+//   prior() that reads a block, and a post() of one more appended row, let
+//   go of the rows more than kRowsKeptBehind behind the current row (read
+//   again by key when someone goes back to them, as after last()), unless
+//   a write the table may not hold yet shows in them (gathered for the
+//   save, or in a save's journal that a rollback may undo). fetchMore()
+//   and fetchEarlier() alone let nothing go: a caller that reads every row
+//   into memory (a sort, the rows held exported) keeps them.
 // - Filters are predicates with bound values; the master link adds
 //   "detail = :master value" and an empty master (no row, NULL key) gives an
 //   empty detail without asking the server.
@@ -177,6 +185,9 @@ public:
     // Moves to the row with `key` (one value per key field, in key order);
     // false, without moving, when there is none.
     bool locateKey(const QVariantList &key);
+    // Rows a read in one direction keeps behind the current one; it lets go
+    // of the rest once twice as many lie behind.
+    static constexpr int kRowsKeptBehind = 2000;
     bool isEmpty() const { return rows().isEmpty(); }
     bool atBof() const { return mBof; }
     bool atEof() const { return mEof; }
@@ -268,6 +279,9 @@ public:
     {
         return mStatements + mReader.statementCount() + mWriter.statementCount();
     }
+    // Rows held in memory: those read and shown, and a detail's rows kept
+    // for other master rows; for tests of the memory bound.
+    qint64 heldRowCount() const;
     // Number of cells converted from what the server sent, for tests of
     // laziness: a cell is converted when someone first reads it.
     qint64 convertedCells() const { return mReader.convertedCells(); }
@@ -290,6 +304,9 @@ private:
     bool readCondition(QString *where, SqlParams *params) const;
     void computeCalcFields(Row &row);
     void resetRows(QList<Row> rows, int current);
+    // Lets go of the rows far behind the current one, in the direction of
+    // the read (forward: those before it).
+    void letGoPassedRows(bool forward);
     bool reopenAtKey(const KeyValues &key);
     void setCurrent(int row, bool force = false);
     void setState(DatasetState s);
@@ -333,6 +350,9 @@ private:
     Row mEditOld;
     bool mModified = false;
     int mInsertedRow = -1;
+    // Rows at the end that this dataset appended and posted one after
+    // another: they are in the table and may be let go.
+    int mPostedAtEnd = 0;
     // The row whose calculated fields are being computed.
     Row *mCalcRow = nullptr;
 

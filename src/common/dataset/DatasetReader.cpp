@@ -395,6 +395,57 @@ int DatasetReader::rowOfKey(const KeyValues &key) const
     return -1;
 }
 
+bool DatasetReader::boundsARead(const DatasetRow &row) const
+{
+    const KeyValues key = mFields.keyOf(row);
+    if (key.isEmpty() || std::any_of(key.begin(), key.end(), [](const QVariant &v) { return v.isNull(); }))
+        return false;
+    return mLocalKeys.isEmpty() || !mLocalKeys.contains(keyText(key));
+}
+
+int DatasetReader::releasableFront(int wanted, int limit) const
+{
+    limit = qMin(limit, static_cast<int>(mRows.size()) - 1);
+    int count = wanted;
+    while (count <= limit && !boundsARead(mRows.at(count)))
+        ++count;
+    return count > 0 && count <= limit ? count : 0;
+}
+
+int DatasetReader::releasableBack(int wanted, int limit) const
+{
+    const int size = static_cast<int>(mRows.size());
+    limit = qMin(limit, size - 1);
+    int count = wanted;
+    while (count <= limit && !boundsARead(mRows.at(size - 1 - count)))
+        ++count;
+    return count > 0 && count <= limit ? count : 0;
+}
+
+void DatasetReader::forgetWritten(int first, int count)
+{
+    // A written row let go is read again from the table like any other.
+    for (int i = first; !mLocalKeys.isEmpty() && i < first + count; ++i)
+        mLocalKeys.remove(keyText(mFields.keyOf(mRows.at(i))));
+}
+
+void DatasetReader::releaseFront(int count)
+{
+    forgetWritten(0, count);
+    mRows.remove(0, count);
+    mLowKey = mFields.keyOf(mRows.first());
+    mAtStart = false;
+}
+
+void DatasetReader::releaseBack(int count)
+{
+    const int first = static_cast<int>(mRows.size()) - count;
+    forgetWritten(first, count);
+    mRows.remove(first, count);
+    mHighKey = mFields.keyOf(mRows.last());
+    mAtEnd = false;
+}
+
 void DatasetReader::rememberWritten(const KeyValues &key)
 {
     // A posted row stays where it was written; a later read could bring it

@@ -9,7 +9,9 @@
 // - The rows held are one contiguous run of the result in key order, which
 //   starts at the first row when reachesStart() and ends at the last row
 //   when reachesEnd(); the keys bounding what the server gave so far move
-//   over every row it gave, kept or not.
+//   over every row it gave, kept or not. Rows let go at either end of the
+//   run (releaseFront(), releaseBack()) move the bound to the new end, so
+//   they are read again, by key, when someone goes back to them.
 // - A row the dataset wrote beyond those bounds is remembered and skipped
 //   when a later block brings it, so it never shows twice.
 // - Cells other than the key are kept as the server sent them and converted
@@ -110,6 +112,17 @@ public:
 
     // Position of the held row with `key`, -1 when it is not held.
     int rowOfKey(const KeyValues &key) const;
+    // How many rows from the front (or the back) go when at least `wanted`
+    // are let go: more when the row that would become the new end was
+    // written by the dataset out of key order (it cannot bound a read), at
+    // most `limit`; 0 when none can go.
+    int releasableFront(int wanted, int limit) const;
+    int releasableBack(int wanted, int limit) const;
+    // Lets go of the first (or last) `count` rows held: what the server
+    // gave there is read again by key when someone goes back to it.
+    void releaseFront(int count);
+    void releaseBack(int count);
+
     // A row the dataset posted: remembered when a later block could bring it.
     void rememberWritten(const KeyValues &key);
     // Whether rememberWritten() can keep anything: not while every row up
@@ -131,6 +144,10 @@ private:
     void startRun() { mGrowingBlock = mBlockSize; }
     int growingBlock();
     QString keyCondition(const QString &op, const QString &prefix, const KeyValues &key, SqlParams &params) const;
+    // Whether `row` stands where the server puts it in key order, so that
+    // its key can bound a read.
+    bool boundsARead(const DatasetRow &row) const;
+    void forgetWritten(int first, int count);
 
     Connection &mConnection;
     QString mTable;

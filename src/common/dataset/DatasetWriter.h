@@ -67,6 +67,10 @@ public:
     void stopJournal();
     void journalRolledBack();
     bool hasUndoneWrites() const { return !mUndone.isEmpty(); }
+    // Whether a row written may yet be missing from the table while it
+    // shows: gathered, undone, or made in a save's journal that a rollback
+    // may undo. Its owner keeps such rows in memory until then.
+    bool keepsWrittenRows() const { return !mUndone.isEmpty() || !mJournal.isEmpty(); }
     void repostUndone();
     void forgetUndone()
     {

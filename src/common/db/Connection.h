@@ -89,7 +89,8 @@ struct ConnectionParams
     // A session that only appends log rows. Its commits may be lost when the
     // machine stops (never half-written: SQLite WAL without a sync per
     // commit, PostgreSQL asynchronous commit), and on PostgreSQL it too waits
-    // at most busyTimeoutMs for a lock.
+    // at most busyTimeoutMs for a lock. Every other session commits with
+    // the server's full durability (see SqliteConnection::configure()).
     bool logWriter = false;
 };
 

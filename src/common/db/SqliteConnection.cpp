@@ -617,8 +617,17 @@ void SqliteConnection::openFile()
 void SqliteConnection::configure()
 {
     runControl(QStringLiteral("PRAGMA foreign_keys = ON"));
-    // In WAL a commit that is not synced can be lost by a power failure but
-    // never leaves the file damaged; a log row is worth that, not a sync.
+    // Durability, decided here alone. In WAL a commit that is not synced
+    // can be lost by a power failure but never leaves the file damaged; a
+    // row of the execution log (statements, window runs, errors) or a mark
+    // of the outbox's drainer is worth that, not a sync: sessions that only
+    // append such rows (logWriter) commit without one. Every other session,
+    // a form window's among them, keeps SQLite's default (FULL) on every
+    // file it attaches: its commit, the change log of a save included, is
+    // on the disk when it returns. What a power cut can still part is a
+    // save's records from its change log: on SQLite they commit one after
+    // the other (see SavePipeline), so a cut between the two keeps the
+    // records without their log rows; on PostgreSQL they commit together.
     if (params().logWriter && journalMode(QStringLiteral("main")) == QLatin1String("wal"))
         runControl(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
 }
