@@ -154,6 +154,8 @@ void ReportLayoutCanvas::paintEvent(QPaintEvent *)
         const ReportBand &band = s->bands.at(b);
         const int top = bandTop(b);
         const QRect caption(0, top - kCaptionHeight, width(), kCaptionHeight);
+        // The elements' own fonts are set below; captions keep the widget's.
+        p.setFont(font());
         p.fillRect(caption, b == mBand ? QColor(0xc8, 0xd8, 0xf0) : QColor(0xe4, 0xe4, 0xe4));
         p.setPen(Qt::black);
         p.drawText(caption.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
