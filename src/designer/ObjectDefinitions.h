@@ -71,9 +71,9 @@ public:
     // The current object and every detail row of it (the page confirms).
     void deleteObject();
     // A new object never saved, or a row in edit with something typed.
-    bool hasUnsavedWork() const;
+    virtual bool hasUnsavedWork() const;
     // Cancels every pending row (the developer chose to lose them).
-    void discardPending();
+    virtual void discardPending();
 
     // What the page asks before a delete.
     const QString &deleteQuestion() const { return mDeleteQuestion; }

@@ -1,6 +1,7 @@
 #include "designer/ReportDefinitions.h"
 
 #include "common/dataset/Dataset.h"
+#include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/db/SqlText.h"
 #include "common/db/StatementRunner.h"
@@ -33,6 +34,80 @@ ReportDefinitions::ReportDefinitions(DesignerWrites &writes)
     setFirstDetail(*mParameters, QStringLiteral("PARAMETRO"),
                    QStringLiteral("Informe o Parâmetro (Coluna \"Parâmetro\") Antes de Gravar..."), true);
     setPackage(QStringLiteral("RELATORIO"), {QStringLiteral("RELATORIOS"), QStringLiteral("RELATORIOS_PARAMS")});
+    objectChanged = [this] {
+        mPendingLayout.reset();
+        mPreviewColumns.clear();
+        if (mReportChanged)
+            mReportChanged();
+    };
+}
+
+QByteArray ReportDefinitions::layout() const
+{
+    if (mPendingLayout)
+        return *mPendingLayout;
+    const QString code = currentCode();
+    if (code.isEmpty())
+        return {};
+    return mWrites.dictionary()
+        .selectValue(QStringLiteral("SELECT PARAMETROS FROM RELATORIOS WHERE RELATORIO = :R"), {{QStringLiteral("R"), code}})
+        .toByteArray();
+}
+
+void ReportDefinitions::setLayout(const QByteArray &bytes)
+{
+    Dataset &report = objects();
+    if (!report.isActive() || (!report.isEditing() && report.isEmpty()))
+        return;
+    if (!report.isEditing())
+        report.edit();
+    mPendingLayout = bytes;
+    mWrites.setChanged(report, true);
+}
+
+void ReportDefinitions::save()
+{
+    if (!mPendingLayout) {
+        ObjectDefinitions::save();
+        return;
+    }
+    const QByteArray bytes = *mPendingLayout;
+    Connection &dictionary = mWrites.dictionary();
+    const bool owned = !dictionary.inTransaction();
+    if (owned)
+        dictionary.beginWhole();
+    try {
+        ObjectDefinitions::save();
+        dictionary.execute(QStringLiteral("UPDATE RELATORIOS SET PARAMETROS = :P WHERE RELATORIO = :R"),
+                           {{QStringLiteral("P"), bytes}, {QStringLiteral("R"), currentCode()}});
+        if (owned)
+            dictionary.commit();
+    } catch (...) {
+        if (owned) {
+            try {
+                dictionary.rollback();
+            } catch (const UserError &) {
+                // The failure that brought us here is the one the user reads.
+            }
+        }
+        // The row may look written while the rollback took it back: the next
+        // save writes it again, the layout with it.
+        mPendingLayout = bytes;
+        mWrites.setChanged(objects(), true);
+        throw;
+    }
+    mPendingLayout.reset();
+}
+
+bool ReportDefinitions::hasUnsavedWork() const
+{
+    return mPendingLayout.has_value() || ObjectDefinitions::hasUnsavedWork();
+}
+
+void ReportDefinitions::discardPending()
+{
+    mPendingLayout.reset();
+    ObjectDefinitions::discardPending();
 }
 
 QString ReportDefinitions::deleteQuestionText()
@@ -87,13 +162,8 @@ ReportDocument ReportDefinitions::preview(Connection &data, const ReportTextMeas
         if (!stored.trimmed().isEmpty())
             source.setSub(n, stored, stored);
     }
-    const QByteArray stored =
-        code.isEmpty() ? QByteArray()
-                       : mWrites.dictionary()
-                             .selectValue(QStringLiteral("SELECT PARAMETROS FROM RELATORIOS WHERE RELATORIO = :R"),
-                                          {{QStringLiteral("R"), code}})
-                             .toByteArray();
-    const ReportTemplate layout = stored.isEmpty()
+    const QByteArray stored = layout();
+    const ReportTemplate design = stored.isEmpty()
                                       ? ReportTemplate::tabular(report.fieldByName(QStringLiteral("DESCRICAO")).asString(),
                                                                 master.columns())
                                       : ReportTemplate::read(stored, code);
@@ -102,7 +172,24 @@ ReportDocument ReportDefinitions::preview(Connection &data, const ReportTextMeas
     for (const auto &[name, value] : params.items())
         values.parameters.insert(name, value);
     values.parameters.insert(QStringLiteral("PAGINA"), 0);
-    ReportDocument document = ReportLayouter(layout, source, measure, values).layout();
+    ReportDocument document = ReportLayouter(design, source, measure, values).layout();
+    // The designer's field lists: each pipeline's columns, a sub-report's
+    // from its query run for the first row of its parent.
+    mPreviewColumns.clear();
+    std::unique_ptr<ReportRows> rows[SqlReportSource::kSubCount + 1];
+    rows[0] = source.master();
+    rows[0]->next();
+    mPreviewColumns.insert(QStringLiteral("Master"), rows[0]->columns());
+    for (int n = 1; n <= SqlReportSource::kSubCount; ++n) {
+        const std::unique_ptr<ReportRows> &parent = rows[source.parentOf(n)];
+        if (!parent)
+            continue;
+        rows[n] = source.sub(n, *parent);
+        if (!rows[n])
+            continue;
+        rows[n]->next();
+        mPreviewColumns.insert(SqlReportSource::pipelineName(n), rows[n]->columns());
+    }
     source.finish();
     return document;
 }

@@ -3,8 +3,9 @@
 // (the object stored with its first detail), the code checks, the first
 // row "Descrição" appends, the save's settling of pending rows, the
 // measures' S/N flags, the delete of an object with every detail table of
-// its kind, each row logged, what each kind hands to the packages, and a
-// query's columns and parameters derived from its SQL.
+// its kind, each row logged, what each kind hands to the packages, a
+// query's columns and parameters derived from its SQL, and a report's
+// layout waiting beside its row until the save stores both.
 
 #include "TestInstallation.h"
 
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void measureFlags_data();
     void measureFlags();
     void deriveColumns();
+    void reportLayoutWaitsForTheSave();
 
 private:
     static void kinds_data();
@@ -353,6 +355,52 @@ void TestObjectDefinitions::deriveColumns()
     QCOMPARE(q.columns().rowCount(), 1);
     QVERIFY(!data->inTransaction());
     QVERIFY(!dictionary->inTransaction());
+}
+
+// The designer's layout waits beside the report row until the save: stored
+// with a new report in the same save, kept waiting when the save is
+// refused, dropped by a discard, and stamped into an existing report.
+void TestObjectDefinitions::reportLayoutWaitsForTheSave()
+{
+    TEST_INSTALLATION(inst);
+    auto dictionary = inst->openDictionary();
+    DesignerWrites writes(*dictionary, kLogin);
+    ReportDefinitions d(writes);
+    d.open();
+    const auto stored = [&] {
+        return dictionary
+            ->selectValue(QStringLiteral("SELECT PARAMETROS FROM RELATORIOS WHERE RELATORIO = 'NOVO'"))
+            .toByteArray();
+    };
+    const QByteArray first("{\"first\": 1}");
+    const QByteArray second("{\"second\": 2}");
+
+    newObject(d, QStringLiteral("NOVO"));
+    d.setLayout(first);
+    QVERIFY(d.hasUnsavedWork());
+    QCOMPARE(d.layout(), first);
+    d.save();
+    QVERIFY(!d.hasPendingLayout());
+    QCOMPARE(stored(), first);
+    QCOMPARE(d.layout(), first);
+
+    newObject(d, QStringLiteral("NOVO"));
+    d.setLayout(second);
+    QCOMPARE(messageOf([&] { d.save(); }), QStringLiteral("O Relatório NOVO Já Existe: Informe Outro Código..."));
+    QVERIFY(d.hasPendingLayout());
+    QCOMPARE(stored(), first);
+    d.discardPending();
+    QVERIFY(!d.hasPendingLayout());
+    QVERIFY(!d.hasUnsavedWork());
+
+    d.showCode(QStringLiteral("NOVO"));
+    dictionary->execute(QStringLiteral("UPDATE RELATORIOS SET ULTIMA_ALTERACAO = NULL WHERE RELATORIO = 'NOVO'"));
+    d.setLayout(second);
+    QCOMPARE(d.objects().state(), DatasetState::Edit);
+    d.save();
+    QCOMPARE(stored(), second);
+    QVERIFY(!dictionary->selectValue(QStringLiteral("SELECT ULTIMA_ALTERACAO FROM RELATORIOS WHERE RELATORIO = 'NOVO'"))
+                 .isNull());
 }
 
 QTEST_MAIN(TestObjectDefinitions)

@@ -5,7 +5,8 @@
 // the message), added to its menu twice; a dashboard with a panel; the
 // filter, "Mostrar Todos" and type-to-find shared between the lists; the
 // delete's question; the packages menu's entries with the progress bar;
-// and the report page's preview.
+// the report page's preview, and its layout edited in the report designer
+// opened from the preview and stored by the page's save.
 
 #include "ChildWindowShell.h"
 #include "SampleSession.h"
@@ -16,6 +17,8 @@
 #include "designer/ui/DesignerWindows.h"
 #include "designer/ui/QueryDefinitionsPage.h"
 #include "designer/ui/ReportDefinitionsPage.h"
+#include "designer/ui/ReportLayoutCanvas.h"
+#include "designer/ui/ReportLayoutDesigner.h"
 #include "designer/ui/TFFormularios.h"
 #include "dialogs/ErrorReporter.h"
 #include "engine/ui/DataGrid.h"
@@ -25,10 +28,18 @@
 #include "runners/report/ui/ReportWindows.h"
 #include "runners/ui/RunnerWindows.h"
 
+#include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -49,6 +60,7 @@ private Q_SLOTS:
     void dashboardsAndFinding();
     void packageEntries();
     void reportPreview();
+    void reportDesigner();
 
 private:
     QStringList mMessages;
@@ -455,6 +467,128 @@ void TestObjectPages::reportPreview()
     QCOMPARE(asked.last(), QStringLiteral("Do Cliente=0"));
     page->store().objects().locate(QStringLiteral("RELATORIO"), QStringLiteral("OUTRO"));
     QCOMPARE(page->Preview->pageCount(), 0);
+}
+
+// A double click on the preview opens "Relatórios" on the layout shown (the
+// plain table of a report without one); a field placed from the list and
+// moved with the arrow keys shows in the preview laid out again when it
+// closes; the row waits in edit and the page's save stores the layout.
+void TestObjectPages::reportDesigner()
+{
+    SESSION(s);
+    Shell shell(s->session);
+    ErrorReporter::setHandler([this](const UserError &e) { mMessages << e.message(); });
+    TFFormularios *w = openDesigner(shell);
+    Connection &dict = *s->session.dicionario;
+    dict.execute(QStringLiteral("INSERT INTO RELATORIOS (RELATORIO, DESCRICAO, SQL, SQL_SUB01) VALUES ('FICHA', "
+                                "'Ficha de Clientes', 'SELECT CLIENTE, NOME FROM CLIENTES ORDER BY CLIENTE', "
+                                "'SELECT NOME AS OUTRO FROM CLIENTES WHERE CLIENTE = :CLIENTE')"));
+    w->showObject(int(DesignerPage::Reports), QStringLiteral("FICHA"));
+    auto *page = qobject_cast<ReportDefinitionsPage *>(w->page(DesignerPage::Reports));
+    QVERIFY(page);
+    page->PageControl2->setCurrentWidget(page->Gabarito);
+    QVERIFY(page->Preview->pageCount() > 0);
+
+    QString title;
+    QStringList masterFields, subFields;
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<ReportLayoutDesigner *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        title = d->windowTitle();
+        const QList<QTreeWidgetItem *> detail = d->Bands->findItems(QStringLiteral("Detalhe"),
+                                                                    Qt::MatchExactly | Qt::MatchRecursive);
+        for (QTreeWidgetItem *item : detail) {
+            if (item->parent() && item->parent()->text(0) == QLatin1String("Master"))
+                d->Bands->setCurrentItem(item);
+        }
+        d->BandHeight->setValue(10);
+        for (int i = 0; i < d->Fields->count(); ++i)
+            masterFields << d->Fields->item(i)->text();
+        QListWidgetItem *nome = d->Fields->findItems(QStringLiteral("NOME"), Qt::MatchExactly).value(0);
+        if (nome) {
+            // The list lays its items out late; its rectangles are needed now.
+            d->Fields->doItemsLayout();
+            d->Fields->scrollToItem(nome);
+            // A double click, as an item view takes it: the press before it
+            // says which item.
+            const QPoint at = d->Fields->visualItemRect(nome).center();
+            QTest::mouseClick(d->Fields->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(d->Fields->viewport(), Qt::LeftButton, {}, at);
+        }
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(d->Canvas, Qt::Key_Right);
+        QTest::keyClick(d->Canvas, Qt::Key_Down);
+        QTest::keyClick(d->Canvas, Qt::Key_Down);
+        // Sub-report region: its own field list.
+        d->addElement(QStringLiteral("subreport"));
+        for (QTreeWidgetItem *item : d->Bands->findItems(QStringLiteral("Sub01"), Qt::MatchExactly | Qt::MatchRecursive))
+            d->Bands->setCurrentItem(item);
+        for (int i = 0; i < d->Fields->count(); ++i)
+            subFields << d->Fields->item(i)->text();
+        d->ActUndo->trigger();
+        d->findChild<QPushButton *>(QStringLiteral("BtnFechar"))->click();
+    });
+    QTest::mouseDClick(page->Preview, Qt::LeftButton);
+    QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    QCOMPARE(title, QStringLiteral("Relatórios"));
+    QCOMPARE(masterFields, (QStringList{QStringLiteral("CLIENTE"), QStringLiteral("NOME")}));
+    QCOMPARE(subFields, QStringList{QStringLiteral("OUTRO")});
+
+    // Laid out again: the name of the first client also at 3 mm right of the
+    // margin (6.35 mm), 2 mm down in its line.
+    const QString firstName = s->session.dados
+                                  ->selectValue(QStringLiteral("SELECT NOME FROM CLIENTES WHERE CLIENTE = "
+                                                               "(SELECT MIN(CLIENTE) FROM CLIENTES)"))
+                                  .toString();
+    bool shown = false;
+    for (const ReportPrimitive &item : page->Preview->document().pages.value(0).items)
+        shown = shown || (item.text == firstName && qFuzzyCompare(item.box.left(), 9.35) && item.band == ReportBandKind::Detail);
+    QVERIFY(shown);
+    QCOMPARE(page->store().objects().state(), DatasetState::Edit);
+    QVERIFY(dict.selectValue(QStringLiteral("SELECT PARAMETROS FROM RELATORIOS WHERE RELATORIO = 'FICHA'")).isNull());
+
+    page->BtnGravar->click();
+    QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    QCOMPARE(page->store().objects().state(), DatasetState::Browse);
+    const ReportTemplate stored = ReportTemplate::read(
+        dict.selectValue(QStringLiteral("SELECT PARAMETROS FROM RELATORIOS WHERE RELATORIO = 'FICHA'")).toByteArray(),
+        QStringLiteral("FICHA"));
+    QVERIFY(!dict.selectValue(QStringLiteral("SELECT ULTIMA_ALTERACAO FROM RELATORIOS WHERE RELATORIO = 'FICHA'")).isNull());
+    const ReportBand *detail = nullptr;
+    for (const ReportBand &b : stored.master.bands)
+        if (b.kind == ReportBandKind::Detail)
+            detail = &b;
+    QVERIFY(detail);
+    QCOMPARE(detail->height, 10.0);
+    // The two columns of the plain table, then the field placed; the
+    // sub-report region was undone.
+    QCOMPARE(detail->elements.size(), 3);
+    const ReportElement &placed = detail->elements.last();
+    QCOMPARE(placed.kind, ReportElementKind::Field);
+    QCOMPARE(placed.field, QStringLiteral("NOME"));
+    QCOMPARE(placed.x, 3.0);
+    QCOMPARE(placed.y, 2.0);
+
+    // "Imprimir": nothing when the printer is not chosen, else every page of
+    // the preview on the printer chosen (a PDF file here).
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ficha.pdf"));
+    page->choosePrinter = [](QPrinter &) { return false; };
+    page->BtnImprimir->click();
+    QVERIFY(!QFile::exists(pdf));
+    page->choosePrinter = [&pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    page->BtnImprimir->click();
+    QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = printed.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    QCOMPARE(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))), page->Preview->pageCount());
 }
 
 QTEST_MAIN(TestObjectPages)

@@ -1,6 +1,8 @@
 #include "designer/ui/ReportDefinitionsPage.h"
 
+#include "common/dataset/Dataset.h"
 #include "designer/ui/DesignerChild.h"
+#include "designer/ui/ReportLayoutDesigner.h"
 #include "designer/ui/TFFormularios.h"
 #include "dialogs/ErrorReporter.h"
 #include "runners/report/ui/FontTextMeasure.h"
@@ -11,6 +13,7 @@
 #include "engine/ui/SqlEditor.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -58,11 +61,47 @@ ReportDefinitionsPage::ReportDefinitionsPage(DesignerWrites &writes, TFFormulari
             QInputDialog::getText(this, QStringLiteral("Parâmetro"), prompt, QLineEdit::Normal, current, &ok);
         return ok ? std::optional<QString>(value) : std::nullopt;
     };
+    choosePrinter = [this](QPrinter &printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
     connect(PageControl2, &QTabWidget::currentChanged, this, [this](int index) {
         if (PageControl2->widget(index) == Gabarito)
             ErrorReporter::guarded([this] { preview(); });
     });
     r.setReportChanged([this] { Preview->setDocument({}); });
+    Preview->installEventFilter(this);
+    mViewport = scroll->viewport();
+    mViewport->installEventFilter(this);
+}
+
+bool ReportDefinitionsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == Preview || watched == mViewport)) {
+        ErrorReporter::guarded([this] { editLayout(); });
+        return true;
+    }
+    return ObjectDefinitionsPage::eventFilter(watched, event);
+}
+
+void ReportDefinitionsPage::editLayout()
+{
+    ReportDefinitions &r = store();
+    Dataset &report = r.objects();
+    if (!report.isActive() || (!report.isEditing() && report.isEmpty()))
+        return;
+    const QByteArray stored = r.layout();
+    const ReportTemplate layout =
+        stored.isEmpty() ? ReportTemplate::tabular(r.currentDescription(), r.previewColumns().value(QStringLiteral("Master")))
+                         : ReportTemplate::read(stored, r.currentCode());
+    ReportLayoutDesigner designer(layout, r.previewColumns(), this);
+    designer.exec();
+    if (!designer.isModified())
+        return;
+    r.setLayout(designer.layout());
+    // Laid out again with the values the preview was given: nothing asked.
+    const FontTextMeasure measure;
+    Preview->setDocument(r.preview(mData, measure, {}));
 }
 
 void ReportDefinitionsPage::preview()
@@ -81,8 +120,7 @@ void ReportDefinitionsPage::print()
     if (Preview->pageCount() == 0)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!choosePrinter(printer))
         return;
     ReportPrinting::print(Preview->document(), printer);
 }

@@ -4,13 +4,17 @@
 // "Salvar Relatório" (Ctrl+R) joins the packages menu. Choosing
 // "Gabarito" previews the report as it is being edited (its parameters
 // asked in boxes titled "Parâmetro"); "Imprimir" prints what the preview
-// shows; moving to another report clears the preview.
+// shows; moving to another report clears the preview. A double click on
+// the preview opens the report designer ("Relatórios") on the layout
+// shown; when it closes having changed it, the preview is laid out again
+// and the layout waits in the report row, put in edit, for the save.
 #pragma once
 
 #include "designer/ReportDefinitions.h"
 #include "designer/ui/ObjectDefinitionsPage.h"
 
 class Connection;
+class QPrinter;
 class ReportPreview;
 
 class ReportDefinitionsPage : public ObjectDefinitionsPage
@@ -27,6 +31,9 @@ public:
     void preview();
     // The preview on a printer the developer chooses.
     void print();
+    // The report designer on the current report's layout (a double click on
+    // the preview does it).
+    void editLayout();
 
     DataGrid *ParameterGrid = nullptr;
     QWidget *Gabarito = nullptr;
@@ -35,7 +42,14 @@ public:
     // Asks a parameter's value; nothing when cancelled. A box titled
     // "Parâmetro" unless replaced.
     ReportDefinitions::AskValue askParameter;
+    // Sets up the printer; false when the developer gave up. The system's
+    // print dialog unless replaced.
+    std::function<bool(QPrinter &)> choosePrinter;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Connection &mData;
+    QWidget *mViewport = nullptr;
 };
