@@ -142,3 +142,60 @@ qsizetype TableSnapshot::restoreTableSnapshot(Connection &connection, const QStr
     whole.commit();
     return written;
 }
+
+qsizetype TableSnapshot::appendTableSnapshot(Connection &connection, const QString &table, const TableSnapshotFile &file,
+                                             const QStringList &numbered, bool withKeys)
+{
+    if (file.table().compare(table, Qt::CaseInsensitive) != 0)
+        throw UserError(QStringLiteral("A Cópia da Tabela %1 Não Pode Ser Importada na Tabela %2...").arg(file.table(), table));
+    const QList<TableColumn> live = snapshotColumnsOf(connection, table);
+    QList<int> valueAt;
+    QStringList valueNames;
+    QStringList keysWritten;
+    for (const TableColumn &c : live) {
+        const int at = file.columnIndex(c.name);
+        const bool numberedHere = numbered.contains(c.name, Qt::CaseInsensitive);
+        const bool key = c.keyPosition > 0 || numberedHere;
+        const bool serverNumbers = c.serverFilled || numberedHere;
+        if (at < 0 || (serverNumbers && !(key && withKeys)))
+            continue;
+        valueAt << at;
+        valueNames << c.name;
+        if (serverNumbers)
+            keysWritten << c.name;
+    }
+    if (valueNames.isEmpty())
+        throw UserError(QStringLiteral("O Arquivo Não Contém Colunas da Tabela %1: Nada Foi Importado...").arg(table));
+    const QString insert = SqlInsert::named(table, valueNames);
+
+    Savepoint whole(connection);
+    const QList<QVariantList> &rows = file.rows();
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        SqlParams values;
+        values.reserve(valueNames.size());
+        for (int i = 0; i < valueNames.size(); ++i)
+            values.addNormal(valueNames[i], rows[r][valueAt[i]]);
+        try {
+            connection.execute(insert, values);
+        } catch (const UserError &e) {
+            throw UserError(QStringLiteral("Falha na Importação da Tabela %1, Linha %2: %3")
+                                .arg(table)
+                                .arg(r + 1)
+                                .arg(e.message()));
+        }
+    }
+    if (connection.backend() == Backend::Postgres) {
+        for (const QString &key : std::as_const(keysWritten)) {
+            // Only ever forward: numbers handed out before stay used. The
+            // sequence is the one the column owns.
+            connection.selectValue(
+                QStringLiteral("SELECT setval(q.s, GREATEST(COALESCE((SELECT CAST(MAX(%1) AS BIGINT) FROM %2), 0), "
+                               "nextval(q.s))) FROM (SELECT CAST(pg_get_serial_sequence(:T, :K) AS regclass) AS s) q "
+                               "WHERE q.s IS NOT NULL")
+                    .arg(key, table),
+                {{QStringLiteral("T"), table.toLower()}, {QStringLiteral("K"), key.toLower()}});
+        }
+    }
+    whole.commit();
+    return rows.size();
+}

@@ -18,6 +18,14 @@
 // - A restore is whole: inside the caller's transaction it is a savepoint,
 //   outside one a transaction of its own; a row the database refuses
 //   undoes every row of the restore and the error is thrown.
+// - An append inserts every file row as a new row, the live columns the
+//   file holds; the columns the server fills and the `numbered` ones (a
+//   sequence default the catalogue does not call an identity) are left to
+//   it, except the key's and the numbered ones when `withKeys` says so. It
+//   is whole in the same way, its error naming the file row. After keys
+//   were written on PostgreSQL, the sequence of each is moved past the
+//   largest key, so the next row the server numbers does not collide
+//   (SQLite moves its own).
 #pragma once
 
 #include "common/transfer/TableSnapshotFile.h"
@@ -38,6 +46,10 @@ public:
                                           const TableSnapshotFile &file);
     static qsizetype restoreTableSnapshot(Connection &connection, const QString &table, const QStringList &keyColumns,
                                           const QString &path);
+
+    // Returns the number of rows inserted.
+    static qsizetype appendTableSnapshot(Connection &connection, const QString &table, const TableSnapshotFile &file,
+                                         const QStringList &numbered, bool withKeys);
 
     TableSnapshot() = delete;
 };

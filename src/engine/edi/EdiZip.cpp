@@ -1,53 +1,15 @@
 #include "engine/edi/EdiZip.h"
 
 #include "common/Errors.h"
-#include "common/LazyLibrary.h"
+#include "common/LibZip.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <zip.h>
-
-namespace {
-
-// libzip brings a TLS library with it; only a compressed export needs it.
-#define TALVENOR_EDI_ZIP_FUNCTIONS(X)                                                              \
-    X(zip_open)                                                                                    \
-    X(zip_source_file)                                                                             \
-    X(zip_source_free)                                                                             \
-    X(zip_file_add)                                                                                \
-    X(zip_close)                                                                                   \
-    X(zip_discard)                                                                                 \
-    X(zip_strerror)                                                                                \
-    X(zip_error_init_with_code)                                                                    \
-    X(zip_error_strerror)                                                                          \
-    X(zip_error_fini)
-
-struct EdiZipApi
-{
-#define TALVENOR_EDI_ZIP_MEMBER(name) decltype(&::name) name = nullptr;
-    TALVENOR_EDI_ZIP_FUNCTIONS(TALVENOR_EDI_ZIP_MEMBER)
-#undef TALVENOR_EDI_ZIP_MEMBER
-};
-
-const EdiZipApi &ediZipApi()
-{
-    static const LazyLibrary<EdiZipApi> loaded = openLazyLibrary<EdiZipApi>("zip", 4, [](EdiZipApi &api, auto resolve) {
-#define TALVENOR_EDI_ZIP_RESOLVE(name) TALVENOR_RESOLVE_ENTRY(api, resolve, name)
-        TALVENOR_EDI_ZIP_FUNCTIONS(TALVENOR_EDI_ZIP_RESOLVE)
-#undef TALVENOR_EDI_ZIP_RESOLVE
-    });
-    if (!loaded.error.isEmpty())
-        throw UserError(QStringLiteral("Biblioteca de compactação (libzip.so.4) não disponível: %1").arg(loaded.error));
-    return loaded.api;
-}
-
-} // namespace
-
 void EdiZip::write(const QString &zipPath, const QStringList &files, const std::function<void(int)> &added,
                    const std::function<bool()> &cancelled)
 {
-    const EdiZipApi &api = ediZipApi();
+    const LibZipApi &api = libZipApi();
     const QString partial = zipPath + QStringLiteral(".part");
     const QByteArray partialName = QFile::encodeName(partial);
     QFile::remove(partial);

@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
+#include "engine/records/XlsxSheet.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -48,6 +49,12 @@ QStringList splitForeignLine(const QString &line, QChar separator)
 
 ForeignImport::Table ForeignImport::read(const QString &path, Encoding encoding)
 {
+    if (path.endsWith(QLatin1String(".XLSX"), Qt::CaseInsensitive)) {
+        Table table = readSheet(XlsxSheet::read(path, kUnreadable));
+        if (table.columns.isEmpty())
+            throw UserError(kUnreadable);
+        return table;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw UserError(kUnreadable);
@@ -89,6 +96,17 @@ ForeignImport::Table ForeignImport::readText(const QByteArray &bytes, Encoding e
             continue;
         table.rows << splitForeignLine(lines[i], separator);
     }
+    return table;
+}
+
+ForeignImport::Table ForeignImport::readSheet(const QList<QStringList> &cells)
+{
+    Table table;
+    if (cells.isEmpty())
+        return table;
+    for (const QString &name : cells.first())
+        table.columns << name.trimmed();
+    table.rows = cells.mid(1);
     return table;
 }
 

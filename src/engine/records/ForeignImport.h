@@ -1,8 +1,9 @@
 // Rows of another program's file appended to one dataset of a form window
 // ("Importação de Dados de Outras Fontes"): delimited text (the first line
 // names the columns; ';', tab or ',' as the first line shows; Windows-1252
-// unless UTF-8 is chosen) or XML whose records are RECORD or ROW elements
-// (under RECORDS or any root), each child element a column.
+// unless UTF-8 is chosen), an Excel workbook (.xlsx: its first sheet, the
+// first row naming the columns; XlsxSheet) or XML whose records are RECORD
+// or ROW elements (under RECORDS or any root), each child element a column.
 //
 // Promises:
 // - Columns are matched to the dataset's fields by name, ignoring case;
@@ -41,10 +42,13 @@ public:
 
     static const QString kUnreadable;
 
-    // By the file's extension: ".XML" is XML, anything else text. Throws
-    // kUnreadable when the file cannot be read or holds no columns.
+    // By the file's extension: ".XML" is XML, ".XLSX" a workbook, anything
+    // else text. Throws kUnreadable when the file cannot be read or holds
+    // no columns.
     static Table read(const QString &path, Encoding encoding);
     static Table readText(const QByteArray &bytes, Encoding encoding);
+    // Rows of cells, the first naming the columns.
+    static Table readSheet(const QList<QStringList> &cells);
     static Table readXml(const QByteArray &bytes);
 
     // The field each column fills, by name; empty where none.

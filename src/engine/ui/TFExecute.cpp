@@ -560,13 +560,6 @@ void TFExecute::buildCommands()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    // Entries whose tool is not in this version yet are shown disabled.
-    const auto unavailable = [](QMenu *menu, const QString &caption, const char *name) {
-        QAction *action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setEnabled(false);
-        return action;
-    };
 
     QMenu *operations = submenu(PopupMenu1, QStringLiteral("Operações"), "Operaes1");
     entry(operations, QStringLiteral("Incluir"), "Incluir1", &TFExecute::SpeedButton1Click);
@@ -632,8 +625,8 @@ void TFExecute::buildCommands()
     QMenu *identity = submenu(Desenvolvimento1, QStringLiteral("IDENTITY"), "IDENTITY1");
     entry(identity, QStringLiteral("Ligar"), "Ligar1", [this] { setIdentityInsert(true); });
     entry(identity, QStringLiteral("Desligar"), "Desligar1", [this] { setIdentityInsert(false); });
-    unavailable(Desenvolvimento1, QStringLiteral("Exportar Dados para XML"), "ExportarparaXML1");
-    unavailable(Desenvolvimento1, QStringLiteral("Importar Dados do XML"), "ImportarXML1");
+    entry(Desenvolvimento1, QStringLiteral("Exportar Dados para XML"), "ExportarparaXML1", &TFExecute::ExportarparaXML1Click);
+    entry(Desenvolvimento1, QStringLiteral("Importar Dados do XML"), "ImportarXML1", &TFExecute::ImportarXML1Click);
     QMenu *design = submenu(Desenvolvimento1, QStringLiteral("Desenvolvimento"), "Desenvolvimento2");
     entry(design, QStringLiteral("Ativar"), "Sim1", &TFExecute::Sim1Click);
     entry(design, QStringLiteral("Desativar"), "No1", &TFExecute::No1Click);

@@ -168,12 +168,19 @@ public:
     TFFiltros *Filtros() const { return mFiltros; }
     // "Exportar Conteúdo" / "Importar Conteúdo": the window's data in a
     // transport file (DataTransport); the import starts an insert the
-    // user saves.
+    // user saves. In web mode the export goes to the browser.
     void ExportarContedo1Click();
     void ImportarContedo1Click();
-    // The file the transport entries write (save) or read; empty: none.
-    // A file dialog unless replaced.
-    std::function<QString(bool save, const QString &filter, const QString &suggested)> chooseTransportFile;
+    // "Exportar Dados para XML" / "Importar Dados do XML": every row of the
+    // master table in a snapshot file (TableSnapshotFile). The import
+    // appends the file's rows to the table at once, keys included while
+    // IdentityInsertOn, all or none, outside any operation of the window.
+    void ExportarparaXML1Click();
+    void ImportarXML1Click();
+    static const QString kSnapshotFilter;
+    // The file the transport and snapshot entries write (save) or read;
+    // empty: none. A file dialog unless replaced.
+    std::function<QString(bool save, const QString &filter, const QString &suggested)> chooseDataFile;
     // "Importação de Dados de Outras Fontes": a dataset chosen in
     // TFTabela_Destino, then another program's file imported into it
     // (TFImportacao) inside the operation the user has open.
@@ -307,6 +314,13 @@ private:
     void requireUserRight(const QString &right) const;
     void Edit1KeyPress();
     void showToolList(const QString &caption, const QString &text);
+    // The file a data tool writes (save) or reads: chooseDataFile or a
+    // file dialog in the user's folder; empty: none.
+    QString chooseFile(bool save, const QString &filter, const QString &suggested);
+    // A file the window produced: written to `path` on the desktop, handed
+    // to the browser in web mode (the name asked there).
+    void produceFile(const QString &extension, const QString &filter, const QString &suggested,
+                     const std::function<void(const QString &path)> &write);
     // The grid holding the focus (or an editor inside it); nullptr: none.
     DataGrid *focusedGrid() const;
     void buildViews();

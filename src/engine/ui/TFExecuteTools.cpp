@@ -12,6 +12,7 @@
 #include "common/session/SessionState.h"
 #include "common/session/WindowFactory.h"
 #include "common/session/WindowShell.h"
+#include "common/transfer/TableSnapshot.h"
 #include "dialogs/ErrorReporter.h"
 #include "dialogs/MemoDialog.h"
 #include "dialogs/TFAguarde.h"
@@ -22,6 +23,7 @@
 #include "engine/records/DataTransport.h"
 #include "engine/records/RecordCopy.h"
 #include "engine/records/RecordLocator.h"
+#include "engine/records/RecordOperations.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/RuntimeDesigner.h"
 #include "engine/ui/TFConsulta.h"
@@ -600,29 +602,84 @@ void TFExecute::ComponenteseObjetos1Click()
     });
 }
 
+QString TFExecute::chooseFile(bool save, const QString &filter, const QString &suggested)
+{
+    if (chooseDataFile)
+        return chooseDataFile(save, filter, suggested);
+    const QString folder = UserFiles::folder(mSessionState->installRoot, mSessionState->options.login());
+    const QString start = QDir(folder).filePath(suggested);
+    const RuntimeDesignerHold hold(dxfDesigner1);
+    return save ? QFileDialog::getSaveFileName(this, QString(), start, filter)
+                : QFileDialog::getOpenFileName(this, QString(), start, filter);
+}
+
+void TFExecute::produceFile(const QString &extension, const QString &filter, const QString &suggested,
+                            const std::function<void(const QString &path)> &write)
+{
+    if (mShell && mShell->isWebMode()) {
+        mShell->deliverToBrowser(extension, write, {});
+        return;
+    }
+    const QString path = chooseFile(true, filter, suggested);
+    if (!path.isEmpty())
+        write(path);
+}
+
 void TFExecute::ExportarContedo1Click()
 {
     runOperation([this] {
         const QString suggested = mSession->model().masterDataSet().table().section(QLatin1Char('.'), -1) +
                                   QStringLiteral(".TDB");
-        const QString path = chooseTransportFile ? chooseTransportFile(true, DataTransport::kFileFilter, suggested)
-                                                 : QFileDialog::getSaveFileName(this, QString(), suggested,
-                                                                                DataTransport::kFileFilter);
-        if (path.isEmpty())
-            return;
-        DataTransport(*mRecords).exportTo(path);
+        produceFile(QStringLiteral("tdb"), DataTransport::kFileFilter, suggested,
+                    [this](const QString &path) { DataTransport(*mRecords).exportTo(path); });
     });
 }
 
 void TFExecute::ImportarContedo1Click()
 {
     runOperation([this] {
-        const QString path = chooseTransportFile ? chooseTransportFile(false, DataTransport::kFileFilter, QString())
-                                                 : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                                DataTransport::kFileFilter);
+        const QString path = chooseFile(false, DataTransport::kFileFilter, QString());
         if (path.isEmpty())
             return;
         DataTransport(*mRecords).importFrom(path);
+    });
+}
+
+const QString TFExecute::kSnapshotFilter = QStringLiteral("XML (*.XML)");
+
+void TFExecute::ExportarparaXML1Click()
+{
+    runOperation([this] {
+        requireUserRight(QStringLiteral("BANCO_DADOS"));
+        const QString table = mSession->model().masterDataSet().table();
+        produceFile(QStringLiteral("xml"), kSnapshotFilter, table + QStringLiteral(".XML"), [this, table](const QString &path) {
+            TableSnapshot::saveTableSnapshot(mSession->connection(), table, path);
+        });
+    });
+}
+
+void TFExecute::ImportarXML1Click()
+{
+    runOperation([this] {
+        requireUserRight(QStringLiteral("BANCO_DADOS"));
+        // The master is read again afterwards: a record being typed would
+        // be lost with it.
+        if (mSession->operationPending())
+            throw UserError(RecordOperations::kNavigationPending);
+        Dataset &master = mSession->model().masterDataSet();
+        const QString table = master.table();
+        const QString path = chooseFile(false, kSnapshotFilter, table + QStringLiteral(".XML"));
+        if (path.isEmpty())
+            return;
+        const TableSnapshotFile file = TableSnapshot::loadFor(table, path);
+        QStringList numbered;
+        for (const Field *key : master.keyFields()) {
+            if (key->kind() == FieldKind::Identity)
+                numbered << key->name();
+        }
+        TableSnapshot::appendTableSnapshot(mSession->connection(), table, file, numbered, IdentityInsertOn);
+        if (master.filterText() != QLatin1String("1=2"))
+            master.refresh();
     });
 }
 

@@ -60,7 +60,7 @@ TFImportacao::TFImportacao(Dataset &target, QWidget *parent) : QDialog(parent), 
 
     connect(browse, &QToolButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QString(), FileName->text(),
-                                                          QStringLiteral("Texto, XML (*.txt *.csv *.xml);;Todos (*)"));
+                                                          QStringLiteral("Texto, Excel, XML (*.txt *.csv *.xlsx *.xml);;Todos (*)"));
         if (!path.isEmpty()) {
             FileName->setText(path);
             loadFile();

@@ -10,7 +10,13 @@
 // middle leaving nothing, and a file that is not one refused; the import
 // from other sources into the items of an order being edited: a
 // Windows-1252 text with money and a renamed column, then an XML file
-// whose second record does not fit, which leaves nothing.
+// whose second record does not fit, which leaves nothing; an Excel
+// workbook written by libxlsxwriter with a column left without a title,
+// after a damaged one refused; the master table's snapshot files:
+// the database right, every row written, appended back with the server
+// numbering the rows or, with identity insert on, keeping the file's keys
+// (all or nothing, the next number after them), and the files refused. In
+// web mode the transport file goes to the browser.
 //
 // The order window opens on no record, so each test locates an order
 // first, as a user would.
@@ -19,8 +25,10 @@
 #include "SampleSession.h"
 
 #include "common/Decimal.h"
+#include "common/LibXlsxWriter.h"
 #include "common/dataset/Dataset.h"
 #include "common/session/SessionState.h"
+#include "common/transfer/TableSnapshot.h"
 #include "dialogs/ErrorReporter.h"
 #include "engine/form/SpecialFilter.h"
 #include "engine/records/DataTransport.h"
@@ -51,6 +59,7 @@
 #include <QTreeWidget>
 
 #include <sqlite3.h>
+#include <zip.h>
 
 class TestFormTools : public QObject
 {
@@ -65,6 +74,8 @@ private Q_SLOTS:
     void componentTree();
     void transportFiles();
     void importFromOtherSources();
+    void importFromWorkbook();
+    void snapshotFiles();
 };
 
 namespace {
@@ -108,6 +119,19 @@ struct Env : SampleSession
                 QStringLiteral("INSERT INTO PEDIDOS_ITENS (PEDIDO, PRODUTO, QUANTIDADE, PRECO) VALUES (:O, :P, :Q, 3)"),
                 {{QStringLiteral("O"), order}, {QStringLiteral("P"), product}, {QStringLiteral("Q"), quantity}});
         }
+    }
+
+    // Order 1 with item P1 shown, products P7 and P8 ready to import.
+    TFExecute *openForImport()
+    {
+        addItems(1, {{QStringLiteral("P1"), 1}});
+        for (const char *p : {"P7", "P8"})
+            session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO, PRECO) VALUES (:P, :P, 1)"),
+                                   {{QStringLiteral("P"), QString::fromLatin1(p)}});
+        TFExecute *w = open();
+        if (w)
+            locate(w, QStringLiteral("1"));
+        return w;
     }
 
     static void locate(TFExecute *w, const QString &typed)
@@ -385,6 +409,20 @@ QStringList onFile(const QString &path, const QString &sql)
     return out;
 }
 
+// Order 1's items as "product quantity price", by product.
+QStringList firstOrderItems(Connection &data)
+{
+    const RowSet rows = data.select(QStringLiteral("SELECT PRODUTO, QUANTIDADE, PRECO FROM PEDIDOS_ITENS "
+                                                   "WHERE PEDIDO = 1 ORDER BY PRODUTO"));
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(rows.value(r, 0).toString())
+                   .arg(numberOf(rows.value(r, 1)))
+                   .arg(numberOf(rows.value(r, 2)));
+    return out;
+}
+
 } // namespace
 
 void TestFormTools::transportFiles()
@@ -400,7 +438,7 @@ void TestFormTools::transportFiles()
     const QString two = dir.filePath(QStringLiteral("DOIS.TDB"));
     QString chosen;
     QStringList asked;
-    w->chooseTransportFile = [&](bool save, const QString &filter, const QString &suggested) {
+    w->chooseDataFile = [&](bool save, const QString &filter, const QString &suggested) {
         asked << QStringLiteral("%1|%2|%3").arg(save ? "salvar" : "abrir", filter, suggested);
         return chosen;
     };
@@ -486,6 +524,25 @@ void TestFormTools::transportFiles()
     Env::action(w, "ImportarContedo1")->trigger();
     QCOMPARE(env.reported, QStringList{DataTransport::kNotOurs});
     QVERIFY(!w->session().operationPending());
+
+    // In web mode the export goes to the browser under the name typed there.
+    env.reported.clear();
+    asked.clear();
+    env.shell.webMode = true;
+    env.shell.typedName = QStringLiteral("PEDIDO2.TDB");
+    Env::locate(w, QStringLiteral("2"));
+    Env::action(w, "ExportarContedo1")->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(asked, QStringList());
+    const QString browser = dir.filePath(QStringLiteral("NAVEGADOR.TDB"));
+    {
+        QFile got(browser);
+        QVERIFY(got.open(QIODevice::WriteOnly));
+        got.write(env.shell.downloads.value(QStringLiteral("PEDIDO2.TDB")));
+    }
+    QCOMPARE(onFile(browser, QStringLiteral("SELECT PEDIDO, CLIENTE, TOTAL FROM PEDIDOS")), QStringList{QStringLiteral("2|2|20")});
+    QCOMPARE(onFile(browser, QStringLiteral("SELECT PEDIDO, PRODUTO, QUANTIDADE FROM PEDIDOS_ITENS")),
+             QStringList{QStringLiteral("2|P4|4")});
 }
 
 namespace {
@@ -528,13 +585,8 @@ void TestFormTools::importFromOtherSources()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    env.addItems(1, {{QStringLiteral("P1"), 1}});
-    for (const char *p : {"P7", "P8"})
-        env.session.dados->execute(QStringLiteral("INSERT INTO PRODUTOS (PRODUTO, DESCRICAO, PRECO) VALUES (:P, :P, 1)"),
-                                   {{QStringLiteral("P"), QString::fromLatin1(p)}});
-    TFExecute *w = env.open();
+    TFExecute *w = env.openForImport();
     QVERIFY(w);
-    Env::locate(w, QStringLiteral("1"));
     QTemporaryDir dir;
     const QString text = dir.filePath(QStringLiteral("itens.csv"));
     {
@@ -543,18 +595,6 @@ void TestFormTools::importFromOtherSources()
         QStringEncoder windows("windows-1252");
         f.write(windows(QStringLiteral("PRODUTO;QUANTIDADE;Preço\r\nP7;2;R$ 1.234,56\r\nP8;3,5;10\r\n")));
     }
-    Connection &data = *env.session.dados;
-    const auto itemsOf = [&data] {
-        const RowSet rows = data.select(QStringLiteral("SELECT PRODUTO, QUANTIDADE, PRECO FROM PEDIDOS_ITENS "
-                                                       "WHERE PEDIDO = 1 ORDER BY PRODUTO"));
-        QStringList out;
-        for (int r = 0; r < rows.rowCount(); ++r)
-            out << QStringLiteral("%1 %2 %3")
-                       .arg(rows.value(r, 0).toString())
-                       .arg(numberOf(rows.value(r, 1)))
-                       .arg(numberOf(rows.value(r, 2)));
-        return out;
-    };
 
     // Outside an operation nothing could be written: it says so.
     {
@@ -577,7 +617,7 @@ void TestFormTools::importFromOtherSources()
     QCOMPARE(Env::products(Env::itemsGrid(w)), (QStringList{"P1", "P7", "P8"}));
     w->SpeedButton3Click();
     QCOMPARE(env.reported, QStringList());
-    QCOMPARE(itemsOf(), (QStringList{"P1 1 3", "P7 2 1234.56", "P8 3.5 10"}));
+    QCOMPARE(firstOrderItems(*env.session.dados), (QStringList{"P1 1 3", "P7 2 1234.56", "P8 3.5 10"}));
 
     // XML whose second record does not fit: nothing of it stays.
     const QString xml = dir.filePath(QStringLiteral("itens.xml"));
@@ -598,7 +638,205 @@ void TestFormTools::importFromOtherSources()
     QCOMPARE(Env::products(Env::itemsGrid(w)), (QStringList{"P1", "P7", "P8"}));
     env.reported.clear();
     w->SpeedButton3Click();
-    QCOMPARE(itemsOf(), (QStringList{"P1 1 3", "P7 2 1234.56", "P8 3.5 10"}));
+    QCOMPARE(firstOrderItems(*env.session.dados), (QStringList{"P1 1 3", "P7 2 1234.56", "P8 3.5 10"}));
+}
+
+namespace {
+
+// A zip holding `entries` (name, content), written with libzip.
+bool writeZip(const QString &path, const QList<std::pair<const char *, QByteArray>> &entries)
+{
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z)
+        return false;
+    for (const auto &[name, content] : entries) {
+        zip_source_t *source = zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0);
+        if (!source || zip_file_add(z, name, source, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+} // namespace
+
+void TestFormTools::importFromWorkbook()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    TFExecute *w = env.openForImport();
+    QVERIFY(w);
+    QTemporaryDir dir;
+    // A column without a title between the product and the quantity.
+    const QString workbook = dir.filePath(QStringLiteral("itens.xlsx"));
+    {
+        const LibXlsxWriter &x = libXlsxWriter();
+        lxw_workbook *book = x.workbook_new(QFile::encodeName(workbook).constData());
+        lxw_worksheet *sheet = x.workbook_add_worksheet(book, nullptr);
+        x.worksheet_write_string(sheet, 0, 0, "PRODUTO", nullptr);
+        x.worksheet_write_string(sheet, 0, 2, "QUANTIDADE", nullptr);
+        x.worksheet_write_string(sheet, 0, 3, "PRECO", nullptr);
+        x.worksheet_write_string(sheet, 1, 0, "P7", nullptr);
+        x.worksheet_write_number(sheet, 1, 2, 2, nullptr);
+        x.worksheet_write_number(sheet, 1, 3, 1234.56, nullptr);
+        x.worksheet_write_string(sheet, 2, 0, "P8", nullptr);
+        x.worksheet_write_number(sheet, 2, 2, 3.5, nullptr);
+        x.worksheet_write_number(sheet, 2, 3, 10, nullptr);
+        QCOMPARE(x.workbook_close(book), LXW_NO_ERROR);
+    }
+    // A workbook whose sheet is cut off in the middle of a cell.
+    const QString damaged = dir.filePath(QStringLiteral("danificada.xlsx"));
+    QVERIFY(writeZip(damaged,
+                     {{"xl/workbook.xml",
+                       "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                       "<sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                      {"xl/_rels/workbook.xml.rels",
+                       "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+                      {"xl/worksheets/sheet1.xml",
+                       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>PRODUTO</t></is></c></row>"
+                       "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>P7</t></is></row></sheetData></worksheet>"}}));
+
+    w->SpeedButton8Click();
+    QVERIFY(w->session().operationPending());
+    {
+        ImportDriver driver(1, damaged, {});
+        Env::action(w, "ImportarDadosdoExcel1")->trigger();
+        QCOMPARE(driver.columns, QStringList());
+    }
+    QCOMPARE(env.reported, QStringList{QStringLiteral("Não Foi Possível Ler os Dados do Arquivo Informado...")});
+    QCOMPARE(Env::products(Env::itemsGrid(w)), QStringList{"P1"});
+
+    env.reported.clear();
+    {
+        ImportDriver driver(1, workbook, {});
+        Env::action(w, "ImportarDadosdoExcel1")->trigger();
+        QCOMPARE(driver.columns, (QStringList{"PRODUTO", "", "QUANTIDADE", "PRECO"}));
+    }
+    QCOMPARE(env.reported, QStringList());
+    w->SpeedButton3Click();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(firstOrderItems(*env.session.dados), (QStringList{"P1 1 3", "P7 2 1234.56", "P8 3.5 10"}));
+}
+
+void TestFormTools::snapshotFiles()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    Connection &data = *env.session.dados;
+    const auto rights = [&env](const char *databaseRight) {
+        env.session.dados->execute(QStringLiteral("UPDATE USUARIOS SET BANCO_DADOS = :B"),
+                                   {{QStringLiteral("B"), QString::fromLatin1(databaseRight)}});
+        env.session.user.load(env.session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+    };
+    const auto orders = [&data] {
+        const RowSet rows = data.select(QStringLiteral("SELECT PEDIDO, CLIENTE, TOTAL FROM PEDIDOS ORDER BY PEDIDO"));
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(numberOf(rows.value(r, 0)))
+                       .arg(numberOf(rows.value(r, 1)))
+                       .arg(numberOf(rows.value(r, 2)));
+        return out;
+    };
+    rights("N");
+    TFExecute *w = env.open();
+    QVERIFY(w);
+    QTemporaryDir dir;
+    QString chosen = dir.filePath(QStringLiteral("PEDIDOS.XML"));
+    QStringList asked;
+    w->chooseDataFile = [&](bool save, const QString &filter, const QString &suggested) {
+        asked << QStringLiteral("%1|%2|%3").arg(save ? "salvar" : "abrir", filter, suggested);
+        return chosen;
+    };
+
+    // Both entries need the database right.
+    Env::action(w, "ExportarparaXML1")->trigger();
+    Env::action(w, "ImportarXML1")->trigger();
+    QCOMPARE(env.reported, (QStringList{"Acesso Restrito...", "Acesso Restrito..."}));
+    QCOMPARE(asked, QStringList());
+
+    // Every row of the master table, whatever the window shows.
+    env.reported.clear();
+    rights("S");
+    Env::locate(w, QStringLiteral("1"));
+    Env::action(w, "ExportarparaXML1")->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(asked, QStringList{QStringLiteral("salvar|XML (*.XML)|PEDIDOS.XML")});
+    {
+        const TableSnapshotFile file = TableSnapshotFile::load(chosen);
+        QCOMPARE(file.table(), QStringLiteral("PEDIDOS"));
+        QCOMPARE(file.rowCount(), 2);
+        const int order = file.columnIndex(QStringLiteral("PEDIDO"));
+        const int client = file.columnIndex(QStringLiteral("CLIENTE"));
+        QCOMPARE(numberOf(file.rows()[0][order]), 1.0);
+        QCOMPARE(numberOf(file.rows()[1][order]), 2.0);
+        QCOMPARE(numberOf(file.rows()[1][client]), 2.0);
+    }
+
+    // Identity insert off: the server numbers the rows.
+    QVERIFY(!w->IdentityInsertOn);
+    Env::action(w, "ImportarXML1")->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(asked.last(), QStringLiteral("abrir|XML (*.XML)|PEDIDOS.XML"));
+    QCOMPARE(orders(), (QStringList{"1|1|10", "2|2|20", "3|1|10", "4|2|20"}));
+
+    // Identity insert on: the keys are written; the file's first row
+    // collides with order 1, and nothing of the file stays.
+    Env::action(w, "Ligar1")->trigger();
+    QVERIFY(w->IdentityInsertOn);
+    Env::action(w, "ImportarXML1")->trigger();
+    QCOMPARE(env.reported.size(), 1);
+    QVERIFY2(env.reported.first().startsWith(QStringLiteral("Falha na Importação da Tabela PEDIDOS, Linha 1: ")),
+             qPrintable(env.reported.first()));
+    QCOMPARE(orders().size(), 4);
+
+    // Keys above what the server handed out: the next order numbered by
+    // the server comes after them.
+    env.reported.clear();
+    chosen = dir.filePath(QStringLiteral("ALTOS.XML"));
+    {
+        TableSnapshotFile high(QStringLiteral("PEDIDOS"),
+                               {{QStringLiteral("PEDIDO"), RowCodec::Kind::Integer, QStringLiteral("INTEGER")},
+                                {QStringLiteral("CLIENTE"), RowCodec::Kind::Integer, QStringLiteral("INTEGER")},
+                                {QStringLiteral("TOTAL"), RowCodec::Kind::Decimal, QStringLiteral("NUMERIC(15,2)")}},
+                               {QStringLiteral("PEDIDO")});
+        high.appendRow({40, 2, QVariant::fromValue(Decimal::parse(QStringLiteral("7.5")).value())});
+        high.appendRow({41, 1, QVariant::fromValue(Decimal::parse(QStringLiteral("8")).value())});
+        high.save(chosen);
+    }
+    Env::action(w, "ImportarXML1")->trigger();
+    QCOMPARE(env.reported, QStringList());
+    data.execute(QStringLiteral("INSERT INTO PEDIDOS (CLIENTE, TOTAL) VALUES (1, 9)"));
+    QCOMPARE(orders(), (QStringList{"1|1|10", "2|2|20", "3|1|10", "4|2|20", "40|2|7.5", "41|1|8", "42|1|9"}));
+
+    // Another table's file, a cut file and a pending operation: a message,
+    // nothing written.
+    chosen = dir.filePath(QStringLiteral("CLIENTES.XML"));
+    TableSnapshot::saveTableSnapshot(data, QStringLiteral("CLIENTES"), chosen);
+    Env::action(w, "ImportarXML1")->trigger();
+    const QString cut = dir.filePath(QStringLiteral("CORTADO.XML"));
+    {
+        QFile whole(dir.filePath(QStringLiteral("PEDIDOS.XML")));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QFile part(cut);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(whole.readAll().chopped(40));
+    }
+    chosen = cut;
+    Env::action(w, "ImportarXML1")->trigger();
+    w->SpeedButton8Click();
+    QVERIFY(w->session().operationPending());
+    chosen = dir.filePath(QStringLiteral("PEDIDOS.XML"));
+    Env::action(w, "ImportarXML1")->trigger();
+    QCOMPARE(env.reported.size(), 3);
+    QVERIFY2(env.reported[0].contains(QStringLiteral("CLIENTES")) && env.reported[0].contains(QStringLiteral("PEDIDOS")),
+             qPrintable(env.reported[0]));
+    QVERIFY2(env.reported[1].contains(QStringLiteral("CORTADO.XML")), qPrintable(env.reported[1]));
+    QCOMPARE(env.reported[2], QStringLiteral("Não é Permitido Mudar de Registro com Operação Pendente..."));
+    QCOMPARE(orders().size(), 7);
 }
 
 QTEST_MAIN(TestFormTools)
