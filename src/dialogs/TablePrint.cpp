@@ -25,10 +25,11 @@ void print(QPrinter &printer, const QString &title, const QString &pageHeader, c
     for (const QString &caption : table.captions)
         html += QStringLiteral("<th>%1</th>").arg(escaped(caption));
     html += QStringLiteral("</tr></thead>");
-    for (const QVariantList &row : table.rows) {
+    for (qsizetype r = 0; r < table.rowCount(); ++r) {
         html += QStringLiteral("<tr>");
-        for (qsizetype c = 0; c < row.size(); ++c)
-            html += QStringLiteral("<td>%1</td>").arg(escaped(DisplayFormat::value(row[c], table.formats.value(c))));
+        for (qsizetype c = 0; c < table.columnCount(r); ++c)
+            html += QStringLiteral("<td>%1</td>")
+                        .arg(escaped(DisplayFormat::value(table.value(r, c), table.formats.value(c))));
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");

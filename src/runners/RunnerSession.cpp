@@ -93,7 +93,7 @@ QString RunnerSession::assembleSql(const QString &stored) const
     return IncludedRoutines::ExpandIncludedRoutines(stored, *mSession.dicionario);
 }
 
-RunnerSession::Result RunnerSession::run(const QString &sql, const SqlParams &params, const AskRetry &askRetry)
+Connection *RunnerSession::connectionFor(const QString &sql, const AskRetry &askRetry)
 {
     Connection *connection = mSession.dados.get();
     if (mPolicy.centralServer && sql.contains(kCentralMarker)) {
@@ -109,25 +109,48 @@ RunnerSession::Result RunnerSession::run(const QString &sql, const SqlParams &pa
             if (connection)
                 break;
             if (!askRetry || !askRetry(retryQuestion()))
-                return {{}, true};
+                return nullptr;
         }
     }
-    StatementRunner runner(*connection);
-    runner.setSessionVariables({mCode, QStringLiteral(TALVENOR_VERSION), mSession.options.login(), mSession.localCompany});
-    SqlLogEntry entry;
-    entry.key = mExecutionKey;
-    entry.kind = mPolicy.logKind;
-    entry.sql = sql;
-    entry.place = QStringLiteral("Execução da SQL");
-    entry.functionName = mCode;
-    entry.params = params;
-    return {mSession.executionLog.runLogged(runner, entry), false};
+    return connection;
+}
+
+RunnerSession::Result RunnerSession::run(const QString &sql, const SqlParams &params, const AskRetry &askRetry)
+{
+    RowSet rows;
+    if (!runReading(sql, params, askRetry, [&rows](Cursor &cursor) { rows = RowSet::readAll(cursor); }))
+        return {{}, true};
+    return {std::move(rows), false};
+}
+
+bool RunnerSession::runReading(const QString &sql, const SqlParams &params, const AskRetry &askRetry,
+                               const std::function<void(Cursor &)> &read)
+{
+    Connection *connection = connectionFor(sql, askRetry);
+    if (!connection)
+        return false;
+    logged(*connection, sql, params, [&](StatementRunner &runner) {
+        // As StatementRunner::run() runs them; the last that returns
+        // columns is the result.
+        for (const QString &statement : runner.statementsOf(sql)) {
+            std::unique_ptr<Cursor> cursor = connection->query(statement, params, runner.sessionParams());
+            if (cursor->columnCount() > 0)
+                read(*cursor);
+        }
+    });
+    return true;
 }
 
 void RunnerSession::runLogged(const QString &loggedSql, const SqlParams &params,
                                const std::function<void(StatementRunner &)> &work)
 {
-    StatementRunner runner(*mSession.dados);
+    logged(*mSession.dados, loggedSql, params, work);
+}
+
+void RunnerSession::logged(Connection &connection, const QString &loggedSql, const SqlParams &params,
+                           const std::function<void(StatementRunner &)> &work)
+{
+    StatementRunner runner(connection);
     runner.setSessionVariables({mCode, QStringLiteral(TALVENOR_VERSION), mSession.options.login(), mSession.localCompany});
     SqlLogEntry entry;
     entry.key = mExecutionKey;
@@ -136,7 +159,7 @@ void RunnerSession::runLogged(const QString &loggedSql, const SqlParams &params,
     entry.place = QStringLiteral("Execução da SQL");
     entry.functionName = mCode;
     entry.params = params;
-    entry.spid = mSession.dados->serverProcessId();
+    entry.spid = connection.serverProcessId();
     mSession.executionLog.runLogged(entry, [&] { work(runner); });
 }
 

@@ -87,6 +87,11 @@ public:
     // nullptr; by default the session's own, when it has one.
     void setCentralConnection(std::function<Connection *()> connect) { mCentral = std::move(connect); }
     Result run(const QString &sql, const SqlParams &params, const AskRetry &askRetry);
+    // As run(), the cursor of each statement that returns columns handed
+    // to `read` (the last one is the result) rather than read whole; false
+    // when the user gave up waiting for the central server.
+    bool runReading(const QString &sql, const SqlParams &params, const AskRetry &askRetry,
+                    const std::function<void(Cursor &)> &read);
 
     // One logged run on the data connection, as run() logs it, whose
     // statements `work` runs its own way through the runner it is given
@@ -104,6 +109,13 @@ public:
     void close();
 
 private:
+    // The connection `sql` runs on; nullptr when the user gave up waiting
+    // for the central server.
+    Connection *connectionFor(const QString &sql, const AskRetry &askRetry);
+    // One logged run on `connection`, as run() logs it.
+    void logged(Connection &connection, const QString &loggedSql, const SqlParams &params,
+                const std::function<void(StatementRunner &)> &work);
+
     RunnerSession(SessionState &session, const RunnerPolicy &policy, QString code);
     void build();
 

@@ -283,8 +283,8 @@ void TestQueryExport::fromTheGrid()
     const ExportTable t = ExportTable::fromGrid(grid);
     QCOMPARE(t.captions, (QStringList{QStringLiteral("Nome"), QStringLiteral("UF")}));
     // In the order shown: grouped by name.
-    QCOMPARE(t.rows.size(), 2);
-    QCOMPARE(t.rows[0][0].toString(), QStringLiteral("Ana"));
+    QCOMPARE(t.rowCount(), 2);
+    QCOMPARE(t.value(0, 0).toString(), QStringLiteral("Ana"));
 }
 
 QTEST_GUILESS_MAIN(TestQueryExport)

@@ -2,6 +2,7 @@
 
 #include "common/Decimal.h"
 #include "common/db/ColumnOrigin.h"
+#include "common/db/RawCells.h"
 #include "common/db/SqlText.h"
 #include "common/db/StoredDateTime.h"
 #include "common/db/TextRoom.h"
@@ -150,7 +151,7 @@ struct ColumnType_
 };
 
 // A result as libpq holds it; cells are converted from its text when read.
-class PostgresRows final : public KeptRows
+class PostgresRows final : public KeptRows, public RawRowsSource
 {
 public:
     explicit PostgresRows(PGresult *r) : mResult(r), mRows(pq().PQntuples(r)), mColumns(pq().PQnfields(r))
@@ -179,6 +180,19 @@ public:
             return {};
         return convertText(mTypes[column].type, mTypes[column].mod, pq().PQgetvalue(mResult, row, column),
                            pq().PQgetlength(mResult, row, column));
+    }
+    bool rawCell(int row, int column, RawCell *cell) const override
+    {
+        if (row < 0 || row >= mRows || column < 0 || column >= mColumns)
+            return false;
+        if (pq().PQgetisnull(mResult, row, column)) {
+            cell->type = RawCell::Null;
+            return true;
+        }
+        cell->type = RawCell::Text;
+        cell->data = pq().PQgetvalue(mResult, row, column);
+        cell->size = pq().PQgetlength(mResult, row, column);
+        return true;
     }
     bool storedDateTime(int row, int column, StoredDateTime::Parts *parts) const override
     {

@@ -2,6 +2,7 @@
 
 #include "common/Decimal.h"
 #include "common/db/ColumnOrigin.h"
+#include "common/db/RawCells.h"
 #include "common/db/StoredDateTime.h"
 #include "common/db/TextRoom.h"
 #include "common/install/PasswordDigest.h"
@@ -272,7 +273,7 @@ public:
     QStringList names;
 };
 
-class SqliteCursor final : public Cursor, public ColumnOriginSource
+class SqliteCursor final : public Cursor, public ColumnOriginSource, public RawCellSource
 {
 public:
     // `handle`, when the statement is a kept one, holds its decoder;
@@ -352,6 +353,40 @@ public:
         if (!mOnRow || column < 0 || column >= mColumns)
             return {};
         return readRaw(mStatement, column, mDecoder->kinds.at(column));
+    }
+
+    bool rawCell(int column, RawCell *cell) const override
+    {
+        if (!mOnRow || column < 0 || column >= mColumns)
+            return false;
+        // As readRaw() types them.
+        switch (sqlite3_column_type(mStatement, column)) {
+        case SQLITE_NULL:
+            cell->type = RawCell::Null;
+            return true;
+        case SQLITE_INTEGER:
+            cell->type = RawCell::Integer;
+            cell->integer = sqlite3_column_int64(mStatement, column);
+            return true;
+        case SQLITE_FLOAT:
+            cell->type = RawCell::Real;
+            cell->real = sqlite3_column_double(mStatement, column);
+            return true;
+        case SQLITE_BLOB:
+            if (mDecoder->kinds.at(column).kind == ColumnKind::Decimal) {
+                cell->type = RawCell::Null;
+                return true;
+            }
+            cell->type = RawCell::Bytes;
+            cell->data = static_cast<const char *>(sqlite3_column_blob(mStatement, column));
+            cell->size = sqlite3_column_bytes(mStatement, column);
+            return true;
+        default:
+            cell->type = mDecoder->kinds.at(column).kind == ColumnKind::DateTime ? RawCell::Bytes : RawCell::Text;
+            cell->data = reinterpret_cast<const char *>(sqlite3_column_text(mStatement, column));
+            cell->size = sqlite3_column_bytes(mStatement, column);
+            return true;
+        }
     }
 
     // The statement's metadata names the table and column a result column

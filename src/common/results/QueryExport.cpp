@@ -179,17 +179,19 @@ ExportTable ExportTable::fromGrid(const QueryGrid &grid)
         t.formats << c.format;
         sources << c.resultColumn;
     }
-    const QList<int> rows = grid.visibleRows();
-    t.rows.reserve(rows.size());
-    const QList<QVariantList> &all = grid.result().rows();
-    for (const int r : rows) {
-        QVariantList values;
-        values.reserve(sources.size());
-        for (const int s : std::as_const(sources))
-            values << (s < 0 ? QVariant() : all[r][s]);
-        t.rows << values;
-    }
+    t.fromStore = true;
+    t.store = grid.result();
+    t.storeRows = grid.visibleRows();
+    t.storeColumns = sources;
     return t;
+}
+
+QVariant ExportTable::value(qsizetype row, qsizetype column) const
+{
+    if (!fromStore)
+        return rows[row][column];
+    const int source = storeColumns[column];
+    return source < 0 ? QVariant() : store.value(storeRows[row], source);
 }
 
 std::optional<QByteArray> QueryExport::toWindows1252(const QString &text)
@@ -252,16 +254,19 @@ void QueryExport::writeText(const QString &path, const ExportTable &table, const
         }
         block += QLatin1String("\r\n");
     }
-    for (const QVariantList &values : table.rows) {
+    const qsizetype rowCount = table.rowCount();
+    for (qsizetype r = 0; r < rowCount; ++r) {
         lineStarts << block.size();
-        for (qsizetype c = 0; c < values.size(); ++c) {
+        const qsizetype columns = table.columnCount(r);
+        for (qsizetype c = 0; c < columns; ++c) {
             if (c > 0)
                 block += options.delimiter;
             const qsizetype start = block.size();
+            const QVariant value = table.value(r, c);
             if (size_t(c) < writers.size())
-                writers[size_t(c)].append(block, values[c]);
+                writers[size_t(c)].append(block, value);
             else
-                block += values[c].toString();
+                block += value.toString();
             quoteFrom(block, start, options.delimiter);
         }
         block += QLatin1String("\r\n");
@@ -332,11 +337,12 @@ void QueryExport::writeXlsx(const QString &path, const ExportTable &table)
     }
     for (qsizetype c = 0; c < table.captions.size(); ++c)
         xlsx.worksheet_write_string(sheet, 0, lxw_col_t(c), table.captions[c].toUtf8().constData(), title);
-    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+    const qsizetype rowCount = table.rowCount();
+    for (qsizetype r = 0; r < rowCount; ++r) {
         const lxw_row_t row = lxw_row_t(r + 1);
-        const QVariantList &values = table.rows[r];
-        for (qsizetype c = 0; c < values.size(); ++c) {
-            const QVariant &v = values[c];
+        const qsizetype columns = table.columnCount(r);
+        for (qsizetype c = 0; c < columns; ++c) {
+            const QVariant v = table.value(r, c);
             const auto col = lxw_col_t(c);
             if (v.isNull() || !v.isValid())
                 continue;
@@ -378,10 +384,10 @@ void QueryExport::writeXlsx(const QString &path, const ExportTable &table)
 QString QueryExport::tabSeparated(const ExportTable &table)
 {
     QString out = table.captions.join(QLatin1Char('\t')) + QLatin1Char('\n');
-    for (const QVariantList &row : table.rows) {
+    for (qsizetype r = 0; r < table.rowCount(); ++r) {
         QStringList cells;
-        for (qsizetype c = 0; c < row.size(); ++c)
-            cells << textOf(row[c], table.formats.value(c))
+        for (qsizetype c = 0; c < table.columnCount(r); ++c)
+            cells << textOf(table.value(r, c), table.formats.value(c))
                          .replace(QLatin1Char('\t'), QLatin1Char(' '))
                          .replace(QLatin1Char('\n'), QLatin1Char(' '));
         out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');

@@ -16,6 +16,8 @@
 //   column's display format carried over), dates as dates, text as text.
 #pragma once
 
+#include "common/results/ResultStore.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,7 +30,19 @@ struct ExportTable
 {
     QStringList captions;
     QStringList formats;
+    // The rows as values (reports, cubes, other grids)...
     QList<QVariantList> rows;
+    // ...or read where a grid's result is stored, nothing copied: the rows
+    // in display order and each exported column's place in the result (-1
+    // for none).
+    bool fromStore = false;
+    ResultStore store;
+    QList<int> storeRows;
+    QList<int> storeColumns;
+
+    qsizetype rowCount() const { return fromStore ? storeRows.size() : rows.size(); }
+    qsizetype columnCount(qsizetype row) const { return fromStore ? storeColumns.size() : rows[row].size(); }
+    QVariant value(qsizetype row, qsizetype column) const;
 
     // The rows the grid shows, in display order, and its columns other than
     // the 1-pixel "COLOR_" ones.

@@ -6,13 +6,17 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+#include <utility>
 
 namespace {
 
 constexpr qint64 kEvenRow = 0xFFF0F0;
 constexpr qint64 kOddRow = 0xFFFFFF;
 constexpr int kRatioScale = 10;
+// A data row's index: the tag and its place in the display order.
+constexpr quintptr kLeafTag = quintptr(1) << (sizeof(quintptr) * 8 - 1);
 
 // Equal values group together whatever their scale or type of number.
 QString groupKey(const QVariant &v)
@@ -123,6 +127,11 @@ void QueryGrid::applyCaptions(const QList<QueryColumnDef> &rows)
 
 void QueryGrid::setResult(RowSet result)
 {
+    setResult(ResultStore::ofRows(std::move(result)));
+}
+
+void QueryGrid::setResult(ResultStore result)
+{
     beginResetModel();
     mResult = std::move(result);
     for (QueryGridColumn &c : mColumns)
@@ -200,12 +209,13 @@ bool QueryGrid::passesFilter(int row) const
     return true;
 }
 
-Decimal QueryGrid::decimalAt(int row, int column) const
+Decimal QueryGrid::ItemValues::at(int row) const
 {
-    const int source = mColumns[column].resultColumn;
-    if (source < 0)
+    if (!wide.empty())
+        return wide[size_t(row)];
+    if (nulls[size_t(row)])
         return Decimal();
-    return Decimal::fromVariant(mResult.rows()[row][source]).value_or(Decimal());
+    return Decimal::fromMantissa(mantissas[size_t(row)], scale);
 }
 
 void QueryGrid::readCaches() const
@@ -214,48 +224,92 @@ void QueryGrid::readCaches() const
         return;
     // Read once per result and grouping-independent: regrouping and
     // filtering only walk these.
-    const int rows = static_cast<int>(mResult.rowCount());
+    const int rows = mResult.rowCount();
     mItemValues.clear();
-    mItemValues.reserve(qsizetype(rows) * mItems.size());
-    for (int r = 0; r < rows; ++r) {
-        for (const SummaryItem &item : mItems)
-            mItemValues.append(decimalAt(r, item.column));
+    mItemValues.resize(mItems.size());
+    for (qsizetype i = 0; i < mItems.size(); ++i) {
+        ItemValues &v = mItemValues[size_t(i)];
+        v.mantissas.reserve(size_t(rows));
+        v.nulls.reserve(size_t(rows));
+        int scale = -1;
+        for (int r = 0; r < rows; ++r) {
+            const QVariant cell = mColumns[mItems[i].column].resultColumn < 0
+                                      ? QVariant()
+                                      : mResult.value(r, mColumns[mItems[i].column].resultColumn);
+            const std::optional<Decimal> d = cell.isNull() ? std::nullopt : Decimal::fromVariant(cell);
+            if (v.wide.empty()) {
+                const bool fits = !d || ((scale < 0 || d->scale() == scale) && d->mantissa() >= INT64_MIN
+                                         && d->mantissa() <= INT64_MAX);
+                if (fits) {
+                    if (d && scale < 0)
+                        scale = d->scale();
+                    v.mantissas.push_back(d ? qint64(d->mantissa()) : 0);
+                    v.nulls.push_back(!d);
+                    continue;
+                }
+                // A value of another scale: the column is kept as decimals.
+                v.wide.reserve(size_t(rows));
+                for (size_t k = 0; k < v.mantissas.size(); ++k)
+                    v.wide.push_back(v.nulls[k] ? Decimal() : Decimal::fromMantissa(v.mantissas[k], scale));
+                v.mantissas = {};
+                v.nulls = {};
+            }
+            v.wide.push_back(d.value_or(Decimal()));
+        }
+        v.scale = std::max(scale, 0);
     }
     mKeys.clear();
     mCachesRead = true;
 }
 
-const QStringList &QueryGrid::keysOf(int column) const
+const QueryGrid::ColumnKeys &QueryGrid::keysOf(int column) const
 {
     auto it = mKeys.find(column);
     if (it != mKeys.end())
-        return *it;
-    QStringList keys;
-    const int source = mColumns[column].resultColumn;
-    keys.reserve(mResult.rowCount());
-    for (const QVariantList &row : mResult.rows())
-        keys.append(source < 0 ? QString() : groupKey(row[source]));
-    return *mKeys.insert(column, keys);
+        return it->second;
+    ColumnKeys keys;
+    // The cells are compared by their stored form first, then each form's
+    // value by its key: one conversion per form, not per row.
+    std::vector<int> formOfRow;
+    const QList<QVariant> forms = mResult.distinctForms(mColumns[column].resultColumn, &formOfRow);
+    std::vector<int> keyOfForm(size_t(forms.size()));
+    QHash<QString, int> byKey;
+    for (qsizetype f = 0; f < forms.size(); ++f) {
+        const QString key = groupKey(forms[f]);
+        auto known = byKey.constFind(key);
+        if (known == byKey.constEnd()) {
+            known = byKey.insert(key, static_cast<int>(keys.values.size()));
+            keys.values.append(forms[f]);
+        }
+        keyOfForm[size_t(f)] = *known;
+    }
+    keys.ofRow.resize(formOfRow.size());
+    for (size_t r = 0; r < formOfRow.size(); ++r)
+        keys.ofRow[r] = keyOfForm[size_t(formOfRow[r])];
+    return mKeys.emplace(column, std::move(keys)).first->second;
 }
 
 void QueryGrid::rebuild()
 {
     readCaches();
     mNodes.clear();
-    mNodes.reserve(mResult.rowCount() + 1);
     mNodes.append(Node{});
+    mLeafRows.clear();
+    mLeafRows.reserve(mResult.rowCount());
+    mInnermost.clear();
     QList<int> rows;
     rows.reserve(mResult.rowCount());
+    const bool filtered = mFilterActive && !mFilters.isEmpty();
     for (int r = 0; r < mResult.rowCount(); ++r) {
-        if (passesFilter(r))
+        if (!filtered || passesFilter(r))
             rows.append(r);
     }
     mFooterSums = QList<Decimal>(mColumns.size());
-    const qsizetype items = mItems.size();
-    for (qsizetype i = 0; i < items; ++i) {
+    for (qsizetype i = 0; i < mItems.size(); ++i) {
+        const ItemValues &v = mItemValues[size_t(i)];
         Decimal sum;
         for (const int r : std::as_const(rows))
-            sum += mItemValues[r * items + i];
+            sum += v.at(r);
         mFooterSums[mItems[i].column] = sum;
     }
     buildLevel(0, rows, 0);
@@ -264,53 +318,58 @@ void QueryGrid::rebuild()
 void QueryGrid::buildLevel(int parentNode, const QList<int> &rows, int level)
 {
     if (level >= mGroupFields.size()) {
-        mNodes[parentNode].children.reserve(rows.size());
-        for (const int r : rows) {
-            Node leaf;
-            leaf.parent = parentNode;
-            leaf.resultRow = r;
-            leaf.position = static_cast<int>(mNodes[parentNode].children.size());
-            mNodes[parentNode].children.append(static_cast<int>(mNodes.size()));
-            mNodes.append(std::move(leaf));
-        }
+        Node &n = mNodes[parentNode];
+        n.innermost = true;
+        n.firstLeaf = static_cast<int>(mLeafRows.size());
+        n.leafCount = static_cast<int>(rows.size());
+        mLeafRows.append(rows);
+        mInnermost.append(parentNode);
         return;
     }
     const int column = columnOf(mGroupFields[level]);
-    const int source = mColumns[column].resultColumn;
-    const QStringList &keyOfRow = keysOf(column);
-    QHash<QString, int> byKey;
-    QList<QVariant> keys;
+    const ColumnKeys &keyOfRow = keysOf(column);
+    // Groups in the order their keys first appear, then sorted by key: only
+    // the groups are sorted, never the rows.
+    QHash<int, int> groupOfKey;
+    QList<int> keys;
     QList<QList<int>> members;
     for (const int r : rows) {
-        auto it = byKey.constFind(keyOfRow[r]);
-        if (it == byKey.constEnd()) {
-            it = byKey.insert(keyOfRow[r], static_cast<int>(keys.size()));
-            keys.append(source < 0 ? QVariant() : mResult.rows()[r][source]);
+        const int key = keyOfRow.ofRow[size_t(r)];
+        auto it = groupOfKey.constFind(key);
+        if (it == groupOfKey.constEnd()) {
+            it = groupOfKey.insert(key, static_cast<int>(keys.size()));
+            keys.append(key);
             members.append(QList<int>());
         }
         members[*it].append(r);
     }
     QList<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keyLess(keys[a], keys[b]); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return keyLess(keyOfRow.values[keys[a]], keyOfRow.values[keys[b]]); });
     const qsizetype items = mItems.size();
+    std::vector<Decimal> row(static_cast<size_t>(items));
     for (const int g : order) {
         Node group;
         group.parent = parentNode;
         group.groupColumn = column;
-        group.key = keys[g];
+        group.key = keyOfRow.values[keys[g]];
         group.position = static_cast<int>(mNodes[parentNode].children.size());
         group.slots = QList<Decimal>(items);
         bool first = true;
         for (const int r : std::as_const(members[g])) {
-            addToSlots(mItems, group.slots, mItemValues.constData() + r * items, first);
+            for (qsizetype i = 0; i < items; ++i)
+                row[size_t(i)] = mItemValues[size_t(i)].at(r);
+            addToSlots(mItems, group.slots, row.data(), first);
             first = false;
         }
         finishRatios(mItems, group.slots, members[g].size());
         const int id = static_cast<int>(mNodes.size());
         mNodes[parentNode].children.append(id);
         mNodes.append(std::move(group));
-        buildLevel(id, members[g], level + 1);
+        // The members are not needed once the level below holds them.
+        const QList<int> below = std::exchange(members[g], {});
+        buildLevel(id, below, level + 1);
     }
 }
 
@@ -410,43 +469,50 @@ std::optional<uint> QueryGrid::colourOf(const QString &cellText)
     return fromDelphiColour(value);
 }
 
+bool QueryGrid::isLeaf(const QModelIndex &index)
+{
+    return index.isValid() && (index.internalId() & kLeafTag) != 0;
+}
+
+int QueryGrid::leafOf(const QModelIndex &index) const
+{
+    if (!isLeaf(index))
+        return -1;
+    const auto leaf = static_cast<qsizetype>(index.internalId() & ~kLeafTag);
+    return leaf < mLeafRows.size() ? static_cast<int>(leaf) : -1;
+}
+
+int QueryGrid::innermostOf(int leaf) const
+{
+    // The innermost nodes hold consecutive runs of leaves, in order.
+    auto it = std::upper_bound(mInnermost.cbegin(), mInnermost.cend(), leaf,
+                               [this](int l, int node) { return l < mNodes[node].firstLeaf; });
+    return it == mInnermost.cbegin() ? 0 : *(it - 1);
+}
+
 const QueryGrid::Node *QueryGrid::nodeOf(const QModelIndex &index) const
 {
     if (!index.isValid())
         return &mNodes[0];
+    if (isLeaf(index))
+        return nullptr;
     const auto id = static_cast<qsizetype>(index.internalId());
     return id > 0 && id < mNodes.size() ? &mNodes[id] : nullptr;
 }
 
 int QueryGrid::resultRow(const QModelIndex &index) const
 {
-    const Node *n = nodeOf(index);
-    return n && index.isValid() ? n->resultRow : -1;
+    const int leaf = leafOf(index);
+    return leaf < 0 ? -1 : mLeafRows[leaf];
 }
 
 QVariant QueryGrid::value(const QModelIndex &index, const QString &field) const
 {
     const int row = resultRow(index);
-    const int column = mResult.columnIndex(field.toUpper());
+    const int column = mResult.columnIndex(field);
     if (row < 0 || column < 0)
         return {};
-    return mResult.rows()[row][column];
-}
-
-QList<int> QueryGrid::visibleRows() const
-{
-    QList<int> out;
-    out.reserve(mResult.rowCount());
-    // Depth first, in display order.
-    QList<int> stack{0};
-    while (!stack.isEmpty()) {
-        const Node &n = mNodes[stack.takeLast()];
-        if (n.resultRow >= 0)
-            out.append(n.resultRow);
-        for (qsizetype i = n.children.size() - 1; i >= 0; --i)
-            stack.append(n.children[i]);
-    }
-    return out;
+    return mResult.value(row, column);
 }
 
 QString QueryGrid::cellText(int resultRow, int column) const
@@ -456,23 +522,40 @@ QString QueryGrid::cellText(int resultRow, int column) const
     const QueryGridColumn &c = mColumns[column];
     if (c.resultColumn < 0)
         return {};
-    return DisplayFormat::value(mResult.rows()[resultRow][c.resultColumn], c.format);
+    return DisplayFormat::value(mResult.value(resultRow, c.resultColumn), c.format);
 }
 
 QModelIndex QueryGrid::index(int row, int column, const QModelIndex &parent) const
 {
     const Node *p = nodeOf(parent);
-    if (!p || row < 0 || row >= p->children.size() || column < 0 || column >= mColumns.size())
+    if (!p || column < 0 || column >= mColumns.size() || row < 0)
+        return {};
+    if (p->innermost)
+        return row < p->leafCount ? createIndex(row, column, kLeafTag | quintptr(p->firstLeaf + row)) : QModelIndex();
+    if (row >= p->children.size())
         return {};
     return createIndex(row, column, quintptr(p->children[row]));
 }
 
 QModelIndex QueryGrid::parent(const QModelIndex &child) const
 {
-    const Node *n = nodeOf(child);
-    if (!child.isValid() || !n || n->parent <= 0)
+    if (!child.isValid())
         return {};
-    return createIndex(mNodes[n->parent].position, 0, quintptr(n->parent));
+    int id = 0;
+    if (isLeaf(child)) {
+        const int leaf = leafOf(child);
+        if (leaf < 0)
+            return {};
+        id = innermostOf(leaf);
+    } else {
+        const Node *n = nodeOf(child);
+        if (!n)
+            return {};
+        id = n->parent;
+    }
+    if (id <= 0)
+        return {};
+    return createIndex(mNodes[id].position, 0, quintptr(id));
 }
 
 int QueryGrid::rowCount(const QModelIndex &parent) const
@@ -480,7 +563,9 @@ int QueryGrid::rowCount(const QModelIndex &parent) const
     if (parent.isValid() && parent.column() != 0)
         return 0;
     const Node *n = nodeOf(parent);
-    return n ? static_cast<int>(n->children.size()) : 0;
+    if (!n)
+        return 0;
+    return n->innermost ? n->leafCount : static_cast<int>(n->children.size());
 }
 
 int QueryGrid::columnCount(const QModelIndex &) const
@@ -490,15 +575,52 @@ int QueryGrid::columnCount(const QModelIndex &) const
 
 QVariant QueryGrid::data(const QModelIndex &index, int role) const
 {
-    const Node *n = nodeOf(index);
-    if (!index.isValid() || !n)
+    if (!index.isValid())
         return {};
     const int column = index.column();
-    const bool group = n->resultRow < 0;
+    const int leaf = leafOf(index);
+    if (leaf >= 0) {
+        const int row = mLeafRows[leaf];
+        switch (role) {
+        case Qt::DisplayRole:
+            return cellText(row, column);
+        case ValueRole: {
+            const int source = mColumns[column].resultColumn;
+            return source < 0 ? QVariant() : mResult.value(row, source);
+        }
+        case GroupRole:
+            return false;
+        case PreviewRole:
+            if (mPreviewField.isEmpty())
+                return {};
+            return DisplayFormat::value(mResult.value(row, mPreviewField), {});
+        case ColourRole: {
+            if (column > 0) {
+                if (const std::optional<uint> c = colourOf(cellText(row, column - 1)))
+                    return *c;
+            }
+            const int position = leaf - mNodes[innermostOf(leaf)].firstLeaf;
+            return fromDelphiColour(position % 2 == 0 ? kEvenRow : kOddRow);
+        }
+        case Qt::TextAlignmentRole: {
+            const int source = mColumns[column].resultColumn;
+            if (source >= 0 && DisplayFormat::isNumber(mResult.value(row, source)))
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        }
+        case Qt::ToolTipRole:
+            if (!mPreviewField.isEmpty())
+                return data(index, PreviewRole);
+            return {};
+        default:
+            return {};
+        }
+    }
+    const Node *n = nodeOf(index);
+    if (!n)
+        return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (!group)
-            return cellText(n->resultRow, column);
         if (column == 0) {
             const QueryGridColumn &c = mColumns[n->groupColumn];
             return c.caption + QStringLiteral(": ") + DisplayFormat::value(n->key, c.format);
@@ -512,40 +634,13 @@ QVariant QueryGrid::data(const QModelIndex &index, int role) const
         }
         return {};
     case ValueRole:
-        if (!group) {
-            const int source = mColumns[column].resultColumn;
-            return source < 0 ? QVariant() : mResult.rows()[n->resultRow][source];
-        }
         for (qsizetype i = 0; i < mItems.size(); ++i) {
             if (mItems[i].column == column)
                 return QVariant::fromValue(n->slots.value(i));
         }
         return {};
     case GroupRole:
-        return group;
-    case PreviewRole:
-        if (group || mPreviewField.isEmpty())
-            return {};
-        return DisplayFormat::value(mResult.value(n->resultRow, mPreviewField), {});
-    case ColourRole: {
-        if (group)
-            return {};
-        if (column > 0) {
-            if (const std::optional<uint> c = colourOf(cellText(n->resultRow, column - 1)))
-                return *c;
-        }
-        return fromDelphiColour(n->position % 2 == 0 ? kEvenRow : kOddRow);
-    }
-    case Qt::TextAlignmentRole: {
-        const int source = mColumns[column].resultColumn;
-        if (!group && source >= 0 && DisplayFormat::isNumber(mResult.rows()[n->resultRow][source]))
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    }
-    case Qt::ToolTipRole:
-        if (!group && !mPreviewField.isEmpty())
-            return data(index, PreviewRole);
-        return {};
+        return true;
     default:
         return {};
     }

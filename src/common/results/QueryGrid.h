@@ -17,16 +17,24 @@
 //   number of columns.
 // - Regrouping, filtering and a new result reset the model; nothing is read
 //   from the database here.
+// - The grid reads the result where it is stored (ResultStore): grouping,
+//   footers and exports walk the same cells; what the grid adds per row is
+//   its place in the display order, each grouped column's key number and
+//   the summary columns' values, a few bytes each. Every step of a rebuild
+//   is linear in the rows (groups are sorted, rows never).
 #pragma once
 
 #include "common/Decimal.h"
 #include "common/db/Cursor.h"
 #include "common/dictionary/AnalysisDef.h"
+#include "common/results/ResultStore.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
 
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 struct QueryGridColumn
 {
@@ -69,7 +77,8 @@ public:
     // Captions and formats again (later runs re-apply them).
     void applyCaptions(const QList<QueryColumnDef> &rows);
     void setResult(RowSet result);
-    const RowSet &result() const { return mResult; }
+    void setResult(ResultStore result);
+    const ResultStore &result() const { return mResult; }
 
     const QList<QueryGridColumn> &gridColumns() const { return mColumns; }
     // -1 when no grid column shows `field`.
@@ -123,7 +132,7 @@ public:
     // A data index's value of `field` (a result column, shown or not).
     QVariant value(const QModelIndex &index, const QString &field) const;
     // Every data row shown, in display order (for exports and prints).
-    QList<int> visibleRows() const;
+    const QList<int> &visibleRows() const { return mLeafRows; }
     // The cell's text as shown.
     QString cellText(int resultRow, int column) const;
 
@@ -143,30 +152,57 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    // A group row, or the root. Its data rows, when it groups no further,
+    // are mLeafRows[firstLeaf, firstLeaf + leafCount): data rows have no
+    // node of their own, their index carries their place in mLeafRows.
     struct Node
     {
         int parent = -1;
-        // Group rows: the grouped column and its value; data rows: -1.
+        // The grouped column and its value; -1 on the root.
         int groupColumn = -1;
         QVariant key;
-        int resultRow = -1;
         // Position among its parent's children.
         int position = 0;
         QList<int> children;
+        bool innermost = false;
+        int firstLeaf = 0;
+        int leafCount = 0;
         QList<Decimal> slots;
+    };
+    // A grouped column's key of each row, as a number per distinct key, and
+    // the value each key shows.
+    struct ColumnKeys
+    {
+        std::vector<int> ofRow;
+        QList<QVariant> values;
+    };
+    // A summary column's values, as mantissas at one scale when every value
+    // has that scale (nearly always), as decimals otherwise.
+    struct ItemValues
+    {
+        int scale = 0;
+        std::vector<qint64> mantissas;
+        std::vector<bool> nulls;
+        std::vector<Decimal> wide;
+        Decimal at(int row) const;
     };
 
     void rebuild();
     void readCaches() const;
-    const QStringList &keysOf(int column) const;
+    const ColumnKeys &keysOf(int column) const;
     static void addToSlots(const QList<SummaryItem> &items, QList<Decimal> &slots, const Decimal *row, bool first);
     static void finishRatios(const QList<SummaryItem> &items, QList<Decimal> &slots, qsizetype rows);
     void buildLevel(int parentNode, const QList<int> &rows, int level);
     bool passesFilter(int row) const;
-    Decimal decimalAt(int row, int column) const;
+    // Nodes by index: a data row's index carries kLeafTag and its place in
+    // mLeafRows.
     const Node *nodeOf(const QModelIndex &index) const;
+    static bool isLeaf(const QModelIndex &index);
+    int leafOf(const QModelIndex &index) const;
+    // The node that holds leaf `leaf`.
+    int innermostOf(int leaf) const;
 
-    RowSet mResult;
+    ResultStore mResult;
     QList<QueryGridColumn> mColumns;
     QHash<QString, int> mColumnByField;
     QList<SummaryItem> mItems;
@@ -177,10 +213,15 @@ private:
     bool mFilterActive = true;
     // Node 0 is the root.
     QList<Node> mNodes;
+    // The result rows shown, in display order.
+    QList<int> mLeafRows;
+    // The nodes that hold data rows, in display order.
+    QList<int> mInnermost;
     QList<Decimal> mFooterSums;
-    // Per result: the summary items' values row by row, and the grouping
-    // keys of the columns grouped so far.
+    // Per result: the summary items' values, and the keys of the columns
+    // grouped so far (by node: an outer level holds its keys while an inner
+    // one adds its own).
     mutable bool mCachesRead = false;
-    mutable QList<Decimal> mItemValues;
-    mutable QHash<int, QStringList> mKeys;
+    mutable std::vector<ItemValues> mItemValues;
+    mutable std::unordered_map<int, ColumnKeys> mKeys;
 };

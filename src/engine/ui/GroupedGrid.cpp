@@ -183,6 +183,11 @@ GroupedGrid::~GroupedGrid()
 
 void GroupedGrid::showResult(RowSet rows, const QList<QueryColumnDef> &columnRows, bool rebuild)
 {
+    showResult(ResultStore::ofRows(std::move(rows)), columnRows, rebuild);
+}
+
+void GroupedGrid::showResult(ResultStore rows, const QList<QueryColumnDef> &columnRows, bool rebuild)
+{
     const bool build = rebuild || !mModel->columnsBuilt();
     QList<int> widths;
     for (int c = 0; c < mModel->columnCount(); ++c)

@@ -14,6 +14,7 @@
 
 #include "common/db/Cursor.h"
 #include "common/dictionary/AnalysisDef.h"
+#include "common/results/ResultStore.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -41,6 +42,7 @@ public:
 
     // Shows `rows` with the columns of `columnRows` (see the promises).
     void showResult(RowSet rows, const QList<QueryColumnDef> &columnRows, bool rebuild);
+    void showResult(ResultStore rows, const QList<QueryColumnDef> &columnRows, bool rebuild);
 
     // The filter row on or off; off shows every row.
     void setFilterActive(bool active);

@@ -111,7 +111,7 @@ void TFAutoPre::fillAll()
 {
     if (!mContext.grid)
         return;
-    const RowSet all = Grid->model().result();
+    const RowSet all = Grid->model().result().toRowSet();
     QList<QVariantList> left = all.rows();
     const auto keepLeft = [&] { Grid->showResult(RowSet::ofRows(all.columns(), left), mColumns, false); };
     for (int row = 0; row < all.rowCount(); ++row) {
@@ -134,7 +134,7 @@ void TFAutoPre::fillSelected()
         if (row >= 0)
             rows << row;
     }
-    const RowSet &result = Grid->model().result();
+    const RowSet result = Grid->model().result().toRowSet();
     ProgressBar1->setMaximum(std::max<int>(rows.size(), 1));
     ProgressBar1->setValue(0);
     const auto done = [this] { Grid->Grid->clearSelection(); };

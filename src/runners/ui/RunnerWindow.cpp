@@ -212,6 +212,11 @@ RunnerSession::Result RunnerWindow::runSql(const QString &sql, const SqlParams &
     return mSession->run(sql, params, mPrompts.confirm);
 }
 
+bool RunnerWindow::runSqlReading(const QString &sql, const SqlParams &params, const std::function<void(Cursor &)> &read)
+{
+    return mSession->runReading(sql, params, mPrompts.confirm, read);
+}
+
 void RunnerWindow::EditorEnter(QLineEdit *editor)
 {
     QPalette p = editor->palette();

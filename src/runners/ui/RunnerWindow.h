@@ -100,6 +100,8 @@ protected:
     // The logged run of `sql` (see RunnerSession::run); the central
     // server's retry question goes through prompts().confirm.
     RunnerSession::Result runSql(const QString &sql, const SqlParams &params);
+    // The same, the result's cursor handed to `read` (RunnerSession::runReading).
+    bool runSqlReading(const QString &sql, const SqlParams &params, const std::function<void(Cursor &)> &read);
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -186,20 +186,23 @@ SqlParams TFExecute_Cons::bindParameters()
 void TFExecute_Cons::SpeedButton7Click()
 {
     const SqlParams params = bindParameters();
-    RunnerSession::Result result;
+    // The rows stay where they are stored: the grid, its groups, footers
+    // and exports all read the same cells.
+    ResultStore rows;
+    bool ran = false;
     try {
-        result = runSql(mSql, params);
+        ran = runSqlReading(mSql, params, [&rows](Cursor &cursor) { rows = ResultStore::read(cursor); });
     } catch (const UserError &e) {
         throw UserError(runFailedMessage() + QLatin1Char(' ') + e.message());
     }
-    if (result.cancelled) {
+    if (!ran) {
         close();
         return;
     }
     mLastBound = params;
     mColumnRows = AnalysisDictionary(*session().session().dicionario).queryColumns(session().code());
     mColumnRowsOpen = true;
-    mResult->showResult(std::move(result.rows), mColumnRows, false);
+    mResult->showResult(std::move(rows), mColumnRows, false);
     PageControl->setCurrentWidget(TabConsulta);
 }
 

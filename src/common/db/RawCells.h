@@ -1,0 +1,54 @@
+// A cursor's current row as the driver holds it, for a caller that keeps
+// many rows (a query window's whole result) without making a QVariant of
+// every cell: it copies the bytes and converts only the cells someone
+// reads, through the cursor's decoder(). Cursors that cannot say give
+// nothing, and the caller reads rawValue() instead.
+#pragma once
+
+#include "common/db/Cursor.h"
+
+struct RawCell
+{
+    // Text is the UTF-8 that rawValue() gives as a QString, Bytes what it
+    // gives as a QByteArray.
+    enum Type : quint8 { Null, Integer, Real, Text, Bytes };
+    Type type = Null;
+    qint64 integer = 0;
+    double real = 0;
+    // Valid until the cursor moves.
+    const char *data = nullptr;
+    int size = 0;
+};
+
+class RawCellSource
+{
+public:
+    virtual ~RawCellSource() = default;
+    // False when the cursor is on no row or `column` is out of range.
+    virtual bool rawCell(int column, RawCell *cell) const = 0;
+};
+
+// A whole result kept in memory (KeptRows), cell by cell as the driver
+// holds it: for PostgreSQL, Null or the text the server sent (Text), which
+// the kept rows' value() converts by the column's type.
+class RawRowsSource
+{
+public:
+    virtual ~RawRowsSource() = default;
+    virtual bool rawCell(int row, int column, RawCell *cell) const = 0;
+};
+
+namespace RawCells {
+
+// Null when `cursor` cannot give its cells raw.
+inline const RawCellSource *of(const Cursor &cursor)
+{
+    return dynamic_cast<const RawCellSource *>(&cursor);
+}
+
+inline const RawRowsSource *of(const KeptRows &rows)
+{
+    return dynamic_cast<const RawRowsSource *>(&rows);
+}
+
+} // namespace RawCells
