@@ -1,11 +1,19 @@
-// A report of 20,000 master rows, each with a sub-report row and a chained
-// sub-report row under it (about 1,000 A4 pages): the whole run to PDF
-// (master query, sub-report queries, layout, painting) in pages per
-// second, the layout alone, the first preview page, and the sub-report
-// queries through the report's pipelines beside the same prepared
-// statements run raw (QtSql, and sqlite3 or libpq as the limit).
+// A report of N master rows (1,000, 10,000 and 100,000 by default), each
+// with a sub-report row and a chained sub-report row under it (about 50
+// A4 pages per 1,000 rows), on each backend:
+// - the first preview page as the preview now gets it (page 1 laid, the
+//   rest left for later) beside the old way (the whole report laid before
+//   page 1 shows) and beside page 1's own layout (the same report cut to
+//   the master rows of page 1), with and without the master query read;
+// - the whole run to PDF in pages per second, and the PDF writer alone
+//   beside a plain QPdfWriter writing the same text boxes;
+// - the sub-report queries through the report's pipelines beside the same
+//   prepared statements run raw (QtSql, and sqlite3 or libpq as the limit).
+// Every table is filled and every template built before the clock; a
+// warm-up run of the smallest size goes first. The load average is printed
+// beside each figure.
 //
-// Usage: bench_report [--pg pg://user@host:port/database] [--rows N]
+// Usage: bench_report [--pg pg://user@host:port/database] [--pg-only] [--rows N]
 
 #include "BenchSupport.h"
 #include "common/db/StatementRunner.h"
@@ -16,8 +24,10 @@
 #include "runners/report/ui/ReportPainter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 
 namespace {
 
@@ -76,21 +86,66 @@ void fill(Connection &c, int rows)
     c.execute(QStringLiteral("CREATE TABLE B_LOTES (ITEM INTEGER, LOTE VARCHAR(20))"));
     c.execute(QStringLiteral("CREATE INDEX B_ITENS_PEDIDO ON B_ITENS (PEDIDO)"));
     c.execute(QStringLiteral("CREATE INDEX B_LOTES_ITEM ON B_LOTES (ITEM)"));
-    const RowInputs inputs(rows);
     Transaction tx(c);
-    for (int i = 0; i < rows; ++i) {
-        c.execute(QStringLiteral("INSERT INTO B_PEDIDOS VALUES (:P, :C, :V)"),
-                  {{"P", i + 1}, {"C", inputs.names[i]}, {"V", QVariant::fromValue(inputs.amounts[i])}});
-        c.execute(QStringLiteral("INSERT INTO B_ITENS VALUES (:I, :P, :R)"),
-                  {{"I", 100000 + i}, {"P", i + 1}, {"R", QStringLiteral("PROD%1").arg(i % 97)}});
-        c.execute(QStringLiteral("INSERT INTO B_LOTES VALUES (:I, :L)"), {{"I", 100000 + i}, {"L", QStringLiteral("L%1").arg(i)}});
-    }
+    const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) ")
+                                .arg(rows);
+    c.execute(QStringLiteral("INSERT INTO B_PEDIDOS (PEDIDO, CLIENTE, VALOR) ") + numbers
+              + QStringLiteral("SELECT I, 'Cliente ' || CAST(I AS VARCHAR(12)), I * 137 / 100.0 FROM N"));
+    c.execute(QStringLiteral("INSERT INTO B_ITENS (ITEM, PEDIDO, PRODUTO) ") + numbers
+              + QStringLiteral("SELECT 100000000 + I, I, 'PROD' || CAST(I % 97 AS VARCHAR(12)) FROM N"));
+    c.execute(QStringLiteral("INSERT INTO B_LOTES (ITEM, LOTE) ") + numbers
+              + QStringLiteral("SELECT 100000000 + I, 'L' || CAST(I AS VARCHAR(12)) FROM N"));
     tx.commit();
     if (c.backend() == Backend::Postgres)
         c.execute(QStringLiteral("ANALYZE"));
 }
 
-void measure(const QString &label, const QString &root, const QString &server, int rows)
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+void paintFirstPage(const ReportDocument &doc)
+{
+    QImage image(794, 1123, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ReportPainter::paintPage(painter, doc.pages.first(), 96 / 25.4);
+}
+
+// The peer of the PDF writer: the same text boxes drawn on a QPdfWriter as
+// a plain program would, the font set when it changes.
+void plainPdf(const ReportDocument &doc, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(doc.page.width, doc.page.height), QPageSize::Millimeter),
+                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    QPainter painter(&writer);
+    const double px = writer.logicalDpiX() / 25.4;
+    const ReportFont *current = nullptr;
+    for (qsizetype i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        for (const ReportPrimitive &p : doc.pages.at(i).items) {
+            if (p.kind != ReportPrimitive::Kind::Text)
+                continue;
+            if (!current || !(*current == p.font)) {
+                painter.setFont(FontTextMeasure::qfont(p.font));
+                current = &p.font;
+            }
+            const QRectF box(p.box.x() * px, p.box.y() * px, p.box.width() * px, p.box.height() * px);
+            painter.drawText(box, Qt::AlignTop | (p.align == ReportAlign::Right ? Qt::AlignRight : Qt::AlignLeft)
+                                      | (p.wrap ? 0 : Qt::TextSingleLine),
+                             p.text);
+        }
+    }
+}
+
+void measure(const QString &label, const QString &root, const QString &server, int rows, bool warmUp)
 {
     auto c = openData(server);
     fill(*c, rows);
@@ -98,38 +153,87 @@ void measure(const QString &label, const QString &root, const QString &server, i
     const ReportTemplate t = layout();
     const FontTextMeasure measure;
     const QString pdf = root + QStringLiteral("/bench.pdf");
+    const QString plain = root + QStringLiteral("/plain.pdf");
 
-    const auto source = [&] {
-        auto s = std::make_unique<SqlReportSource>(runner, runner.run(kMaster));
+    const auto sourceOver = [&](const RowSet &master) {
+        auto s = std::make_unique<SqlReportSource>(runner, master);
         s->setSub(1, kSub01, kSub01);
         s->setSub(2, kSub02, kSub02);
         return s;
     };
+    const auto source = [&] { return sourceOver(runner.run(kMaster)); };
+    const auto firstPageOf = [&](SqlReportSource &s) {
+        ReportLayouter layouter(t, s, measure, {});
+        while (layouter.pagesLaidOut() < 1 && layouter.layoutMore(4)) {
+        }
+        s.finish();
+        paintFirstPage(layouter.document());
+    };
+
+    // Page 1's master rows, found before the clock: the row that opened
+    // page 2 is not one of them.
+    int pageOneRows = 0;
+    {
+        auto s = source();
+        ReportLayouter layouter(t, *s, measure, {});
+        while (layouter.pagesLaidOut() < 1 && layouter.layoutMore(1))
+            ++pageOneRows;
+        --pageOneRows;
+    }
+    const QString pageOneSql = kMaster + QStringLiteral(" LIMIT %1").arg(pageOneRows);
+    const RowSet masterRead = runner.run(kMaster);
+    const int rounds = rows >= 100000 ? 3 : 5;
+
     int pages = 0;
-    std::vector<Contender> whole{
-        {QStringLiteral("query+layout+PDF"), {}, [&] {
+    std::vector<Contender> first{
+        {QStringLiteral("before: whole layout, then page 1"), {}, [&] {
              auto s = source();
              const ReportDocument doc = ReportLayouter(t, *s, measure, {}).layout();
              pages = static_cast<int>(doc.pages.size());
-             PdfReportWriter::write(doc, pdf, QStringLiteral("TALVENOR"), QStringLiteral("TALVENOR"));
+             paintFirstPage(doc);
          }},
-        {QStringLiteral("query+layout"), {}, [&] {
-             auto s = source();
-             ReportLayouter(t, *s, measure, {}).layout();
-         }},
-        {QStringLiteral("first preview page"), {}, [&] {
-             auto s = source();
-             const ReportDocument doc = ReportLayouter(t, *s, measure, {}).layout();
-             QImage image(794, 1123, QImage::Format_RGB32);
-             image.fill(Qt::white);
-             QPainter painter(&image);
-             ReportPainter::paintPage(painter, doc.pages.first(), 96 / 25.4);
+        {QStringLiteral("after: page 1 as laid"), {}, [&] { firstPageOf(*source()); }},
+        {QStringLiteral("after, master read before the clock"), {}, [&] { firstPageOf(*sourceOver(masterRead)); }},
+        {QStringLiteral("master query alone"), {}, [&] { runner.run(kMaster); }},
+        {QStringLiteral("page 1's own layout (") + QString::number(pageOneRows) + QStringLiteral(" rows)"), {}, [&] {
+             auto s = sourceOver(runner.run(pageOneSql));
+             paintFirstPage(ReportLayouter(t, *s, measure, {}).layout());
          }},
     };
-    const std::vector<double> ms = interleaved(whole, 3);
-    out << label << ": " << rows << " master rows, " << pages << " pages; " << sideBySide(whole, ms) << Qt::endl;
-    out << label << ": PDF " << pages / (ms[0] / 1000) << " pages/s, first preview page in " << ms[2]
-        << " ms (budget " << pages / 200.0 * 1000 << " ms)" << Qt::endl;
+    const std::vector<double> fm = interleaved(first, warmUp ? 1 : rounds);
+    if (warmUp)
+        return;
+    out << label << ": " << rows << " master rows, " << pages << " pages, " << rounds << " rounds, load "
+        << loadAverage() << Qt::endl;
+    out << label << ": first page: " << sideBySide(first, fm) << Qt::endl;
+    out << label << ": first page / its own layout: " << fm[1] / fm[4] << "x with the master query, " << fm[2] / fm[4]
+        << "x without (goal 1.5x); before " << fm[0] / fm[4] << "x" << Qt::endl;
+
+    // The PDF, from the query to the file, and the writer alone beside a
+    // plain QPdfWriter drawing the same text boxes.
+    ReportDocument laid;
+    {
+        auto s = source();
+        laid = ReportLayouter(t, *s, measure, {}).layout();
+    }
+    std::vector<Contender> writers{
+        {QStringLiteral("query+layout+PDF"), {}, [&] {
+             auto s = source();
+             const ReportDocument doc = ReportLayouter(t, *s, measure, {}).layout();
+             PdfReportWriter::write(doc, pdf, QStringLiteral("TALVENOR"), QStringLiteral("TALVENOR"));
+         }},
+        {QStringLiteral("PDF writer"), {}, [&] {
+             PdfReportWriter::write(laid, pdf, QStringLiteral("TALVENOR"), QStringLiteral("TALVENOR"));
+         }},
+        {QStringLiteral("plain QPdfWriter"), {}, [&] { plainPdf(laid, plain); }},
+    };
+    const std::vector<double> wm = interleaved(writers, rows >= 100000 ? 1 : 3);
+    out << label << ": PDF " << sideBySide(writers, wm) << Qt::endl;
+    out << label << ": PDF pages/s: whole run " << pages / (wm[0] / 1000) << ", writer " << pages / (wm[1] / 1000)
+        << ", plain QPdfWriter " << pages / (wm[2] / 1000) << " (writer / plain " << wm[1] / wm[2]
+        << "x time; load " << loadAverage() << ")" << Qt::endl;
+    if (rows > 20000)
+        return;
 
     // The sub-report queries alone: per order its items, per item its lots.
     const RowSet master = runner.run(kMaster);
@@ -219,5 +323,13 @@ void measure(const QString &label, const QString &root, const QString &server, i
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return onEachBackend(app.arguments(), QStringLiteral("--rows"), 20000, measure);
+    const QStringList args = app.arguments();
+    const bool oneSize = args.contains(QStringLiteral("--rows"));
+    return onEachBackend(args, QStringLiteral("--rows"), 0,
+                         [&](const QString &label, const QString &root, const QString &server, int count) {
+                             measure(label, root, server, 1000, true);
+                             const QList<int> sizes = oneSize ? QList<int>{count} : QList<int>{1000, 10000, 100000};
+                             for (int rows : sizes)
+                                 measure(label, root, server, rows, false);
+                         });
 }

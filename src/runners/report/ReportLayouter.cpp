@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "common/DisplayFormat.h"
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -299,10 +300,58 @@ struct ReportLayouter::State
         }
     }
 
-    void laySection(const ReportSection &section, ReportRows &rows, int pipeline, double xOffset)
+    void laySection(const ReportSection &section, ReportRows &rows, int pipeline, double xOffset);
+
+    // Pages no band will be added to any more.
+    qsizetype pagesDone() const { return doc.pages.size() - (pageOpen ? 1 : 0); }
+
+    // The page-number texts of the pending entries from `from` on whose page
+    // is done. Until the last page is laid the count is not known: texts
+    // that need it show "..." and are written again at the end.
+    qsizetype writePageTexts(qsizetype from, bool final)
     {
-        QStringList groupFields;
-        QList<const ReportBand *> titles, details, summaries;
+        const int total = static_cast<int>(doc.pages.size());
+        const qsizetype done = pagesDone();
+        const QString unknown = QStringLiteral("...");
+        const QString shownTotal = final || values.numbering.restart != 0
+                                       ? QString::number(values.numbering.shownTotal(total))
+                                       : unknown;
+        const QString pageCount = final ? QString::number(total) : unknown;
+        qsizetype i = from;
+        for (; i < pending.size() && pending.at(i).page < done; ++i) {
+            const PendingText &p = pending.at(i);
+            const int shown = values.numbering.shownNumber(static_cast<int>(p.page) + 1);
+            QString text;
+            switch (p.variable) {
+            case ReportSystemVariable::PageOfTotal:
+                text = p.pattern.contains(QLatin1String("%2"))
+                           ? QString(p.pattern).replace(QLatin1String("%1"), QString::number(shown))
+                                 .replace(QLatin1String("%2"), shownTotal)
+                           : pageOfTotalText(QString::number(shown), shownTotal);
+                break;
+            case ReportSystemVariable::PageCount:
+                text = pageCount;
+                break;
+            default:
+                text = QString::number(shown);
+            }
+            if (p.variable != ReportSystemVariable::PageOfTotal && p.pattern.contains(QLatin1String("%1")))
+                text = QString(p.pattern).replace(QLatin1String("%1"), text);
+            doc.pages[p.page].items[p.item].text = text;
+        }
+        return i;
+    }
+};
+
+// One section's rows, laid a row at a time: the master's run is kept
+// between slices of an incremental layout, a sub-report's runs whole
+// inside its parent's row.
+class ReportLayouter::SectionRun
+{
+public:
+    SectionRun(State &state, const ReportSection &section, ReportRows &rows, int pipeline, double xOffset)
+        : st(state), rows(rows), pipeline(pipeline), xOffset(xOffset)
+    {
         for (const ReportBand &b : section.bands) {
             switch (b.kind) {
             case ReportBandKind::Title: titles.append(&b); break;
@@ -316,9 +365,9 @@ struct ReportLayouter::State
             default: break;
             }
         }
-        const qsizetype n = groupFields.size();
-        QList<QList<const ReportBand *>> headers(n), footers(n);
-        Sums s;
+        n = groupFields.size();
+        headers.resize(n);
+        footers.resize(n);
         s.fields.append(QString());
         for (const ReportBand &b : section.bands) {
             if (b.kind == ReportBandKind::GroupHeader)
@@ -330,85 +379,98 @@ struct ReportLayouter::State
                     s.fields.append(e.field.toUpper());
         }
         s.levels.resize(n + 1);
+        keepLast = n > 0 || !summaries.isEmpty();
+    }
+    SectionRun(const SectionRun &) = delete;
+    SectionRun &operator=(const SectionRun &) = delete;
 
-        sums.append(&s);
-        stack.append({pipeline, &rows});
+    void begin()
+    {
+        st.sums.append(&s);
+        st.stack.append({pipeline, &rows});
         for (const ReportBand *b : titles)
-            emitBand(*b, &rows, xOffset, -1);
+            st.emitBand(*b, &rows, xOffset, -1);
+        columns = rows.columns();
+    }
 
-        const QStringList columns = rows.columns();
-        const bool keepLast = n > 0 || !summaries.isEmpty();
-        SnapshotRows last;
-        QStringList previousKeys;
-        bool any = false;
-        const auto footersFrom = [&](qsizetype level) {
-            stack.last().rows = &last;
-            for (qsizetype l = n - 1; l >= level; --l)
-                for (const ReportBand *b : footers.at(l))
-                    emitBand(*b, &last, xOffset, static_cast<int>(l));
-            stack.last().rows = &rows;
-        };
-        while (rows.next()) {
-            QStringList keys;
-            for (const QString &f : groupFields)
-                keys.append(keyText(rows.value(f)));
-            qsizetype changed = 0;
-            if (any) {
-                while (changed < n && keys.at(changed) == previousKeys.at(changed))
-                    ++changed;
-                if (changed < n)
-                    footersFrom(changed);
-            }
-            if (!any || changed < n) {
-                for (qsizetype l = changed; l < n; ++l) {
-                    s.levels[l].clear();
-                    for (const ReportBand *b : headers.at(l))
-                        emitBand(*b, &rows, xOffset, static_cast<int>(l));
-                }
-            }
-            accumulate(s, rows);
-            for (const ReportBand *b : details)
-                emitBand(*b, &rows, xOffset, -1);
-            if (keepLast)
-                last.take(rows, columns);
-            previousKeys = keys;
-            any = true;
+    // Lays the next row; false when there was none.
+    bool step()
+    {
+        if (!rows.next())
+            return false;
+        QStringList keys;
+        for (const QString &f : groupFields)
+            keys.append(keyText(rows.value(f)));
+        qsizetype changed = 0;
+        if (any) {
+            while (changed < n && keys.at(changed) == previousKeys.at(changed))
+                ++changed;
+            if (changed < n)
+                footersFrom(changed);
         }
+        if (!any || changed < n) {
+            for (qsizetype l = changed; l < n; ++l) {
+                s.levels[l].clear();
+                for (const ReportBand *b : headers.at(l))
+                    st.emitBand(*b, &rows, xOffset, static_cast<int>(l));
+            }
+        }
+        st.accumulate(s, rows);
+        for (const ReportBand *b : details)
+            st.emitBand(*b, &rows, xOffset, -1);
+        if (keepLast)
+            last.take(rows, columns);
+        previousKeys = std::move(keys);
+        any = true;
+        return true;
+    }
+
+    void end()
+    {
         if (any && n > 0)
             footersFrom(0);
-        stack.last().rows = &last;
+        st.stack.last().rows = &last;
         for (const ReportBand *b : summaries)
-            emitBand(*b, any ? &last : nullptr, xOffset, -1);
-        stack.removeLast();
-        sums.removeLast();
+            st.emitBand(*b, any ? &last : nullptr, xOffset, -1);
+        st.stack.removeLast();
+        st.sums.removeLast();
     }
 
-    void writePageTexts()
+private:
+    void footersFrom(qsizetype level)
     {
-        const int total = static_cast<int>(doc.pages.size());
-        for (const PendingText &p : pending) {
-            const int n = static_cast<int>(p.page) + 1;
-            const int shown = values.numbering.shownNumber(n);
-            QString text;
-            switch (p.variable) {
-            case ReportSystemVariable::PageOfTotal:
-                text = p.pattern.contains(QLatin1String("%2"))
-                           ? QString(p.pattern).replace(QLatin1String("%1"), QString::number(shown))
-                                 .replace(QLatin1String("%2"), QString::number(values.numbering.shownTotal(total)))
-                           : pageOfTotalText(shown, values.numbering.shownTotal(total));
-                break;
-            case ReportSystemVariable::PageCount:
-                text = QString::number(total);
-                break;
-            default:
-                text = QString::number(shown);
-            }
-            if (p.variable != ReportSystemVariable::PageOfTotal && p.pattern.contains(QLatin1String("%1")))
-                text = QString(p.pattern).replace(QLatin1String("%1"), text);
-            doc.pages[p.page].items[p.item].text = text;
-        }
+        st.stack.last().rows = &last;
+        for (qsizetype l = n - 1; l >= level; --l)
+            for (const ReportBand *b : footers.at(l))
+                st.emitBand(*b, &last, xOffset, static_cast<int>(l));
+        st.stack.last().rows = &rows;
     }
+
+    State &st;
+    ReportRows &rows;
+    const int pipeline;
+    const double xOffset;
+    QStringList groupFields;
+    QList<const ReportBand *> titles, details, summaries;
+    qsizetype n = 0;
+    QList<QList<const ReportBand *>> headers, footers;
+    State::Sums s;
+    QStringList columns;
+    bool keepLast = false;
+    SnapshotRows last;
+    QStringList previousKeys;
+    bool any = false;
 };
+
+
+void ReportLayouter::State::laySection(const ReportSection &section, ReportRows &rows, int pipeline, double xOffset)
+{
+    SectionRun run(*this, section, rows, pipeline, xOffset);
+    run.begin();
+    while (run.step()) {
+    }
+    run.end();
+}
 
 ReportLayouter::ReportLayouter(const ReportTemplate &layout, ReportDataSource &data, const ReportTextMeasure &measure,
                                ReportRunValues values)
@@ -416,16 +478,26 @@ ReportLayouter::ReportLayouter(const ReportTemplate &layout, ReportDataSource &d
 {
 }
 
-ReportLayouter::~ReportLayouter() = default;
+ReportLayouter::~ReportLayouter()
+{
+    // The master's run points into the state and the rows: it goes first.
+    mRun.reset();
+}
 
 QString ReportLayouter::pageOfTotalText(int shown, int total)
 {
-    return QStringLiteral("Página %1 de %2").arg(shown).arg(total);
+    return pageOfTotalText(QString::number(shown), QString::number(total));
 }
 
-ReportDocument ReportLayouter::layout()
+QString ReportLayouter::pageOfTotalText(const QString &shown, const QString &total)
 {
-    State s{mTemplate, mData, mMeasure, mValues, {}, {}, {}, false, 0, 0, 0, 0, {}, {}, {}};
+    return QStringLiteral("Página %1 de %2").arg(shown, total);
+}
+
+void ReportLayouter::start()
+{
+    mState.reset(new State{mTemplate, mData, mMeasure, mValues, {}, {}, {}, false, 0, 0, 0, 0, {}, {}, {}});
+    State &s = *mState;
     s.doc.page = mTemplate.page;
     for (const ReportBand &b : mTemplate.master.bands) {
         if (b.kind == ReportBandKind::PageHeader && !s.pageHeader)
@@ -433,11 +505,57 @@ ReportDocument ReportLayouter::layout()
         else if (b.kind == ReportBandKind::PageFooter && !s.pageFooter)
             s.pageFooter = &b;
     }
-    std::unique_ptr<ReportRows> master = mData.master();
+    mMaster = mData.master();
     s.openPage();
-    if (master)
-        s.laySection(mTemplate.master, *master, 0, 0);
+    if (mMaster) {
+        mRun = std::make_unique<SectionRun>(s, mTemplate.master, *mMaster, 0, 0);
+        mRun->begin();
+    }
+}
+
+bool ReportLayouter::layoutMore(int masterRows)
+{
+    if (mFinished)
+        return false;
+    if (!mState)
+        start();
+    State &s = *mState;
+    bool more = mRun != nullptr;
+    for (int i = 0; more && i < masterRows; ++i)
+        more = mRun->step();
+    if (more) {
+        mTextsWritten = s.writePageTexts(mTextsWritten, false);
+        return true;
+    }
+    if (mRun) {
+        mRun->end();
+        mRun.reset();
+    }
     s.closePage();
-    s.writePageTexts();
-    return s.doc;
+    s.writePageTexts(0, true);
+    mFinished = true;
+    return false;
+}
+
+int ReportLayouter::pagesLaidOut() const
+{
+    return mState ? static_cast<int>(mState->pagesDone()) : 0;
+}
+
+const ReportDocument &ReportLayouter::document() const
+{
+    static const ReportDocument none;
+    return mState ? mState->doc : none;
+}
+
+ReportDocument ReportLayouter::takeDocument()
+{
+    return mState ? std::move(mState->doc) : ReportDocument();
+}
+
+ReportDocument ReportLayouter::layout()
+{
+    while (layoutMore(std::numeric_limits<int>::max())) {
+    }
+    return takeDocument();
 }

@@ -4,6 +4,11 @@
 // Promises:
 // - Two passes: every page is laid first, then the page-number texts are
 //   written, so page-of-total and the page count are known everywhere.
+// - Laid whole (layout()) or a few master rows at a time (layoutMore()), so
+//   a preview shows the first page while the rest is laid. A page is done
+//   when the band after it opened the next one; on a done page the texts
+//   that need the page count show "..." until the last page is laid, and
+//   everything else is final. Both ways give the same pages.
 // - Bands print in this order: the page header at the top of every page,
 //   the title once, then per row the headers of the groups that start
 //   there, the detail with its sub-report regions below it (each region
@@ -45,15 +50,34 @@ public:
     ReportLayouter(const ReportLayouter &) = delete;
     ReportLayouter &operator=(const ReportLayouter &) = delete;
 
+    // The whole report.
     ReportDocument layout();
+
+    // Lays up to `masterRows` more rows of the master (with their
+    // sub-reports and group bands); false once the report is complete.
+    bool layoutMore(int masterRows);
+    bool isFinished() const { return mFinished; }
+    // The pages done so far (all of them once finished).
+    int pagesLaidOut() const;
+    // The pages so far; the last one may still grow until it is done.
+    const ReportDocument &document() const;
+    ReportDocument takeDocument();
 
     // "Página 1 de 4": the default text of page-of-total elements.
     static QString pageOfTotalText(int shown, int total);
+    static QString pageOfTotalText(const QString &shown, const QString &total);
 
 private:
     struct State;
+    class SectionRun;
+    void start();
     const ReportTemplate &mTemplate;
     ReportDataSource &mData;
     const ReportTextMeasure &mMeasure;
     ReportRunValues mValues;
+    std::unique_ptr<State> mState;
+    std::unique_ptr<ReportRows> mMaster;
+    std::unique_ptr<SectionRun> mRun;
+    qsizetype mTextsWritten = 0;
+    bool mFinished = false;
 };

@@ -179,6 +179,7 @@ private Q_SLOTS:
     void subReportRowsFollowTheirParentRow();
     void pageBreaksAndPageOfTotal();
     void restartedNumberingOnPages();
+    void laidAFewRowsAtATime();
     void memoGrowsItsBandAndPushesThePage();
     void systemValuesAndParameters();
     void bandTallerThanAPageIsCut();
@@ -379,6 +380,52 @@ void TestReportLayout::restartedNumberingOnPages()
                           "6:footer:Página 3 de 4", "6:footer:3", "6:footer:7",
                           "7:footer:Página 1 de 4", "7:footer:1", "7:footer:7",
                       }));
+}
+
+// The preview's way: a few master rows per call. A page is handed out once
+// the next one opened; until the end its page count reads "...".
+void TestReportLayout::laidAFewRowsAtATime()
+{
+    ListSource data;
+    for (int i = 1; i <= 13; ++i)
+        data.masterRows.append(row({{"ID", i}, {"N", i}, {"G", (i - 1) / 5}}));
+    for (int i = 1; i <= 13; i += 4)
+        data.subRows[1].append(row({{"PAI", i}, {"X", QStringLiteral("s%1").arg(i)}}));
+    ReportBand detail{ReportBandKind::Detail, 10, {}, {text(ReportElementKind::Field, QStringLiteral("N")),
+        subReport(QStringLiteral("Sub01"), {ReportBand{ReportBandKind::Detail, 10, {}, {text(ReportElementKind::Field, QStringLiteral("X"))}}})}};
+    ReportBand groupEnd{ReportBandKind::GroupFooter, 10, {}, {sum(QStringLiteral("N"), ReportSumScope::Group)}};
+    groupEnd.groupField = QStringLiteral("G");
+    ReportTemplate t = smallPage({detail, groupEnd});
+    t.master.bands.last().elements.append(pageText(ReportSystemVariable::PageCount));
+    const QStringList whole = entries(lay(t, data));
+    QCOMPARE(whole.size(), 32);
+
+    FixedMeasure measure;
+    ReportRunValues values;
+    values.printedAt = QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7));
+    ReportLayouter layouter(t, data, measure, values);
+    QCOMPARE(layouter.pagesLaidOut(), 0);
+    int calls = 0;
+    while (layouter.pagesLaidOut() < 1) {
+        QVERIFY(layouter.layoutMore(1));
+        ++calls;
+    }
+    // Rows 1-5 and the sub-report row of 1 fill the first page; the
+    // sub-report row of 5 opens the second.
+    QCOMPARE(calls, 5);
+    QVERIFY(!layouter.isFinished());
+    QStringList firstPage;
+    for (const QString &e : entries(layouter.document()))
+        if (e.startsWith(QLatin1String("1:")))
+            firstPage.append(e);
+    QCOMPARE(firstPage, (QStringList{"1:header:CAB", "1:detail:1", "1:detail:s1", "1:detail:2", "1:detail:3",
+                                     "1:detail:4", "1:detail:5", "1:footer:Página 1 de ...", "1:footer:..."}));
+    while (layouter.layoutMore(2)) {
+    }
+    QVERIFY(layouter.isFinished());
+    QCOMPARE(layouter.pagesLaidOut(), 4);
+    QVERIFY(!layouter.layoutMore(1));
+    QCOMPARE(entries(layouter.takeDocument()), whole);
 }
 
 void TestReportLayout::memoGrowsItsBandAndPushesThePage()

@@ -17,12 +17,22 @@ void paintPage(QPainter &painter, const ReportPage &page, double pixelsPerMm)
                       mm.height() * pixelsPerMm);
     };
     painter.save();
+    // Most boxes of a page share a font and the black pen: set again for
+    // each box, they cost a font lookup and a state change in the PDF.
+    const ReportFont *font = nullptr;
+    bool textPen = false;
     for (const ReportPrimitive &p : page.items) {
         const QRectF box = px(p.box);
         switch (p.kind) {
         case ReportPrimitive::Kind::Text: {
-            painter.setFont(FontTextMeasure::qfont(p.font));
-            painter.setPen(Qt::black);
+            if (!font || !(*font == p.font)) {
+                painter.setFont(FontTextMeasure::qfont(p.font));
+                font = &p.font;
+            }
+            if (!textPen) {
+                painter.setPen(Qt::black);
+                textPen = true;
+            }
             int flags = Qt::AlignTop;
             flags |= p.align == ReportAlign::Right ? Qt::AlignRight
                      : p.align == ReportAlign::Center ? Qt::AlignHCenter
@@ -33,10 +43,12 @@ void paintPage(QPainter &painter, const ReportPage &page, double pixelsPerMm)
             break;
         }
         case ReportPrimitive::Kind::Line:
+            textPen = false;
             painter.setPen(QPen(Qt::black, p.penWidth * pixelsPerMm));
             painter.drawLine(box.topLeft(), box.bottomRight());
             break;
         case ReportPrimitive::Kind::Rectangle:
+            textPen = false;
             painter.setPen(QPen(Qt::black, p.penWidth * pixelsPerMm));
             painter.setBrush(p.filled ? QBrush(Qt::lightGray) : QBrush(Qt::NoBrush));
             painter.drawRect(box);

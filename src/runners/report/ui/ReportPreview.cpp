@@ -10,12 +10,35 @@ ReportPreview::ReportPreview(QWidget *parent) : QWidget(parent)
     setDocument({});
 }
 
-void ReportPreview::setDocument(ReportDocument document)
+void ReportPreview::setDocument(ReportDocument document, bool complete)
 {
     mDocument = std::move(document);
+    mComplete = complete;
     mPage = 0;
     showPage(1);
     setZoom(mZoom);
+    Q_EMIT pagesChanged();
+}
+
+void ReportPreview::addPages(const QList<ReportPage> &pages)
+{
+    if (pages.isEmpty())
+        return;
+    mDocument.pages.append(pages);
+    if (mPage == 0)
+        showPage(1);
+    Q_EMIT pagesChanged();
+}
+
+void ReportPreview::completeDocument(ReportDocument document)
+{
+    mDocument = std::move(document);
+    mComplete = true;
+    const int page = std::max(mPage, 1);
+    mPage = 0;
+    showPage(page);
+    update();
+    Q_EMIT pagesChanged();
 }
 
 double ReportPreview::pixelsPerMm() const

@@ -20,7 +20,9 @@
 #include "runners/report/ui/ReportPreview.h"
 #include "runners/report/ui/ReportPrinting.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -37,6 +40,12 @@
 namespace {
 
 const QString kCentralMarker = QStringLiteral("--SERVIDOR_REMOTO");
+
+// A slice of the background layout: short enough that the window answers
+// the reader between slices, long enough that the hand-over costs little.
+constexpr qint64 kLayoutSliceMs = 20;
+// Master rows laid between two looks at the clock or the page count.
+constexpr int kLayoutRowsPerStep = 4;
 
 } // namespace
 
@@ -74,15 +83,27 @@ TFExecute_Relat::TFExecute_Relat(std::unique_ptr<RunnerSession> session, ReportD
         return dialog.choice();
     };
     printOnChosenPrinter = [this](QPrinter &printer) {
+        finishLayout();
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted)
             ReportPrinting::print(mDocument, printer);
     };
+    mLayoutTimer = new QTimer(this);
+    mLayoutTimer->setInterval(0);
+    connect(mLayoutTimer, &QTimer::timeout, this, [this] { ErrorReporter::guarded([this] { layoutSlice(); }); });
     buildBar();
     buildTabs();
+    connect(Preview, &ReportPreview::pageChanged, this, &TFExecute_Relat::showPageCount);
+    connect(Preview, &ReportPreview::pagesChanged, this, &TFExecute_Relat::showPageCount);
 }
 
 TFExecute_Relat::~TFExecute_Relat() = default;
+
+void TFExecute_Relat::closeEvent(QCloseEvent *event)
+{
+    cancelLayout();
+    RunnerWindow::closeEvent(event);
+}
 
 void TFExecute_Relat::buildBar()
 {
@@ -104,10 +125,19 @@ void TFExecute_Relat::buildBar()
                       [this] { Preview->firstPage(); });
     PriorButton = add(QStringLiteral("PriorButton"), QStringLiteral("<"), QStringLiteral("Página anterior"),
                       [this] { Preview->previousPage(); });
-    NextButton = add(QStringLiteral("NextButton"), QStringLiteral(">"), QStringLiteral("Próxima página"),
-                     [this] { Preview->nextPage(); });
-    LastButton = add(QStringLiteral("LastButton"), QStringLiteral(">|"), QStringLiteral("Ultima página"),
-                     [this] { Preview->lastPage(); });
+    NextButton = add(QStringLiteral("NextButton"), QStringLiteral(">"), QStringLiteral("Próxima página"), [this] {
+        // At the last page laid so far, the next one is laid now.
+        if (mLayouter && Preview->currentPage() >= Preview->pageCount())
+            layOut([this] { return mLayouter->pagesLaidOut() > Preview->currentPage(); });
+        Preview->nextPage();
+    });
+    LastButton = add(QStringLiteral("LastButton"), QStringLiteral(">|"), QStringLiteral("Ultima página"), [this] {
+        finishLayout();
+        Preview->lastPage();
+    });
+    PageLabel = new QLabel(bar);
+    PageLabel->setObjectName(QStringLiteral("PageLabel"));
+    bar->addWidget(PageLabel);
     ZoomInButton = add(QStringLiteral("ZoomInButton"), QStringLiteral("+"), QStringLiteral("Mais Zomm"),
                        [this] { Preview->zoomIn(); });
     ZoomOutButton = add(QStringLiteral("ZoomOutButton"), QStringLiteral("-"), QStringLiteral("Menos Zoom"),
@@ -207,15 +237,19 @@ void TFExecute_Relat::SpeedButton7Click()
         close();
         return;
     }
+    // The layout under way reads the template and the runner replaced below.
+    cancelLayout();
     mLastBound = params;
     mMasterRows = master.rows;
 
     SessionState &s = session().session();
     // The sub-reports follow the master to the central server when it went there.
     Connection &connection = mSql.contains(kCentralMarker) && s.dadosRemoto ? *s.dadosRemoto : *s.dados;
-    StatementRunner runner(connection);
+    mRunner = std::make_unique<StatementRunner>(connection);
+    StatementRunner &runner = *mRunner;
     runner.setSessionVariables({session().code(), QStringLiteral(TALVENOR_VERSION), s.options.login(), s.localCompany});
-    SqlReportSource source(runner, master.rows);
+    mSource = std::make_unique<SqlReportSource>(runner, master.rows);
+    SqlReportSource &source = *mSource;
     std::array<RowSet, ReportDef::kSubReports + 1> opened;
     opened[0] = master.rows;
     for (int n = 1; n <= ReportDef::kSubReports; ++n) {
@@ -252,11 +286,86 @@ void TFExecute_Relat::SpeedButton7Click()
     for (const auto &[name, value] : params.items())
         values.parameters.insert(name, value);
     values.parameters.insert(QStringLiteral("PAGINA"), 0);
-    const FontTextMeasure measure;
-    mDocument = ReportLayouter(mTemplate, source, measure, values).layout();
-    source.finish();
-    Preview->setDocument(mDocument);
+    if (!mMeasure)
+        mMeasure = std::make_unique<FontTextMeasure>();
+    mDocument = {};
+    mPagesShown = 0;
+    mLayouter = std::make_unique<ReportLayouter>(mTemplate, source, *mMeasure, values);
+    layOut([this] { return mLayouter->pagesLaidOut() >= 1; });
+    if (mLayouter)
+        mLayoutTimer->start();
     output();
+}
+
+void TFExecute_Relat::layOut(const std::function<bool()> &enough)
+{
+    if (!mLayouter)
+        return;
+    try {
+        while (!enough() && mLayouter->layoutMore(kLayoutRowsPerStep)) {
+        }
+        // No read transaction stays open on the shared connection between slices.
+        mSource->finish();
+    } catch (...) {
+        // A failing sub-report query stops the run with no output.
+        cancelLayout();
+        throw;
+    }
+    if (mLayouter->isFinished()) {
+        mLayoutTimer->stop();
+        mDocument = mLayouter->takeDocument();
+        mLayouter.reset();
+        mSource.reset();
+        mRunner.reset();
+        if (mPagesShown == 0)
+            Preview->setDocument(mDocument);
+        else
+            Preview->completeDocument(mDocument);
+        return;
+    }
+    const int laid = mLayouter->pagesLaidOut();
+    if (laid <= mPagesShown)
+        return;
+    const ReportDocument &doc = mLayouter->document();
+    if (mPagesShown == 0)
+        Preview->setDocument(ReportDocument{doc.page, doc.pages.mid(0, laid)}, false);
+    else
+        Preview->addPages(doc.pages.mid(mPagesShown, laid - mPagesShown));
+    mPagesShown = laid;
+}
+
+void TFExecute_Relat::layoutSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    layOut([&clock] { return clock.elapsed() >= kLayoutSliceMs; });
+}
+
+void TFExecute_Relat::finishLayout()
+{
+    layOut([] { return false; });
+}
+
+void TFExecute_Relat::cancelLayout()
+{
+    mLayoutTimer->stop();
+    if (!mLayouter)
+        return;
+    mLayouter.reset();
+    mSource.reset();
+    mRunner.reset();
+    // Part of a report is no report: the preview is left empty, ready for
+    // the next run.
+    Preview->setDocument({});
+}
+
+void TFExecute_Relat::showPageCount()
+{
+    const int count = Preview->pageCount();
+    PageLabel->setText(count == 0 ? QString()
+                                  : ReportLayouter::pageOfTotalText(
+                                        QString::number(Preview->currentPage()),
+                                        Preview->isComplete() ? QString::number(count) : QStringLiteral("...")));
 }
 
 void TFExecute_Relat::output()
@@ -273,6 +382,7 @@ void TFExecute_Relat::output()
     // The print is the print button's own: in web mode it goes to the
     // browser, where the user's printer is. The PDF is the caller's (the
     // record's mail reads it) and stays here.
+    finishLayout();
     if (mRequest.reportToPdf == QLatin1Char('N'))
         printDirect();
     else
@@ -288,6 +398,7 @@ void TFExecute_Relat::writePdf(const QString &path, const QString &title, const 
 
 void TFExecute_Relat::printDirect()
 {
+    finishLayout();
     const auto pdf = [this](const QString &path) {
         writePdf(path, QStringLiteral("TALVENOR"), session().session().settings.publisherName);
     };
@@ -297,6 +408,7 @@ void TFExecute_Relat::printDirect()
 
 void TFExecute_Relat::exportWord()
 {
+    finishLayout();
     const auto rtf = [this](const QString &path) { RtfReportWriter::write(mDocument, path); };
     if (deliverToBrowser(QStringLiteral("doc"), rtf))
         return;
@@ -307,6 +419,7 @@ void TFExecute_Relat::exportWord()
 
 void TFExecute_Relat::exportPdf()
 {
+    finishLayout();
     const auto pdf = [this](const QString &path) {
         writePdf(path, QStringLiteral("TALVENOR"), session().session().settings.publisherName);
     };
@@ -321,6 +434,7 @@ void TFExecute_Relat::exportPdf()
 
 void TFExecute_Relat::exportExcel()
 {
+    finishLayout();
     // No XLS writer is in the stack: the spreadsheet is XLSX.
     const auto xlsx = [this](const QString &path) { XlsxReportWriter::write(mDocument, path); };
     if (deliverToBrowser(QStringLiteral("xlsx"), xlsx))
@@ -353,8 +467,9 @@ void TFExecute_Relat::exportData()
 
 void TFExecute_Relat::SpeedButton12Click()
 {
-    if (mDocument.pages.isEmpty())
+    if (mDocument.pages.isEmpty() && !mLayouter)
         SpeedButton7Click();
+    finishLayout();
     const SessionState &s = session().session();
     // The account is checked before anything is written or asked.
     const SmtpAccount account = UserMail::account(s.user);

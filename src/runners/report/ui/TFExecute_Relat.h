@@ -20,6 +20,14 @@
 // - In web mode the print, Word, PDF and Excel outputs are handed to the
 //   browser under the name the user gives; nothing is asked of a save or
 //   print dialog.
+// - The preview shows page 1 as soon as it is laid out; the later pages are
+//   laid in short slices between the window's events, so the reader can
+//   page and zoom meanwhile, and the page count reads "..." until the last
+//   page is laid. The last page, the print and every file wait for the
+//   whole layout (and drive it to its end). A new run or closing the window
+//   drops the layout under way; nothing of it keeps running.
+// - Between slices no transaction is held on the session's connection,
+//   which other windows share.
 #pragma once
 
 #include "common/dictionary/AnalysisDef.h"
@@ -32,10 +40,16 @@
 
 #include <functional>
 
+class FontTextMeasure;
+class QLabel;
 class QLineEdit;
 class QPrinter;
 class QScrollArea;
+class QTimer;
+class ReportLayouter;
 class ReportPreview;
+class SqlReportSource;
+class StatementRunner;
 
 class TFExecute_Relat : public RunnerWindow
 {
@@ -63,7 +77,10 @@ public:
     // The export dialog over the master query's rows (not in web mode).
     void exportData();
 
+    // The whole report once laid out; empty while its pages are laid.
     const ReportDocument &document() const { return mDocument; }
+    // Whether later pages of the run are still being laid out.
+    bool isLayingOut() const { return mLayouter != nullptr; }
     const ReportTemplate &reportLayout() const { return mTemplate; }
     // The user's own PDF of the report (mailed, or written unattended).
     QString userPdfPath() const;
@@ -88,6 +105,8 @@ public:
     QAction *PriorButton = nullptr;
     QAction *NextButton = nullptr;
     QAction *LastButton = nullptr;
+    // "Página X de Y" of the preview ("..." for Y until it is known).
+    QLabel *PageLabel = nullptr;
     QAction *ZoomInButton = nullptr;
     QAction *ZoomOutButton = nullptr;
     QAction *WordButton = nullptr;
@@ -97,6 +116,9 @@ public:
     QAction *ExcelButton = nullptr;
     QAction *CloseButton = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     TFExecute_Relat(std::unique_ptr<RunnerSession> session, ReportDef def, const OpenRequest &request,
                     WindowShell *shell, QWidget *parent);
@@ -105,6 +127,13 @@ private:
     SqlParams bindParameters();
     void output();
     void writePdf(const QString &path, const QString &title, const QString &author) const;
+    // Lays master rows until `enough` says so or the report ends, then
+    // hands the done pages to the preview.
+    void layOut(const std::function<bool()> &enough);
+    void layoutSlice();
+    void finishLayout();
+    void cancelLayout();
+    void showPageCount();
 
     ReportDef mDef;
     QString mSql;
@@ -113,4 +142,12 @@ private:
     ReportDocument mDocument;
     SqlParams mLastBound;
     RowSet mMasterRows;
+    // The layout under way and what it reads; declared after the template,
+    // which the layouter reads until it goes.
+    std::unique_ptr<StatementRunner> mRunner;
+    std::unique_ptr<SqlReportSource> mSource;
+    std::unique_ptr<FontTextMeasure> mMeasure;
+    std::unique_ptr<ReportLayouter> mLayouter;
+    int mPagesShown = 0;
+    QTimer *mLayoutTimer = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "runners/report/ui/ReportWindows.h"
 #include "runners/report/ui/TFExecute_Relat.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinterInfo>
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void webModeHandsFilesToTheBrowser_data();
     void webModeHandsFilesToTheBrowser();
     void exportWizardWritesTheMasterRows();
+    void firstPageShownWhileTheRestIsLaid();
+    void layoutUnderWayIsDropped();
 };
 
 void TestReportWindow::runsWithPageNumbersAndChainedSubReports()
@@ -415,6 +418,114 @@ void TestReportWindow::exportWizardWritesTheMasterRows()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], QStringLiteral("PEDIDO;NOME;TOTAL"));
     QVERIFY2(lines[1].startsWith(QStringLiteral("2;Bruno;20")), qPrintable(lines[1]));
+}
+
+// Orders 3 to 202, one line each under orders 1 and 2 with their items:
+// 208 lines of 5 mm, 55 on an A4 page above the footer, on 4 pages.
+void addOrders(Connection &d)
+{
+    d.execute(QStringLiteral("INSERT INTO PEDIDOS (CLIENTE, TOTAL) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL "
+                             "SELECT I + 1 FROM N WHERE I < 200) SELECT 1, I FROM N"));
+}
+
+QString lastText(const ReportPage &page)
+{
+    return page.items.last().text;
+}
+
+int pdfPages(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return static_cast<int>(QString::fromLatin1(f.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))));
+}
+
+void TestReportWindow::firstPageShownWhileTheRestIsLaid()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    addOrders(*env.session.dados);
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    w->SpeedButton7->trigger();
+    QCOMPARE(env.reported, QStringList());
+    // Page 1 is there before the window went back to its events; the rest
+    // is not laid yet.
+    QVERIFY(w->isLayingOut());
+    QCOMPARE(w->Preview->pageCount(), 1);
+    QCOMPARE(w->Preview->currentPage(), 1);
+    QCOMPARE(w->PageLabel->text(), QStringLiteral("Página 1 de ..."));
+    QCOMPARE(lastText(w->Preview->document().pages.at(0)), QStringLiteral("Página 1 de ..."));
+    QVERIFY(w->document().pages.isEmpty());
+    // No transaction is held on the shared connection between slices.
+    QVERIFY(!env.session.dados->inTransaction());
+
+    QTRY_VERIFY(!w->isLayingOut());
+    QCOMPARE(w->Preview->pageCount(), 4);
+    QCOMPARE(w->Preview->currentPage(), 1);
+    QCOMPARE(w->PageLabel->text(), QStringLiteral("Página 1 de 4"));
+    QCOMPARE(lastText(w->Preview->document().pages.at(0)), QStringLiteral("Página 1 de 4"));
+    QCOMPARE(lastText(w->document().pages.at(3)), QStringLiteral("Página 4 de 4"));
+    QCOMPARE(w->document().pages.at(3).items.at(0).text, QStringLiteral("160"));
+
+    // The last page and the PDF wait for the whole layout.
+    const QString pdf = env.inst->root() + QStringLiteral("/vendas.pdf");
+    w->askSaveFile = [&](const QString &, const QString &) { return pdf; };
+    w->openFile = [](const QString &) {};
+    struct Case
+    {
+        QAction *action;
+        int page;
+    };
+    for (const Case &c : {Case{w->LastButton, 4}, Case{w->PdfButton, 1}}) {
+        w->SpeedButton7->trigger();
+        QVERIFY(w->isLayingOut());
+        c.action->trigger();
+        QCOMPARE(env.reported, QStringList());
+        QVERIFY(!w->isLayingOut());
+        QCOMPARE(w->document().pages.size(), 4);
+        QCOMPARE(w->Preview->currentPage(), c.page);
+        QCOMPARE(w->PageLabel->text(), QStringLiteral("Página %1 de 4").arg(c.page));
+    }
+    QCOMPARE(pdfPages(pdf), 4);
+    // The next page past the last one laid is laid on the spot.
+    w->SpeedButton7->trigger();
+    w->NextButton->trigger();
+    QCOMPARE(w->Preview->currentPage(), 2);
+    QCOMPARE(lastText(w->Preview->document().pages.at(1)), QStringLiteral("Página 2 de ..."));
+    QTRY_COMPARE(w->PageLabel->text(), QStringLiteral("Página 2 de 4"));
+}
+
+void TestReportWindow::layoutUnderWayIsDropped()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    addOrders(*env.session.dados);
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    w->SpeedButton7->trigger();
+    QVERIFY(w->isLayingOut());
+    // A new run drops the one under way and starts over.
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("3"));
+    w->SpeedButton7->trigger();
+    QCOMPARE(env.reported, QStringList());
+    QCOMPARE(w->Preview->document().pages.at(0).items.at(0).text, QStringLiteral("3"));
+    QTRY_VERIFY(!w->isLayingOut());
+    // Orders 3 to 202: 200 lines on 4 pages.
+    QCOMPARE(w->document().pages.size(), 4);
+    QCOMPARE(w->PageLabel->text(), QStringLiteral("Página 1 de 4"));
+    w->NextButton->trigger();
+    QCOMPARE(w->Preview->currentPage(), 2);
+
+    // Closing the window drops it too: nothing is left to run.
+    w->SpeedButton7->trigger();
+    QVERIFY(w->isLayingOut());
+    QVERIFY(w->close());
+    if (w)
+        QVERIFY(!w->isLayingOut());
+    QCOMPARE(env.reported, QStringList());
+    QVERIFY(!env.session.dados->inTransaction());
 }
 
 QTEST_MAIN(TestReportWindow)
