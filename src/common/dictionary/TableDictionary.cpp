@@ -185,10 +185,20 @@ QHash<QString, TableDef> TableDictionary::tables(const QStringList &names)
     const RowSet fieldRows = mConnection.select(
         QStringLiteral("SELECT %1 FROM CAMPOS WHERE TABELA IN (%2) ORDER BY TABELA, ORDEM").arg(fieldColumns({}), in),
         params);
-    for (qsizetype i = 0; i < fieldRows.rowCount(); ++i) {
-        const auto t = byStored.find(fieldRows.value(i, 0).toString());
-        if (t != byStored.end())
-            t->fields.append(readField(fieldRows, i, 0));
+    // Rows come table by table: each table's list is sized before it is
+    // filled (a list that grows copies every field definition it holds).
+    for (qsizetype i = 0; i < fieldRows.rowCount();) {
+        const QString tabela = fieldRows.value(i, 0).toString();
+        qsizetype end = i;
+        while (end < fieldRows.rowCount() && fieldRows.value(end, 0).toString() == tabela)
+            ++end;
+        const auto t = byStored.find(tabela);
+        if (t != byStored.end()) {
+            t->fields.reserve(end - i);
+            for (; i < end; ++i)
+                t->fields.append(readField(fieldRows, i, 0));
+        }
+        i = end;
     }
     const RowSet details = mConnection.select(
         QStringLiteral("SELECT TABELA, ORDEM, DETAIL FROM TABELAS_DETAIL WHERE TABELA IN (%1) ORDER BY TABELA, ORDEM").arg(in),
