@@ -8,8 +8,17 @@
 //    prepared statements (the limit).
 // 2. The record finder over N rows (1,000,000 by default): its logic and its
 //    window from the call to the first rows on screen (a table this large
-//    lists nothing until a filter is typed, after counting its rows once);
-//    beside it COUNT(*) and the newest 200 rows through QtSql and the C API.
+//    lists nothing until a filter is typed, after counting its rows once,
+//    up to 501); beside it the same count and the newest 200 rows through
+//    QtSql and the C API.
+// 3. The record finder's pages with a filter typed, at 10,000, 100,000 and
+//    N rows (the table grown between sizes, after the other figures have
+//    warmed the process): the first page and the page near the end (the
+//    200 rows after the row 301 from the end), each beside the very same
+//    statement with the same values sent once through QtSql and through
+//    sqlite3 / libpq (one-shot: prepared, bound, read and freed within the
+//    clock), and beside the statement the finder sent before it read by key
+//    (bound LIMIT and OFFSET, through the same connection).
 //
 //   bench_fieldrules [--rows N] [--pg URL] [--pg-only]
 
@@ -24,6 +33,7 @@
 #include "engine/ui/TFConsulta.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTableView>
 
 namespace {
@@ -90,6 +100,8 @@ std::unique_ptr<FormModel> makeRulesForm(Connection &dictionary, Connection &dat
     return std::make_unique<FormModel>(form, options);
 }
 
+void growFinderTable(Connection &data, int from, int to);
+
 void makeFinderTable(Connection &dictionary, Connection &data, int rows)
 {
     const TableDef table = DictionaryRows::table(
@@ -99,14 +111,147 @@ void makeFinderTable(Connection &dictionary, Connection &data, int rows)
          number(QStringLiteral("VALOR"))});
     DictionaryRows::writeTable(dictionary, table);
     ApplyTableDdl(dictionary, data).run(table.tabela);
-    data.execute(QStringLiteral("INSERT INTO BENCH_LISTA (NOME, VALOR) WITH RECURSIVE G(X) AS (SELECT 1 UNION ALL "
-                                "SELECT X + 1 FROM G WHERE X < %1) SELECT 'Nome ' || X, X * 0.01 FROM G")
-                     .arg(rows));
+    growFinderTable(data, 0, rows);
     RecordFinder finder({&data, &dictionary, 0, false});
     finder.start(table.tabela);
     finder.setTicked(1, true);
     finder.setTicked(2, true);
     finder.saveChoice();
+}
+
+QString finderLoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// A bound value as the peers bind it: a decimal as its text.
+QVariant plainValue(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return value.value<Decimal>().toString();
+    return value;
+}
+
+// The finder's statement with its values, sent once through QtSql.
+void qtOnce(QSqlDatabase &db, const RecordFinder::Query &q)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(q.sql);
+    for (const auto &[name, value] : q.params.items())
+        query.bindValue(QLatin1Char(':') + name, plainValue(value));
+    if (!query.exec())
+        qFatal("QtSql: %s", qPrintable(query.lastError().text()));
+    while (query.next())
+        (void)query.value(0);
+}
+
+// The same through sqlite3 (named parameters as they are) or libpq (each
+// name turned into its $n, longest names first).
+void cOnce(sqlite3 *lite, PGconn *pg, const RecordFinder::Query &q)
+{
+    QList<std::pair<QString, QVariant>> items = q.params.items();
+    if (lite) {
+        sqlite3_stmt *st = BenchSupport::sqlitePrepare(lite, q.sql.toUtf8().constData());
+        for (const auto &[name, value] : items) {
+            const int index = sqlite3_bind_parameter_index(st, (QLatin1Char(':') + name).toUtf8().constData());
+            const QVariant v = plainValue(value);
+            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(st, index, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(st, index, v.toDouble());
+            else
+                sqlite3_bind_text(st, index, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                (void)sqlite3_column_text(st, i);
+        }
+        sqlite3_finalize(st);
+        return;
+    }
+    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    QString sql = q.sql;
+    std::vector<QByteArray> texts;
+    for (int i = 0; i < items.size(); ++i) {
+        sql.replace(QLatin1Char(':') + items[i].first, QStringLiteral("$%1").arg(i + 1), Qt::CaseInsensitive);
+        texts.push_back(plainValue(items[i].second).toString().toUtf8());
+    }
+    std::vector<const char *> values;
+    for (const QByteArray &t : texts)
+        values.push_back(t.constData());
+    PGresult *r = PQexecParams(pg, sql.toUtf8().constData(), static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        qFatal("libpq: %s", PQerrorMessage(pg));
+    for (int i = 0; i < PQntuples(r); ++i) {
+        for (int j = 0; j < PQnfields(r); ++j)
+            (void)PQgetvalue(r, i, j);
+    }
+    PQclear(r);
+}
+
+// The finder's pages at `rows` rows, a filter typed over NOME.
+void measurePages(QTextStream &out, SessionState &session, QSqlDatabase &raw, sqlite3 *lite, PGconn *pg, int rows)
+{
+    Connection &data = *session.dados;
+    constexpr int kPage = 200;
+    constexpr int kPageRounds = 15;
+    RecordFinder finder({&data, session.dicionario.get(), 0, false});
+    finder.start(QStringLiteral("BENCH_LISTA"));
+    finder.setFilter({{1, QStringLiteral("Nome")}});
+    const RowSet boundRow = data.select(QStringLiteral("SELECT CHAVE, NOME, VALOR FROM BENCH_LISTA WHERE CHAVE = 301"));
+    const QVariantList bound = boundRow.rows().first();
+    const RecordFinder::Query first = finder.listQuery(nullptr, false, kPage);
+    const RecordFinder::Query deep = finder.listQuery(&bound, false, kPage);
+    // The statement the finder sent before it read by key.
+    const auto byOffset = [&](int offset) {
+        RecordFinder::Query q = first;
+        q.sql = q.sql.left(q.sql.lastIndexOf(QStringLiteral(" ORDER BY")))
+                + QStringLiteral(" ORDER BY 1 DESC LIMIT :LOCALIZADOR_LIMITE OFFSET :LOCALIZADOR_INICIO");
+        q.params.set(QStringLiteral("LOCALIZADOR_LIMITE"), kPage);
+        q.params.set(QStringLiteral("LOCALIZADOR_INICIO"), offset);
+        return q;
+    };
+    const RecordFinder::Query oldFirst = byOffset(0);
+    const RecordFinder::Query oldDeep = byOffset(rows - 300);
+    // Both ways give the same rows.
+    const RowSet deepRows = finder.rowsAfter(&bound, kPage);
+    const RowSet oldRows = data.select(oldDeep.sql, oldDeep.params);
+    if (deepRows.rowCount() != kPage || oldRows.rowCount() != kPage
+        || deepRows.value(0, 0).toString() != QStringLiteral("300") || oldRows.value(0, 0).toString() != QStringLiteral("300"))
+        qFatal("the page near the end is not rows 300 to 101");
+
+    const QString load = finderLoadAverage();
+    const auto figure = [&](const QString &what, const std::vector<BenchSupport::Contender> &contenders) {
+        const std::vector<double> ms = BenchSupport::interleaved(contenders, kPageRounds);
+        out << "  " << rows << " rows, " << what << ": " << BenchSupport::sideBySide(contenders, ms)
+            << "; finder/QtSql " << QString::number(ms[0] / ms[2], 'f', 2) << "x; load average " << load
+            << "; the C API ran the very same statement and values\n";
+    };
+    figure(QStringLiteral("first page"),
+           {{QStringLiteral("RecordFinder"), {}, [&] { (void)finder.firstRows(kPage); }},
+            {QStringLiteral("before (OFFSET)"), {}, [&] { (void)data.select(oldFirst.sql, oldFirst.params); }},
+            {QStringLiteral("QtSql once"), {}, [&] { qtOnce(raw, first); }},
+            {QStringLiteral("C API once"), {}, [&] { cOnce(lite, pg, first); }}});
+    figure(QStringLiteral("page near the end"),
+           {{QStringLiteral("RecordFinder"), {}, [&] { (void)finder.rowsAfter(&bound, kPage); }},
+            {QStringLiteral("before (OFFSET)"), {}, [&] { (void)data.select(oldDeep.sql, oldDeep.params); }},
+            {QStringLiteral("QtSql once"), {}, [&] { qtOnce(raw, deep); }},
+            {QStringLiteral("C API once"), {}, [&] { cOnce(lite, pg, deep); }}});
+    out.flush();
+}
+
+void growFinderTable(Connection &data, int from, int to)
+{
+    data.execute(QStringLiteral("INSERT INTO BENCH_LISTA (NOME, VALOR) WITH RECURSIVE G(X) AS (SELECT %1 UNION ALL "
+                                "SELECT X + 1 FROM G WHERE X < %2) SELECT 'Nome ' || X, X * 0.01 FROM G")
+                     .arg(from + 1)
+                     .arg(to));
+    data.execute(QStringLiteral("ANALYZE BENCH_LISTA"));
 }
 
 void run(const QString &label, const QString &root, const QString &server, int rows)
@@ -119,7 +264,8 @@ void run(const QString &label, const QString &root, const QString &server, int r
         if (rules)
             rules->validate(field);
     });
-    makeFinderTable(*session.dicionario, data, rows);
+    const std::vector<int> sizes = {qMin(rows, 10000), qMin(rows, 100000), rows};
+    makeFinderTable(*session.dicionario, data, sizes.front());
     DictionarySql::Context context;
     context.connection = &data;
     rules = std::make_unique<FieldRules>(*model, context, FieldRules::Options{});
@@ -213,12 +359,22 @@ void run(const QString &label, const QString &root, const QString &server, int r
     if (ds.fieldByName(QStringLiteral("D")).asDecimal() != Decimal((typed.back().toLongLong() * 2 + 1) * 3))
         qFatal("the chain did not run");
 
+    QTextStream out(stdout);
+    out << label << " (medians of interleaved rounds: 15 for the pages, " << kRounds << " for the rest)\n";
+    int made = sizes.front();
+    for (const int size : sizes) {
+        if (size > made)
+            growFinderTable(data, made, size);
+        made = size;
+        measurePages(out, session, raw, lite, pg, size);
+    }
+
     std::unique_ptr<TFConsulta> window;
     const std::vector<BenchSupport::Contender> finding = {
         {QStringLiteral("RecordFinder"), {}, [&] {
              RecordFinder finder({&data, session.dicionario.get(), 0, false});
              finder.start(QStringLiteral("BENCH_LISTA"));
-             (void)finder.rows(0, 200);
+             (void)finder.firstRows(200);
          }},
         {QStringLiteral("TFConsulta"), [&] { window.reset(); }, [&] {
              window = std::make_unique<TFConsulta>(session);
@@ -229,14 +385,14 @@ void run(const QString &label, const QString &root, const QString &server, int r
          }},
         {QStringLiteral("QtSql"), {}, [&] {
              QSqlQuery q(raw);
-             q.exec(QStringLiteral("SELECT COUNT(*) FROM BENCH_LISTA"));
+             q.exec(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS X FROM BENCH_LISTA LIMIT 501) N"));
              q.next();
              q.exec(QStringLiteral("SELECT CHAVE, NOME, VALOR FROM BENCH_LISTA ORDER BY 1 DESC LIMIT 200"));
              while (q.next())
                  (void)q.value(0);
          }},
         {QStringLiteral("C API"), {}, [&] {
-             const char *count = "SELECT COUNT(*) FROM BENCH_LISTA";
+             const char *count = "SELECT COUNT(*) FROM (SELECT 1 AS X FROM BENCH_LISTA LIMIT 501) N";
              const char *first = "SELECT CHAVE, NOME, VALOR FROM BENCH_LISTA ORDER BY 1 DESC LIMIT 200";
              if (pg) {
                  PQclear(PQexec(pg, count));
@@ -261,8 +417,6 @@ void run(const QString &label, const QString &root, const QString &server, int r
     if (pg)
         PQfinish(pg);
 
-    QTextStream out(stdout);
-    out << label << " (medians of " << kRounds << " interleaved rounds)\n";
     out << "  one keystroke-commit (validation, read-data copy, 3 calculations), ms per commit:";
     for (size_t i = 0; i < typing.size(); ++i)
         out << "  " << typing[i].name << " " << typingMs[i] / kCommits;

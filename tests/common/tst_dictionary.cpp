@@ -150,6 +150,24 @@ void TestDictionary::keyAndDescriptionFields()
     QVERIFY(!dictionary.descriptionField(QStringLiteral("VAZIA")));
     QVERIFY(!dictionary.table(QStringLiteral("VAZIA"))->keyField());
     QVERIFY(!dictionary.table(QStringLiteral("NAO_EXISTE")));
+
+    // Several tables in one read: each its own fields in order and details,
+    // a name in any case, one without fields, one that does not exist.
+    dict->execute(QStringLiteral("INSERT INTO TABELAS_DETAIL (TABELA, ORDEM, DETAIL) VALUES ('CIDADES', 10, 'BAIRROS')"));
+    const QHash<QString, TableDef> several =
+        dictionary.tables({QStringLiteral("cidades"), QStringLiteral("VAZIA"), QStringLiteral("NAO_EXISTE")});
+    QCOMPARE(several.size(), 2);
+    const TableDef cities = several.value(QStringLiteral("CIDADES"));
+    QCOMPARE(cities.tabela, QStringLiteral("CIDADES"));
+    QStringList order;
+    for (const FieldDef &f : cities.fields)
+        order << f.campo;
+    QCOMPARE(order, (QStringList{"UF", "CIDADE", "NOME"}));
+    QCOMPARE(cities.details.size(), 1);
+    QCOMPARE(cities.details.first().detail, QStringLiteral("BAIRROS"));
+    QVERIFY(several.contains(QStringLiteral("VAZIA")));
+    QVERIFY(several.value(QStringLiteral("VAZIA")).fields.isEmpty());
+    QVERIFY(several.value(QStringLiteral("VAZIA")).details.isEmpty());
 }
 
 void TestDictionary::fieldNameIsUniqueWithinATable()

@@ -167,6 +167,8 @@ private Q_SLOTS:
     void readOnlyWindowAndFieldValidation();
     void masterKeyedOnTheTableKey_data();
     void masterKeyedOnTheTableKey();
+    void viewTablesByName_data();
+    void viewTablesByName();
 };
 
 void TestFormModel::fieldsByType_data()
@@ -692,6 +694,40 @@ void TestFormModel::masterKeyedOnTheTableKey()
     QCOMPARE(fieldNames(model->masterDataSet()), fields);
     QCOMPARE(model->masterDataSet().keyField()->name(), QStringLiteral("CLIENTE"));
     model->open();
+}
+
+void TestFormModel::viewTablesByName_data()
+{
+    QTest::addColumn<QString>("detailTable"); // the second view's table as written
+    QTest::addColumn<QString>("refused");     // empty: built
+
+    QTest::newRow("as stored") << QStringLiteral("PEDIDOS_ITENS") << QString();
+    QTest::newRow("another case, blanks") << QStringLiteral(" pedidos_itens ") << QString();
+    QTest::newRow("not in the dictionary")
+        << QStringLiteral("PEDIDOS_X") << QStringLiteral("Tabela PEDIDOS_X Não Encontrada no Dicionário...");
+}
+
+void TestFormModel::viewTablesByName()
+{
+    QFETCH(QString, detailTable);
+    QFETCH(QString, refused);
+    TEST_INSTALLATION(inst);
+    Business b(*inst);
+    ViewDef items = viewOf(20, ViewKind::Grid, sampleTable(QStringLiteral("PEDIDOS_ITENS")), {"ITEM", "PEDIDO"});
+    items.tabela = detailTable;
+    const FormDef form = formOf({viewOf(10, ViewKind::RecordView, sampleTable(QStringLiteral("PEDIDOS")), {"PEDIDO"}), items});
+    if (!refused.isEmpty()) {
+        try {
+            b.model(form);
+            QFAIL("a view on a table the dictionary lacks was built");
+        } catch (const UserError &e) {
+            QCOMPARE(e.message(), refused);
+        }
+        return;
+    }
+    const auto model = b.model(form);
+    QCOMPARE(fieldNames(model->dataSet(1)),
+             (QStringList{"ITEM", "PEDIDO", "FORMULARIO_ORIGEM", "TAB_MASTER_ORIGEM", "REG_MASTER_ORIGEM"}));
 }
 
 QTEST_GUILESS_MAIN(TestFormModel)

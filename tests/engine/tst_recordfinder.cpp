@@ -120,6 +120,8 @@ private Q_SLOTS:
     void smallAndLargeTables();
     void conditionsFilterAndRestriction_data();
     void conditionsFilterAndRestriction();
+    void pagesByKeyWithTies_data();
+    void pagesByKeyWithTies();
     void severalRows();
     void cellsShowTheDictionaryFormat_data();
     void cellsShowTheDictionaryFormat();
@@ -139,7 +141,7 @@ void TestRecordFinder::candidatesAndStoredChoice()
     QCOMPARE(f->checkListLines().at(4), QStringLiteral("[Usuários] Login"));
     QCOMPARE(f->joinClause(), QStringLiteral("LEFT JOIN USUARIOS ON TAREFAS.USUARIO = USUARIOS.USUARIO\r\n"));
     QCOMPARE(names(f->listColumns()), QStringList{"TAREFAS.TAREFA"});
-    QVERIFY(f->rows(0, 10).isEmpty());
+    QVERIFY(f->firstRows(10).isEmpty());
 
     fx.saveUsualChoice();
     const RowSet stored = fx.dictionary->select(
@@ -167,19 +169,23 @@ void TestRecordFinder::smallAndLargeTables()
     fx.addTasks(500);
     auto f = fx.finder();
     f->start(QStringLiteral("TAREFAS"));
-    RowSet rows = f->rows(0, 1000);
+    RowSet rows = f->firstRows(1000);
     QCOMPARE(rows.rowCount(), 500);
     QCOMPARE(rows.value(0, 0).toString(), QStringLiteral("500")); // the newest key first
+    // The key is the table's primary key: no column of the order's own.
     QCOMPARE(rows.columns(), (QStringList{"TAREFAS.TAREFA", "TAREFAS.DESCRICAO", "USUARIOS.LOGIN", "TAREFAS.VALOR"}));
     QCOMPARE(rows.value(0, 2).toString(), QStringLiteral("bia"));
-    QCOMPARE(keys(f->rows(10, 3)), (QStringList{"490", "489", "488"}));
+    const QVariantList tenth = rows.rows().at(9);
+    QCOMPARE(keys(f->rowsAfter(&tenth, 3)), (QStringList{"490", "489", "488"}));
+    QCOMPARE(keys(f->rowsBefore(&tenth, 2)), (QStringList{"493", "492"}));
+    QCOMPARE(keys(f->rowsBefore(nullptr, 2)), (QStringList{"2", "1"}));
 
     fx.data->execute(QStringLiteral("INSERT INTO TAREFAS (TAREFA, DESCRICAO, USUARIO) VALUES (501, 'Nova', 1)"));
     auto large = fx.finder();
     large->start(QStringLiteral("TAREFAS"));
-    QVERIFY(large->rows(0, 1000).isEmpty());
+    QVERIFY(large->firstRows(1000).isEmpty());
     large->setFilter({{1, QStringLiteral("nova")}});
-    QCOMPARE(keys(large->rows(0, 1000)), QStringList{"501"});
+    QCOMPARE(keys(large->firstRows(1000)), QStringList{"501"});
 }
 
 void TestRecordFinder::conditionsFilterAndRestriction_data()
@@ -222,7 +228,77 @@ void TestRecordFinder::conditionsFilterAndRestriction()
     for (auto it = filter.cbegin(); it != filter.cend(); ++it)
         terms.insert(it.key().toInt(), it.value().toString());
     f->setFilter(terms);
-    QCOMPARE(keys(f->rows(0, 100)), expected);
+    QCOMPARE(keys(f->firstRows(100)), expected);
+}
+
+void TestRecordFinder::pagesByKeyWithTies_data()
+{
+    QTest::addColumn<bool>("primaryKey"); // else the row's identity breaks ties
+    QTest::addColumn<QString>("filter");  // typed over NOME
+    QTest::addColumn<QStringList>("expected");
+    // CODIGO descending, NULLs last, ties by ID (or the order rows came in).
+    const QStringList all{"5", "9", "7", "4", "1", "8", "3", "6", "2"};
+    const QStringList kept{"9", "7", "4", "1", "3", "6", "2"};
+    QTest::newRow("primary key") << true << QString() << all;
+    QTest::newRow("primary key, filter") << true << QStringLiteral("sim") << kept;
+    QTest::newRow("no key") << false << QString() << all;
+    QTest::newRow("no key, filter") << false << QStringLiteral("sim") << kept;
+}
+
+void TestRecordFinder::pagesByKeyWithTies()
+{
+    QFETCH(bool, primaryKey);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    TEST_INSTALLATION(inst);
+    Fixture fx(*inst);
+    DictionaryRows::writeTable(
+        *fx.dictionary,
+        DictionaryRows::table(QStringLiteral("VISITAS"), QStringLiteral("Visitas"), 330003,
+                              {field(QStringLiteral("CODIGO"), QStringLiteral("Código"), QStringLiteral("A"), 10),
+                               field(QStringLiteral("ID"), QStringLiteral("Id"), QStringLiteral("N"), 10, 0),
+                               field(QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("A"), 20)}));
+    fx.data->execute(QStringLiteral("CREATE TABLE VISITAS (CODIGO VARCHAR(10), ID NUMERIC(10)%1, NOME VARCHAR(20))")
+                         .arg(primaryKey ? QStringLiteral(" PRIMARY KEY") : QString()));
+    const char *codes[] = {"B", nullptr, "A", "B", "C", nullptr, "B", "A", "B"};
+    for (int id = 1; id <= 9; ++id) {
+        fx.data->execute(QStringLiteral("INSERT INTO VISITAS (CODIGO, ID, NOME) VALUES (:C, :I, :N)"),
+                         {{QStringLiteral("C"), codes[id - 1] ? QVariant(QString::fromLatin1(codes[id - 1])) : QVariant()},
+                          {QStringLiteral("I"), id},
+                          {QStringLiteral("N"), QStringLiteral("%1 %2").arg(QLatin1String(id == 5 || id == 8 ? "nao" : "sim")).arg(id)}});
+    }
+    auto f = fx.finder();
+    f->start(QStringLiteral("VISITAS"));
+    f->setTicked(1, true);
+    f->setTicked(2, true);
+    f->saveChoice();
+    f->start(QStringLiteral("VISITAS"));
+    if (!filter.isEmpty())
+        f->setFilter({{2, filter}});
+    const auto ids = [](const RowSet &rows) {
+        QStringList out;
+        for (const QVariantList &row : rows.rows())
+            out << row.at(1).toString();
+        return out;
+    };
+    for (const int page : {1, 2, 4}) {
+        QStringList forwards;
+        RowSet rows = f->firstRows(page);
+        while (!rows.isEmpty()) {
+            forwards << ids(rows);
+            const QVariantList last = rows.rows().last();
+            rows = f->rowsAfter(&last, page);
+        }
+        QCOMPARE(forwards, expected);
+        QStringList backwards;
+        rows = f->rowsBefore(nullptr, page);
+        while (!rows.isEmpty()) {
+            backwards = ids(rows) + backwards;
+            const QVariantList first = rows.rows().first();
+            rows = f->rowsBefore(&first, page);
+        }
+        QCOMPARE(backwards, expected);
+    }
 }
 
 void TestRecordFinder::severalRows()
@@ -234,13 +310,14 @@ void TestRecordFinder::severalRows()
     auto f = fx.finder(true, 102);
     f->start(QStringLiteral("TAREFAS"), LookupCondition::fromSpecialSql(QStringLiteral("TAREFAS.TAREFA > 2"), RecordMap()),
              true);
-    const RowSet listed = f->rows(0, 100);
+    const RowSet listed = f->firstRows(100);
     QCOMPARE(keys(listed), (QStringList{"6", "4"}));
     f->addToSelection(listed.rows().at(1));
     f->addToSelection(listed.rows().at(1));
     RowSet chosen = f->selection();
     QCOMPARE(keys(chosen), QStringList{"4"});
-    QCOMPARE(chosen.columns(), (QStringList{"TAREFAS.TAREFA", "TAREFAS.DESCRICAO", "USUARIOS.LOGIN", "TAREFAS.VALOR"}));
+    QCOMPARE(chosen.columns().mid(0, 4),
+             (QStringList{"TAREFAS.TAREFA", "TAREFAS.DESCRICAO", "USUARIOS.LOGIN", "TAREFAS.VALOR"}));
     QCOMPARE(chosen.value(0, 1).toString(), QStringLiteral("Tarefa 4"));
 
     // Everything the caller and the restriction allow, whatever is typed.
@@ -248,6 +325,15 @@ void TestRecordFinder::severalRows()
     f->selectAll();
     chosen = fx.data->select(QStringLiteral("SELECT \"TAREFAS.TAREFA\" FROM SELECAO_TAREFAS ORDER BY 1"));
     QCOMPARE(keys(chosen), (QStringList{"4", "6"}));
+    // The selection a row at a time, continued from the row before.
+    const RowSet firstChosen = f->selection(nullptr, 1);
+    QCOMPARE(firstChosen.rowCount(), 1);
+    const QVariantList firstRow = firstChosen.rows().first();
+    const RowSet secondChosen = f->selection(&firstRow, 1);
+    QCOMPARE(keys(secondChosen).size(), 1);
+    QCOMPARE(QSet<QString>({keys(firstChosen).first(), keys(secondChosen).first()}), (QSet<QString>{"4", "6"}));
+    const QVariantList secondRow = secondChosen.rows().first();
+    QVERIFY(f->selection(&secondRow, 1).isEmpty());
     f->clearSelection();
     QVERIFY(f->selection().isEmpty());
 
@@ -288,7 +374,7 @@ void TestRecordFinder::cellsShowTheDictionaryFormat()
     f->setTicked(9, true);
     const QList<FinderColumn> columns = f->listColumns();
     QCOMPARE(names(columns), (QStringList{"TAREFAS.TAREFA", "TAREFAS.VALOR", "TAREFAS.PRAZO"}));
-    const RowSet rows = f->rows(0, 10);
+    const RowSet rows = f->firstRows(10);
     QCOMPARE(rows.rowCount(), 1);
     QCOMPARE(columns[0].cellText(rows.value(0, 0)), QStringLiteral("3"));
     QCOMPARE(columns[1].cellText(rows.value(0, 1)), value);

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/db/Connection.h"
 #include "common/db/Cursor.h"
+#include "common/db/KeysetCondition.h"
 
 #include <algorithm>
 
@@ -79,25 +80,7 @@ QString DatasetReader::selectSql(const QStringList &columns, const QString &wher
 QString DatasetReader::keyCondition(const QString &op, const QString &prefix, const KeyValues &key,
                                     SqlParams &params) const
 {
-    const QStringList &columns = mFields.keyColumns();
-    QStringList names;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString name = prefix + QString::number(i + 1);
-        params.set(name, key.value(i));
-        names << QLatin1Char(':') + name;
-    }
-    if (columns.size() == 1)
-        return columns.first() + QLatin1Char(' ') + op + QLatin1Char(' ') + names.first();
-    if (op == QLatin1String("=")) {
-        QStringList terms;
-        for (int i = 0; i < columns.size(); ++i)
-            terms << columns.at(i) + QStringLiteral(" = ") + names.at(i);
-        return terms.join(QStringLiteral(" AND "));
-    }
-    // A row value compares column by column, as the key orders the table,
-    // and both servers read it as a range of the key's index.
-    return QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QStringLiteral(") ") + op + QStringLiteral(" (")
-           + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return KeysetCondition::compare(mFields.keyColumns(), op, key, prefix, params);
 }
 
 QList<DatasetRow> DatasetReader::readRows(const QString &sql, const SqlParams &params)

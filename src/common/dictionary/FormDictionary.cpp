@@ -136,6 +136,16 @@ void FormDictionary::readViews(FormDef &form)
                 .arg(TableDictionary::fieldColumns(QStringLiteral("C")), lookupTable, field);
         },
         formParam(form.formulario), 6);
+    // Each view's list is sized first: a field definition is large, and a
+    // list that grows copies every one it holds.
+    QList<qsizetype> counts(form.views.size(), 0);
+    for (qsizetype i = 0; i < fields.rowCount(); ++i) {
+        const auto view = byOrder.constFind(number(fields, i, 0));
+        if (view != byOrder.constEnd() && !fields.value(i, 6).isNull())
+            ++counts[*view];
+    }
+    for (qsizetype v = 0; v < form.views.size(); ++v)
+        form.views[v].fields.reserve(counts.at(v));
     for (qsizetype i = 0; i < fields.rowCount(); ++i) {
         const auto view = byOrder.constFind(number(fields, i, 0));
         if (view == byOrder.constEnd() || fields.value(i, 6).isNull())

@@ -2,6 +2,8 @@
 
 #include "common/dictionary/RowValues.h"
 
+#include <QSet>
+
 namespace {
 
 // Order matters: readField reads by position.
@@ -78,6 +80,20 @@ FieldDef TableDictionary::readField(const RowSet &rows, qsizetype row, int c)
     return f;
 }
 
+TableDef TableDictionary::readTable(const RowSet &rows, qsizetype row)
+{
+    TableDef t;
+    QString *texts[] = {&t.tabela,        &t.descricao,      &t.tabelaGuia,   &t.totalizacao,       &t.validacaoFinal,
+                        &t.integracoes,   &t.sqlTrigger,     &t.sqlIntegridade, &t.sqlRestritiva,   &t.sqlValidacaoFinal,
+                        &t.sqlInclusao,   &t.sqlAlteracao,   &t.sqlExclusao,  &t.sqlGravacao,       &t.sqlGravacaoFinal};
+    for (int i = 0; i < 15; ++i)
+        *texts[i] = text(rows, row, i);
+    t.tabela = t.tabela.trimmed();
+    t.numid = rows.value(row, 15).toLongLong();
+    t.lookupVisivel = text(rows, row, 16);
+    return t;
+}
+
 std::optional<TableDef> TableDictionary::table(const QString &name)
 {
     const QString tabela = storedName(name);
@@ -86,15 +102,7 @@ std::optional<TableDef> TableDictionary::table(const QString &name)
                                            tableParam(tabela));
     if (rows.isEmpty())
         return std::nullopt;
-    TableDef t;
-    QString *texts[] = {&t.tabela,        &t.descricao,      &t.tabelaGuia,   &t.totalizacao,       &t.validacaoFinal,
-                        &t.integracoes,   &t.sqlTrigger,     &t.sqlIntegridade, &t.sqlRestritiva,   &t.sqlValidacaoFinal,
-                        &t.sqlInclusao,   &t.sqlAlteracao,   &t.sqlExclusao,  &t.sqlGravacao,       &t.sqlGravacaoFinal};
-    for (int i = 0; i < 15; ++i)
-        *texts[i] = text(rows, 0, i);
-    t.tabela = t.tabela.trimmed();
-    t.numid = rows.value(0, 15).toLongLong();
-    t.lookupVisivel = text(rows, 0, 16);
+    TableDef t = readTable(rows, 0);
     t.fields = fields(tabela);
     const RowSet details = mConnection.select(
         QStringLiteral("SELECT ORDEM, DETAIL FROM TABELAS_DETAIL WHERE TABELA = :TABELA ORDER BY TABELA, ORDEM"),
@@ -102,6 +110,109 @@ std::optional<TableDef> TableDictionary::table(const QString &name)
     for (qsizetype i = 0; i < details.rowCount(); ++i)
         t.details.append({number(details, i, 0), text(details, i, 1).trimmed()});
     return t;
+}
+
+QHash<QString, TableDef> TableDictionary::tables(const QStringList &names)
+{
+    // ":PREFIX1, :PREFIX2, ..." with the values bound.
+    const auto inList = [](const QStringList &values, const QString &prefix, SqlParams &params) {
+        QStringList placeholders;
+        for (int i = 0; i < values.size(); ++i) {
+            const QString name = prefix + QString::number(i + 1);
+            params.set(name, values.at(i));
+            placeholders << QLatin1Char(':') + name;
+        }
+        return placeholders.join(QStringLiteral(", "));
+    };
+    QStringList asked;
+    for (const QString &name : names) {
+        const QString upper = name.trimmed().toUpper();
+        if (!upper.isEmpty() && !asked.contains(upper))
+            asked << upper;
+    }
+    QHash<QString, TableDef> result;
+    if (asked.isEmpty())
+        return result;
+    const QString columns = kTableColumns.join(QStringLiteral(", "));
+    // Stored name (as TABELAS spells it) -> the names asked for it.
+    QHash<QString, QStringList> askedAs;
+    QHash<QString, TableDef> byStored;
+    const auto take = [&](const RowSet &rows, const QString &askedName) {
+        const QString stored = rows.value(0, 0).toString();
+        askedAs[stored] << askedName;
+        if (!byStored.contains(stored))
+            byStored.insert(stored, readTable(rows, 0));
+    };
+    {
+        // The exact spelling first, through the key.
+        SqlParams params;
+        const RowSet rows = mConnection.select(QStringLiteral("SELECT %1 FROM TABELAS WHERE TABELA IN (%2)")
+                                                   .arg(columns, inList(asked, QStringLiteral("TABELA"), params)),
+                                               params);
+        for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+            const QString stored = rows.value(i, 0).toString();
+            if (asked.contains(stored))
+                take(RowSet::ofRow(rows.columns(), rows.rows().at(i)), stored);
+        }
+    }
+    QStringList missing;
+    for (const QString &name : std::as_const(asked)) {
+        if (!byStored.contains(name))
+            missing << name;
+    }
+    if (!missing.isEmpty()) {
+        // Names written in another case: the first spelling in TABELAS order.
+        SqlParams params;
+        const RowSet rows =
+            mConnection.select(QStringLiteral("SELECT %1 FROM TABELAS WHERE UPPER(TABELA) IN (%2) ORDER BY TABELA")
+                                   .arg(columns, inList(missing, QStringLiteral("TABELA"), params)),
+                               params);
+        QSet<QString> found;
+        for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+            const QString upper = rows.value(i, 0).toString().toUpper();
+            if (found.contains(upper) || !missing.contains(upper))
+                continue;
+            found.insert(upper);
+            take(RowSet::ofRow(rows.columns(), rows.rows().at(i)), upper);
+        }
+    }
+    if (byStored.isEmpty())
+        return result;
+
+    const QStringList stored = byStored.keys();
+    SqlParams params;
+    const QString in = inList(stored, QStringLiteral("TABELA"), params);
+    const RowSet fieldRows = mConnection.select(
+        QStringLiteral("SELECT %1 FROM CAMPOS WHERE TABELA IN (%2) ORDER BY TABELA, ORDEM").arg(fieldColumns({}), in),
+        params);
+    // Rows come table by table: each table's list is sized before it is
+    // filled (a list that grows copies every field definition it holds).
+    for (qsizetype i = 0; i < fieldRows.rowCount();) {
+        const QString tabela = fieldRows.value(i, 0).toString();
+        qsizetype end = i;
+        while (end < fieldRows.rowCount() && fieldRows.value(end, 0).toString() == tabela)
+            ++end;
+        const auto t = byStored.find(tabela);
+        if (t != byStored.end()) {
+            t->fields.reserve(end - i);
+            for (; i < end; ++i)
+                t->fields.append(readField(fieldRows, i, 0));
+        }
+        i = end;
+    }
+    const RowSet details = mConnection.select(
+        QStringLiteral("SELECT TABELA, ORDEM, DETAIL FROM TABELAS_DETAIL WHERE TABELA IN (%1) ORDER BY TABELA, ORDEM").arg(in),
+        params);
+    for (qsizetype i = 0; i < details.rowCount(); ++i) {
+        const auto t = byStored.find(details.value(i, 0).toString());
+        if (t != byStored.end())
+            t->details.append({number(details, i, 1), text(details, i, 2).trimmed()});
+    }
+    for (auto it = askedAs.cbegin(); it != askedAs.cend(); ++it) {
+        for (const QString &name : it.value())
+            result.insert(name, byStored.value(it.key()));
+    }
+    return result;
 }
 
 bool TableDictionary::hasTable(const QString &tabela)

@@ -9,6 +9,8 @@
 #include "common/db/Connection.h"
 #include "common/dictionary/TableDef.h"
 
+#include <QHash>
+
 class TableDictionary
 {
 public:
@@ -16,6 +18,10 @@ public:
 
     // The TABELAS row with its fields and details.
     std::optional<TableDef> table(const QString &tabela);
+    // The same for several tables in three or four statements whatever
+    // their number, keyed by the name asked for, upper-cased; a table with
+    // no TABELAS row is left out.
+    QHash<QString, TableDef> tables(const QStringList &tabelas);
     bool hasTable(const QString &tabela);
     // In ORDEM order.
     QList<FieldDef> fields(const QString &tabela);
@@ -38,6 +44,7 @@ public:
 private:
     // The TABELAS spelling of `tabela`; `tabela` itself when there is none.
     QString storedName(const QString &tabela);
+    static TableDef readTable(const RowSet &rows, qsizetype row);
 
     Connection &mConnection;
 };

@@ -7,13 +7,18 @@
 #include "common/dataset/TypedFilter.h"
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
+#include "common/transfer/TableColumns.h"
 
 #include <QDate>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString kUserParameter = QStringLiteral("LOCALIZADOR_USUARIO");
+// The order's own columns trailing a list row, named apart from the list's.
+const QString kFinderOrderColumn = QStringLiteral("LOCALIZADOR_ORDEM_%1");
 
 bool isSecret(const QString &field)
 {
@@ -100,7 +105,8 @@ void RecordFinder::start(const QString &table, const LookupCondition &condition,
     mJoins.clear();
     mJoinedTables.clear();
     mFilter.clear();
-    mRowCount.reset();
+    mLarge.reset();
+    mOrder.reset();
     selectedKey.clear();
 
     QList<FinderColumn> own;
@@ -249,35 +255,100 @@ void RecordFinder::addRestriction(Query &where) const
     where.params.set(kUserParameter, mOptions.userId);
 }
 
-qint64 RecordFinder::tableRowCount()
+bool RecordFinder::isLargeTable()
 {
-    if (!mRowCount)
-        mRowCount = mOptions.data->selectValue(QStringLiteral("SELECT COUNT(*) FROM ") + mTable).toLongLong();
-    return *mRowCount;
+    // Only whether there are more than kSmallTable rows matters: the count
+    // stops there, whatever the table's size.
+    if (!mLarge) {
+        mLarge = mOptions.data
+                     ->selectValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS X FROM ") + mTable
+                                   + mOptions.data->dialect().limit(kSmallTable + 1) + QStringLiteral(") N"))
+                     .toLongLong()
+                 > kSmallTable;
+    }
+    return *mLarge;
 }
 
-RecordFinder::Query RecordFinder::listQuery(int offset, int count)
+const KeysetCondition::Order &RecordFinder::listOrder()
+{
+    if (mOrder)
+        return *mOrder;
+    // The newest key first; a key that repeats is ordered by the table's
+    // primary key, or by the row's identity in a table without one.
+    KeysetCondition::Order order;
+    order.descending = true;
+    const QString first = mCandidates.isEmpty() ? QString() : mCandidates.first().field;
+    order.columns << mTable + QLatin1Char('.') + first;
+    const QList<TableColumn> catalogue = TableColumns::forConnection(*mOptions.data).read(*mOptions.data, mTable);
+    const QStringList key = TableColumns::primaryKey(catalogue);
+    if (key.isEmpty()) {
+        // Not a table of the catalogue (a view): its rows have no identity
+        // to break ties with.
+        if (!catalogue.isEmpty())
+            order.columns << mTable + QLatin1Char('.') + KeysetCondition::rowIdentity(mOptions.data->dialect());
+        order.nulls = KeysetCondition::Nulls::Last;
+    } else {
+        for (const QString &column : key) {
+            SqlName::require(column, mOptions.data->dialect(), SqlName::Form::Plain,
+                             QStringLiteral("Nome de Campo Inválido na Consulta: %1..."));
+            if (column.compare(first, Qt::CaseInsensitive) != 0)
+                order.columns << mTable + QLatin1Char('.') + column;
+        }
+        // A key column is never NULL; any other may be.
+        if (!key.contains(first.toUpper()))
+            order.nulls = KeysetCondition::Nulls::Last;
+    }
+    mOrder = order;
+    return *mOrder;
+}
+
+RecordFinder::Query RecordFinder::listQuery(const QVariantList *bound, bool backward, int count)
 {
     Query where = condition(true);
-    if (where.sql.isEmpty() && tableRowCount() > kSmallTable)
+    if (where.sql.isEmpty() && isLargeTable())
         where.sql = QStringLiteral("1=2");
     addRestriction(where);
+    const KeysetCondition::Order forward = listOrder();
+    const KeysetCondition::Order order = backward ? forward.reversed() : forward;
+    if (bound) {
+        // The list's first column, then the order's own trailing columns.
+        const int listed = static_cast<int>(listColumns().size());
+        QVariantList values{bound->value(0)};
+        for (int i = 1; i < order.columns.size(); ++i)
+            values << bound->value(listed + i - 1);
+        where.sql = (where.sql.isEmpty() ? QString() : QStringLiteral("( ") + where.sql + QStringLiteral(" ) AND "))
+                    + order.after(values, QStringLiteral("LOCALIZADOR_CHAVE"), where.params);
+    }
+    QString trailing;
+    for (int i = 1; i < order.columns.size(); ++i)
+        trailing += QStringLiteral(", ") + order.columns.at(i) + QStringLiteral(" AS ") + kFinderOrderColumn.arg(i);
     Query q;
     q.params = where.params;
-    q.sql = QStringLiteral("SELECT ") + columnList(false) + fromClause() +
-            (where.sql.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.sql) +
-            QStringLiteral(" ORDER BY 1 DESC LIMIT :LOCALIZADOR_LIMITE OFFSET :LOCALIZADOR_INICIO");
-    q.params.set(QStringLiteral("LOCALIZADOR_LIMITE"), count);
-    q.params.set(QStringLiteral("LOCALIZADOR_INICIO"), offset);
+    // The count is the program's own number: written in, so that a server
+    // plans the page for it rather than for any count.
+    q.sql = QStringLiteral("SELECT ") + columnList(false) + trailing + fromClause()
+            + (where.sql.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.sql) + order.orderBy()
+            + mOptions.data->dialect().limit(count);
     return q;
 }
 
-RowSet RecordFinder::rows(int offset, int count)
+RowSet RecordFinder::rowsAfter(const QVariantList *after, int count)
 {
-    if (listColumns().isEmpty())
+    if (listColumns().isEmpty() || count <= 0)
         return {};
-    const Query q = listQuery(offset, count);
+    const Query q = listQuery(after, false, count);
     return mOptions.data->select(q.sql, q.params);
+}
+
+RowSet RecordFinder::rowsBefore(const QVariantList *before, int count)
+{
+    if (listColumns().isEmpty() || count <= 0)
+        return {};
+    const Query q = listQuery(before, true, count);
+    const RowSet read = mOptions.data->select(q.sql, q.params);
+    QList<QVariantList> rows = read.rows();
+    std::reverse(rows.begin(), rows.end());
+    return RowSet::ofRows(read.columns(), std::move(rows));
 }
 
 // --- several rows picked ----------------------------------------------------
@@ -297,7 +368,8 @@ void RecordFinder::createSelection()
 void RecordFinder::addToSelection(const QVariantList &row)
 {
     const QList<FinderColumn> columns = listColumns();
-    if (row.isEmpty() || row.size() != columns.size())
+    // A list row may carry its order's columns after the list's.
+    if (row.isEmpty() || row.size() < columns.size())
         return;
     const QString key = QLatin1Char('"') + columns.first().name() + QLatin1Char('"');
     const QVariant found = mOptions.data->selectValue(
@@ -337,9 +409,21 @@ void RecordFinder::clearSelection()
     mOptions.data->execute(QStringLiteral("DELETE FROM ") + selectionTable());
 }
 
-RowSet RecordFinder::selection()
+RowSet RecordFinder::selection(const QVariantList *after, int count)
 {
-    return mOptions.data->select(QStringLiteral("SELECT * FROM ") + selectionTable());
+    // By the row's identity, in the order rows came in; the last column of
+    // a selection row is its place, which the next page continues from.
+    const QString place = KeysetCondition::rowIdentity(mOptions.data->dialect());
+    const KeysetCondition::Order order{{place}, false, KeysetCondition::Nulls::None};
+    SqlParams params;
+    const QString where = after && !after->isEmpty()
+                              ? QStringLiteral(" WHERE ") + order.after({after->last()}, QStringLiteral("LUGAR"), params)
+                              : QString();
+    return mOptions.data->select(QStringLiteral("SELECT S.*, S.") + place + QStringLiteral(" AS ")
+                                     + kFinderOrderColumn.arg(0) + QStringLiteral(" FROM ") + selectionTable()
+                                     + QStringLiteral(" S") + where + order.orderBy()
+                                     + (count > 0 ? mOptions.data->dialect().limit(count) : QString()),
+                                 params);
 }
 
 void RecordFinder::saveChoice()

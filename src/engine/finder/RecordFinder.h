@@ -16,7 +16,14 @@
 //   condition and never lifts it.
 // - A table of more than kSmallTable rows lists nothing until there is a
 //   condition; a smaller one lists everything. The rows are counted once
-//   per call, not at every filter.
+//   per call, not at every filter, and never past kSmallTable + 1.
+// - The list is read a page at a time by key (newest key first), never by
+//   OFFSET: a page continues from a row already read, so a page deep in the
+//   list costs what the first does. The key is followed by a tie-breaker
+//   that is unique (the table's primary key, else the row's identity), so
+//   a key that repeats or is NULL (NULLs last) never skips or repeats a
+//   row, forwards or backwards. The page size is written into the
+//   statement, so a server plans each page for its own values.
 // - A user whose rows are restricted (REGISTRO_USUARIO 'S') sees only rows
 //   of his own USUARIO whenever the list reaches USUARIOS (the table itself
 //   or a joined lookup), whatever columns are chosen, in the list and in
@@ -29,6 +36,7 @@
 #pragma once
 
 #include "common/db/Cursor.h"
+#include "common/db/KeysetCondition.h"
 #include "engine/rules/LookupCondition.h"
 
 #include <QMap>
@@ -97,11 +105,17 @@ public:
         QString sql;
         SqlParams params;
     };
-    // The list's statement (rows from `offset`, at most `count`).
-    Query listQuery(int offset, int count);
-    RowSet rows(int offset, int count);
-    // The table's rows, counted once per call.
-    qint64 tableRowCount();
+    // The list, at most `count` rows in its order: those after the list row
+    // `after` (the first page when null), or those before `before` (the last
+    // page when null). A row of the list holds the list columns and then
+    // the order's own columns, which a page continued from it needs: hand
+    // rows back as they were read.
+    RowSet rowsAfter(const QVariantList *after, int count);
+    RowSet rowsBefore(const QVariantList *before, int count);
+    RowSet firstRows(int count) { return rowsAfter(nullptr, count); }
+    Query listQuery(const QVariantList *bound, bool backward, int count);
+    // More than kSmallTable rows in the table; counted once per call.
+    bool isLargeTable();
 
     // --- several rows picked ---
     QString selectionTable() const;
@@ -109,7 +123,10 @@ public:
     void addToSelection(const QVariantList &row);
     void selectAll();
     void clearSelection();
-    RowSet selection();
+    // The selection a page at a time, in the order rows came in: after
+    // the selection row `after` (its last column is its place), the first
+    // page when null.
+    RowSet selection(const QVariantList *after = nullptr, int count = 0);
 
     // "Salvar": the ticked columns become the choice of every user.
     void saveChoice();
@@ -126,6 +143,8 @@ private:
     bool reachesUsers() const;
     void addRestriction(Query &where) const;
     void createSelection();
+    // The list's order: its first column, then the tie-breaker.
+    const KeysetCondition::Order &listOrder();
 
     Options mOptions;
     QString mTable;
@@ -138,5 +157,6 @@ private:
     QStringList mJoinedTables;
     bool mHasChoice = false;
     QMap<int, QString> mFilter;
-    std::optional<qint64> mRowCount;
+    std::optional<bool> mLarge;
+    std::optional<KeysetCondition::Order> mOrder;
 };

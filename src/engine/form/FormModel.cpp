@@ -87,19 +87,13 @@ QList<PhysicalColumn> physicalColumns(Connection &data, const QString &table)
 class DefinitionList
 {
 public:
-    int indexOf(const QString &name) const
-    {
-        for (int i = 0; i < mDefinitions.size(); ++i) {
-            if (sameName(mDefinitions.at(i).name, name))
-                return i;
-        }
-        return -1;
-    }
+    int indexOf(const QString &name) const { return mIndex.value(name.trimmed().toUpper(), -1); }
     bool contains(const QString &name) const { return indexOf(name) >= 0; }
     void add(FieldDefinition definition, bool replaceExisting = false)
     {
         const int existing = indexOf(definition.name);
         if (existing < 0) {
+            mIndex.insert(definition.name.trimmed().toUpper(), static_cast<int>(mDefinitions.size()));
             mDefinitions.append(std::move(definition));
         } else if (replaceExisting) {
             definition.componentName = mDefinitions.at(existing).componentName;
@@ -110,6 +104,8 @@ public:
 
 private:
     QList<FieldDefinition> mDefinitions;
+    // Each name's place, so that a view's fields are added in linear time.
+    QHash<QString, int> mIndex;
 };
 
 // A guided table's numbered key is a plain number that the save copies
@@ -158,6 +154,18 @@ struct FormModel::Build
         return it->has_value() ? &**it : nullptr;
     }
 
+    // The dictionary rows of many tables at once (every view's), in a few
+    // statements rather than a few per table.
+    void readTables(const QStringList &names)
+    {
+        const QHash<QString, TableDef> read = tables.tables(names);
+        for (const QString &name : names) {
+            const QString key = name.trimmed().toUpper();
+            if (!tableCache.contains(key))
+                tableCache.insert(key, read.contains(key) ? std::optional<TableDef>(read.value(key)) : std::nullopt);
+        }
+    }
+
     TableDictionary tables;
     QHash<QString, std::optional<TableDef>> tableCache;
     QHash<QString, QList<PhysicalColumn>> columnCache;
@@ -166,7 +174,7 @@ struct FormModel::Build
     // The field definitions of the view being built and the fields that hold
     // lookup keys.
     DefinitionList definitions;
-    QStringList viewFields;
+    QSet<QString> viewFields;
     QList<std::pair<QString, int>> taggedFields;
     QSet<QString> readDataPairs;
 };
@@ -181,6 +189,10 @@ FormModel::FormModel(const FormDef &form, FormModelOptions options)
     if (form.views.isEmpty())
         throw UserError(QStringLiteral("O Formulário %1 Não Possui Visões...").arg(form.formulario));
     Build build(*mOptions.dictionary);
+    QStringList viewTables;
+    for (const ViewDef &view : form.views)
+        viewTables << view.tabela;
+    build.readTables(viewTables);
     for (int i = 0; i < form.views.size(); ++i)
         buildView(build, form.views.at(i), i);
     readMasterTable(build);
@@ -260,7 +272,7 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
             throw UserError(QStringLiteral("O Campo %1 da Tabela %2 é do Tipo \"%3\", que Não Pode Ser Exibido em um "
                                            "Formulário...")
                                 .arg(vf.field.campo.trimmed(), table, vf.field.tipo));
-        build.viewFields << definition->name;
+        build.viewFields.insert(definition->name.toUpper());
         build.definitions.add(*definition, true);
         if (vf.field.hasLookup())
             addLookup(build, *fv, vf.field);
@@ -298,7 +310,7 @@ void FormModel::buildView(Build &build, const ViewDef &view, int number)
     Dataset &ds = *fv->dataset;
     for (const FieldDefinition &definition : build.definitions.definitions()) {
         Field &field = ds.addField(definition);
-        if (mOptions.onValidate && build.viewFields.contains(field.name()))
+        if (mOptions.onValidate && build.viewFields.contains(field.name().toUpper()))
             field.setOnValidate(mOptions.onValidate);
     }
     for (const auto &[name, lookup] : std::as_const(build.taggedFields))

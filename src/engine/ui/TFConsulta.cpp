@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -23,27 +25,36 @@ constexpr int kBlock = 200;
 
 } // namespace
 
-// Rows read a block at a time from `fetch(offset, count)`.
+// A run of the list's rows, read a block at a time by key: on after the
+// last row as the grid scrolls down, on before the first when it scrolls
+// up past a run that starts further down (after a jump to the end).
 class FinderRowsModel final : public QAbstractTableModel
 {
 public:
-    using Fetch = std::function<RowSet(int offset, int count)>;
+    // The block after (before) a row of the run; the first (last) block
+    // when there is none.
+    using Fetch = std::function<RowSet(const QVariantList *bound, int count)>;
 
     FinderRowsModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-    void reset(const QList<FinderColumn> &columns, Fetch fetch)
+    void reset(const QList<FinderColumn> &columns, Fetch after, Fetch before = {})
     {
-        beginResetModel();
         mColumns = columns;
-        mFetch = std::move(fetch);
-        mRows.clear();
-        mAtEnd = !mFetch;
-        endResetModel();
-        if (canFetchMore({}))
-            fetchMore({});
+        mAfter = std::move(after);
+        mBefore = std::move(before);
+        toStart();
+    }
+
+    // A new run from the first row, or from the last one.
+    void toStart() { restart(mAfter ? mAfter(nullptr, kBlock) : RowSet(), false); }
+    void toEnd()
+    {
+        if (mBefore)
+            restart(mBefore(nullptr, kBlock), true);
     }
 
     QVariantList row(int r) const { return mRows.value(r); }
+    bool reachesStart() const { return mAtStart; }
 
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : static_cast<int>(mRows.size()); }
     int columnCount(const QModelIndex &parent) const override
@@ -69,9 +80,9 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override { return !parent.isValid() && !mAtEnd; }
     void fetchMore(const QModelIndex &parent) override
     {
-        if (parent.isValid() || mAtEnd)
+        if (parent.isValid() || mAtEnd || mRows.isEmpty())
             return;
-        const RowSet more = mFetch(static_cast<int>(mRows.size()), kBlock);
+        const RowSet more = mAfter(&mRows.last(), kBlock);
         mAtEnd = more.rowCount() < kBlock;
         if (more.isEmpty())
             return;
@@ -79,11 +90,38 @@ public:
         mRows.append(more.rows());
         endInsertRows();
     }
+    // The block before the run; how many rows came.
+    int fetchBefore()
+    {
+        if (mAtStart || mRows.isEmpty() || !mBefore)
+            return 0;
+        const RowSet more = mBefore(&mRows.first(), kBlock);
+        mAtStart = more.rowCount() < kBlock;
+        if (more.isEmpty())
+            return 0;
+        const int added = static_cast<int>(more.rowCount());
+        beginInsertRows({}, 0, added - 1);
+        mRows = more.rows() + mRows;
+        endInsertRows();
+        return added;
+    }
 
 private:
+    void restart(const RowSet &rows, bool fromEnd)
+    {
+        beginResetModel();
+        mRows = rows.rows();
+        const bool whole = rows.rowCount() < kBlock;
+        mAtStart = !fromEnd || whole;
+        mAtEnd = fromEnd || whole;
+        endResetModel();
+    }
+
     QList<FinderColumn> mColumns;
-    Fetch mFetch;
+    Fetch mAfter;
+    Fetch mBefore;
     QList<QVariantList> mRows;
+    bool mAtStart = true;
     bool mAtEnd = true;
 };
 
@@ -129,6 +167,12 @@ void TFConsulta::build()
     mList = new FinderRowsModel(this);
     DBGrid1->setModel(mList);
     DBGrid1->installEventFilter(this);
+    // Scrolled to the top of a run that starts further down: the rows
+    // before it.
+    connect(DBGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!mJumping && value == DBGrid1->verticalScrollBar()->minimum() && !mList->reachesStart())
+            ErrorReporter::guarded([this] { readBefore(); });
+    });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { ErrorReporter::guarded([this] { listDoubleClicked(); }); });
     query->addWidget(DBGrid1, 3);
 
@@ -231,7 +275,9 @@ void TFConsulta::reloadList()
         mList->reset({}, {});
         return;
     }
-    mList->reset(mFinder.listColumns(), [this](int offset, int count) { return mFinder.rows(offset, count); });
+    mList->reset(
+        mFinder.listColumns(), [this](const QVariantList *after, int count) { return mFinder.rowsAfter(after, count); },
+        [this](const QVariantList *before, int count) { return mFinder.rowsBefore(before, count); });
 }
 
 void TFConsulta::reloadSelection()
@@ -240,9 +286,8 @@ void TFConsulta::reloadSelection()
         mSelection->reset({}, {});
         return;
     }
-    mSelection->reset(mFinder.listColumns(), [this](int offset, int) {
-        return offset == 0 ? mFinder.selection() : RowSet();
-    });
+    mSelection->reset(mFinder.listColumns(),
+                      [this](const QVariantList *after, int count) { return mFinder.selection(after, count); });
 }
 
 void TFConsulta::pickCurrent()
@@ -275,6 +320,33 @@ void TFConsulta::save()
     accept();
 }
 
+void TFConsulta::jumpTo(bool end)
+{
+    // A new run read from that end: the rows between are never read.
+    const QScopedValueRollback<bool> jumping(mJumping, true);
+    if (end)
+        mList->toEnd();
+    else
+        mList->toStart();
+    const int row = end ? mList->rowCount({}) - 1 : 0;
+    if (row < 0)
+        return;
+    DBGrid1->setCurrentIndex(mList->index(row, 0));
+    DBGrid1->scrollTo(mList->index(row, 0));
+}
+
+void TFConsulta::readBefore()
+{
+    const QModelIndex current = DBGrid1->currentIndex();
+    const int added = mList->fetchBefore();
+    if (added == 0)
+        return;
+    // The rows in view stay where they were; the new ones lie above.
+    const int column = current.isValid() ? current.column() : 0;
+    DBGrid1->setCurrentIndex(mList->index((current.isValid() ? current.row() : 0) + added, column));
+    DBGrid1->verticalScrollBar()->setValue(DBGrid1->verticalScrollBar()->value() + added);
+}
+
 void TFConsulta::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -293,6 +365,14 @@ bool TFConsulta::eventFilter(QObject *watched, QEvent *event)
         }
         if (key->key() == Qt::Key_Delete)
             return true;
+        if (watched == DBGrid1 && (key->modifiers() & Qt::ControlModifier)
+            && (key->key() == Qt::Key_End || key->key() == Qt::Key_Home)) {
+            ErrorReporter::guarded([this, key] { jumpTo(key->key() == Qt::Key_End); });
+            return true;
+        }
+        if (watched == DBGrid1 && (key->key() == Qt::Key_Up || key->key() == Qt::Key_PageUp)
+            && DBGrid1->currentIndex().row() <= 0)
+            ErrorReporter::guarded([this] { readBefore(); });
     }
     return QDialog::eventFilter(watched, event);
 }

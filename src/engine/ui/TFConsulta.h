@@ -8,7 +8,9 @@
 //   column of the row picked, empty when nothing was picked (always empty
 //   after "Salvar"). Rows picked in multi-select mode are in the selection
 //   table.
-// - The list reads its rows a block at a time as the user scrolls.
+// - The list reads its rows a block at a time, by key, as the user scrolls;
+//   Ctrl+End reads the last rows at once (and Ctrl+Home the first), and
+//   scrolling up from there reads the rows before them.
 // - Rows of the list and the selection are never deleted from here.
 #pragma once
 
@@ -67,6 +69,8 @@ private:
     void reloadList();
     void reloadSelection();
     void pickCurrent();
+    void jumpTo(bool end);
+    void readBefore();
     void listDoubleClicked();
     void save();
 
@@ -75,4 +79,5 @@ private:
     QWidget *mSelectionPanel = nullptr;
     FinderRowsModel *mList = nullptr;
     FinderRowsModel *mSelection = nullptr;
+    bool mJumping = false;
 };

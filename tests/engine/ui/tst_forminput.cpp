@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -242,6 +243,7 @@ private Q_SLOTS:
     void ctrlEnterOpensTheSubDetails();
     void promotionReviewDialogs();
     void finderWindow();
+    void finderWindowPagesByKey();
 };
 
 void TestFormInput::typedValuesRunTheRules()
@@ -628,6 +630,60 @@ void TestFormInput::finderWindow()
     QCOMPARE(finder.DBGrid2->model()->rowCount(), 2);
     QTest::mouseClick(finder.btnLimparSelecao, Qt::LeftButton);
     QCOMPARE(finder.DBGrid2->model()->rowCount(), 0);
+    QVERIFY(env.reported.isEmpty());
+}
+
+void TestFormInput::finderWindowPagesByKey()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    // Clients 1 and 2 are there; 3..450 join them.
+    env.session.dados->execute(QStringLiteral(
+        "INSERT INTO CLIENTES (NOME) WITH RECURSIVE G(X) AS (SELECT 3 UNION ALL SELECT X + 1 FROM G WHERE X < 450) "
+        "SELECT 'Cliente ' || X FROM G"));
+    TFConsulta finder(env.session);
+    finder.start(QStringLiteral("CLIENTES"), {}, false);
+    finder.finder().setTicked(1, true);
+    finder.finder().saveChoice();
+    finder.start(QStringLiteral("CLIENTES"), {}, false);
+    finder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finder));
+    QAbstractItemModel *list = finder.DBGrid1->model();
+    const auto keyAt = [list](int row) { return list->index(row, 0).data().toString(); };
+    QCOMPARE(list->rowCount(), 200);
+    QCOMPARE(keyAt(0), QStringLiteral("450"));
+
+    // Ctrl+End reads the last rows at once, not the rows between.
+    QTest::keyClick(finder.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(list->rowCount(), 200);
+    QCOMPARE(keyAt(0), QStringLiteral("200"));
+    QCOMPARE(keyAt(199), QStringLiteral("1"));
+    QCOMPARE(finder.DBGrid1->currentIndex().row(), 199);
+
+    // Up from the first row reads the rows before it; the cursor moves one row.
+    finder.DBGrid1->setCurrentIndex(list->index(0, 0));
+    QTest::keyClick(finder.DBGrid1, Qt::Key_Up);
+    QCOMPARE(list->rowCount(), 400);
+    QCOMPARE(keyAt(finder.DBGrid1->currentIndex().row()), QStringLiteral("201"));
+    // Scrolled to the top: the rest, up to the newest.
+    finder.DBGrid1->scrollToBottom();
+    QApplication::processEvents();
+    QVERIFY(finder.DBGrid1->verticalScrollBar()->value() > 0);
+    finder.DBGrid1->verticalScrollBar()->setValue(0);
+    QCOMPARE(list->rowCount(), 450);
+    QStringList expected;
+    for (int key = 450; key >= 1; --key)
+        expected << QString::number(key);
+    QStringList shown;
+    for (int row = 0; row < list->rowCount(); ++row)
+        shown << keyAt(row);
+    QCOMPARE(shown, expected);
+
+    // Ctrl+Home starts again from the newest row.
+    QTest::keyClick(finder.DBGrid1, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(list->rowCount(), 200);
+    QCOMPARE(keyAt(0), QStringLiteral("450"));
+    QCOMPARE(finder.DBGrid1->currentIndex().row(), 0);
     QVERIFY(env.reported.isEmpty());
 }
 
