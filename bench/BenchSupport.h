@@ -309,6 +309,21 @@ inline QString sideBySide(const std::vector<Contender> &contenders, const std::v
 
 // What one benchmark measures on one installation: its label ("SQLite",
 // "PostgreSQL"), install root and server text, and the count asked for.
+// The value after `flag` on the command line, or `fallback` when the flag
+// is absent or is the last word.
+inline QString textOption(const QStringList &args, const QString &flag, const QString &fallback = QString())
+{
+    const qsizetype at = args.indexOf(flag);
+    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+}
+
+// The same as a count, at least 1.
+inline int countOption(const QStringList &args, const QString &flag, int fallback)
+{
+    const QString text = textOption(args, flag);
+    return text.isEmpty() ? fallback : qMax(1, text.toInt());
+}
+
 using BackendWork = std::function<void(const QString &label, const QString &root, const QString &server, int count)>;
 
 // The command line every benchmark shares: `--pg URL` adds a run on that

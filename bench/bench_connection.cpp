@@ -291,10 +291,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at > 0)
-        gRounds = qMax(1, args.value(at + 1).toInt());
-    if (const qsizetype at = args.indexOf(QStringLiteral("--alone")); at > 0)
-        gAlone = args.value(at + 1);
+    gRounds = countOption(args, QStringLiteral("--rounds"), gRounds);
+    gAlone = textOption(args, QStringLiteral("--alone"), gAlone);
     gReadsOnly = args.contains(QStringLiteral("--reads-only"));
     return onEachBackend(args, QStringLiteral("--rows"), 100000,
                          [](const QString &label, const QString &, const QString &server, int rows) {

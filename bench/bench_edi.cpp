@@ -531,18 +531,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at > 0)
-        gRounds = qMax(1, args.value(at + 1).toInt());
-    if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at > 0)
-        gOnly = args.value(at + 1);
-    if (const qsizetype at = args.indexOf(QStringLiteral("--ftp-mb")); at > 0)
-        gFtpMb = qMax(1, args.value(at + 1).toInt());
+    gRounds = countOption(args, QStringLiteral("--rounds"), gRounds);
+    gOnly = textOption(args, QStringLiteral("--only"), gOnly);
+    gFtpMb = countOption(args, QStringLiteral("--ftp-mb"), gFtpMb);
     if (gOnly == QLatin1String("ftp")) {
         measureFtp();
         return 0;
     }
-    if (const qsizetype at = args.indexOf(QStringLiteral("--window-lines")); at > 0)
-        gWindowLines = qMax(1, args.value(at + 1).toInt());
+    gWindowLines = countOption(args, QStringLiteral("--window-lines"), gWindowLines);
     // A database of its own on the server named, so that no earlier run's
     // rows are in the way; dropped at the end.
     QStringList runArgs = args;

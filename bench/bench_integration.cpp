@@ -459,9 +459,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     gListStatements = args.contains(QStringLiteral("--statements"));
-    if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at > 0 && at + 1 < args.size())
-        gOnly = args.at(at + 1);
-    if (const qsizetype at = args.indexOf(QStringLiteral("--pg")); at > 0 && at + 1 < args.size())
-        gPgServer = args.at(at + 1);
+    gOnly = BenchSupport::textOption(args, QStringLiteral("--only"), gOnly);
+    gPgServer = BenchSupport::textOption(args, QStringLiteral("--pg"), gPgServer);
     return BenchSupport::onEachBackend(args, QStringLiteral("--rounds"), 5, run);
 }

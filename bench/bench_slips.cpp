@@ -819,8 +819,7 @@ int main(int argc, char **argv)
         args[pgAt + 1] = QStringLiteral("pg://%1@%2:%3/%4").arg(server.user(), server.host()).arg(server.port()).arg(ownDatabase);
     }
     // --only files|return|match: one figure, for a profiler.
-    const qsizetype onlyAt = args.indexOf(QStringLiteral("--only"));
-    const QString only = onlyAt > 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1] : QString();
+    const QString only = BenchSupport::textOption(args, QStringLiteral("--only"));
     const auto wanted = [&only](const char *name) { return only.isEmpty() || only == QLatin1String(name); };
     bool filesDone = false;
     const int code = BenchSupport::onEachBackend(
