@@ -6,7 +6,8 @@ when it listens and stops when its standard input closes. The options give
 the faults a partner's server shows: the first N downloads dropped with the
 connection, the first N deletes or renames refused. Every file stored is
 written to the event log as "STOR <name>", so a test sees which names a
-file ever had on the server.
+file ever had on the server, and every login as "LOGIN <user>", so a test
+sees how many control connections a client opened.
 """
 import argparse
 import os
@@ -60,6 +61,9 @@ def main():
                 return
             event("RNTO " + os.path.basename(path))
             return super().ftp_RNTO(path)
+
+        def on_login(self, username):
+            event("LOGIN " + username)
 
         def on_file_received(self, file):
             event("STOR " + os.path.basename(file))

@@ -1,7 +1,8 @@
 // The EDI robot's FTP client against a real FTP server: the login checked
-// at connect, an upload under a temporary name moved to its final one, a
-// listing, a download byte for byte, a delete, and the faults told apart
-// (a refused login, a dropped connection, a refused delete or rename).
+// at connect and its connection kept, an upload under a temporary name
+// moved to its final one, a listing, a download byte for byte, a delete,
+// and the faults told apart (a refused login, a dropped connection, a
+// refused delete or rename).
 #include "TestFtpServer.h"
 
 #include "engine/edi/EdiFtp.h"
@@ -48,8 +49,10 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(back + QStringLiteral(".part")));
         ftp.remove(QStringLiteral("PEDIDO1.txt"));
         QCOMPARE(ftp.listNames(), QStringList());
-        QCOMPARE(server.events(), (QStringList{QStringLiteral("STOR PEDIDO1.txtTMP"), QStringLiteral("RNTO PEDIDO1.txt"),
-                                               QStringLiteral("DELE PEDIDO1.txt")}));
+        // One login: every operation went over the control connection kept
+        // from the connect.
+        QCOMPARE(server.events(), (QStringList{QStringLiteral("LOGIN edi"), QStringLiteral("STOR PEDIDO1.txtTMP"),
+                                               QStringLiteral("RNTO PEDIDO1.txt"), QStringLiteral("DELE PEDIDO1.txt")}));
         // A name with a line break would smuggle a command of its own.
         QVERIFY_THROWS_EXCEPTION(EdiFtpError, ftp.remove(QStringLiteral("a\r\nDELE b")));
         ftp.disconnect();

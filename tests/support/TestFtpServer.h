@@ -59,7 +59,8 @@ public:
     // "127.0.0.1:<port>", as a robot row names its host.
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(mPort); }
     const QString &root() const { return mRoot; }
-    // "STOR name", "DELE name", "RNTO name", "DROP name" in the order they came.
+    // "LOGIN user", "STOR name", "DELE name", "RNTO name", "DROP name" in the
+    // order they came.
     QStringList events() const
     {
         QFile f(mEvents);

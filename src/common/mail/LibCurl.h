@@ -21,6 +21,15 @@
     X(curl_free)                                                                                   \
     X(curl_slist_append)                                                                           \
     X(curl_slist_free_all)                                                                         \
+    X(curl_multi_init)                                                                             \
+    X(curl_multi_cleanup)                                                                          \
+    X(curl_multi_add_handle)                                                                       \
+    X(curl_multi_remove_handle)                                                                    \
+    X(curl_multi_perform)                                                                          \
+    X(curl_multi_fdset)                                                                            \
+    X(curl_multi_timeout)                                                                          \
+    X(curl_multi_wait)                                                                             \
+    X(curl_multi_info_read)                                                                        \
     X(curl_mime_init)                                                                              \
     X(curl_mime_free)                                                                              \
     X(curl_mime_addpart)                                                                           \

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/select.h>
+
 namespace {
 
 // Codes after which the control connection cannot be trusted: the robot
@@ -76,6 +78,62 @@ void requireCommandArgument(const QString &name)
     }
 }
 
+// libcurl's own wait loop (curl_easy_perform, 7.88) sleeps a whole second on a
+// kept connection once the server has named the data port: at that step
+// it watches no socket and has no timer due, so every transfer after the
+// login started a second late whatever its size. Driving the transfer
+// here, a step that leaves nothing to wait for is run again at once.
+bool ftpDriveTransfer(CURLM *multi, CURL *handle, CURLcode &result)
+{
+    const LibCurl &curl = libCurl();
+    if (curl.curl_multi_add_handle(multi, handle) != CURLM_OK)
+        return false;
+    bool driven = true;
+    int idleSteps = 0;
+    for (;;) {
+        int running = 0;
+        if (curl.curl_multi_perform(multi, &running) != CURLM_OK) {
+            driven = false;
+            break;
+        }
+        if (running == 0)
+            break;
+        fd_set reads;
+        fd_set writes;
+        fd_set errors;
+        FD_ZERO(&reads);
+        FD_ZERO(&writes);
+        FD_ZERO(&errors);
+        int highest = -1;
+        long timeoutMs = -1;
+        curl.curl_multi_fdset(multi, &reads, &writes, &errors, &highest);
+        curl.curl_multi_timeout(multi, &timeoutMs);
+        int waitMs = timeoutMs < 0 || timeoutMs > 1000 ? 1000 : int(timeoutMs);
+        if (highest < 0) {
+            // Nothing to watch: the next step is ready now. Should that
+            // repeat (work libcurl cannot show as a socket), wait briefly;
+            // the wait still wakes on any socket libcurl holds.
+            if (idleSteps++ == 0)
+                continue;
+            waitMs = qMin(waitMs, 10);
+        } else {
+            idleSteps = 0;
+        }
+        if (curl.curl_multi_wait(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+            driven = false;
+            break;
+        }
+    }
+    result = CURLE_OK;
+    int queued = 0;
+    while (CURLMsg *message = curl.curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            result = message->data.result;
+    }
+    curl.curl_multi_remove_handle(multi, handle);
+    return driven;
+}
+
 } // namespace
 
 struct CurlFtpClient::Request
@@ -143,7 +201,12 @@ void CurlFtpClient::prepare(Request &request, const QString &url)
 void CurlFtpClient::perform(Request &request, const QString &what)
 {
     const LibCurl &curl = libCurl();
-    const CURLcode code = curl.curl_easy_perform(static_cast<CURL *>(mHandle));
+    CURLcode code = CURLE_OK;
+    if (!ftpDriveTransfer(static_cast<CURLM *>(mMulti), static_cast<CURL *>(mHandle), code)) {
+        // The transfer's state is unknown: nothing more goes over it.
+        dropConnection();
+        throw EdiFtpError(what + QStringLiteral(": falha interna da biblioteca de FTP"), true);
+    }
     if (code == CURLE_OK)
         return;
     QString message = QString::fromUtf8(request.error).trimmed();
@@ -154,8 +217,7 @@ void CurlFtpClient::perform(Request &request, const QString &what)
     const bool lost = ftpConnectionLost(code);
     if (lost) {
         // Nothing more goes over that connection: the robot connects again.
-        curl.curl_easy_cleanup(static_cast<CURL *>(mHandle));
-        mHandle = nullptr;
+        dropConnection();
     }
     throw EdiFtpError(what + QStringLiteral(": ") + message, lost);
 }
@@ -173,9 +235,14 @@ void CurlFtpClient::connect(const QString &host, const QString &user, const QStr
     if (host.isEmpty())
         throw EdiFtpError(QStringLiteral("Endereço de FTP não informado"), false);
     const LibCurl &curl = libCurl();
+    // The kept control connection lives in the multi handle's cache,
+    // between the transfers the easy handle makes.
+    mMulti = curl.curl_multi_init();
     mHandle = curl.curl_easy_init();
-    if (!mHandle)
+    if (!mHandle || !mMulti) {
+        dropConnection();
         throw EdiFtpError(QStringLiteral("Não foi possível iniciar o FTP"), false);
+    }
     mHost = host;
     mUser = user;
     mPassword = password;
@@ -193,10 +260,22 @@ void CurlFtpClient::connect(const QString &host, const QString &user, const QStr
 
 void CurlFtpClient::disconnect()
 {
-    if (mHandle)
-        libCurl().curl_easy_cleanup(static_cast<CURL *>(mHandle));
-    mHandle = nullptr;
+    dropConnection();
     mPassword.clear();
+}
+
+void CurlFtpClient::dropConnection()
+{
+    if (!mHandle && !mMulti)
+        return;
+    const LibCurl &curl = libCurl();
+    // The multi handle holds the connection: closing it ends the session.
+    if (mMulti)
+        curl.curl_multi_cleanup(static_cast<CURLM *>(mMulti));
+    if (mHandle)
+        curl.curl_easy_cleanup(static_cast<CURL *>(mHandle));
+    mMulti = nullptr;
+    mHandle = nullptr;
 }
 
 void CurlFtpClient::changeFolder(const QString &folder)

@@ -80,8 +80,10 @@ private:
     QString urlOf(const QString &name) const;
     void prepare(Request &request, const QString &url);
     void perform(Request &request, const QString &what);
+    void dropConnection();
 
     void *mHandle = nullptr;
+    void *mMulti = nullptr;
     QString mHost;
     QString mUser;
     QString mPassword;
