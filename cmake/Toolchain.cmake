@@ -7,8 +7,8 @@ endif()
 
 add_library(talvenor_options INTERFACE)
 
-# A hundred test programs link against the same large static libraries; lld
-# links each of them three to four times faster than the default linker.
+# The program and every test program link against the same large libraries;
+# lld links each of them three to four times faster than the default linker.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld TALVENOR_HAVE_LLD)
 if(TALVENOR_HAVE_LLD)
