@@ -7,8 +7,8 @@ endif()
 
 add_library(talvenor_options INTERFACE)
 
-# A hundred test programs link against the same large static libraries; lld
-# links each of them three to four times faster than the default linker.
+# The program and every test program link against the same large libraries;
+# lld links each of them three to four times faster than the default linker.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld TALVENOR_HAVE_LLD)
 if(TALVENOR_HAVE_LLD)
@@ -74,7 +74,18 @@ function(_talvenor_sources out dir)
 endfunction()
 
 function(_talvenor_add name sources)
-  add_library(${name} STATIC ${sources})
+  if(TALVENOR_SHARED_LIBS)
+    add_library(${name} SHARED ${sources})
+    # The compile line stays the static library's (no export define, and
+    # -fPIC only as Qt asks for it of everything), so the compiler cache and
+    # the precompiled header serve both kinds of build.
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "" POSITION_INDEPENDENT_CODE OFF)
+    # Every symbol a library uses comes from itself or from what it links:
+    # a logic library reaching a widget fails here, as it does statically.
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC talvenor_options ${ARGN})
   target_precompile_headers(${name} REUSE_FROM talvenor_pch)
