@@ -1,11 +1,15 @@
 // The bank files of the billing layout as tables: a remittance compared by
 // position with what the standard asks, and hand-made return files read
-// into occurrences or refused naming their line.
+// into occurrences or refused naming their line; a remittance file refused
+// half-way leaving the one before it untouched.
 
 #include "common/Errors.h"
 #include "engine/slips/BankFileLayouts.h"
 #include "engine/slips/Cnab240.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestBankFiles : public QObject
@@ -16,6 +20,7 @@ private Q_SLOTS:
     void remittanceByPosition_data();
     void remittanceByPosition();
     void remittanceRefusesWhatDoesNotFit();
+    void remittanceFileRefusedHalfWay();
     void remittanceReadBack();
     void returnOccurrences();
     void malformedReturnsRefused_data();
@@ -25,9 +30,9 @@ private Q_SLOTS:
 
 namespace {
 
-BankSlipComponent account()
+BankSlipComponent account(const QString &folder = QStringLiteral("/tmp"))
 {
-    BankSlipComponent c(QStringLiteral("/tmp"), QStringLiteral("/tmp"));
+    BankSlipComponent c(folder, folder);
     c.banco = QStringLiteral("341");
     c.codigoAgencia = QStringLiteral("1234");
     c.numeroContaCorrente = QStringLiteral("56789-0");
@@ -140,6 +145,34 @@ void TestBankFiles::remittanceRefusesWhatDoesNotFit()
         QCOMPARE(e.message(), QStringLiteral("Título NF 1001: O valor \"1000000000000000\" não cabe em 15 posições do "
                                              "arquivo CNAB 240."));
     }
+}
+
+void TestBankFiles::remittanceFileRefusedHalfWay()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    BankSlipComponent c = account(folder.path());
+    c.arquivoRemessa.arquivo = QStringLiteral("REMESSA.TXT");
+    const QDateTime now(QDate(2026, 1, 15), QTime(10, 20, 30));
+    c.gravaArquivoRemessa(now, 1);
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("REMESSA.TXT")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    QCOMPARE(written.size(), 9 * 242);
+
+    // The second title's segment Q comes after three lines were made.
+    c.documentosCobranca[1].cepSacado = QStringLiteral("123456789");
+    try {
+        c.gravaArquivoRemessa(now, 2);
+        QFAIL("a title with a CEP beyond its field was written");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Título NF 1001: O CEP \"123456789\" não cabe em 8 posições do arquivo CNAB 240."));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("REMESSA.TXT")});
 }
 
 void TestBankFiles::remittanceReadBack()

@@ -10,7 +10,7 @@ namespace {
 const std::vector<BankFileLayout> &bankFileLayoutList()
 {
     static const std::vector<BankFileLayout> layouts = {
-        {QStringLiteral("CNAB240"), &Cnab240::remittance, &Cnab240::readReturn},
+        {QStringLiteral("CNAB240"), &Cnab240::writeRemittance, &Cnab240::readReturn},
     };
     return layouts;
 }

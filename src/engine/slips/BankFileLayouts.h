@@ -17,8 +17,11 @@ struct BankFileLayout
 {
     QString name;
     // The remittance's lines (without line ends) for the component's
-    // documents; throws UserError naming the document that cannot go.
-    std::function<QStringList(const BankSlipComponent &component, const QDateTime &now, int sequence)> remittance;
+    // documents, handed to `each` in order as they are made; throws
+    // UserError naming the document that cannot go.
+    std::function<void(const BankSlipComponent &component, const QDateTime &now, int sequence,
+                       const std::function<void(const QString &line)> &each)>
+        remittance;
     // The occurrences of a return file's lines (line ends removed); throws
     // UserError naming the first line that is not the layout.
     std::function<QList<BankSlipOccurrence>(const QStringList &lines)> readReturn;

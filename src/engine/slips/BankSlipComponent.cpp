@@ -104,17 +104,27 @@ void BankSlipComponent::gravaArquivoRemessa(const QDateTime &now, int sequence) 
     const BankFileLayout &layout = BankFileLayouts::byName(arquivoRemessa.layout);
     if (arquivoRemessa.arquivo.trimmed().isEmpty())
         throw UserError(QStringLiteral("O arquivo de remessa não foi informado (coluna REMESSA)."));
-    const QStringList lines = layout.remittance(*this, now, sequence);
     const QString path = confined(slipJoined(arquivoRemessa));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw UserError(QStringLiteral("Não Foi Possível Criar a Pasta %1").arg(folder));
+    // Each line goes to the file as it is made: a large remittance held
+    // whole in memory first costs more than making it. A title refused
+    // half-way leaves the old file as it was (the save file is dropped
+    // uncommitted).
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw UserError(QStringLiteral("Não Foi Possível Gravar o Arquivo %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw UserError(QStringLiteral("Não Foi Possível Gravar o Arquivo %1: %2").arg(path, file.errorString()));
+    const auto failed = [&] {
+        return UserError(QStringLiteral("Não Foi Possível Gravar o Arquivo %1: %2").arg(path, file.errorString()));
+    };
+    layout.remittance(*this, now, sequence, [&](const QString &line) {
+        const QByteArray bytes = line.toLatin1();
+        if (file.write(bytes) != bytes.size() || file.write("\r\n", 2) != 2)
+            throw failed();
+    });
+    if (!file.commit())
+        throw failed();
 }
 
 void BankSlipComponent::carregaArquivosRetorno()

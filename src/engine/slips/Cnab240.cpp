@@ -123,6 +123,7 @@ QString cnabSegmentP(const BankSlipComponent &c, const BankSlipDocument &d, int 
     const CnabPlace at{d.numeroDocumento, QString()};
     const auto place = [&](const char *field) { return CnabPlace{d.numeroDocumento, QString::fromUtf8(field)}; };
     QString line = cnabSegmentHead(bank, record, QLatin1Char('P'), d.numeroDocumento);
+    line.reserve(Cnab240::kLineLength);
     line += cnabAccount(c, at, 5);
     line += cnabText(d.nossoNumero, 20);
     line += QStringLiteral("1"); // simple billing
@@ -165,6 +166,7 @@ QString cnabSegmentQ(const BankSlipComponent &c, const BankSlipDocument &d, int 
 {
     const auto place = [&](const char *field) { return CnabPlace{d.numeroDocumento, QString::fromUtf8(field)}; };
     QString line = cnabSegmentHead(cnabBank(c), record, QLatin1Char('Q'), d.numeroDocumento);
+    line.reserve(Cnab240::kLineLength);
     line += cnabInscription(d.cnpjSacado, d.cpfSacado, 15, place("O CPF/CNPJ do sacado"));
     line += cnabText(d.nomeSacado, 40);
     line += cnabText(d.enderecoSacado, 40);
@@ -190,6 +192,7 @@ bool cnabNeedsSegmentR(const BankSlipDocument &d)
 QString cnabSegmentR(const BankSlipComponent &c, const BankSlipDocument &d, int record)
 {
     QString line = cnabSegmentHead(cnabBank(c), record, QLatin1Char('R'), d.numeroDocumento);
+    line.reserve(Cnab240::kLineLength);
     line += QStringLiteral("0") + cnabZeros(8) + cnabZeros(15); // second discount
     line += QStringLiteral("0") + cnabZeros(8) + cnabZeros(15); // third discount
     const bool fine = !d.valorMultaAtraso.isZero();
@@ -420,28 +423,39 @@ QString plainText(const QString &text)
     return plain;
 }
 
-QStringList remittance(const BankSlipComponent &component, const QDateTime &now, int sequence)
+void writeRemittance(const BankSlipComponent &component, const QDateTime &now, int sequence,
+                     const std::function<void(const QString &line)> &each)
 {
-    QStringList lines;
-    lines << cnabFileHeader(component, now, sequence) << cnabLotHeader(component, now, sequence);
+    qsizetype written = 0;
+    const auto line = [&](const QString &text) {
+        Q_ASSERT(text.size() == kLineLength);
+        each(text);
+        ++written;
+    };
+    line(cnabFileHeader(component, now, sequence));
+    line(cnabLotHeader(component, now, sequence));
     int record = 0;
     Decimal total;
     for (const BankSlipDocument &d : component.documentosCobranca) {
-        lines << cnabSegmentP(component, d, ++record);
-        lines << cnabSegmentQ(component, d, ++record);
+        line(cnabSegmentP(component, d, ++record));
+        line(cnabSegmentQ(component, d, ++record));
         if (cnabNeedsSegmentR(d))
-            lines << cnabSegmentR(component, d, ++record);
+            line(cnabSegmentR(component, d, ++record));
         total += d.valorDocumento;
     }
     const QString bank = cnabBank(component);
     const CnabPlace lot{QStringLiteral("-"), QStringLiteral("O lote")};
-    lines << bank + QStringLiteral("00015") + cnabBlanks(9) + cnabNumber(record + 2, 6, lot)
-                 + cnabNumber(component.documentosCobranca.size(), 6, lot) + cnabMoney(total, 17, lot)
-                 + cnabZeros(6 + 17 + 6 + 17 + 6 + 17) + cnabBlanks(8) + cnabBlanks(117);
-    lines << bank + QStringLiteral("99999") + cnabBlanks(9) + QStringLiteral("000001")
-                 + cnabNumber(lines.size() + 1, 6, lot) + cnabZeros(6) + cnabBlanks(205);
-    for (const QString &line : std::as_const(lines))
-        Q_ASSERT(line.size() == kLineLength);
+    line(bank + QStringLiteral("00015") + cnabBlanks(9) + cnabNumber(record + 2, 6, lot)
+         + cnabNumber(component.documentosCobranca.size(), 6, lot) + cnabMoney(total, 17, lot)
+         + cnabZeros(6 + 17 + 6 + 17 + 6 + 17) + cnabBlanks(8) + cnabBlanks(117));
+    line(bank + QStringLiteral("99999") + cnabBlanks(9) + QStringLiteral("000001") + cnabNumber(written + 1, 6, lot)
+         + cnabZeros(6) + cnabBlanks(205));
+}
+
+QStringList remittance(const BankSlipComponent &component, const QDateTime &now, int sequence)
+{
+    QStringList lines;
+    writeRemittance(component, now, sequence, [&lines](const QString &line) { lines << line; });
     return lines;
 }
 

@@ -15,11 +15,17 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace Cnab240 {
 
 inline constexpr int kLineLength = 240;
 
 QStringList remittance(const BankSlipComponent &component, const QDateTime &now, int sequence);
+// The same lines handed to `each` one at a time as they are made, so a
+// caller writing them holds no list of the whole file.
+void writeRemittance(const BankSlipComponent &component, const QDateTime &now, int sequence,
+                     const std::function<void(const QString &line)> &each);
 QList<BankSlipOccurrence> readReturn(const QStringList &lines);
 // The titles of a remittance as the bank reads them back (names and
 // addresses as written: upper case without accents), checked as a return.
