@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -309,6 +310,16 @@ inline QString sideBySide(const std::vector<Contender> &contenders, const std::v
 
 // What one benchmark measures on one installation: its label ("SQLite",
 // "PostgreSQL"), install root and server text, and the count asked for.
+// The machine's load average over 1, 5 and 15 minutes, printed beside each
+// figure: absolute times are only as good as the machine was quiet.
+inline QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 // The value after `flag` on the command line, or `fallback` when the flag
 // is absent or is the last word.
 inline QString textOption(const QStringList &args, const QString &flag, const QString &fallback = QString())

@@ -354,14 +354,6 @@ double child(const QString &what, const QString &server)
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 // Reads BENCH_DS First..EOF with every field, as a Next loop does.
 void datasetWholeRead(Connection &c, int rows, const std::function<void()> &atTheEnd = {})
 {

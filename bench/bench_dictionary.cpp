@@ -92,14 +92,6 @@ QString writeForm(Connection &dict, int views)
     return form.formulario;
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 // The recorded statements through QtSql, each text prepared once (at its
 // first run, before the clock) and every row's values read.
 class QtReplay
@@ -199,7 +191,7 @@ void measure(const QString &label, const QString &server, int runs)
                      sqliteRunner.run(statements);
              }},
         };
-        const QString loadRead = loadAverage();
+        const QString loadRead = BenchSupport::loadAverage();
         const std::vector<double> readMs = BenchSupport::interleaved(reading, runs);
 
         // The model built from the definition read, and the statements it
@@ -238,7 +230,7 @@ void measure(const QString &label, const QString &server, int runs)
                      buildSqlite.run(buildStatements);
              }},
         };
-        const QString loadBuild = loadAverage();
+        const QString loadBuild = BenchSupport::loadAverage();
         const std::vector<double> buildMs = BenchSupport::interleaved(building, runs);
 
         out << label << ", form of " << views << " views x 30 fields (" << fields << " fields), medians of " << runs

@@ -119,14 +119,6 @@ void makeFinderTable(Connection &dictionary, Connection &data, int rows)
     finder.saveChoice();
 }
 
-QString finderLoadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 // A bound value as the peers bind it: a decimal as its text.
 QVariant plainValue(const QVariant &value)
 {
@@ -225,7 +217,7 @@ void measurePages(QTextStream &out, SessionState &session, QSqlDatabase &raw, sq
         || deepRows.value(0, 0).toString() != QStringLiteral("300") || oldRows.value(0, 0).toString() != QStringLiteral("300"))
         qFatal("the page near the end is not rows 300 to 101");
 
-    const QString load = finderLoadAverage();
+    const QString load = BenchSupport::loadAverage();
     const auto figure = [&](const QString &what, const std::vector<BenchSupport::Contender> &contenders) {
         const std::vector<double> ms = BenchSupport::interleaved(contenders, kPageRounds);
         out << "  " << rows << " rows, " << what << ": " << BenchSupport::sideBySide(contenders, ms)

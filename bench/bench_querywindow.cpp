@@ -50,13 +50,6 @@ QString codeOf(int rows)
     return QStringLiteral("BENCH%1").arg(rows);
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
-                                          : QStringLiteral("?");
-}
-
 // The process's resident memory, after the allocator gave back what it can.
 double residentMb()
 {
@@ -224,7 +217,7 @@ void measure(const QString &label, SessionState &session, const QString &server,
         return;
     }
     out << label << " " << rows << " rows, " << rounds << " rounds, run: " << BenchSupport::sideBySide(open, ms)
-        << " | load " << loadAverage() << Qt::endl;
+        << " | load " << BenchSupport::loadAverage() << Qt::endl;
 
     // Memory: what the window holds once its run is over, beside what the
     // C API holds of the same rows and the values' own bytes.

@@ -100,14 +100,6 @@ void fill(Connection &c, int rows)
         c.execute(QStringLiteral("ANALYZE"));
 }
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 void paintFirstPage(const ReportDocument &doc)
 {
     QImage image(794, 1123, QImage::Format_RGB32);
