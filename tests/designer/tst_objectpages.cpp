@@ -490,6 +490,7 @@ void TestObjectPages::reportDesigner()
     QVERIFY(page->Preview->pageCount() > 0);
 
     QString title;
+    bool stayedOpen = false;
     QStringList masterFields, subFields;
     QTimer::singleShot(0, this, [&] {
         auto *d = qobject_cast<ReportLayoutDesigner *>(QApplication::activeModalWidget());
@@ -527,11 +528,16 @@ void TestObjectPages::reportDesigner()
         for (int i = 0; i < d->Fields->count(); ++i)
             subFields << d->Fields->item(i)->text();
         d->ActUndo->trigger();
+        // Enter typed into a property applies it and leaves the designer open.
+        QTest::keyClick(d->GroupField, Qt::Key_Return);
+        QTest::keyClick(d->PropText, Qt::Key_Return);
+        stayedOpen = d->isVisible();
         d->findChild<QPushButton *>(QStringLiteral("BtnFechar"))->click();
     });
     QTest::mouseDClick(page->Preview, Qt::LeftButton);
     QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
     QCOMPARE(title, QStringLiteral("Relatórios"));
+    QVERIFY(stayedOpen);
     QCOMPARE(masterFields, (QStringList{QStringLiteral("CLIENTE"), QStringLiteral("NOME")}));
     QCOMPARE(subFields, QStringList{QStringLiteral("OUTRO")});
 

@@ -311,10 +311,12 @@ ReportLayoutDesigner::ReportLayoutDesigner(ReportTemplate layout, QHash<QString,
     split->setStretchFactor(2, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *close = buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::AcceptRole);
+    // Not an accept button: the box would make it the dialog's default, and
+    // Enter typed into a property or the group field would close the designer.
+    QPushButton *close = buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::ActionRole);
     close->setObjectName(QStringLiteral("BtnFechar"));
     close->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
     outer->addWidget(buttons);
 
     chooseImageFile = [this] {
