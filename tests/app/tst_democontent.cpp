@@ -151,7 +151,11 @@ void TestDemoContent::installsOnce()
     QVERIFY(dictionary->selectValue(QStringLiteral("SELECT SQL_GRAVACAO_FINAL FROM TABELAS WHERE TABELA = 'COBRANCAS'"))
                 .toString()
                 .contains(QStringLiteral("CREATE TEMP TABLE COBRANCA_BANCARIA")));
-    QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM CAMPOS WHERE HELP = 'CONSULTA_CONCILIACAO'")), 2);
+    // Ctrl+X on either grid of a bank movement opens the reconciliation.
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM VISOES WHERE FORMULARIO = 'MOVIMENTOS_BANCARIOS' "
+                                               "AND AUTO_PREENCHIMENTO = 'CONSULTA_CONCILIACAO'")),
+             2);
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) FROM CAMPOS WHERE HELP = 'CONSULTA_CONCILIACAO'")), 0);
     QCOMPARE(count(*data, QStringLiteral("SELECT NOSSO_NUMERO_FINAL FROM CONTAS_BANCARIAS_COBRANCAS "
                                          "WHERE CONTA_BANCARIA = 1")),
              99999999);

@@ -161,6 +161,8 @@ FormDef readForm(const QJsonObject &o)
         view.tipo = v.value(QLatin1String("tipo")).toInt();
         view.tabela = identifier(v.value(QLatin1String("tabela")), QStringLiteral("tabela"));
         view.descricao = v.value(QLatin1String("descricao")).toString();
+        // The Ctrl+X keyword of the view's grid ("CONSULTA_CONCILIACAO").
+        view.autoPreenchimento = v.value(QLatin1String("autoPreenchimento")).toString();
         // A field is its name, or an object that also says whether it shows
         // (a detail's link to its header is there but not shown).
         for (const QJsonValue &entry : v.value(QLatin1String("fields")).toArray()) {

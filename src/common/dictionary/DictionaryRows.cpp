@@ -135,12 +135,14 @@ void writeForm(Connection &c, const FormDef &f, const QString &schema)
             {QStringLiteral("PASCAL"), f.pascal},
             {QStringLiteral("CUSTOMIZADO"), QStringLiteral("N")}});
     for (const ViewDef &v : f.views) {
-        insert(c, in(schema, QStringLiteral("VISOES")),
-               {{QStringLiteral("FORMULARIO"), f.formulario},
-                {QStringLiteral("ORDEM"), v.ordem},
-                {QStringLiteral("TIPO"), v.tipo},
-                {QStringLiteral("TABELA"), v.tabela},
-                {QStringLiteral("DESCRICAO"), v.descricao}});
+        SqlParams view{{QStringLiteral("FORMULARIO"), f.formulario},
+                       {QStringLiteral("ORDEM"), v.ordem},
+                       {QStringLiteral("TIPO"), v.tipo},
+                       {QStringLiteral("TABELA"), v.tabela},
+                       {QStringLiteral("DESCRICAO"), v.descricao}};
+        if (!v.autoPreenchimento.isEmpty())
+            view.set(QStringLiteral("AUTO_PREENCHIMENTO"), v.autoPreenchimento);
+        insert(c, in(schema, QStringLiteral("VISOES")), view);
         int ordem = 0;
         for (const ViewFieldDef &vf : v.fields) {
             ordem = vf.ordemCampo > 0 ? vf.ordemCampo : ordem + 10;
