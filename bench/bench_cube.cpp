@@ -103,9 +103,7 @@ void writeSales(Connection &data, int rows)
                                              "+ (I % 28) * INTERVAL '1 day'")
                             : QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', '2024-01-01 10:00', '+' || ((I / 5000) % 20) "
                                              "|| ' months', '+' || (I % 28) || ' days')");
-    const QString source = pg ? QStringLiteral("generate_series(0, :N - 1) AS G(I)")
-                              : QStringLiteral("(WITH RECURSIVE S(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM S "
-                                               "WHERE I + 1 < :N) SELECT I FROM S)");
+    const QString source = integerSeries(pg);
     data.execute(QStringLiteral("INSERT INTO CUBO_BENCH SELECT 'R' || (I % 10), 'L' || ((I / 10) % 500), %1, "
                                 "(I % 1000) / 10.0, 1 + I % 7 FROM %2")
                      .arg(date, source),
