@@ -233,6 +233,15 @@ inline std::function<void()> fetchAllRaw(const QString &server, const QByteArray
     };
 }
 
+// The integers 0 .. :N - 1 as column I of a FROM clause, on either
+// backend, for writing a benchmark's rows in one statement.
+inline QString integerSeries(bool pg)
+{
+    return pg ? QStringLiteral("generate_series(0, :N - 1) AS G(I)")
+              : QStringLiteral("(WITH RECURSIVE S(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM S "
+                               "WHERE I + 1 < :N) SELECT I FROM S)");
+}
+
 inline double timeMs(const std::function<void()> &work)
 {
     QElapsedTimer t;

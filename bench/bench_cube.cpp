@@ -8,7 +8,8 @@
 //   SQL and fully fetched through libpq (GROUPING SETS of the shown
 //   subtotals) or sqlite3 (the shown grain's GROUP BY and a UNION ALL of
 //   its roll-up); the cube's own finest-grain statement fetched raw is
-//   given beside them;
+//   given beside them, with the base cells read alone, and on SQLite the
+//   same statement with the month cut from the text instead of date();
 // - the raw-row fallback (no aggregating wrapper) against fetching the raw
 //   rows through the C API;
 // - moving the month to the columns, then expanding everything, each with
@@ -102,9 +103,7 @@ void writeSales(Connection &data, int rows)
                                              "+ (I % 28) * INTERVAL '1 day'")
                             : QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', '2024-01-01 10:00', '+' || ((I / 5000) % 20) "
                                              "|| ' months', '+' || (I % 28) || ' days')");
-    const QString source = pg ? QStringLiteral("generate_series(0, :N - 1) AS G(I)")
-                              : QStringLiteral("(WITH RECURSIVE S(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM S "
-                                               "WHERE I + 1 < :N) SELECT I FROM S)");
+    const QString source = integerSeries(pg);
     data.execute(QStringLiteral("INSERT INTO CUBO_BENCH SELECT 'R' || (I % 10), 'L' || ((I / 10) % 500), %1, "
                                 "(I % 1000) / 10.0, 1 + I % 7 FROM %2")
                      .arg(date, source),
@@ -158,9 +157,26 @@ void measure(const QString &label, const QString &root, const QString &server, i
         out << label << " cube: " << probe->model().rowCount() << " lines shown" << Qt::endl;
         // sqlite3 alone has no exact sum: its own SUM stands in.
         last.replace(QStringLiteral("DECIMAL_SUM("), QStringLiteral("SUM("));
-        const std::vector<Contender> grain = {
+        // Where the run's time goes: the base cells read (statement and
+        // accumulators) beside the statement alone through the C API.
+        const CubeDef def = *AnalysisDictionary(*session.dicionario).cube(kCube);
+        RunnerSession &probeSession = probe->session();
+        std::vector<Contender> grain = {
+            {QStringLiteral("base cells read"), {},
+             [&] {
+                 CubeQuery::Result r = CubeQuery::fetch(probeSession, def, def.sql, SqlParams());
+                 Q_UNUSED(r);
+             }},
             {QStringLiteral("C API finest grain"), {}, fetchAllRaw(server, last.toUtf8())}};
-        out << label << " the cube's own statement raw: " << sideBySide(grain, interleaved(grain, rounds)) << Qt::endl;
+        if (!pg) {
+            // The month's grouping on SQLite: date() parses every row's
+            // text; a cut of the ISO text gives the same grain unparsed.
+            QString cut = last;
+            cut.replace(QStringLiteral("date(DATA, 'start of month')"), QStringLiteral("substr(DATA, 1, 7)"));
+            grain.insert(grain.begin() + 1, {QStringLiteral("C API grain, month by substr"), {}, fetchAllRaw(server, cut.toUtf8())});
+        }
+        out << label << " the cube's own statement: " << sideBySide(grain, interleaved(grain, rounds)) << Qt::endl;
+        out << label << " statement sent: " << last.left(400) << Qt::endl;
     }
 
     std::unique_ptr<TFExecute_Cube> window;

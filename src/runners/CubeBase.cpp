@@ -1,8 +1,11 @@
 #include "runners/CubeBase.h"
 
+#include "runners/CubeIndex.h"
+
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 Decimal canonical(Decimal value)
@@ -30,22 +33,6 @@ void CubeAccumulator::add(const Decimal &raw)
     }
     sum += value;
     ++count;
-}
-
-void CubeAccumulator::merge(const CubeAccumulator &other)
-{
-    if (other.count == 0)
-        return;
-    if (count == 0) {
-        *this = other;
-        return;
-    }
-    sum += other.sum;
-    count += other.count;
-    if (other.min < min)
-        min = other.min;
-    if (other.max > max)
-        max = other.max;
 }
 
 QDate CubeGrouping::periodStart(DatePeriod period, QDate date)
@@ -195,34 +182,78 @@ QString CubeBase::memberKey(const QVariant &key)
     }
 }
 
+namespace {
+
+template <typename Map, typename Key>
+int cubeFindOrAdd(Map &map, const Key &k, QList<QVariant> &members, const QVariant &member)
+{
+    const auto it = map.constFind(k);
+    if (it != map.constEnd())
+        return it.value();
+    const int id = static_cast<int>(members.size());
+    members.append(member);
+    map.insert(k, id);
+    return id;
+}
+
+} // namespace
+
 int CubeBase::member(int d, const QVariant &key)
 {
-    const QString k = memberKey(key);
-    QHash<QString, int> &index = mMemberIndex[d];
-    const auto it = index.constFind(k);
-    if (it != index.constEnd())
-        return it.value();
-    CubeDimensionData &dim = mDimensions[d];
-    const int id = static_cast<int>(dim.members.size());
-    dim.members.append(key.isNull() ? QVariant() : key);
-    index.insert(k, id);
-    return id;
+    MemberIndex &index = mMemberIndex[d];
+    QList<QVariant> &members = mDimensions[d].members;
+    // The kinds memberKey tells apart keep apart here: a text and a
+    // number, a day and a moment of it.
+    switch (kindOf(key)) {
+    case 0:
+        if (index.null < 0) {
+            index.null = static_cast<int>(members.size());
+            members.append(QVariant());
+        }
+        return index.null;
+    case 2:
+        if (key.typeId() == QMetaType::QDate)
+            return cubeFindOrAdd(index.days, key.toDate().toJulianDay(), members, key);
+        break;
+    case 3:
+        return cubeFindOrAdd(index.texts, key.toString(), members, key);
+    default:
+        break;
+    }
+    return cubeFindOrAdd(index.others, memberKey(key), members, key);
+}
+
+int CubeBase::findCell(const int *ids, quint64 hash) const
+{
+    // Returns the slot holding the tuple, or the free slot where it goes.
+    const quint64 mask = quint64(mCellTable.size() - 1);
+    const size_t bytes = size_t(dimensionCount()) * sizeof(int);
+    for (quint64 at = hash & mask;; at = (at + 1) & mask) {
+        const int cell = mCellTable[at];
+        if (cell < 0 || std::memcmp(members(cell), ids, bytes) == 0)
+            return int(at);
+    }
+}
+
+void CubeBase::growCells()
+{
+    mCellTable = QList<int>(std::max<qsizetype>(16, mCellTable.size() * 2), -1);
+    for (int c = 0; c < cellCount(); ++c)
+        mCellTable[findCell(members(c), CubeIndex::ofTuple(members(c), dimensionCount()))] = c;
 }
 
 CubeAccumulator *CubeBase::cell(const QList<int> &memberIds, qint64 rows)
 {
-    const QByteArray key(reinterpret_cast<const char *>(memberIds.constData()),
-                         static_cast<qsizetype>(memberIds.size() * sizeof(int)));
-    auto it = mCellIndex.find(key);
-    int index = 0;
-    if (it == mCellIndex.end()) {
+    if ((mRows.size() + 1) * 2 > mCellTable.size())
+        growCells();
+    const int at = findCell(memberIds.constData(), CubeIndex::ofTuple(memberIds.constData(), dimensionCount()));
+    int index = mCellTable[at];
+    if (index < 0) {
         index = static_cast<int>(mRows.size());
-        mCellIndex.insert(key, index);
+        mCellTable[at] = index;
         mMembers.append(memberIds);
         mAcc.resize(mAcc.size() + measureCount());
         mRows.append(0);
-    } else {
-        index = it.value();
     }
     mRows[index] += rows;
     return mAcc.data() + qsizetype(index) * measureCount();
@@ -249,11 +280,12 @@ CubeBase CubeBase::withoutDimension(int d) const
     QList<CubeDimensionData> dims = mDimensions;
     dims.removeAt(d);
     CubeBase out(dims, mMeasureFields);
-    // Member ids stay as they were: the index is rebuilt for later adds.
+    // Member ids stay as they were: added again in their order, for later
+    // adds to find them.
     for (int k = 0; k < out.dimensionCount(); ++k) {
-        const CubeDimensionData &dim = out.mDimensions[k];
-        for (int id = 0; id < dim.members.size(); ++id)
-            out.mMemberIndex[k].insert(memberKey(dim.members[id]), id);
+        out.mDimensions[k].members.clear();
+        for (const QVariant &member : std::as_const(dims[k].members))
+            out.member(k, member);
     }
     QList<int> ids;
     for (int c = 0; c < cellCount(); ++c) {

@@ -37,7 +37,37 @@ struct CubeAccumulator
     qint64 count = 0;
 
     void add(const Decimal &value);
-    void merge(const CubeAccumulator &other);
+    // Inline, and without Decimal's scaling when both sides share a scale:
+    // a roll-up merges some hundred thousand of these.
+    void merge(const CubeAccumulator &other)
+    {
+        if (other.count == 0)
+            return;
+        if (count == 0) {
+            *this = other;
+            return;
+        }
+        if (sum.scale() == other.sum.scale()) {
+            Decimal::Int128 total = 0;
+            if (!__builtin_add_overflow(sum.mantissa(), other.sum.mantissa(), &total))
+                sum = Decimal::fromMantissa(total, sum.scale());
+            else
+                sum += other.sum;
+        } else {
+            sum += other.sum;
+        }
+        count += other.count;
+        if (less(other.min, min))
+            min = other.min;
+        if (less(max, other.max))
+            max = other.max;
+    }
+
+private:
+    static bool less(const Decimal &a, const Decimal &b)
+    {
+        return a.scale() == b.scale() ? a.mantissa() < b.mantissa() : a < b;
+    }
 };
 
 // How a dimension groups its column (TIPO_DIMENSAO; any other code is 1).
@@ -100,6 +130,18 @@ private:
     QList<int> mMembers;
     QList<CubeAccumulator> mAcc;
     QList<qint64> mRows;
-    QHash<QByteArray, int> mCellIndex;
-    QList<QHash<QString, int>> mMemberIndex;
+    // Cells by their member tuple: open addressing over mMembers, -1 free.
+    QList<int> mCellTable;
+    int findCell(const int *ids, quint64 hash) const;
+    void growCells();
+    // A dimension's members by value: texts and days under their own
+    // keys, which cost no allocation per row; the rest by memberKey.
+    struct MemberIndex
+    {
+        int null = -1;
+        QHash<QString, int> texts;
+        QHash<qint64, int> days;
+        QHash<QString, int> others;
+    };
+    QList<MemberIndex> mMemberIndex;
 };

@@ -6,11 +6,6 @@
 
 namespace {
 
-quint64 pairKey(int a, int b)
-{
-    return (quint64(quint32(a)) << 32) | quint32(b);
-}
-
 constexpr int kMaxFormulaDepth = 64;
 
 } // namespace
@@ -149,69 +144,101 @@ void CubeEngine::setFields(const QStringList &rows, const QStringList &columns)
     rollUp();
 }
 
+QList<int> CubeEngine::buildAxis(int axis)
+{
+    AxisTree &t = mAxes[axis];
+    t.dims.clear();
+    for (const QString &f : std::as_const(mFields[axis]))
+        t.dims << dimensionIndex(f);
+    t.nodes = {Node{}};
+    t.childIndex.clear();
+    const int cells = mBase.cellCount();
+    QList<int> leaf(cells, 0);
+    const int depths = int(t.dims.size());
+    if (depths == 0)
+        return leaf;
+    for (int c = 0; c < cells; ++c) {
+        const int *members = mBase.members(c);
+        int node = 0;
+        for (int k = 0; k < depths; ++k) {
+            const int member = members[t.dims[k]];
+            bool added = false;
+            const int child = t.childIndex.insert(CubeIndex::pair(node, member), int(t.nodes.size()), added);
+            if (added) {
+                t.nodes.append(Node{node, k + 1, member, {}});
+                t.nodes[node].children << child;
+            }
+            node = child;
+        }
+        leaf[c] = node;
+    }
+    for (Node &n : t.nodes) {
+        if (n.children.isEmpty())
+            continue;
+        const QList<int> &rank = mBase.dimensions()[t.dims[n.depth]].rank;
+        std::sort(n.children.begin(), n.children.end(),
+                  [&](int a, int b) { return rank[t.nodes[a].member] < rank[t.nodes[b].member]; });
+    }
+    return leaf;
+}
+
+qsizetype CubeEngine::slotFor(int rowNode, int columnNode, bool &added)
+{
+    const int slot = mSlotIndex.insert(CubeIndex::pair(rowNode, columnNode), int(mSlotRow.size()), added);
+    if (added) {
+        mSlotRow.append(rowNode);
+        mSlotColumn.append(columnNode);
+        mSlots.resize(mSlots.size() + mBase.measureCount());
+    }
+    return qsizetype(slot) * mBase.measureCount();
+}
+
 void CubeEngine::rollUp()
 {
-    for (int axis = 0; axis < 2; ++axis) {
-        AxisTree &t = mAxes[axis];
-        t.dims.clear();
-        for (const QString &f : std::as_const(mFields[axis]))
-            t.dims << dimensionIndex(f);
-        t.nodes = {Node{}};
-        t.childIndex.clear();
-    }
-    mSlotIndex.clear();
-    mSlots.clear();
+    const QList<int> rowLeaf = buildAxis(0);
+    const QList<int> columnLeaf = buildAxis(1);
     const int measures = mBase.measureCount();
-    std::array<QList<int>, 2> paths;
-    for (int c = 0; c < mBase.cellCount(); ++c) {
-        const int *members = mBase.members(c);
-        for (int axis = 0; axis < 2; ++axis) {
-            AxisTree &t = mAxes[axis];
-            QList<int> &path = paths[axis];
-            path.resize(t.dims.size() + 1);
-            path[0] = 0;
-            for (qsizetype k = 0; k < t.dims.size(); ++k) {
-                const int member = members[t.dims[k]];
-                const quint64 key = pairKey(path[k], member);
-                auto it = t.childIndex.constFind(key);
-                int node = 0;
-                if (it == t.childIndex.constEnd()) {
-                    node = int(t.nodes.size());
-                    t.nodes.append(Node{path[k], int(k) + 1, member, {}});
-                    t.nodes[path[k]].children << node;
-                    t.childIndex.insert(key, node);
-                } else {
-                    node = it.value();
-                }
-                path[k + 1] = node;
-            }
-        }
-        const CubeAccumulator *acc = mBase.accumulators(c);
-        for (int r : std::as_const(paths[0])) {
-            for (int col : std::as_const(paths[1])) {
-                const quint64 key = pairKey(r, col);
-                auto it = mSlotIndex.constFind(key);
-                qsizetype at = 0;
-                if (it == mSlotIndex.constEnd()) {
-                    at = mSlots.size();
-                    mSlotIndex.insert(key, int(at / std::max(1, measures)));
-                    mSlots.resize(at + measures);
-                } else {
-                    at = qsizetype(it.value()) * measures;
-                }
-                for (int m = 0; m < measures; ++m)
-                    mSlots[at + m].merge(acc[m]);
-            }
-        }
+    const int cells = mBase.cellCount();
+    mSlotIndex.clear(cells);
+    mSlotRow.clear();
+    mSlotColumn.clear();
+    mSlots.clear();
+    mSlotRow.reserve(cells);
+    mSlotColumn.reserve(cells);
+    mSlots.reserve(qsizetype(cells) * measures);
+    // Every cell sits under a leaf of each axis (a NULL is a member too).
+    bool added = false;
+    for (int c = 0; c < cells; ++c) {
+        const qsizetype at = slotFor(rowLeaf[c], columnLeaf[c], added);
+        const CubeAccumulator *from = mBase.accumulators(c);
+        CubeAccumulator *to = mSlots.data() + at;
+        for (int m = 0; m < measures; ++m)
+            to[m].merge(from[m]);
     }
+    // Then up each axis a depth at a time, rows first: the slots of one
+    // depth are whole before they feed their parents', so each slot is
+    // merged once into its parent's instead of each cell into every
+    // ancestor pair.
     for (int axis = 0; axis < 2; ++axis) {
-        AxisTree &t = mAxes[axis];
-        for (Node &n : t.nodes) {
-            if (n.children.isEmpty())
-                continue;
-            const QList<int> &rank = mBase.dimensions()[t.dims[n.depth]].rank;
-            std::sort(n.children.begin(), n.children.end(),
-                      [&](int a, int b) { return rank[t.nodes[a].member] < rank[t.nodes[b].member]; });
+        const QList<Node> &nodes = mAxes[axis].nodes;
+        qsizetype begin = 0;
+        qsizetype end = mSlotRow.size();
+        while (begin < end) {
+            for (qsizetype s = begin; s < end; ++s) {
+                const int row = mSlotRow[s];
+                const int column = mSlotColumn[s];
+                const int node = axis == 0 ? row : column;
+                if (node == 0)
+                    continue;
+                const int parent = nodes[node].parent;
+                const qsizetype at = axis == 0 ? slotFor(parent, column, added) : slotFor(row, parent, added);
+                const CubeAccumulator *from = mSlots.constData() + s * measures;
+                CubeAccumulator *to = mSlots.data() + at;
+                for (int m = 0; m < measures; ++m)
+                    to[m].merge(from[m]);
+            }
+            begin = end;
+            end = mSlotRow.size();
         }
     }
     relayout();
@@ -331,10 +358,10 @@ QStringList CubeEngine::captions(Axis axis, const Line &line) const
 
 const CubeAccumulator *CubeEngine::slot(int rowNode, int columnNode) const
 {
-    const auto it = mSlotIndex.constFind(pairKey(rowNode, columnNode));
-    if (it == mSlotIndex.constEnd())
+    const int at = mSlotIndex.find(CubeIndex::pair(rowNode, columnNode));
+    if (at < 0)
         return nullptr;
-    return mSlots.constData() + qsizetype(it.value()) * mBase.measureCount();
+    return mSlots.constData() + qsizetype(at) * mBase.measureCount();
 }
 
 std::optional<Decimal> CubeEngine::value(int rowNode, int columnNode, int measure) const

@@ -34,6 +34,7 @@
 #include "common/dictionary/AnalysisDef.h"
 #include "runners/CubeBase.h"
 #include "runners/CubeFormula.h"
+#include "runners/CubeIndex.h"
 
 #include <QHash>
 #include <QSet>
@@ -138,11 +139,16 @@ private:
     {
         QList<int> dims;
         QList<Node> nodes;
-        QHash<quint64, int> childIndex;
+        // (parent node, member) -> child node.
+        CubeIndex::PairMap childIndex;
     };
 
     int dimensionIndex(const QString &campo) const;
     void rollUp();
+    // The leaf node of every base cell on `axis`, the axis's tree built.
+    QList<int> buildAxis(int axis);
+    // The slot of (row node, column node), made empty when new.
+    qsizetype slotFor(int rowNode, int columnNode, bool &added);
     void relayout();
     void flatten(Axis axis, int node, QList<Line> &out) const;
     QString pathKey(Axis axis, int node) const;
@@ -157,7 +163,11 @@ private:
     std::array<QSet<QString>, 2> mExpanded;
     std::array<QList<Line>, 2> mLines;
     QList<DataColumn> mColumns;
-    QHash<quint64, int> mSlotIndex;
+    // Every (row node, column node) with cells under it: its accumulators,
+    // a measure's each, at slot x measures.
+    CubeIndex::PairMap mSlotIndex;
+    QList<int> mSlotRow;
+    QList<int> mSlotColumn;
     QList<CubeAccumulator> mSlots;
     QHash<QString, Widths> mWidths;
 };

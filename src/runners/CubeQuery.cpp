@@ -99,6 +99,21 @@ bool CubeQuery::isQuery(const QString &statement)
     return word.match(rest).hasMatch();
 }
 
+CubeQuery::Aggregates CubeQuery::aggregatesOf(const MeasureDef &measure)
+{
+    // The count always: it tells an empty cell, and averages divide by it.
+    switch (measure.tipoMedida) {
+    case 2:
+        return {false, true, false};
+    case 3:
+        return {false, false, true};
+    case 5:
+        return {false, false, false};
+    default:
+        return {true, false, false};
+    }
+}
+
 QString CubeQuery::wrapped(const QString &last, const QList<DimensionDef> &dimensions,
                            const QList<MeasureDef> &measures, const SqlDialect &dialect)
 {
@@ -111,9 +126,10 @@ QString CubeQuery::wrapped(const QString &last, const QList<DimensionDef> &dimen
         QString expression = d.campo;
         if (CubeGrouping::isDate(d.tipoDimensao)) {
             expression = dialect.periodStart(CubeGrouping::period(d.tipoDimensao), d.campo);
-            checks << QStringLiteral("MAX(CASE WHEN %1 IS NOT NULL AND %2 IS NULL THEN 1 ELSE 0 END) AS B%3")
-                          .arg(d.campo, expression)
-                          .arg(i);
+            // A value that is no date has no period: it falls in the NULL
+            // member, where a count of the values gives it away without a
+            // second pass of the period's function over every row.
+            checks << QStringLiteral("COUNT(%1) AS B%2").arg(d.campo).arg(i);
         }
         select << QStringLiteral("%1 AS D%2").arg(expression).arg(i);
         group << expression;
@@ -121,10 +137,15 @@ QString CubeQuery::wrapped(const QString &last, const QList<DimensionDef> &dimen
     for (qsizetype j = 0; j < measures.size(); ++j) {
         const QString &m = measures[j].campo;
         SqlName::require(m, dialect, SqlName::Form::Plain, badName());
-        select << QStringLiteral("%1 AS S%2, COUNT(%3) AS C%2, MIN(%3) AS N%2, MAX(%3) AS X%2")
-                      .arg(dialect.exactSum(m))
-                      .arg(j)
-                      .arg(m);
+        // Only what the measure's aggregate reads travels.
+        const Aggregates a = aggregatesOf(measures[j]);
+        select << QStringLiteral("COUNT(%1) AS C%2").arg(m).arg(j);
+        if (a.sum)
+            select << QStringLiteral("%1 AS S%2").arg(dialect.exactSum(m)).arg(j);
+        if (a.min)
+            select << QStringLiteral("MIN(%1) AS N%2").arg(m).arg(j);
+        if (a.max)
+            select << QStringLiteral("MAX(%1) AS X%2").arg(m).arg(j);
     }
     select << QStringLiteral("COUNT(*) AS R");
     select << checks;
@@ -175,32 +196,46 @@ CubeQuery::Result CubeQuery::fetch(RunnerSession &session, const CubeDef &cube, 
                     CubeBase base(dimensionData(cube.dimensions), fieldsOf(measures));
                     QList<int> ids(dims);
                     QList<int> badDates;
+                    // The columns, in the wrapped form's order.
+                    QList<Aggregates> asked;
+                    int rowsColumn = dims;
+                    for (const MeasureDef &m : measures) {
+                        asked << aggregatesOf(m);
+                        rowsColumn += 1 + int(asked.last().sum) + int(asked.last().min) + int(asked.last().max);
+                    }
                     while (cursor->next()) {
-                        const qint64 rows = cursor->value(dims + 4 * ms).toLongLong();
+                        const qint64 rows = cursor->value(rowsColumn).toLongLong();
                         if (rows == 0)
                             continue;
+                        int check = rowsColumn + 1;
                         for (int i = 0; i < dims; ++i) {
-                            const std::optional<QVariant> m =
-                                memberOf(cube.dimensions[i].tipoDimensao, cursor->value(i), true);
+                            const QVariant value = cursor->value(i);
+                            if (CubeGrouping::isDate(cube.dimensions[i].tipoDimensao)) {
+                                // Values in the NULL member: not dates.
+                                if ((!value.isValid() || value.isNull()) && cursor->value(check).toLongLong() != 0
+                                    && !badDates.contains(i))
+                                    badDates << i;
+                                ++check;
+                            }
+                            const std::optional<QVariant> m = memberOf(cube.dimensions[i].tipoDimensao, value, true);
                             ids[i] = base.member(i, m.value_or(QVariant()));
                         }
                         CubeAccumulator *acc = base.cell(ids, rows);
+                        int column = dims;
                         for (int j = 0; j < ms; ++j) {
                             CubeAccumulator a;
-                            a.count = cursor->value(dims + 4 * j + 1).toLongLong();
-                            if (a.count > 0) {
-                                a.sum = decimalOf(cursor->value(dims + 4 * j)).value_or(Decimal());
-                                a.min = decimalOf(cursor->value(dims + 4 * j + 2)).value_or(Decimal());
-                                a.max = decimalOf(cursor->value(dims + 4 * j + 3)).value_or(Decimal());
-                            }
+                            a.count = cursor->value(column++).toLongLong();
+                            const auto read = [&](bool wanted, Decimal &into) {
+                                if (!wanted)
+                                    return;
+                                if (a.count > 0)
+                                    into = decimalOf(cursor->value(column)).value_or(Decimal());
+                                ++column;
+                            };
+                            read(asked[j].sum, a.sum);
+                            read(asked[j].min, a.min);
+                            read(asked[j].max, a.max);
                             acc[j].merge(a);
-                        }
-                        int check = dims + 4 * ms + 1;
-                        for (int i = 0; i < dims; ++i) {
-                            if (!CubeGrouping::isDate(cube.dimensions[i].tipoDimensao))
-                                continue;
-                            if (cursor->value(check++).toLongLong() != 0 && !badDates.contains(i))
-                                badDates << i;
                         }
                     }
                     std::sort(badDates.begin(), badDates.end());

@@ -4,10 +4,12 @@
 // statements of the text run first, as the statement runner runs every
 // text, and the last one is wrapped as
 //   SELECT <each dimension, a date one through its period>,
-//          <exact sum>, COUNT, MIN, MAX of each measure, COUNT(*)
+//          COUNT of each measure, and its exact sum, MIN or MAX as its
+//          aggregate reads, COUNT(*), COUNT of each date dimension
 //   FROM (<last statement>) GROUP BY <the same>
 // so that only the base cells travel. The periods come from the dialect,
-// so both backends give the same members.
+// so both backends give the same members. Accumulators a measure's
+// aggregate does not read stay zero in the base cells.
 //
 // Promises:
 // - When the last statement is not a query, or its wrapped form fails, the
@@ -42,6 +44,14 @@ public:
 
     // The measures that accumulate: those without a formula.
     static QList<MeasureDef> baseMeasures(const CubeDef &cube);
+    // What the database sums or compares for a measure (its count always).
+    struct Aggregates
+    {
+        bool sum = false;
+        bool min = false;
+        bool max = false;
+    };
+    static Aggregates aggregatesOf(const MeasureDef &measure);
     // Whether `statement` reads rows (its first word SELECT or WITH).
     static bool isQuery(const QString &statement);
     // The wrapped form of `last` (see the class head).

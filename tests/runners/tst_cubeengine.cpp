@@ -29,6 +29,7 @@ private Q_SLOTS:
     void datePeriods();
     void aggregates();
     void missingColumnsAndFallbackAreNamed();
+    void datesThatAreNotDates();
     void formulas_data();
     void formulas();
     void views();
@@ -302,6 +303,53 @@ void TestCubeEngine::missingColumnsAndFallbackAreNamed()
     } catch (const UserError &failure) {
         QVERIFY2(failure.message().contains(QStringLiteral(" Log SQL:")), qPrintable(failure.message()));
     }
+}
+
+void TestCubeEngine::datesThatAreNotDates()
+{
+    PER_BACKEND(env, environments);
+    Connection &d = *env->session.dicionario;
+    // Texts grouped by month: the dimension is left out and named, the rest
+    // builds, whether the server grouped (SQLite) or the program did
+    // (PostgreSQL refuses the period of a text).
+    const QString c = QStringLiteral("TEXTO");
+    SampleCubes::cube(d, c, QStringLiteral("Texto"), QStringLiteral("SELECT REGIAO, LOJA, VALOR FROM CUBO_VENDAS"));
+    SampleCubes::dimension(d, c, 1, QStringLiteral("REGIAO"), QStringLiteral("Região"));
+    SampleCubes::dimension(d, c, 2, QStringLiteral("LOJA"), QStringLiteral("Loja"), 4);
+    SampleCubes::measure(d, c, 1, QStringLiteral("VALOR"), QStringLiteral("Valor"), 1);
+    CubeDef def;
+    CubeQuery::Result r = env->fetch(c, CubeQuery::Mode::Wrapped, &def);
+    QCOMPARE(r.messages, QStringList{QStringLiteral("A Dimensão Loja do Cubo TEXTO Agrupa Datas, Mas a Coluna Não "
+                                                    "Contém Datas...")});
+    QCOMPARE(r.base.dimensionCount(), 1);
+    CubeEngine e(def, std::move(r.base));
+    e.setFields({QStringLiteral("REGIAO")}, {});
+    QCOMPARE(at(e, {QStringLiteral("N")}, 0), QStringLiteral("8.25"));
+
+    // A NULL date is a member of its own, no fault; a sum asks the server
+    // for no minimum or maximum.
+    env->session.dados->execute(QStringLiteral("DELETE FROM CUBO_DATAS"));
+    for (const QVariant &when : {QVariant(),
+                                 QVariant(QDateTime(QDate(2024, 3, 5), QTime(10, 0)))})
+        env->session.dados->execute(QStringLiteral("INSERT INTO CUBO_DATAS (DATA, VALOR) VALUES (:D, 2)"),
+                                    {{QStringLiteral("D"), when}});
+    const QString n = QStringLiteral("NULAS");
+    SampleCubes::cube(d, n, QStringLiteral("Nulas"), QStringLiteral("SELECT DATA, VALOR FROM CUBO_DATAS"));
+    SampleCubes::dimension(d, n, 1, QStringLiteral("DATA"), QStringLiteral("Mês"), 4);
+    SampleCubes::measure(d, n, 1, QStringLiteral("VALOR"), QStringLiteral("Valor"), 1);
+    for (CubeQuery::Mode mode : kModes) {
+        const CubeQuery::Result nulls = env->fetch(n, mode);
+        QCOMPARE(nulls.fallback, mode == CubeQuery::Mode::Raw);
+        QCOMPARE(nulls.messages, QStringList());
+        QCOMPARE(nulls.base.dimensions()[0].labels, (QStringList{QString(), QStringLiteral("03/2024")}));
+    }
+    env->session.executionLog.flush();
+    const QString sent = env->session.dados
+                             ->selectValue(QStringLiteral("SELECT SQL FROM QMZ_LOG_DADOS.EXECUCOES_SQL WHERE TIPO = 'B' "
+                                                          "AND FUNCAO = 'NULAS' ORDER BY REGISTRO"))
+                             .toString();
+    QVERIFY2(sent.contains(QStringLiteral("GROUP BY")), qPrintable(sent));
+    QVERIFY2(!sent.contains(QStringLiteral("MIN(")) && !sent.contains(QStringLiteral("MAX(")), qPrintable(sent));
 }
 
 void TestCubeEngine::formulas_data()

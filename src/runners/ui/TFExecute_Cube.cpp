@@ -213,13 +213,9 @@ void TFExecute_Cube::SpeedButton7Click()
     // A formula that does not parse stops here, before the grid changes.
     auto engine = std::make_unique<CubeEngine>(mDef, std::move(result.base));
     Connection &dictionary = *session().session().dicionario;
-    const QStringList rows = CubeLayout::readRows(dictionary, mDef.cubo, userId());
-    // A row naming a dimension no longer there is skipped.
-    QStringList placed;
-    for (const QString &campo : rows) {
-        if (engine->moveDimension(campo, CubeEngine::Area::Rows))
-            placed << campo;
-    }
+    // A row naming a dimension no longer there is skipped; the rows are
+    // placed at once, so the base is rolled up once for them.
+    engine->setFields(CubeLayout::readRows(dictionary, mDef.cubo, userId()), {});
     const QHash<QString, CubeEngine::Widths> widths = CubeLayout::readWidths(dictionary, mDef.cubo, userId());
     for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
         bool known = false;
