@@ -85,6 +85,42 @@ bool DisplayFormat::isNumber(const QVariant &value)
 
 namespace {
 
+// "dd/MM/yyyy", with " HH:mm:ss" when the time is not midnight, written by
+// hand: grids and exports show every date cell this way, and Qt's format
+// parser costs more than the rest of the cell.
+QString displayDateTime(const QDateTime &dt)
+{
+    const QDate date = dt.date();
+    const QTime time = dt.time();
+    if (!dt.isValid() || date.year() < 1 || date.year() > 9999)
+        return time == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
+                                   : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    const bool withTime = time != QTime(0, 0);
+    QString text(withTime ? 19 : 10, Qt::Uninitialized);
+    QChar *at = text.data();
+    const auto put = [&at](int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k) {
+            at[k] = QLatin1Char(char('0' + value % 10));
+            value /= 10;
+        }
+        at += digits;
+    };
+    put(date.day(), 2);
+    *at++ = QLatin1Char('/');
+    put(date.month(), 2);
+    *at++ = QLatin1Char('/');
+    put(date.year(), 4);
+    if (withTime) {
+        *at++ = QLatin1Char(' ');
+        put(time.hour(), 2);
+        *at++ = QLatin1Char(':');
+        put(time.minute(), 2);
+        *at++ = QLatin1Char(':');
+        put(time.second(), 2);
+    }
+    return text;
+}
+
 QString digitsOf(const Decimal &absolute, const DisplayFormat::Section &s)
 {
     const int places = s.decimalZeros + s.decimalHashes;
@@ -320,10 +356,9 @@ QString DisplayFormat::value(const QVariant &value, const QString &format)
         // number format left on a date column is ignored. Delphi's "mm"
         // after a day is the month.
         static const QRegularExpression dateLetters(QStringLiteral("[dMy]"));
-        if (format.contains(dateLetters))
+        if (!format.isEmpty() && format.contains(dateLetters))
             return dt.toString(QString(format).replace(QStringLiteral("mm/"), QStringLiteral("MM/")));
-        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
-                                        : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        return displayDateTime(dt);
     }
     case QMetaType::QString:
     case QMetaType::QByteArray:

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void malformedReturnsRefused_data();
     void malformedReturnsRefused();
     void layoutsByName();
+    void plainTexts_data();
+    void plainTexts();
 };
 
 namespace {
@@ -290,6 +292,25 @@ void TestBankFiles::layoutsByName()
     } catch (const UserError &e) {
         QCOMPARE(e.message(), QStringLiteral("Layout de arquivo bancário desconhecido: \"CNAB400\" (conhecidos: CNAB240)."));
     }
+}
+
+void TestBankFiles::plainTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("portuguese") << QStringLiteral("Conceição Araújo, Ávila à Êxito ñ ü")
+                                << QStringLiteral("CONCEICAO ARAUJO, AVILA A EXITO N U");
+    QTest::newRow("sharp s widens") << QStringLiteral("Straße") << QStringLiteral("STRASSE");
+    QTest::newRow("no base letter") << QStringLiteral("1ª Æ Ø ×\t") << QStringLiteral("1        ");
+    QTest::newRow("y with diaeresis") << QStringLiteral("ÿ") << QStringLiteral("Y");
+    QTest::newRow("beyond latin-1") << QStringLiteral("Łódź e\u0301 ő €") << QStringLiteral(" ODZ E O  ");
+}
+
+void TestBankFiles::plainTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    QCOMPARE(Cnab240::plainText(text), plain);
 }
 
 QTEST_GUILESS_MAIN(TestBankFiles)

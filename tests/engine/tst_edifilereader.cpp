@@ -27,15 +27,15 @@ public:
         mTable = type.tabelaDestino;
         mRow = defaults.value(mTable);
     }
-    bool hasField(const QString &field) const override { return defaults.value(mTable).contains(field); }
-    bool holdsValue(const QString &field) const override
+    bool hasField(const EdiImportField &field) const override { return defaults.value(mTable).contains(field.campo); }
+    bool holdsValue(const EdiImportField &field) const override
     {
-        const QVariant v = mRow.value(field);
-        if (floating.contains(field))
+        const QVariant v = mRow.value(field.campo);
+        if (floating.contains(field.campo))
             return v.isValid() && !v.value<Decimal>().isZero();
         return !v.toString().isEmpty();
     }
-    void assign(const QString &field, const QVariant &value) override { mRow.insert(field, value); }
+    void assign(const EdiImportField &field, const QVariant &value) override { mRow.insert(field.campo, value); }
     void endRow() override
     {
         if (mTable == failOnTable)

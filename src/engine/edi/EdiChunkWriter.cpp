@@ -17,35 +17,37 @@ EdiChunkWriter::EdiChunkWriter(Connection &data, const EdiImportLayout &layout, 
 {
 }
 
-const QString &EdiChunkWriter::insertText(const QString &table, const QStringList &columns)
+const EdiChunkWriter::Shape *EdiChunkWriter::shapeOf(const QString &table, const QStringList &columns)
 {
-    // Lines of one record type come in runs: the last row's text serves
+    // Lines of one record type come in runs: the last row's shape serves
     // without building its key again.
-    if (mLastText && table == mLastTable && columns == mLastColumns)
-        return *mLastText;
-    mLastTable = table;
-    mLastColumns = columns;
-    const QString shape = table + QLatin1Char('(') + columns.join(QLatin1Char(',')) + QLatin1Char(')');
-    auto text = mInsertTexts.constFind(shape);
-    if (text == mInsertTexts.constEnd()) {
+    if (mLastShape && table == mLastShape->table && columns == mLastShape->columns)
+        return mLastShape;
+    const QString key = table + QLatin1Char('(') + columns.join(QLatin1Char(',')) + QLatin1Char(')');
+    const Shape *&found = mShapeByKey[key];
+    if (!found) {
+        auto shape = std::make_unique<Shape>();
+        shape->table = table;
+        shape->columns = columns;
         QStringList marks;
         for (qsizetype i = 1; i <= columns.size(); ++i)
             marks.append(mData.dialect().placeholder(int(i)));
-        const QString sql = columns.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        text = mInsertTexts.insert(shape, sql);
+        shape->insert = columns.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        found = shape.get();
+        mShapes.push_back(std::move(shape));
     }
-    mLastText = &*text;
-    return *text;
+    mLastShape = found;
+    return found;
 }
 
 void EdiChunkWriter::add(const EdiImportRecordType &type, const QString &table, const QStringList &columns,
                          QVariantList values)
 {
-    mPending.append({insertText(table, columns), std::move(values)});
-    mPendingTypes.append(&type);
+    mPendingRows.push_back({shapeOf(table, columns), &type});
+    mPending.append(std::move(values));
     if (mPending.size() >= mChunkSize)
         flush();
 }
@@ -57,29 +59,38 @@ void EdiChunkWriter::flush()
     bool written = false;
     try {
         Savepoint chunk(mData);
-        mData.executePositionalBatch(mPending);
+        QList<Connection::PositionalStatement> statements;
+        statements.reserve(mPending.size());
+        for (qsizetype i = 0; i < mPending.size(); ++i)
+            statements.append({mPendingRows[size_t(i)].shape->insert, mPending[i]});
+        mData.executePositionalBatch(statements);
         chunk.commit();
         written = true;
     } catch (const DatabaseError &e) {
         if (!ediChunkMayBeReplayed(e))
             throw;
     }
-    if (written) {
+    if (written)
         mStored += int(mPending.size());
-    } else {
-        for (qsizetype i = 0; i < mPending.size(); ++i) {
-            try {
-                Savepoint one(mData);
-                mData.queryPositional(mPending[i].sql, mPending[i].values);
-                one.commit();
-                ++mStored;
-            } catch (const DatabaseError &e) {
-                if (!ediChunkMayBeReplayed(e))
-                    throw;
-                mErrors.append(EdiFileReader::storeError(mLayout, *mPendingTypes[i]));
-            }
+    else
+        replayRowByRow();
+    mPending.clear();
+    mPendingRows.clear();
+}
+
+void EdiChunkWriter::replayRowByRow()
+{
+    for (qsizetype i = 0; i < mPending.size(); ++i) {
+        const PendingRow &row = mPendingRows[size_t(i)];
+        try {
+            Savepoint one(mData);
+            mData.queryPositional(row.shape->insert, mPending[i]);
+            one.commit();
+            ++mStored;
+        } catch (const DatabaseError &e) {
+            if (!ediChunkMayBeReplayed(e))
+                throw;
+            mErrors.append(EdiFileReader::storeError(mLayout, *row.type));
         }
     }
-    mPending.clear();
-    mPendingTypes.clear();
 }

@@ -16,6 +16,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+#include <vector>
+
 struct EdiImportLayout;
 struct EdiImportRecordType;
 
@@ -27,23 +30,39 @@ public:
 
     // One row of `type` into `table`; NULL values may be left out of
     // `columns` so that the table's defaults apply. Sends a chunk when full.
+    // A caller that passes the same `columns` list again (shared, not a
+    // copy made anew) spares the writer comparing its names.
     void add(const EdiImportRecordType &type, const QString &table, const QStringList &columns, QVariantList values);
     // Sends what is waiting.
     void flush();
     int rowsStored() const { return mStored; }
 
 private:
-    const QString &insertText(const QString &table, const QStringList &columns);
+    // A table and the columns its rows give, with the insert of one row
+    // that the replay runs.
+    struct Shape
+    {
+        QString table;
+        QStringList columns;
+        QString insert;
+    };
+    const Shape *shapeOf(const QString &table, const QStringList &columns);
+    void replayRowByRow();
 
     Connection &mData;
     const EdiImportLayout &mLayout;
     QStringList &mErrors;
     int mChunkSize;
-    QHash<QString, QString> mInsertTexts;
-    QString mLastTable;
-    QStringList mLastColumns;
-    const QString *mLastText = nullptr;
-    QList<Connection::PositionalStatement> mPending;
-    QList<const EdiImportRecordType *> mPendingTypes;
+    // Owned here, so the rows waiting keep their address.
+    std::vector<std::unique_ptr<Shape>> mShapes;
+    QHash<QString, const Shape *> mShapeByKey;
+    const Shape *mLastShape = nullptr;
+    QList<QVariantList> mPending;
+    struct PendingRow
+    {
+        const Shape *shape;
+        const EdiImportRecordType *type;
+    };
+    std::vector<PendingRow> mPendingRows;
     int mStored = 0;
 };

@@ -115,7 +115,7 @@ void EdiExportRun::exportRow(const EdiExportLayout &layout, const RowSet &source
         for (int r = 0; r < count; ++r) {
             if (rowProgress && r % kEdiExportProgressRows == 0)
                 rowProgress(r, count);
-            bytes += writer->bytes(writer->line(*type, rows, r));
+            writer->appendBytes(bytes, writer->line(*type, rows, r));
         }
         if (rowProgress)
             rowProgress(count, count);

@@ -12,14 +12,33 @@
 namespace {
 
 // Delphi's Copy: 1-based, a start below 1 read as 1, clipped to the line.
-QString ediCopy(const QString &line, int position, int length)
+QStringView ediCopy(QStringView line, int position, int length)
 {
     if (length <= 0)
         return {};
     const qsizetype from = std::max(position, 1) - 1;
     if (from >= line.size())
         return {};
-    return line.mid(from, length);
+    return line.sliced(from, std::min<qsizetype>(length, line.size() - from));
+}
+
+bool ediIsBlank(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Two or four ASCII digits as their number; -1 for anything else.
+int ediDigits(QStringView text, qsizetype size)
+{
+    if (text.size() != size)
+        return -1;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
 }
 
 // The text a number field shows once stored: the shortest pt_BR form, as
@@ -45,11 +64,18 @@ struct EdiNumberRead
 // "N": "." read as the decimal comma, a leading "0" before a bare ",", the
 // text divided by 10^DECIMAIS exactly. Throws UserError for a text that is
 // no number.
-EdiNumberRead readEdiNumber(QString text, int decimais)
+EdiNumberRead readEdiNumber(QStringView text, int decimais)
 {
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    if (text.startsWith(QLatin1Char(',')))
-        text.prepend(QLatin1Char('0'));
+    // Most numbers hold neither a point nor a leading comma: read as they
+    // stand, without a copy.
+    QString edited;
+    if (text.contains(QLatin1Char('.')) || text.startsWith(QLatin1Char(','))) {
+        edited = text.toString();
+        edited.replace(QLatin1Char('.'), QLatin1Char(','));
+        if (edited.startsWith(QLatin1Char(',')))
+            edited.prepend(QLatin1Char('0'));
+        text = edited;
+    }
     if (decimais < 0 || decimais > 4)
         return {};
     const std::optional<Decimal> read = Decimal::parseBrazilian(text);
@@ -70,30 +96,39 @@ const EdiImportRecordType *EdiFileReader::recordTypeOf(const QString &line)
     if (!mCurrentType)
         mCurrentType = &mLayout.recordTypes.first();
 
-    QString type;
+    QStringView first;
     if (p[0].posicao > 0 && p[0].tamanho > 0)
-        type = ediCopy(line, p[0].posicao, p[0].tamanho);
+        first = ediCopy(line, p[0].posicao, p[0].tamanho);
+    // The code is the first segment as it stands unless the pairs after it
+    // add to it.
+    QString composed;
     if (mKind == Kind::Window && p[1].posicao > 0 && p[1].tamanho > 0) {
-        if (type == QLatin1String("1") || type == QLatin1String("2") || type == QLatin1String("4")) {
-            type += ediCopy(line, p[1].posicao, p[1].tamanho);
-        } else if (type == QLatin1String("3")) {
+        if (first == QLatin1String("1") || first == QLatin1String("2") || first == QLatin1String("4")) {
+            composed = first.toString();
+            composed += ediCopy(line, p[1].posicao, p[1].tamanho);
+        } else if (first == QLatin1String("3")) {
             // Positions 3 and 4 are taken as they stand, set or not.
-            const QString c3 = ediCopy(line, p[2].posicao, p[2].tamanho);
-            const QString c4 = ediCopy(line, p[3].posicao, p[3].tamanho);
-            type += c3;
+            const QStringView c3 = ediCopy(line, p[2].posicao, p[2].tamanho);
+            const QStringView c4 = ediCopy(line, p[3].posicao, p[3].tamanho);
+            composed = first.toString();
+            composed += c3;
             if (c3 == QLatin1String("Y") || c3 == QLatin1String("W") || c3 == QLatin1String("J"))
-                type += c4;
+                composed += c4;
             else if (c3 == QLatin1String("I") && c4 == QLatin1String("11"))
-                type += c4;
+                composed += c4;
         }
     }
+    const QStringView type = composed.isNull() ? first : QStringView(composed);
     if (type.isEmpty())
         return mCurrentType;
     const EdiImportRecordType *found = mLayout.recordType(type);
     // A code one character longer than its layout says: the character right
     // after the first segment completes it.
-    if (!found && mKind == Kind::Window)
-        found = mLayout.recordType(type + ediCopy(line, p[0].posicao + p[0].tamanho, 1));
+    if (!found && mKind == Kind::Window) {
+        QString longer = type.toString();
+        longer += ediCopy(line, p[0].posicao + p[0].tamanho, 1);
+        found = mLayout.recordType(longer);
+    }
     if (found)
         mCurrentType = found;
     return found;
@@ -122,7 +157,7 @@ void EdiFileReader::read(const QByteArray &bytes, EdiRowSink &sink, const std::f
             mCancelled = true;
             return;
         }
-        if (line.trimmed().isEmpty())
+        if (ediIsBlank(line))
             continue;
         if (mLineObserver)
             mLineObserver(mKey, line);
@@ -154,7 +189,7 @@ void EdiFileReader::readLine(const QString &line, const EdiImportRecordType &typ
             }
             if (!fixed && !delimited)
                 continue;
-            if (!sink.hasField(field.campo)) {
+            if (!sink.hasField(field)) {
                 if (mKind == Kind::Window)
                     throw UserError(QStringLiteral("Campos %1 do EDI Não Encontrado na Tabela ou Formulário Destino")
                                         .arg(field.campo));
@@ -164,11 +199,11 @@ void EdiFileReader::readLine(const QString &line, const EdiImportRecordType &typ
                 continue;
             }
             if (fixed) {
-                if (sink.holdsValue(field.campo))
+                if (sink.holdsValue(field))
                     continue;
                 readField(field, type, line, ediCopy(line, field.posicao, field.tamanho), sink);
             } else {
-                readField(field, type, line, piece < pieces.size() ? pieces[piece] : QString(), sink);
+                readField(field, type, line, piece < pieces.size() ? QStringView(pieces[piece]) : QStringView(), sink);
                 ++piece;
             }
         }
@@ -186,45 +221,42 @@ void EdiFileReader::readLine(const QString &line, const EdiImportRecordType &typ
 }
 
 void EdiFileReader::readField(const EdiImportField &field, const EdiImportRecordType &type, const QString &line,
-                              const QString &piece, EdiRowSink &sink)
+                              QStringView piece, EdiRowSink &sink)
 {
     const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
-    QString text = piece;
-    // The text the markers see: for a number the text with its points read
-    // as commas, or in a delimited layout the stored number's text.
-    QString markerText = text.trimmed();
+    const QStringView trimmed = piece.trimmed();
+    // Only a field with a marker needs the text the markers see: for a
+    // number the text with its points read as commas, or in a delimited
+    // layout the stored number's text.
+    const bool marked = !field.padrao.isEmpty();
+    QString markerText = marked ? trimmed.toString() : QString();
     try {
         if (field.tipo == QLatin1String("N")) {
-            if (!markerText.isEmpty()) {
-                markerText.replace(QLatin1Char('.'), QLatin1Char(','));
-                const EdiNumberRead number = readEdiNumber(text.trimmed(), field.decimais);
+            if (!trimmed.isEmpty()) {
+                if (marked)
+                    markerText.replace(QLatin1Char('.'), QLatin1Char(','));
+                const EdiNumberRead number = readEdiNumber(trimmed, field.decimais);
                 if (number.assigns) {
-                    sink.assign(field.campo, QVariant::fromValue(number.value));
-                    if (delimited)
+                    sink.assign(field, QVariant::fromValue(number.value));
+                    if (delimited && marked)
                         markerText = storedNumberText(number.value);
                 }
             }
         } else if (field.tipo == QLatin1String("A")) {
-            if (!markerText.isEmpty())
-                sink.assign(field.campo, markerText);
+            if (!trimmed.isEmpty())
+                sink.assign(field, marked ? markerText : trimmed.toString());
         } else if (field.tipo == QLatin1String("I") && !delimited) {
-            const QString day = ediCopy(text, 7, 2), month = ediCopy(text, 5, 2), year = ediCopy(text, 1, 4);
-            const QString dmy = day + QLatin1Char('/') + month + QLatin1Char('/') + year;
             // Read by hand: a date parser per field is most of a large
             // file's reading time.
-            const auto digits = [](const QString &piece, qsizetype size) {
-                return piece.size() == size && std::all_of(piece.begin(), piece.end(), [](QChar c) {
-                           return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-                       });
-            };
-            const QDate date = digits(day, 2) && digits(month, 2) && digits(year, 4)
-                                   ? QDate(year.toInt(), month.toInt(), day.toInt())
-                                   : QDate();
+            const QStringView day = ediCopy(piece, 7, 2), month = ediCopy(piece, 5, 2), year = ediCopy(piece, 1, 4);
+            const int d = ediDigits(day, 2), m = ediDigits(month, 2), y = ediDigits(year, 4);
+            const QDate date = d >= 0 && m >= 0 && y >= 0 ? QDate(y, m, d) : QDate();
             if (!date.isValid())
-                throw UserError(QStringLiteral("'%1' is not a valid date").arg(dmy));
-            sink.assign(field.campo, date);
+                throw UserError(QStringLiteral("'%1/%2/%3' is not a valid date").arg(day, month, year));
+            sink.assign(field, date);
         }
-        applyMarker(field, markerText, sink);
+        if (marked)
+            applyMarker(field, markerText, sink);
     } catch (const UserError &) {
         mErrors.append(fieldError(field, type, line));
     }
@@ -238,18 +270,18 @@ void EdiFileReader::applyMarker(const EdiImportField &field, const QString &mark
         if (!markerText.isEmpty())
             mKey = markerText;
     } else if (marker == QLatin1String("=CHAVE")) {
-        sink.assign(field.campo, mKey);
+        sink.assign(field, mKey);
     } else if (marker == QLatin1String("[SEQUENCIA]")) {
-        sink.assign(field.campo, QString::number(++mSequence));
+        sink.assign(field, QString::number(++mSequence));
     } else if (marker == QLatin1String("=SEQUENCIA")) {
-        sink.assign(field.campo, QString::number(mSequence));
+        sink.assign(field, QString::number(mSequence));
     } else if (delimited && marker == QLatin1String("[ORDEM]")) {
         if (markerText != mGroup) {
             mOrder = 0;
             mGroup = markerText;
         }
     } else if (delimited && marker == QLatin1String("=ORDEM")) {
-        sink.assign(field.campo, QString::number(++mOrder));
+        sink.assign(field, QString::number(++mOrder));
     }
 }
 
@@ -263,6 +295,6 @@ QString EdiFileReader::fieldError(const EdiImportField &field, const EdiImportRe
     return QStringLiteral("Erro no processamento do EDI\nEDI:%1-%2\nTipo Registro:%3\nCampo:%4\nConteudo:%5\n"
                           "Posição:%6 Tamanho:%7")
         .arg(mLayout.edi, mLayout.descricao, type.tipoRegistro, field.campo,
-             ediCopy(line, field.posicao, field.tamanho), QString::number(field.posicao),
+             ediCopy(line, field.posicao, field.tamanho).toString(), QString::number(field.posicao),
              QString::number(field.tamanho));
 }

@@ -64,7 +64,7 @@ private:
     void readLine(const QString &line, const EdiImportRecordType &type, EdiRowSink &sink,
                   const std::function<bool()> &cancelled);
     void readField(const EdiImportField &field, const EdiImportRecordType &type, const QString &line,
-                   const QString &piece, EdiRowSink &sink);
+                   QStringView piece, EdiRowSink &sink);
     void applyMarker(const EdiImportField &field, const QString &markerText, EdiRowSink &sink);
     QString fieldError(const EdiImportField &field, const EdiImportRecordType &type, const QString &line) const;
 

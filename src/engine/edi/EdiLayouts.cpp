@@ -187,7 +187,7 @@ QList<EdiExportLayout> readExportLayouts(Connection &c, const LayoutFilter &f)
 
 } // namespace
 
-const EdiImportRecordType *EdiImportLayout::recordType(const QString &code) const
+const EdiImportRecordType *EdiImportLayout::recordType(QStringView code) const
 {
     for (const EdiImportRecordType &t : recordTypes) {
         if (t.tipoRegistro == code)

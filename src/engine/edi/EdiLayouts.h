@@ -68,7 +68,7 @@ struct EdiImportLayout
     QList<EdiImportRecordType> recordTypes;
 
     // The record type whose code is `code` exactly; nullptr when none.
-    const EdiImportRecordType *recordType(const QString &code) const;
+    const EdiImportRecordType *recordType(QStringView code) const;
 };
 
 struct EdiExportField

@@ -6,6 +6,8 @@
 #include "common/db/Cursor.h"
 #include "common/install/PasswordDigest.h"
 
+#include <algorithm>
+
 namespace {
 
 // A value written with a decimal part: a binary floating value, or a decimal
@@ -28,6 +30,13 @@ QString padded(const QString &text, int width)
     if (width <= 0)
         return {};
     return text.leftJustified(width, QLatin1Char(' '), true);
+}
+
+// Whether the code page may lack one of the text's characters: only a
+// text beyond ASCII needs to be asked.
+bool ediBeyondAscii(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
 }
 
 QString formattedNumber(const QVariant &value, const QString &format)
@@ -53,29 +62,60 @@ void EdiLineWriter::startFile()
     mLinesInFile = 0;
 }
 
+const std::vector<EdiLineWriter::FieldPlan> &EdiLineWriter::planFor(const EdiExportRecordType &type,
+                                                                     const QStringList &columns)
+{
+    // The rows of one query come one after another: their result's column
+    // list is the same list each time, compared without reading its names.
+    if (mPlanType == &type && mPlanColumns == columns)
+        return mPlan;
+    mPlanType = &type;
+    mPlanColumns = columns;
+    mPlan.clear();
+    for (const EdiExportField &field : type.fields) {
+        FieldPlan plan;
+        plan.campo = field.campo.toUpper();
+        if (plan.campo == QLatin1String("ORDEM")) {
+            plan.source = FieldPlan::Order;
+        } else if (plan.campo.startsWith(QLatin1String("[TIPO_"))) {
+            // "[TIPO_" + a code of up to four characters + "]".
+            plan.source = FieldPlan::TypeCount;
+            plan.typeCode = plan.campo.mid(6, 5);
+            plan.typeCode.chop(plan.typeCode.endsWith(QLatin1Char(']')) ? 1 : 0);
+        } else {
+            plan.column = int(columns.indexOf(plan.campo));
+            plan.source = plan.column >= 0 ? FieldPlan::Column : FieldPlan::Missing;
+        }
+        mPlan.push_back(std::move(plan));
+    }
+    return mPlan;
+}
+
 QString EdiLineWriter::line(const EdiExportRecordType &type, const RowSet &rows, qsizetype row)
 {
     const bool fixed = mLayout.tipo == int(EdiFileKind::FixedColumns);
     const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
+    const std::vector<FieldPlan> &plans = planFor(type, rows.columns());
     // A fixed line is its blank buffer of kLineColumns columns cut to the
     // highest one filled: it grows in blanks only as far as its fields go.
     QString text;
     int highest = 0;
     bool first = true;
-    for (const EdiExportField &field : type.fields) {
+    for (qsizetype f = 0; f < type.fields.size(); ++f) {
+        const EdiExportField &field = type.fields.at(f);
         if (!fixed && !delimited)
             break;
         QString value;
         bool read = true;
         try {
-            value = fieldText(field, rows, row);
+            value = fieldText(field, plans[size_t(f)], rows, row);
         } catch (const UserError &) {
             mLog.append(fieldError(field, type));
             read = false;
         }
         // The file is Windows-1252: a character it cannot hold goes as "?",
         // as a text file of that code page gets it, and is said.
-        if (toWindows1252(value).count('?') != value.count(QLatin1Char('?')))
+        if (ediBeyondAscii(value) && toWindows1252(value).count('?') != value.count(QLatin1Char('?')))
             mLog.append(QStringLiteral("Caractere Inválido Gravado como \"?\" no Campo %1 Registro %2")
                             .arg(field.campo, type.tipoRegistro));
         if (fixed) {
@@ -102,21 +142,17 @@ QString EdiLineWriter::line(const EdiExportRecordType &type, const RowSet &rows,
     return text;
 }
 
-QString EdiLineWriter::fieldText(const EdiExportField &field, const RowSet &rows, qsizetype row)
+QString EdiLineWriter::fieldText(const EdiExportField &field, const FieldPlan &plan, const RowSet &rows,
+                                 qsizetype row)
 {
-    const QString campo = field.campo.toUpper();
-    if (campo == QLatin1String("ORDEM"))
+    if (plan.source == FieldPlan::Order)
         return DisplayFormat::number(Decimal(++mOrder), field.formatacao);
-    if (campo.startsWith(QLatin1String("[TIPO_"))) {
-        // "[TIPO_" + a code of up to four characters + "]".
-        QString code = campo.mid(6, 5);
-        code.chop(code.endsWith(QLatin1Char(']')) ? 1 : 0);
-        return DisplayFormat::number(Decimal(mTypeCounts.value(code)), field.formatacao);
-    }
-
-    const int column = rows.columnIndex(campo);
-    if (column < 0)
-        throw UserError(QStringLiteral("no column %1").arg(campo));
+    if (plan.source == FieldPlan::TypeCount)
+        return DisplayFormat::number(Decimal(mTypeCounts.value(plan.typeCode)), field.formatacao);
+    if (plan.source == FieldPlan::Missing)
+        throw UserError(QStringLiteral("no column %1").arg(plan.campo));
+    const QString &campo = plan.campo;
+    const int column = plan.column;
     const QVariant value = rows.value(row, column);
     if (campo == QLatin1String("NUMERO") && value != mNumber) {
         mOrder = 0;
@@ -140,14 +176,30 @@ QString EdiLineWriter::fieldText(const EdiExportField &field, const RowSet &rows
 QByteArray EdiLineWriter::bytes(const QString &line)
 {
     QByteArray out;
+    appendBytes(out, line);
+    return out;
+}
+
+void EdiLineWriter::appendBytes(QByteArray &out, const QString &line)
+{
     if (mEndsWithoutBreak && mLinesInFile > 0)
         out += "\r\n";
-    out += toWindows1252(line);
+    // An ASCII line is its own bytes; any other goes through the code page.
+    const qsizetype at = out.size();
+    out.resize(at + line.size());
+    char *to = out.data() + at;
+    for (const QChar c : line) {
+        if (c.unicode() >= 0x80) {
+            out.truncate(at);
+            out += toWindows1252(line);
+            break;
+        }
+        *to++ = char(c.unicode());
+    }
     if (!mEndsWithoutBreak)
         out += "\r\n";
     ++mLinesInFile;
     ++mLines;
-    return out;
 }
 
 QString EdiLineWriter::fieldError(const EdiExportField &field, const EdiExportRecordType &type) const

@@ -21,6 +21,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <vector>
+
 class RowSet;
 
 class EdiLineWriter
@@ -38,13 +40,28 @@ public:
     // (after it; before every line but the first for the layout whose
     // files end without one).
     QByteArray bytes(const QString &line);
+    // The same bytes appended to `out`.
+    void appendBytes(QByteArray &out, const QString &line);
 
     // Messages of the lines written so far.
     const QStringList &log() const { return mLog; }
     int linesWritten() const { return mLines; }
 
 private:
-    QString fieldText(const EdiExportField &field, const RowSet &rows, qsizetype row);
+    // A field as a line reads it: its name upper-cased, and where its value
+    // comes from.
+    struct FieldPlan
+    {
+        enum Source { Column, Order, TypeCount, Missing };
+        Source source = Missing;
+        QString campo;
+        int column = -1;
+        QString typeCode;  // of "[TIPO_xxxx]"
+    };
+    // The plan of `type`'s fields over a result with `columns`, made again
+    // only when either changes.
+    const std::vector<FieldPlan> &planFor(const EdiExportRecordType &type, const QStringList &columns);
+    QString fieldText(const EdiExportField &field, const FieldPlan &plan, const RowSet &rows, qsizetype row);
     QString fieldError(const EdiExportField &field, const EdiExportRecordType &type) const;
 
     const EdiExportLayout &mLayout;
@@ -55,4 +72,7 @@ private:
     int mLinesInFile = 0;
     int mLines = 0;
     QStringList mLog;
+    const EdiExportRecordType *mPlanType = nullptr;
+    QStringList mPlanColumns;
+    std::vector<FieldPlan> mPlan;
 };

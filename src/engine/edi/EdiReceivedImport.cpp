@@ -13,6 +13,11 @@
 #include <QHash>
 #include <QMap>
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
 namespace {
 
 // Tables named by settings rows and layouts reach SQL only when they are
@@ -44,30 +49,33 @@ public:
     {
         if (&type != mType) {
             const QString table = type.tabelaDestino.toUpper();
-            auto found = mTables.constFind(table);
-            if (found == mTables.constEnd()) {
-                ReturnTable columns;
-                columns.name = table;
-                columns.names = usableColumns(mDictionary, mData, table);
-                for (qsizetype i = 0; i < columns.names.size(); ++i)
-                    columns.index.insert(columns.names[i], int(i));
-                found = mTables.insert(table, columns);
+            auto found = mTables.find(table);
+            if (found == mTables.end()) {
+                auto columns = std::make_unique<ReturnTable>();
+                columns->name = table;
+                columns->names = usableColumns(mDictionary, mData, table);
+                for (qsizetype i = 0; i < columns->names.size(); ++i)
+                    columns->index.insert(columns->names[i], int(i));
+                columns->keyColumn = columns->index.value(mKeyColumn, -1);
+                found = mTables.emplace(table, std::move(columns)).first;
             }
             mType = &type;
-            mTable = &*found;
+            mTable = found->second.get();
+            // Each field's column found once per record type, not per line.
+            mFieldColumns.clear();
+            for (const EdiImportField &field : type.fields)
+                mFieldColumns.push_back(columnOf(field.campo));
         }
-        // The table is looked up again whenever the record type changes:
-        // adding another table may move the ones before it.
         mValues = QVariantList(mTable->names.size());
-        if (const int key = mTable->index.value(mKeyColumn, -1); key >= 0)
-            mValues[key] = mReturnKey;
+        if (mTable->keyColumn >= 0)
+            mValues[mTable->keyColumn] = mReturnKey;
     }
 
-    bool hasField(const QString &field) const override { return columnOf(field) >= 0; }
+    bool hasField(const EdiImportField &field) const override { return fieldColumn(field) >= 0; }
 
-    bool holdsValue(const QString &field) const override
+    bool holdsValue(const EdiImportField &field) const override
     {
-        const int column = columnOf(field);
+        const int column = fieldColumn(field);
         const QVariant &v = column >= 0 ? mValues.at(column) : QVariant();
         if (column < 0 || v.isNull())
             return false;
@@ -76,23 +84,47 @@ public:
         return !v.toString().isEmpty();
     }
 
-    void assign(const QString &field, const QVariant &value) override
+    void assign(const EdiImportField &field, const QVariant &value) override
     {
-        if (const int column = columnOf(field); column >= 0)
+        if (const int column = fieldColumn(field); column >= 0)
             mValues[column] = value;
     }
 
     void endRow() override
     {
-        QStringList columns;
-        QVariantList values;
-        for (qsizetype i = 0; i < mValues.size(); ++i) {
-            if (mValues.at(i).isNull())
-                continue;
-            columns.append(mTable->names.at(i));
-            values.append(mValues.at(i));
+        // The columns a row leaves NULL are left out so that their defaults
+        // apply; rows that leave out the same ones share one column list.
+        ReturnTable &table = *mTable;
+        const qsizetype n = mValues.size();
+        bool sameShape = table.lastNulls.size() == size_t(n);
+        qsizetype nulls = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const bool isNull = mValues.at(i).isNull();
+            nulls += isNull;
+            if (sameShape && bool(table.lastNulls[size_t(i)]) != isNull)
+                sameShape = false;
         }
-        mWriter.add(*mType, mTable->name, columns, values);
+        if (!sameShape) {
+            table.lastNulls.assign(size_t(n), 0);
+            table.lastColumns.clear();
+            for (qsizetype i = 0; i < n; ++i) {
+                if (mValues.at(i).isNull())
+                    table.lastNulls[size_t(i)] = 1;
+                else
+                    table.lastColumns.append(table.names.at(i));
+            }
+        }
+        if (nulls > 0) {
+            QVariantList values;
+            values.reserve(n - nulls);
+            for (const QVariant &v : std::as_const(mValues)) {
+                if (!v.isNull())
+                    values.append(v);
+            }
+            mValues = std::move(values);
+        }
+        mWriter.add(*mType, table.name, table.lastColumns, std::move(mValues));
+        mValues = QVariantList();
     }
 
     void cancelRow() override {}
@@ -105,6 +137,11 @@ private:
         QString name;
         QStringList names;
         QHash<QString, int> index;
+        int keyColumn = -1;
+        // The NULL columns of the table's last row, and the columns it
+        // gave.
+        std::vector<char> lastNulls;
+        QStringList lastColumns;
     };
 
     // Layout names are mostly written as the dictionary writes them: the
@@ -117,14 +154,26 @@ private:
         return at == mTable->index.constEnd() ? -1 : *at;
     }
 
+    // The reader asks about fields of the row's record type: found by their
+    // place in it.
+    int fieldColumn(const EdiImportField &field) const
+    {
+        const EdiImportField *first = mType->fields.constData();
+        const std::less<const EdiImportField *> before;
+        if (!before(&field, first) && before(&field, first + mFieldColumns.size()))
+            return mFieldColumns[size_t(&field - first)];
+        return columnOf(field.campo);
+    }
+
     Connection &mData;
     TableDictionary &mDictionary;
     QString mKeyColumn;
     QVariant mReturnKey;
     EdiChunkWriter mWriter;
-    QHash<QString, ReturnTable> mTables;
+    std::map<QString, std::unique_ptr<ReturnTable>> mTables;
     const EdiImportRecordType *mType = nullptr;
-    const ReturnTable *mTable = nullptr;
+    ReturnTable *mTable = nullptr;
+    std::vector<int> mFieldColumns;
     QVariantList mValues;
 };
 

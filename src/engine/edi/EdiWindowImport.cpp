@@ -54,9 +54,9 @@ public:
         if (!targets.contains(mTarget))
             targets.append(mTarget);
     }
-    bool hasField(const QString &field) const override { return mTarget->findField(field) != nullptr; }
-    bool holdsValue(const QString &) const override { return false; }
-    void assign(const QString &, const QVariant &) override {}
+    bool hasField(const EdiImportField &field) const override { return mTarget->findField(field.campo) != nullptr; }
+    bool holdsValue(const EdiImportField &) const override { return false; }
+    void assign(const EdiImportField &, const QVariant &) override {}
     void endRow() override {}
     void cancelRow() override {}
 
@@ -115,10 +115,10 @@ public:
         mType = &type;
         mValues = mAppended.value(mTarget);
     }
-    bool hasField(const QString &field) const override { return mTarget->findField(field) != nullptr; }
-    bool holdsValue(const QString &name) const override
+    bool hasField(const EdiImportField &field) const override { return mTarget->findField(field.campo) != nullptr; }
+    bool holdsValue(const EdiImportField &ediField) const override
     {
-        const Field &field = mTarget->fieldByName(name);
+        const Field &field = mTarget->fieldByName(ediField.campo);
         const QVariant &value = mValues.at(field.index());
         if (value.isNull())
             return false;
@@ -128,9 +128,9 @@ public:
             return !Decimal::fromVariant(value).value_or(Decimal()).isZero();
         return !field.textOf(value, false).isEmpty();
     }
-    void assign(const QString &name, const QVariant &value) override
+    void assign(const EdiImportField &ediField, const QVariant &value) override
     {
-        const Field &field = mTarget->fieldByName(name);
+        const Field &field = mTarget->fieldByName(ediField.campo);
         if (field.isReadOnly())
             throw UserError(QStringLiteral("O Campo \"%1\" Não Pode Ser Modificado...").arg(field.label()));
         const QVariant typed = value.typeId() == QMetaType::QString ? typedValueOf(field, value.toString()) : value;

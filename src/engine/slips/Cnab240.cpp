@@ -4,6 +4,8 @@
 
 #include <QMap>
 
+#include <algorithm>
+
 namespace {
 
 QString cnabDigitsOf(const QString &text)
@@ -39,7 +41,11 @@ QString cnabNumber(qint64 value, int width, const CnabPlace &place)
 
 QString cnabText(const QString &text, int width)
 {
-    return Cnab240::plainText(text).left(width).leftJustified(width, QLatin1Char(' '));
+    // Cut and padded in the text's own room: a file has many text fields.
+    QString plain = Cnab240::plainText(text);
+    plain.truncate(width);
+    plain.resize(width, QLatin1Char(' '));
+    return plain;
 }
 
 QString cnabBlanks(int width)
@@ -117,14 +123,21 @@ bool cnabTraditional(const BankSlipDocument &d)
     return d.meuDado(QStringLiteral("TipoDocumentoEscritural")) != QLatin1String("S");
 }
 
-QString cnabSegmentP(const BankSlipComponent &c, const BankSlipDocument &d, int record)
+// The bank and account the file header has already checked, made once for
+// every title's segments.
+struct CnabAccountText
 {
-    const QString bank = cnabBank(c);
-    const CnabPlace at{d.numeroDocumento, QString()};
+    QString bank;
+    QString account;
+};
+
+QString cnabSegmentP(const CnabAccountText &a, const BankSlipDocument &d, int record)
+{
+    const QString &bank = a.bank;
     const auto place = [&](const char *field) { return CnabPlace{d.numeroDocumento, QString::fromUtf8(field)}; };
     QString line = cnabSegmentHead(bank, record, QLatin1Char('P'), d.numeroDocumento);
     line.reserve(Cnab240::kLineLength);
-    line += cnabAccount(c, at, 5);
+    line += a.account;
     line += cnabText(d.nossoNumero, 20);
     line += QStringLiteral("1"); // simple billing
     line += QStringLiteral("1"); // registered
@@ -162,10 +175,10 @@ QString cnabSegmentP(const BankSlipComponent &c, const BankSlipDocument &d, int 
     return line;
 }
 
-QString cnabSegmentQ(const BankSlipComponent &c, const BankSlipDocument &d, int record)
+QString cnabSegmentQ(const CnabAccountText &a, const BankSlipDocument &d, int record)
 {
     const auto place = [&](const char *field) { return CnabPlace{d.numeroDocumento, QString::fromUtf8(field)}; };
-    QString line = cnabSegmentHead(cnabBank(c), record, QLatin1Char('Q'), d.numeroDocumento);
+    QString line = cnabSegmentHead(a.bank, record, QLatin1Char('Q'), d.numeroDocumento);
     line.reserve(Cnab240::kLineLength);
     line += cnabInscription(d.cnpjSacado, d.cpfSacado, 15, place("O CPF/CNPJ do sacado"));
     line += cnabText(d.nomeSacado, 40);
@@ -189,9 +202,9 @@ bool cnabNeedsSegmentR(const BankSlipDocument &d)
            || !d.valorOutrosAcrescimos.isZero();
 }
 
-QString cnabSegmentR(const BankSlipComponent &c, const BankSlipDocument &d, int record)
+QString cnabSegmentR(const CnabAccountText &a, const BankSlipDocument &d, int record)
 {
-    QString line = cnabSegmentHead(cnabBank(c), record, QLatin1Char('R'), d.numeroDocumento);
+    QString line = cnabSegmentHead(a.bank, record, QLatin1Char('R'), d.numeroDocumento);
     line.reserve(Cnab240::kLineLength);
     line += QStringLiteral("0") + cnabZeros(8) + cnabZeros(15); // second discount
     line += QStringLiteral("0") + cnabZeros(8) + cnabZeros(15); // third discount
@@ -236,6 +249,44 @@ QString cnabLotHeader(const BankSlipComponent &c, const QDateTime &now, int sequ
     line += cnabNumber(sequence, 8, {QStringLiteral("-"), QStringLiteral("O número do arquivo")});
     line += now.date().toString(QStringLiteral("ddMMyyyy")) + cnabZeros(8) + cnabBlanks(33);
     return line;
+}
+
+// The layout's text rule in general: upper case, accents dropped, anything
+// but printable ASCII as a blank.
+QString cnabPlainByRule(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D).toUpper();
+    QString plain;
+    plain.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        plain += c.unicode() >= 0x20 && c.unicode() < 0x7f ? c : QLatin1Char(' ');
+    }
+    return plain;
+}
+
+// What the rule gives for each character below U+0100 on its own; a size
+// above 2 says the rule is to be asked.
+struct CnabLatin1Plain
+{
+    char16_t chars[256][2] = {};
+    quint8 size[256] = {};
+};
+
+const CnabLatin1Plain &cnabLatin1Plain()
+{
+    static const CnabLatin1Plain table = [] {
+        CnabLatin1Plain t;
+        for (int u = 0; u < 256; ++u) {
+            const QString plain = cnabPlainByRule(QString(QChar(char16_t(u))));
+            t.size[u] = quint8(std::min<qsizetype>(plain.size(), 3));
+            for (qsizetype k = 0; k < plain.size() && k < 2; ++k)
+                t.chars[u][k] = plain.at(k).unicode();
+        }
+        return t;
+    }();
+    return table;
 }
 
 // --- reading ---
@@ -412,14 +463,21 @@ namespace Cnab240 {
 
 QString plainText(const QString &text)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D).toUpper();
-    QString plain;
-    plain.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        plain += c.unicode() >= 0x20 && c.unicode() < 0x7f ? c : QLatin1Char(' ');
+    // Every character below U+0100 (all of Portuguese) goes by a table
+    // made from the general rule one character at a time: such characters
+    // decompose and change case each on its own, so a text of them gives
+    // what the rule gives, without normalizing every field of a file.
+    const CnabLatin1Plain &table = cnabLatin1Plain();
+    QString plain(text.size() * 2, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(plain.data());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x100 || table.size[u] > 2)
+            return cnabPlainByRule(text);
+        for (quint8 k = 0; k < table.size[u]; ++k)
+            *out++ = table.chars[u][k];
     }
+    plain.truncate(out - reinterpret_cast<const char16_t *>(plain.constData()));
     return plain;
 }
 
@@ -434,16 +492,18 @@ void writeRemittance(const BankSlipComponent &component, const QDateTime &now, i
     };
     line(cnabFileHeader(component, now, sequence));
     line(cnabLotHeader(component, now, sequence));
+    const CnabAccountText account{cnabBank(component),
+                                  cnabAccount(component, {QStringLiteral("-"), QString()}, 5)};
     int record = 0;
     Decimal total;
     for (const BankSlipDocument &d : component.documentosCobranca) {
-        line(cnabSegmentP(component, d, ++record));
-        line(cnabSegmentQ(component, d, ++record));
+        line(cnabSegmentP(account, d, ++record));
+        line(cnabSegmentQ(account, d, ++record));
         if (cnabNeedsSegmentR(d))
-            line(cnabSegmentR(component, d, ++record));
+            line(cnabSegmentR(account, d, ++record));
         total += d.valorDocumento;
     }
-    const QString bank = cnabBank(component);
+    const QString &bank = account.bank;
     const CnabPlace lot{QStringLiteral("-"), QStringLiteral("O lote")};
     line(bank + QStringLiteral("00015") + cnabBlanks(9) + cnabNumber(record + 2, 6, lot)
          + cnabNumber(component.documentosCobranca.size(), 6, lot) + cnabMoney(total, 17, lot)
