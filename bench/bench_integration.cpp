@@ -2,9 +2,10 @@
 // record posted, each beside the same work done raw, in one run:
 // - draining 1,000 pending store-stock rows of 20 movements to two stores
 //   (installations of the same backend) through the outbox's delivery and
-//   the store sender, beside the same per-row store transactions (the
+//   the store sender (its statements logged in the statement log, as a
+//   session logs them), beside the same per-row store transactions (the
 //   origin's movements deleted, 20 inserted, committed) through sqlite3 or
-//   libpq on sessions opened before the clock;
+//   libpq on sessions opened before the clock, statement by statement;
 // - the integration viewer: a record with 200 posted receivables in a
 //   target of 1,000,000 rows, from the list's row change to both grids
 //   painted, beside the two keyed reads it makes (the target's titles, the
@@ -32,6 +33,7 @@
 #include "engine/integration/StoreStockSender.h"
 #include "engine/records/FinalSave.h"
 #include "engine/records/NfeRobotCall.h"
+#include "engine/ui/IntegrationRowsModel.h"
 #include "engine/ui/TFIntegracoes.h"
 
 #include <QApplication>
@@ -124,10 +126,17 @@ void storesFigure(const QString &label, const QString &server, int rounds)
         t.commit();
     }
 
-    // The delivery runs on a session opened as the drainer opens its own.
+    // The delivery runs on a session opened as the drainer opens its own,
+    // its sends logged in the statement log as a session's are.
     const std::unique_ptr<Connection> drainer = OutboxDrainer::openConnection(*data);
+    ExecutionLog log;
+    ExecutionLogSettings logSettings;
+    logSettings.data = data->params();
+    logSettings.dataSpid = data->serverProcessId();
+    logSettings.login = QStringLiteral("BENCH");
+    log.setSettings(logSettings);
     OutboxDelivery delivery(QStringLiteral("bench"));
-    delivery.registerSender(IntegrationEngine::kStoreStockKind, std::make_shared<StoreStockSender>(10));
+    delivery.registerSender(IntegrationEngine::kStoreStockKind, std::make_shared<StoreStockSender>(10, &log));
     const auto product = [&] {
         if (drain(delivery, *drainer) != kRows)
             qFatal("store drain: not every row went");

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <thread>
+
 Q_DECLARE_METATYPE(SqlParams)
 
 class TestExecutionLog : public QObject
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void successAndFailureProtocol();
     void maskedStatementsInTheLog();
     void nestedLogsCloseTheirOwnRows();
+    void rowsFromAnotherThreadAreWrittenNeverQuoted();
     void rowsKeepTheirMoments();
     void windowTransactionNeitherHoldsNorRollsBackTheLog();
     void transactionOnAFileOfNoInstallation();
@@ -230,6 +233,42 @@ void TestExecutionLog::nestedLogsCloseTheirOwnRows()
     QCOMPARE(logRow(*inst, innerRow).value(0, QStringLiteral("MENSAGEM")).toString(), QStringLiteral("interna"));
     // The last row opened stays what callers quote.
     QCOMPARE(log.SqlLogRecord(), QString::number(innerRow));
+}
+
+void TestExecutionLog::rowsFromAnotherThreadAreWrittenNeverQuoted()
+{
+    TEST_INSTALLATION(inst);
+    auto session = sessionOn(*inst);
+    ExecutionLog &log = session->executionLog;
+
+    // Both threads log at once from the first row on, as the outbox's
+    // drainer does beside a window.
+    QString quotedThere = QStringLiteral("não lido");
+    std::thread other([&] {
+        for (int i = 0; i < 40; ++i) {
+            const qint64 h = log.BeginSqlLog(QStringLiteral("6"), QStringLiteral("F"), QStringLiteral("DELETE FROM T"),
+                                             QStringLiteral("Integração (3) Estoque Loja"), QStringLiteral("WORKFLOW"));
+            log.EndSqlLog(h, QStringLiteral("Integração (3) Estoque Loja"));
+        }
+        quotedThere = log.SqlLogRecord();
+    });
+    qint64 last = 0;
+    for (int i = 0; i < 40; ++i) {
+        last = log.BeginSqlLog(QStringLiteral("5"), QStringLiteral("F"), QStringLiteral("SELECT 1"),
+                               QStringLiteral("Gravação Final"), QStringLiteral("PEDIDOS"));
+        log.EndSqlLog(last, QStringLiteral("ok"));
+    }
+    other.join();
+    log.flush();
+    QCOMPARE(inst->data().selectValue(QStringLiteral("SELECT count(*) FROM QMZ_LOG_DADOS.EXECUCOES_SQL WHERE CHAVE = 6 "
+                                                     "AND MENSAGEM = 'Integração (3) Estoque Loja'")).toLongLong(),
+             40);
+    QCOMPARE(inst->data().selectValue(QStringLiteral("SELECT count(*) FROM QMZ_LOG_DADOS.EXECUCOES_SQL WHERE CHAVE = 5 "
+                                                     "AND MENSAGEM = 'ok'")).toLongLong(),
+             40);
+    // Only this thread's last row is quoted to its user.
+    QCOMPARE(log.SqlLogRecord(), QString::number(log.rowOf(last)));
+    QCOMPARE(quotedThere, QString());
 }
 
 void TestExecutionLog::rowsKeepTheirMoments()

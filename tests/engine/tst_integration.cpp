@@ -79,8 +79,27 @@ struct Env : RecordsEnv, SampleIntegrations
     QList<OutboxDelivery::Attempt> drain(const QStringList &only = {})
     {
         OutboxDelivery delivery(QStringLiteral("teste"));
-        delivery.registerSender(kStockKind, std::make_shared<StoreStockSender>(5));
+        delivery.registerSender(kStockKind, std::make_shared<StoreStockSender>(5, &session.executionLog));
         return delivery.pass(*session.dados, only);
+    }
+
+    // The statement log's store steps of the window `w`, oldest first, as
+    // "step|start of the text|closing message|function kind".
+    QStringList storeSteps(Window &w)
+    {
+        session.executionLog.flush();
+        const RowSet rows = session.dados->select(
+            QStringLiteral("SELECT LOCAL, SQL, MENSAGEM, FUNCAO, TIPO FROM QMZ_LOG_DADOS.EXECUCOES_SQL "
+                           "WHERE CHAVE = :K AND LOCAL LIKE :L ORDER BY REGISTRO"),
+            {{QStringLiteral("K"), w.form->executionKey().toLongLong()},
+             {QStringLiteral("L"), QStringLiteral("Integração (%")}});
+        QStringList list;
+        for (qsizetype i = 0; i < rows.rowCount(); ++i)
+            list << QStringList{rows.value(i, 0).toString(), rows.value(i, 1).toString().section(QLatin1Char(' '), 0, 2),
+                                rows.value(i, 2).toString(),
+                                rows.value(i, 3).toString() + QLatin1Char(' ') + rows.value(i, 4).toString()}
+                        .join(QLatin1Char('|'));
+        return list;
     }
 
     QStringList states()
@@ -388,14 +407,16 @@ void TestIntegration::unreachableStoreGetsTheNewestSetOnceRepaired()
     // It waits its pause: a pass now does not try it.
     QCOMPARE(env->drain().size(), 0);
 
-    // Saved twice more while the store is down: three rows for store 5.
-    for (const int quantity : {4, 6}) {
+    const auto saveQuantity = [&](int quantity) {
         w.ops->edit();
         w.items().first();
         w.items().edit();
         w.items().fieldByName(QStringLiteral("QUANTIDADE")).setValue(quantity);
         w.save->run();
-    }
+    };
+    // Saved twice more while the store is down: three rows for store 5.
+    saveQuantity(4);
+    saveQuantity(6);
     env->pointStore(5, env->store(5).serverText());
     env->session.dados->execute(QStringLiteral("UPDATE FILA_ENVIOS SET PROXIMA_TENTATIVA = NULL"));
     env->drain();
@@ -409,6 +430,23 @@ void TestIntegration::unreachableStoreGetsTheNewestSetOnceRepaired()
     env->session.dados->execute(QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = 'PENDENTE' WHERE SITUACAO = 'ENVIADO'"));
     env->drain();
     QCOMPARE(env->movementsAt(5), QStringList{"101:6"});
+
+    // A row still in its pause when a newer one went is stale: when its
+    // turn comes it is closed unsent, the store keeps the newer set.
+    env->pointStore(5, unreachable(env->inst->backend()));
+    saveQuantity(8);
+    QCOMPARE(env->drain().size(), 1);
+    env->pointStore(5, env->store(5).serverText());
+    saveQuantity(9);
+    QCOMPARE(env->drain().size(), 1);
+    QCOMPARE(env->movementsAt(5), QStringList{"101:9"});
+    env->session.dados->execute(QStringLiteral("UPDATE FILA_ENVIOS SET PROXIMA_TENTATIVA = NULL"));
+    const auto late = env->drain();
+    QCOMPARE(late.size(), 1);
+    QCOMPARE(late.first().result.reason, QStringLiteral("Substituído por um Envio Mais Novo"));
+    QCOMPARE(env->states(),
+             (QStringList{"5:SUBSTITUIDO", "5:SUBSTITUIDO", "5:ENVIADO", "5:SUBSTITUIDO", "5:ENVIADO"}));
+    QCOMPARE(env->movementsAt(5), QStringList{"101:9"});
 }
 
 void TestIntegration::movedItemAndDeletedRecordEmptyTheStores()
@@ -453,6 +491,15 @@ void TestIntegration::refusingStoreFailsWholeOthersGetTheirs()
     QCOMPARE(attempts.size(), 2);
     QCOMPARE(env->states(), (QStringList{"5:ENVIADO", "7:PENDENTE"}));
     QCOMPARE(env->movementsAt(5), QStringList{"101:2"});
+    // The refused delete closes its log row with the store's message.
+    const QStringList steps = env->storeSteps(w);
+    QCOMPARE(steps.size(), 4);
+    QCOMPARE(steps.at(1), QStringLiteral("Integração (3) Estoque Loja|DELETE FROM ESTOQUE_MOVIMENTOS|"
+                                         "Integração (3) Estoque Loja|WORKFLOW F"));
+    QCOMPARE(steps.at(3).section(QLatin1Char('|'), 0, 1),
+             QStringLiteral("Integração (3) Estoque Loja|DELETE FROM ESTOQUE_MOVIMENTOS"));
+    QVERIFY2(steps.at(3).section(QLatin1Char('|'), 2, 2).contains(QLatin1String("estoque_movimentos"), Qt::CaseInsensitive),
+             qPrintable(steps.at(3)));
 
     // A payload that does not read is closed with its reason, never dropped.
     env->session.dados->execute(QStringLiteral("UPDATE FILA_ENVIOS SET CONTEUDO = 'x{', PROXIMA_TENTATIVA = NULL WHERE DESTINO = '7'"));
@@ -522,7 +569,7 @@ void TestIntegration::drainerSendsWhatACommitWrote()
     env->makeStores();
     env->integrate({33});
     OutboxDrainer drainer(*env->session.dados, QStringLiteral("KOLMARI-DB 1"));
-    drainer.registerSender(kStockKind, std::make_shared<StoreStockSender>(5));
+    drainer.registerSender(kStockKind, std::make_shared<StoreStockSender>(5, &env->session.executionLog));
     QStringList messages;
     drainer.message = [&](const QString &m) { messages << m; };
     drainer.start();
@@ -538,6 +585,15 @@ void TestIntegration::drainerSendsWhatACommitWrote()
     QCOMPARE(env->movementsAt(5), QStringList{"101:2"});
     QTRY_COMPARE(messages.size(), 1);
     QVERIFY(messages.first().contains(QStringLiteral("Será Repetido")));
+    // The send is in the statement log under the saving window's key,
+    // written from the drainer's thread; the unreachable store got as far
+    // as no statement.
+    QCOMPARE(env->storeSteps(w),
+             (QStringList{QStringLiteral("Integração (1) Estoque Loja|SELECT I.ITEM, NULL,|SQL Executada com Sucesso|WORKFLOW F"),
+                          QStringLiteral("Integração (3) Estoque Loja|DELETE FROM ESTOQUE_MOVIMENTOS|"
+                                         "Integração (3) Estoque Loja|WORKFLOW F"),
+                          QStringLiteral("Integração (5) Estoque Loja|INSERT INTO ESTOQUE_MOVIMETOS|"
+                                         "SQL Executada com Sucesso|WORKFLOW F")}));
     drainer.stop();
 }
 

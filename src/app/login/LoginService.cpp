@@ -467,7 +467,7 @@ void LoginService::startOutbox(SessionState &s, const QString &login)
     s.outbox.reset();
     s.outbox = std::make_unique<OutboxDrainer>(*s.dados, s.dataApplicationName());
     s.outbox->registerSender(IntegrationEngine::kStoreStockKind,
-                             std::make_shared<StoreStockSender>(s.settings.storeTimeoutSeconds));
+                             std::make_shared<StoreStockSender>(s.settings.storeTimeoutSeconds, &s.executionLog));
     SaveSenders::registerWith(s, login);
     s.outbox->message = [&s](const QString &line) { s.executionLog.logMessage(QStringLiteral("0"), line); };
     s.outbox->start();

@@ -3,6 +3,8 @@
 #include "common/log/ExecutionLogWriter.h"
 #include "common/db/StatementRunner.h"
 
+#include <QThread>
+
 namespace {
 
 // Widths of the log's text columns; a longer value is cut rather than
@@ -36,7 +38,10 @@ const QString &ExecutionLog::successMessage()
     return text;
 }
 
-ExecutionLog::ExecutionLog(ExecutionLogSettings settings) : mSettings(std::move(settings)) {}
+ExecutionLog::ExecutionLog(ExecutionLogSettings settings)
+    : mSettings(std::move(settings)), mOwner(QThread::currentThreadId())
+{
+}
 
 ExecutionLog::~ExecutionLog() = default;
 
@@ -44,53 +49,81 @@ void ExecutionLog::setSettings(ExecutionLogSettings settings)
 {
     // The quoted row of the old writer is read before the writer goes.
     SqlLogRecord();
-    mWriter.reset();
-    mLastPosted = 0;
-    mSecretRows.clear();
-    mSettings = std::move(settings);
+    std::shared_ptr<ExecutionLogWriter> old;
+    {
+        QMutexLocker lock(&mMutex);
+        old = std::move(mWriter);
+        mLastPosted = 0;
+        mSecretRows.clear();
+        mSettings = std::move(settings);
+    }
+    // Writing what the old writer holds may take a while: not under the
+    // lock, which another thread's row would wait for.
+    old.reset();
 }
 
-QString ExecutionLog::login() const
+SqlRedaction ExecutionLog::redaction() const
+{
+    QMutexLocker lock(&mMutex);
+    return redactionLocked();
+}
+
+QString ExecutionLog::loginLocked() const
 {
     return mSettings.login.left(kUserWidth);
 }
 
 void ExecutionLog::setTiming(const Timing &timing)
 {
+    QMutexLocker lock(&mMutex);
     mTiming = timing;
     if (mWriter)
         mWriter->setTiming(timing);
 }
 
-ExecutionLogWriter *ExecutionLog::writer()
+ExecutionLogWriter *ExecutionLog::writerLocked()
 {
     if (mWriter || !mSettings.data)
         return mWriter.get();
     // Opened, not cloned: the SQL trace follows the work, not the log.
-    mWriter = std::make_unique<ExecutionLogWriter>(ExecutionLogWriter::paramsFor(*mSettings.data), mTiming);
+    mWriter = std::make_shared<ExecutionLogWriter>(ExecutionLogWriter::paramsFor(*mSettings.data), mTiming);
     return mWriter.get();
 }
 
-qint64 ExecutionLog::post(ExecutionLogRow row)
+std::shared_ptr<ExecutionLogWriter> ExecutionLog::currentWriter() const
 {
-    ExecutionLogWriter *w = writer();
+    QMutexLocker lock(&mMutex);
+    return mWriter;
+}
+
+qint64 ExecutionLog::postLocked(ExecutionLogRow row)
+{
+    ExecutionLogWriter *w = writerLocked();
     const qint64 number = w ? w->post(std::move(row)) : 0;
     if (number)
-        mLastPosted = number;
+        mLastPosted = std::max(mLastPosted, number);
     return number;
 }
 
 void ExecutionLog::flush()
 {
-    if (mWriter && mLastPosted)
-        mWriter->waitFor(mLastPosted, kWaitMs);
+    std::shared_ptr<ExecutionLogWriter> w;
+    qint64 last = 0;
+    {
+        QMutexLocker lock(&mMutex);
+        w = mWriter;
+        last = mLastPosted;
+    }
+    if (w && last)
+        w->waitFor(last, kWaitMs);
 }
 
 qint64 ExecutionLog::rowOf(qint64 handle)
 {
-    if (handle == 0 || !mWriter || !mWriter->waitFor(handle, kWaitMs))
+    const std::shared_ptr<ExecutionLogWriter> w = currentWriter();
+    if (handle == 0 || !w || !w->waitFor(handle, kWaitMs))
         return 0;
-    return mWriter->registroOf(handle);
+    return w->registroOf(handle);
 }
 
 qint64 ExecutionLog::BeginSqlLog(const QString &key, const QString &kind, const QString &sqlText,
@@ -107,7 +140,8 @@ qint64 ExecutionLog::BeginSqlLog(const QString &key, const QString &kind, const 
 
 qint64 ExecutionLog::BeginSqlLog(const SqlLogEntry &entry)
 {
-    const SqlRedaction rules = redaction();
+    QMutexLocker lock(&mMutex);
+    const SqlRedaction rules = redactionLocked();
     const bool secret = rules.isSecret(entry.sql, entry.params, entry.secret);
     qint64 spid = entry.spid;
     if (spid == 0)
@@ -120,36 +154,41 @@ qint64 ExecutionLog::BeginSqlLog(const SqlLogEntry &entry)
     row.function = entry.functionName.left(kFunctionWidth);
     row.place = entry.place.left(kPlaceWidth);
     row.text = rules.loggedText(entry.sql, entry.params, secret);
-    const qint64 handle = post(std::move(row));
+    const qint64 handle = postLocked(std::move(row));
     if (handle == 0)
         return 0;
-    mLastOpened = handle;
     if (secret)
         mSecretRows.insert(handle, entry.params);
+    lock.unlock();
+    if (QThread::currentThreadId() == mOwner)
+        mLastOpened = handle;
     return handle;
 }
 
-QString ExecutionLog::failureText(qint64 handle, const QString &message) const
+QString ExecutionLog::failureTextLocked(qint64 handle, const QString &message) const
 {
     auto it = mSecretRows.constFind(handle);
-    return it == mSecretRows.constEnd() ? message : redaction().scrubbed(message, *it);
+    return it == mSecretRows.constEnd() ? message : redactionLocked().scrubbed(message, *it);
 }
 
 void ExecutionLog::EndSqlLog(qint64 handle, const QString &message)
 {
     if (handle == 0)
         return;
-    const QString text = failureText(handle, message);
+    QMutexLocker lock(&mMutex);
+    const QString text = failureTextLocked(handle, message);
     mSecretRows.remove(handle);
     ExecutionLogWriter::Row row;
     row.kind = ExecutionLogWriter::Row::Kind::StatementEnd;
     row.target = handle;
     row.text = text;
-    post(std::move(row));
+    postLocked(std::move(row));
 }
 
 QString ExecutionLog::SqlLogRecord()
 {
+    if (QThread::currentThreadId() != mOwner)
+        return {};
     if (mLastOpened) {
         const qint64 registro = rowOf(mLastOpened);
         mLastOpened = 0;
@@ -201,16 +240,22 @@ void ExecutionLog::runLogged(const SqlLogEntry &entry, const std::function<void(
 QString ExecutionLog::openExecution(const QString &kind, const QString &functionCode, qint64 spid)
 {
     ExecutionLogWriter::Row row;
-    row.kind = ExecutionLogWriter::Row::Kind::ExecutionStart;
-    row.user = login();
-    row.type = kind.left(kKindWidth);
-    row.function = functionCode.left(kFunctionWidth);
-    row.spid = spid;
-    const qint64 number = post(std::move(row));
+    std::shared_ptr<ExecutionLogWriter> w;
+    qint64 number = 0;
+    {
+        QMutexLocker lock(&mMutex);
+        row.kind = ExecutionLogWriter::Row::Kind::ExecutionStart;
+        row.user = loginLocked();
+        row.type = kind.left(kKindWidth);
+        row.function = functionCode.left(kFunctionWidth);
+        row.spid = spid;
+        number = postLocked(std::move(row));
+        w = mWriter;
+    }
     // The window quotes its key in every row it logs: it waits for it.
-    if (number == 0 || !mWriter->waitFor(number, kWaitMs))
+    if (number == 0 || !w->waitFor(number, kWaitMs))
         return QStringLiteral("0");
-    return QString::number(mWriter->takeRegistro(number));
+    return QString::number(w->takeRegistro(number));
 }
 
 void ExecutionLog::closeExecution(const QString &executionKey)
@@ -221,7 +266,8 @@ void ExecutionLog::closeExecution(const QString &executionKey)
     ExecutionLogWriter::Row row;
     row.kind = ExecutionLogWriter::Row::Kind::ExecutionEnd;
     row.target = key;
-    post(std::move(row));
+    QMutexLocker lock(&mMutex);
+    postLocked(std::move(row));
 }
 
 void ExecutionLog::logMessage(const QString &executionKey, const QString &message)
@@ -230,6 +276,7 @@ void ExecutionLog::logMessage(const QString &executionKey, const QString &messag
     row.kind = ExecutionLogWriter::Row::Kind::Message;
     row.key = keyValue(executionKey);
     row.text = message;
-    row.user = login();
-    post(std::move(row));
+    QMutexLocker lock(&mMutex);
+    row.user = loginLocked();
+    postLocked(std::move(row));
 }

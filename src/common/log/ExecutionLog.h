@@ -22,14 +22,20 @@
 // - Statement texts pass the SqlRedaction rules: a masked statement is
 //   logged as "CONTEUDO CRYPTOGRAFADO", and an error text of a secret
 //   statement is logged and raised without the values it was bound with.
-//
-// Used from the user-interface thread only.
+// - Rows may be logged from any thread (BeginSqlLog, EndSqlLog, rowOf,
+//   runLogged, logMessage): the outbox's senders log the statements they
+//   send to peers from the drainer's thread. SqlLogRecord quotes only rows
+//   opened on the thread that made the log, so a user is never quoted a
+//   row that some background work opened meanwhile. The settings, the
+//   timing and the execution rows belong to the thread that made the log.
 #pragma once
 
 #include "common/db/Connection.h"
 #include "common/log/ExecutionLogSettings.h"
 #include "common/log/ExecutionLogTiming.h"
 #include "common/log/SqlRedaction.h"
+
+#include <QMutex>
 
 // The writer's thread stays out of this header: the session, and so nearly
 // every window, includes it.
@@ -107,20 +113,31 @@ public:
     void logMessage(const QString &executionKey, const QString &message);
 
 private:
-    SqlRedaction redaction() const { return SqlRedaction(mSettings.passwordSalt); }
-    QString login() const;
-    QString failureText(qint64 handle, const QString &message) const;
+    // The *Locked members expect mMutex held.
+    SqlRedaction redactionLocked() const { return SqlRedaction(mSettings.passwordSalt); }
+    SqlRedaction redaction() const;
+    QString loginLocked() const;
+    QString failureTextLocked(qint64 handle, const QString &message) const;
     // The writer, started on first use; null without a data connection.
-    ExecutionLogWriter *writer();
-    qint64 post(ExecutionLogRow row);
+    ExecutionLogWriter *writerLocked();
+    // Kept alive by the caller while it waits on it without the lock.
+    std::shared_ptr<ExecutionLogWriter> currentWriter() const;
+    qint64 postLocked(ExecutionLogRow row);
 
+    // Guards everything below but mOwner, mLastOpened and mSqlLogRecord,
+    // which only the owner's thread touches. Never held while waiting for
+    // the writer.
+    mutable QMutex mMutex;
     ExecutionLogSettings mSettings;
     Timing mTiming;
-    std::unique_ptr<ExecutionLogWriter> mWriter;
+    std::shared_ptr<ExecutionLogWriter> mWriter;
     qint64 mLastPosted = 0;
-    qint64 mLastOpened = 0;
-    QString mSqlLogRecord;
     // The bound values of open rows of secret statements, kept until their
     // error text has been cleaned of them.
     QHash<qint64, SqlParams> mSecretRows;
+
+    // The thread that made the log: the one whose rows SqlLogRecord quotes.
+    const Qt::HANDLE mOwner;
+    qint64 mLastOpened = 0;
+    QString mSqlLogRecord;
 };

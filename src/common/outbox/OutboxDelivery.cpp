@@ -45,9 +45,17 @@ SqlParams originParams(const OutboxRow &row)
             {QStringLiteral("PENDENTE"), Outbox::kPending}};
 }
 
-const QString kSameOrigin = QStringLiteral(
+// Rows of the same kind, destination and origin as the row bound.
+const QString kSamePlace = QStringLiteral(
     "O.TIPO = :TIPO AND O.DESTINO = :DESTINO AND O.FORMULARIO_ORIGEM = :FORMULARIO AND O.TAB_MASTER_ORIGEM = :TABELA "
-    "AND O.REG_MASTER_ORIGEM = :CHAVE AND O.SITUACAO = :PENDENTE");
+    "AND O.REG_MASTER_ORIGEM = :CHAVE");
+// A newer row of the same place, whatever became of it: one pending will be
+// sent, one sent already replaced what the peer holds, one closed or
+// superseded was itself newer than this. Either way this row is stale, and
+// sending it (even after the newer one went) would bring back an old set.
+const QString kNewerExists =
+    QStringLiteral("EXISTS (SELECT 1 FROM FILA_ENVIOS O WHERE ") + kSamePlace + QStringLiteral(" AND O.ENVIO > :ENVIO)");
+const QString kLeaseFree = QStringLiteral("(RESERVADO_ATE IS NULL OR RESERVADO_ATE < :AGORA)");
 
 } // namespace
 
@@ -101,8 +109,13 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
         const auto sender = mSenders.value(row.kind);
         if (!sender)
             continue;
-        if (!claim(data, row, *sender, now))
+        if (!claim(data, row, *sender, now)) {
+            if (sender->newestOnly() && supersede(data, row, now))
+                attempts << Attempt{row.identifier, row.kind, row.destination,
+                                    OutboxResult::closed(QStringLiteral("Substituído por um Envio Mais Novo")),
+                                    row.attempts + 1};
             continue;
+        }
         attempts << attempt(data, row, *sender, now);
     }
     return attempts;
@@ -145,11 +158,15 @@ bool OutboxDelivery::claim(Connection &data, const OutboxRow &row, OutboxSender 
     params.set(QStringLiteral("ATE"), now.addSecs(mLeaseSeconds));
     params.set(QStringLiteral("AGORA"), now);
     // A newer set is not sent while an older one of the same place is out:
-    // the older would land after it.
+    // the older would land after it. An older set is not taken once a newer
+    // one exists (it is superseded instead): checked in the claim itself, so
+    // that no newer row can be sent between the check and the send.
     QString olderOut =
         sender.newestOnly()
-            ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM FILA_ENVIOS O WHERE ") + kSameOrigin +
-                  QStringLiteral(" AND O.ENVIO < :ENVIO AND O.RESERVADO_ATE >= :AGORA)")
+            ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM FILA_ENVIOS O WHERE ") + kSamePlace +
+                  QStringLiteral(" AND O.SITUACAO = :PENDENTE AND O.ENVIO < :ENVIO AND O.RESERVADO_ATE >= :AGORA) "
+                                 "AND NOT ") +
+                  kNewerExists
             : QString();
     // An ordered destination takes nothing past an older row still pending.
     if (sender.inOrder())
@@ -158,8 +175,8 @@ bool OutboxDelivery::claim(Connection &data, const OutboxRow &row, OutboxSender 
     qint64 changed = 0;
     try {
         changed = data.execute(QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_POR = :DONO, RESERVADO_ATE = :ATE, "
-                                              "TENTATIVAS = TENTATIVAS + 1 WHERE ENVIO = :ENVIO AND SITUACAO = :PENDENTE "
-                                              "AND (RESERVADO_ATE IS NULL OR RESERVADO_ATE < :AGORA)") +
+                                              "TENTATIVAS = TENTATIVAS + 1 WHERE ENVIO = :ENVIO AND SITUACAO = :PENDENTE AND ") +
+                                   kLeaseFree +
                                    olderOut,
                                params);
     } catch (const DatabaseError &e) {
@@ -169,6 +186,25 @@ bool OutboxDelivery::claim(Connection &data, const OutboxRow &row, OutboxSender 
         throw;
     }
     return changed == 1;
+}
+
+bool OutboxDelivery::supersede(Connection &data, const OutboxRow &row, const QDateTime &now)
+{
+    SqlParams params = originParams(row);
+    params.set(QStringLiteral("AGORA"), now);
+    params.set(QStringLiteral("SITUACAO"), Outbox::kSuperseded);
+    try {
+        // Counted as the attempt that found it stale.
+        return data.execute(QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, TENTATIVAS = TENTATIVAS + 1 "
+                                           "WHERE ENVIO = :ENVIO AND SITUACAO = :PENDENTE AND ") +
+                                kLeaseFree + QStringLiteral(" AND ") + kNewerExists,
+                            params) == 1;
+    } catch (const DatabaseError &e) {
+        // Busy elsewhere: the next pass closes it.
+        if (e.kind() == DbErrorKind::Busy)
+            return false;
+        throw;
+    }
 }
 
 void OutboxDelivery::mark(Connection &data, const QString &sql, const SqlParams &params)
@@ -197,21 +233,6 @@ OutboxDelivery::Attempt OutboxDelivery::attempt(Connection &data, const OutboxRo
     Attempt result{row.identifier, row.kind, row.destination, {}, row.attempts};
     SqlParams params = originParams(row);
     params.set(QStringLiteral("DONO"), mOwner);
-
-    if (sender.newestOnly()) {
-        const QVariant newer = data.selectValue(
-            QStringLiteral("SELECT MIN(O.ENVIO) FROM FILA_ENVIOS O WHERE ") + kSameOrigin + QStringLiteral(" AND O.ENVIO > :ENVIO"),
-            params);
-        if (!newer.isNull()) {
-            params.set(QStringLiteral("SITUACAO"), Outbox::kSuperseded);
-            mark(data,
-                 QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, RESERVADO_ATE = NULL "
-                                "WHERE ENVIO = :ENVIO AND RESERVADO_POR = :DONO"),
-                 params);
-            result.result = OutboxResult::closed(QStringLiteral("Substituído por um Envio Mais Novo"));
-            return result;
-        }
-    }
 
     try {
         result.result = sender.send(row, data);

@@ -8,10 +8,12 @@
 //   changed: two sessions or two programs never send one row at once. A
 //   claim that lapses (the program died) lets another take the row again;
 //   senders are idempotent, so a second send changes nothing.
-// - For a sender that sends the newest only, a row with a newer pending row
-//   of its destination and origin is closed as superseded, and a newer row
-//   is not sent while an older one is out (claimed by someone else): a late
-//   retry never brings back a stale set.
+// - For a sender that sends the newest only, a row with a newer row of its
+//   destination and origin (pending, or already sent) is closed as
+//   superseded and never sent, and a newer row is not sent while an older
+//   one is out (claimed by someone else): a late retry never brings back a
+//   stale set. Both are conditions of the claim itself, so the common case
+//   costs no statement beyond the claim and the mark.
 // - For a sender that keeps order, a row is not claimed while an older
 //   row of its kind and destination is pending, and the rows a commit asks
 //   for go after those older ones.
@@ -68,6 +70,9 @@ public:
 private:
     QList<OutboxRow> withOlderInOrder(Connection &data, const QList<OutboxRow> &rows);
     bool claim(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now);
+    // Closes `row` as superseded when a newer row of its place exists and
+    // no one holds it; false otherwise.
+    bool supersede(Connection &data, const OutboxRow &row, const QDateTime &now);
     void mark(Connection &data, const QString &sql, const SqlParams &params);
     Attempt attempt(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now);
 

@@ -203,7 +203,7 @@ QList<QPair<QString, QList<IntegrationEngine::Movement>>> IntegrationEngine::gro
     return stores;
 }
 
-QByteArray IntegrationEngine::payloadOf(const QList<Movement> &movements)
+QByteArray IntegrationEngine::payloadOf(const QList<Movement> &movements, const QString &executionKey)
 {
     QJsonArray list;
     for (const Movement &m : movements) {
@@ -215,16 +215,20 @@ QByteArray IntegrationEngine::payloadOf(const QList<Movement> &movements)
     }
     QJsonObject root;
     root.insert(QStringLiteral("MOVIMENTOS"), list);
+    if (!executionKey.isEmpty())
+        root.insert(QStringLiteral("EXECUCAO"), executionKey);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<IntegrationEngine::Movement>> IntegrationEngine::movementsOf(const QByteArray &payload)
+std::optional<IntegrationEngine::StoreStock> IntegrationEngine::storeStockOf(const QByteArray &payload)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value(QStringLiteral("MOVIMENTOS")).isArray())
         return std::nullopt;
-    QList<Movement> movements;
+    StoreStock stock;
+    stock.executionKey = doc.object().value(QStringLiteral("EXECUCAO")).toString();
+    QList<Movement> &movements = stock.movements;
     for (const QJsonValue &v : doc.object().value(QStringLiteral("MOVIMENTOS")).toArray()) {
         if (!v.isObject())
             return std::nullopt;
@@ -240,7 +244,7 @@ std::optional<QList<IntegrationEngine::Movement>> IntegrationEngine::movementsOf
         };
         movements << Movement{read(0), read(1), read(2), read(3), read(4), read(5), read(6)};
     }
-    return movements;
+    return stock;
 }
 
 void IntegrationEngine::runBatch(const Batch &batch)
@@ -285,7 +289,8 @@ void IntegrationEngine::writeStoreRows(const QList<QPair<QString, QList<Movement
     const OutboxOrigin from = origin();
     QStringList written;
     for (const auto &store : stores) {
-        const QString id = Outbox::write(c, {kStoreStockKind, store.first, from, payloadOf(store.second)});
+        const QString id =
+            Outbox::write(c, {kStoreStockKind, store.first, from, payloadOf(store.second, mContext.executionKey)});
         written << store.first;
         if (mContext.outboxRows)
             *mContext.outboxRows << id;
@@ -295,7 +300,7 @@ void IntegrationEngine::writeStoreRows(const QList<QPair<QString, QList<Movement
     for (const QString &store : Outbox::sentDestinations(c, kStoreStockKind, from)) {
         if (written.contains(store))
             continue;
-        const QString id = Outbox::write(c, {kStoreStockKind, store, from, payloadOf({})});
+        const QString id = Outbox::write(c, {kStoreStockKind, store, from, payloadOf({}, mContext.executionKey)});
         if (mContext.outboxRows)
             *mContext.outboxRows << id;
     }

@@ -120,9 +120,16 @@ public:
     // in order, whatever it calls them).
     static QList<QPair<QString, QList<Movement>>> groupByStore(const QList<QVariantList> &rows,
                                                                const QStringList &columns);
+    // One store's row of the outbox: its movements, and the ExecutionKey
+    // of the window that saved them, under which the send is logged.
+    struct StoreStock
+    {
+        QList<Movement> movements;
+        QString executionKey;
+    };
     // The outbox payload of one store's movements, and back.
-    static QByteArray payloadOf(const QList<Movement> &movements);
-    static std::optional<QList<Movement>> movementsOf(const QByteArray &payload);
+    static QByteArray payloadOf(const QList<Movement> &movements, const QString &executionKey = {});
+    static std::optional<StoreStock> storeStockOf(const QByteArray &payload);
 
 private:
     RowSet integrationRows() const;

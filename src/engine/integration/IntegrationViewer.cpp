@@ -59,10 +59,14 @@ QList<QPair<QString, QString>> IntegrationViewer::titles(const QString &target)
 
 QString IntegrationViewer::checkedTarget(const QString &target)
 {
+    const auto known = mChecked.constFind(target);
+    if (known != mChecked.constEnd())
+        return *known;
     const QString name = target.trimmed().toUpper();
     SqlName::require(name, mSession.dados->dialect(), SqlName::Form::Plain, kBadTarget);
     if (!TableDictionary(*mSession.dicionario).hasTable(name))
         throw UserError(kBadTarget.arg(name));
+    mChecked.insert(target, name);
     return name;
 }
 
@@ -81,12 +85,16 @@ RowSet IntegrationViewer::postedRows(const QString &target)
 
 QString IntegrationViewer::keyField(const QString &target)
 {
+    const auto known = mKeyFields.constFind(target);
+    if (known != mKeyFields.constEnd())
+        return *known;
     const QString table = checkedTarget(target);
     const std::optional<FieldDef> key = TableDictionary(*mSession.dicionario).keyField(table);
     if (!key)
         throw UserError(kBadTarget.arg(table));
     const QString name = key->campo.trimmed().toUpper();
     SqlName::require(name, mSession.dados->dialect(), SqlName::Form::Plain, kBadTarget);
+    mKeyFields.insert(target, name);
     return name;
 }
 

@@ -7,6 +7,9 @@
 //   its name is a plain identifier; otherwise nothing is read and the
 //   reason is raised.
 // - Only the rows whose three origin columns are the record's are read.
+// - A target's check and key field are read from the dictionary once per
+//   viewer (one opening of the window), as a window reads its other
+//   dictionary rows once; titles and posted rows at every call.
 // - A change needs the current user's INTEGRACAO_MANUTENCAO 'S', checked at
 //   each change ("Acesso Restrito...", nothing changed). It runs on the
 //   data connection in one transaction with its LOG_DADOS rows (password
@@ -14,6 +17,8 @@
 #pragma once
 
 #include "common/db/Connection.h"
+
+#include <QHash>
 
 class SessionState;
 
@@ -61,4 +66,7 @@ private:
 
     SessionState &mSession;
     Origin mOrigin;
+    // By target as given: its checked name, and its key field.
+    QHash<QString, QString> mChecked;
+    QHash<QString, QString> mKeyFields;
 };

@@ -2,6 +2,7 @@
 
 #include "common/Decimal.h"
 #include "common/Errors.h"
+#include "common/log/ExecutionLog.h"
 #include "engine/integration/IntegrationEngine.h"
 
 #include <QUrl>
@@ -22,6 +23,24 @@ QString reasonOf(const std::exception &e)
     if (const auto *user = dynamic_cast<const UserError *>(&e))
         return user->message();
     return QString::fromLocal8Bit(e.what());
+}
+
+const QString kDeleteStep = QStringLiteral("Integração (3) Estoque Loja");
+const QString kInsertStep = QStringLiteral("Integração (5) Estoque Loja");
+// The text the insert of the movements is logged with, as it always was.
+const QString kInsertLogText = QStringLiteral("INSERT INTO ESTOQUE_MOVIMETOS");
+const QString kDeleteSql = QStringLiteral("DELETE FROM ESTOQUE_MOVIMENTOS WHERE FORMULARIO_ORIGEM = :F AND "
+                                          "TAB_MASTER_ORIGEM = :T AND REG_MASTER_ORIGEM = :R");
+
+// The insert of one movement, its values in the order of the columns.
+QString storeInsertSql(const SqlDialect &dialect)
+{
+    QStringList marks;
+    for (int i = 1; i <= 7; ++i)
+        marks << dialect.placeholder(i);
+    return QStringLiteral("INSERT INTO ESTOQUE_MOVIMENTOS (PRODUTO, ENTRADA, SAIDA, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, "
+                          "REG_MASTER_ORIGEM, DATA) VALUES (") +
+           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 } // namespace
@@ -67,8 +86,8 @@ ConnectionParams StoreStockSender::storeParams(const QString &address, const QSt
 
 OutboxResult StoreStockSender::send(const OutboxRow &row, Connection &data)
 {
-    const std::optional<QList<IntegrationEngine::Movement>> movements = IntegrationEngine::movementsOf(row.content);
-    if (!movements)
+    const std::optional<IntegrationEngine::StoreStock> stock = IntegrationEngine::storeStockOf(row.content);
+    if (!stock)
         return OutboxResult::closed(QStringLiteral("Conteúdo do Envio Ilegível"));
     const RowSet store = data.select(QStringLiteral("SELECT IP_SERVIDOR_LOJA, USUARIO_BANCO, SENHA_BANCO, BANCO_LOJA "
                                                     "FROM LOJAS WHERE LOJA = :LOJA"),
@@ -80,6 +99,30 @@ OutboxResult StoreStockSender::send(const OutboxRow &row, Connection &data)
 
     const QStringList opening{store.value(0, 0).toString(), store.value(0, 1).toString(), store.value(0, 2).toString(),
                               store.value(0, 3).toString()};
+    const SqlParams origin{{QStringLiteral("F"), row.origin.form},
+                           {QStringLiteral("T"), row.origin.table},
+                           {QStringLiteral("R"), keyValue(row.origin.key)}};
+    // The statement log's row of the step under way; 0 when none is open.
+    qint64 logged = 0;
+    auto begin = [&](Connection &c, const QString &text, const QString &step, const SqlParams &params) {
+        if (!mLog)
+            return;
+        SqlLogEntry entry;
+        entry.key = stock->executionKey.isEmpty() ? QStringLiteral("0") : stock->executionKey;
+        entry.kind = QStringLiteral("F");
+        entry.sql = text;
+        entry.place = step;
+        entry.functionName = QStringLiteral("WORKFLOW");
+        entry.spid = c.serverProcessId();
+        entry.params = params;
+        logged = mLog->BeginSqlLog(entry);
+    };
+    auto end = [&](const QString &message) {
+        if (mLog && logged)
+            mLog->EndSqlLog(logged, message);
+        logged = 0;
+    };
+
     std::shared_ptr<Kept> kept = mKept.value(row.destination);
     if (kept && kept->opening != opening)
         kept.reset();
@@ -94,26 +137,24 @@ OutboxResult StoreStockSender::send(const OutboxRow &row, Connection &data)
             }
             Connection &c = *kept->connection;
             Transaction t(c);
-            c.execute(QStringLiteral("DELETE FROM ESTOQUE_MOVIMENTOS WHERE FORMULARIO_ORIGEM = :F AND TAB_MASTER_ORIGEM = :T "
-                                     "AND REG_MASTER_ORIGEM = :R"),
-                      {{QStringLiteral("F"), row.origin.form},
-                       {QStringLiteral("T"), row.origin.table},
-                       {QStringLiteral("R"), keyValue(row.origin.key)}});
-            for (const IntegrationEngine::Movement &m : *movements) {
-                c.execute(QStringLiteral("INSERT INTO ESTOQUE_MOVIMENTOS (PRODUTO, ENTRADA, SAIDA, FORMULARIO_ORIGEM, "
-                                         "TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, DATA) VALUES (:PRODUTO, :ENTRADA, :SAIDA, "
-                                         ":FORMULARIO_ORIGEM, :TAB_MASTER_ORIGEM, :REG_MASTER_ORIGEM, :DATA)"),
-                          {{QStringLiteral("PRODUTO"), m.product},
-                           {QStringLiteral("ENTRADA"), m.in},
-                           {QStringLiteral("SAIDA"), m.out},
-                           {QStringLiteral("FORMULARIO_ORIGEM"), m.form},
-                           {QStringLiteral("TAB_MASTER_ORIGEM"), m.table},
-                           {QStringLiteral("REG_MASTER_ORIGEM"), m.record},
-                           {QStringLiteral("DATA"), m.date}});
+            begin(c, kDeleteSql, kDeleteStep, origin);
+            c.execute(kDeleteSql, origin);
+            end(kDeleteStep);
+            if (!stock->movements.isEmpty()) {
+                begin(c, kInsertLogText, kInsertStep, {});
+                // Sent together: a server answers the set in one round trip.
+                const QString insert = storeInsertSql(c.dialect());
+                QList<Connection::PositionalStatement> inserts;
+                inserts.reserve(stock->movements.size());
+                for (const IntegrationEngine::Movement &m : stock->movements)
+                    inserts.append({insert, {m.product, m.in, m.out, m.form, m.table, m.record, m.date}});
+                c.executePositionalBatch(inserts);
             }
             t.commit();
+            end(ExecutionLog::successMessage());
             return OutboxResult::delivered();
         } catch (const std::exception &e) {
+            end(reasonOf(e));
             // The session may have died while kept (the store restarted):
             // once more on a new one; a new one that fails says why.
             mKept.remove(row.destination);

@@ -11,6 +11,14 @@
 // The named database holding ESTOQUE_MOVIMENTOS is BANCO_LOJA. An empty
 // SENHA_BANCO lets libpq read ~/.pgpass. The password reaches no message.
 //
+// Logged in the statement log under the ExecutionKey of the window that
+// saved the row (from the drainer's thread, which the log allows): the
+// origin's delete as "Integração (3) Estoque Loja", its row closed with
+// that same text, and the movements' insert, one row for the whole set
+// (they go in as one step of one store transaction), as "INSERT INTO
+// ESTOQUE_MOVIMETOS" at "Integração (5) Estoque Loja". A statement the
+// store refuses closes its row with the store's message.
+//
 // A store's session is kept between rows (a drain of many rows would
 // otherwise open one per row) and opened again when the store's LOJAS row
 // changed or the kept session failed: a send that fails on a kept session
@@ -23,10 +31,17 @@
 
 #include <memory>
 
+class ExecutionLog;
+
 class StoreStockSender final : public OutboxSender
 {
 public:
-    explicit StoreStockSender(int connectTimeoutSeconds = 10) : mTimeout(connectTimeoutSeconds) {}
+    // `log`: the session's execution log, which outlives the sender; null
+    // logs nothing.
+    explicit StoreStockSender(int connectTimeoutSeconds = 10, ExecutionLog *log = nullptr)
+        : mTimeout(connectTimeoutSeconds), mLog(log)
+    {
+    }
 
     OutboxResult send(const OutboxRow &row, Connection &data) override;
     bool newestOnly() const override { return true; }
@@ -44,5 +59,6 @@ private:
         std::unique_ptr<Connection> connection;
     };
     int mTimeout;
+    ExecutionLog *mLog;
     QHash<QString, std::shared_ptr<Kept>> mKept;
 };

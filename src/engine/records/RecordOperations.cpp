@@ -590,6 +590,7 @@ void RecordOperations::remove()
             context.key = key;
             context.formNumId = mForm.formNumId();
             context.tableNumId = mForm.model().masterTableNumId();
+            context.executionKey = mForm.executionKey();
             context.outboxRows = &mOutboxRows;
             IntegrationEngine(context).removeStoreStock();
         }

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/session/SessionState.h"
 #include "dialogs/ErrorReporter.h"
+#include "engine/ui/IntegrationRowsModel.h"
 
 #include <QAction>
 #include <QMetaObject>
@@ -66,7 +67,8 @@ TFIntegracoes::TFIntegracoes(SessionState &session) : mSession(session)
 
     PageControl1 = new QTabWidget(split);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    mPosted = new QStandardItemModel(this);
+    mPosted = new IntegrationRowsModel(this);
+    mPosted->edited = [this](int row, int column, const QString &text) { cellEdited(row, column, text); };
     mVertical = new QTransposeProxyModel(this);
     mVertical->setSourceModel(mPosted);
     VerticalGrid = new QTableView(PageControl1);
@@ -79,10 +81,6 @@ TFIntegracoes::TFIntegracoes(SessionState &session) : mSession(session)
     PageControl1->addTab(HorizontalGrid, QStringLiteral("Horizontal"));
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
-    connect(mPosted, &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) {
-        if (!mFilling)
-            cellEdited(item->row(), item->column());
-    });
     resize(900, 520);
 }
 
@@ -95,10 +93,8 @@ void TFIntegracoes::showEvent(QShowEvent *event)
 void TFIntegracoes::hideEvent(QHideEvent *event)
 {
     // Deactivated: the list and the posted rows are let go.
-    mFilling = true;
     mList->clear();
     mPosted->clear();
-    mFilling = false;
     QDialog::hideEvent(event);
 }
 
@@ -107,7 +103,6 @@ void TFIntegracoes::activate()
     mViewer = std::make_unique<IntegrationViewer>(
         mSession, IntegrationViewer::Origin{IntegrationTable, IntegrationFormNumId, IntegrationTableNumId, IntegrationRecordKey});
     const RowSet rows = mViewer->integrations();
-    mFilling = true;
     mList->clear();
     mList->setHorizontalHeaderLabels({QStringLiteral("DESCRICAO"), QStringLiteral("TABELA")});
     for (qsizetype i = 0; i < rows.rowCount(); ++i) {
@@ -115,7 +110,6 @@ void TFIntegracoes::activate()
         auto *target = new QStandardItem(rows.value(i, QStringLiteral("TABELA")).toString().trimmed());
         mList->appendRow({description, target});
     }
-    mFilling = false;
     // Only the description shows.
     DBGrid1->setColumnHidden(1, true);
     if (mList->rowCount() > 0)
@@ -132,56 +126,47 @@ QString TFIntegracoes::currentTarget() const
 
 void TFIntegracoes::showIntegration(int row)
 {
-    mFilling = true;
     mPosted->clear();
-    mPostedColumns.clear();
     mKeyField.clear();
-    mFilling = false;
     if (!mViewer || row < 0 || row >= mList->rowCount())
         return;
     const QString target = mList->item(row, 1)->text();
     ErrorReporter::guarded([&] {
         const QList<QPair<QString, QString>> titles = mViewer->titles(target);
-        const RowSet rows = mViewer->postedRows(target);
+        RowSet rows = mViewer->postedRows(target);
         if (!rows.hasColumns())
             return;
-        mFilling = true;
         // One line per title, in the order read; a title whose column the
         // target lacks keeps its line, empty.
+        QStringList columns;
         QStringList labels;
         for (const auto &title : titles) {
-            mPostedColumns << title.first.toUpper();
+            columns << title.first.toUpper();
             labels << title.second;
         }
-        mPosted->setColumnCount(int(mPostedColumns.size()));
-        mPosted->setHorizontalHeaderLabels(labels);
-        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
-            QList<QStandardItem *> items;
-            for (const QString &column : std::as_const(mPostedColumns)) {
-                const int at = rows.columnIndex(column);
-                auto *item = new QStandardItem(at < 0 ? QString() : rows.value(r, at).toString());
-                item->setData(at < 0 ? QVariant() : rows.value(r, at), Qt::UserRole);
-                item->setEditable(at >= 0);
-                items << item;
-            }
-            mPosted->appendRow(items);
-        }
-        mFilling = false;
+        mPosted->show(columns, labels, std::move(rows));
         if (!titles.isEmpty())
             mKeyField = mViewer->keyField(target);
     });
-    mFilling = false;
 }
 
-void TFIntegracoes::cellEdited(int row, int column)
+int TFIntegracoes::keyColumn() const
+{
+    for (int c = 0; c < mPosted->columnCount(); ++c) {
+        if (mPosted->field(c) == mKeyField)
+            return c;
+    }
+    return -1;
+}
+
+void TFIntegracoes::cellEdited(int row, int column, const QString &text)
 {
     const QString target = currentTarget();
-    const int keyColumn = int(mPostedColumns.indexOf(mKeyField));
+    const int key = keyColumn();
     ErrorReporter::guarded([&] {
-        if (keyColumn < 0)
+        if (key < 0)
             throw UserError(IntegrationViewer::kRestricted);
-        const QVariant key = mPosted->item(row, keyColumn)->data(Qt::UserRole);
-        mViewer->updateRow(target, key, {{mPostedColumns.at(column), mPosted->item(row, column)->text()}});
+        mViewer->updateRow(target, mPosted->storedValue(row, key), {{mPosted->field(column), text}});
     });
     // Read again once the edit's signal is over, whatever it did: a refused
     // change shows the row as it stands.
@@ -203,15 +188,15 @@ void TFIntegracoes::insertPosted()
 void TFIntegracoes::deletePosted()
 {
     const QString target = currentTarget();
-    const int keyColumn = int(mPostedColumns.indexOf(mKeyField));
+    const int key = keyColumn();
     QTableView *grid = PageControl1->currentWidget() == VerticalGrid ? VerticalGrid : HorizontalGrid;
     const int row = grid == VerticalGrid ? grid->currentIndex().column() : grid->currentIndex().row();
     if (target.isEmpty() || row < 0 || row >= mPosted->rowCount())
         return;
     ErrorReporter::guarded([&] {
-        if (keyColumn < 0)
+        if (key < 0)
             throw UserError(IntegrationViewer::kRestricted);
-        mViewer->deleteRow(target, mPosted->item(row, keyColumn)->data(Qt::UserRole));
+        mViewer->deleteRow(target, mPosted->storedValue(row, key));
         showIntegration(DBGrid1->currentIndex().row());
     });
 }

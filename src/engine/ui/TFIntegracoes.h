@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class IntegrationRowsModel;
 class QStandardItemModel;
 class QTabWidget;
 class QTableView;
@@ -40,7 +41,7 @@ public:
     QTableView *HorizontalGrid = nullptr;
 
     // The posted rows as shown (horizontal), and their lines (vertical).
-    QStandardItemModel *postedModel() const { return mPosted; }
+    IntegrationRowsModel *postedModel() const { return mPosted; }
     QTransposeProxyModel *verticalModel() const { return mVertical; }
 
     // Reads the list for the record set in the members (activation).
@@ -58,15 +59,15 @@ protected:
 
 private:
     explicit TFIntegracoes(SessionState &session);
-    void cellEdited(int row, int column);
+    void cellEdited(int row, int column, const QString &text);
     QString currentTarget() const;
+    // The posted rows' column of the target's key; -1 when not shown.
+    int keyColumn() const;
 
     SessionState &mSession;
     std::unique_ptr<IntegrationViewer> mViewer;
     QStandardItemModel *mList = nullptr;
-    QStandardItemModel *mPosted = nullptr;
+    IntegrationRowsModel *mPosted = nullptr;
     QTransposeProxyModel *mVertical = nullptr;
-    QStringList mPostedColumns;
     QString mKeyField;
-    bool mFilling = false;
 };

@@ -13,6 +13,7 @@
 
 #include "engine/integration/StoreStockSender.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/IntegrationRowsModel.h"
 #include "engine/ui/TFDEBUG_Integracao.h"
 #include "engine/ui/TFIntegracoes.h"
 
@@ -169,7 +170,7 @@ void TestIntegrationWindows::saleInTheFormWindowPostsAndTheViewerCorrectsIt()
     env->session.user.load(env->session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
     const QString before = env->session.dados->selectValue(QStringLiteral("SELECT TITULO FROM TITULOS_RECEBER WHERE REG_MASTER_ORIGEM = ")
                                                            + key).toString();
-    viewer->postedModel()->item(0, 1)->setText(QStringLiteral("MUDADO"));
+    viewer->postedModel()->setData(viewer->postedModel()->index(0, 1), QStringLiteral("MUDADO"));
     QCOMPARE(env->reported, QStringList{QStringLiteral("Acesso Restrito...")});
     QCOMPARE(env->session.dados->selectValue(QStringLiteral("SELECT TITULO FROM TITULOS_RECEBER WHERE REG_MASTER_ORIGEM = ") + key)
                  .toString(),
@@ -179,7 +180,7 @@ void TestIntegrationWindows::saleInTheFormWindowPostsAndTheViewerCorrectsIt()
     // With it, the correction goes in with its change log.
     env->session.dados->execute(QStringLiteral("UPDATE USUARIOS SET INTEGRACAO_MANUTENCAO = 'S' WHERE USUARIO = 1"));
     env->session.user.load(env->session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
-    viewer->postedModel()->item(0, 1)->setText(QStringLiteral("CORRIGIDO"));
+    viewer->postedModel()->setData(viewer->postedModel()->index(0, 1), QStringLiteral("CORRIGIDO"));
     QCOMPARE(env->reported, QStringList{});
     QCOMPARE(env->session.dados->selectValue(QStringLiteral("SELECT TITULO FROM TITULOS_RECEBER WHERE REG_MASTER_ORIGEM = ") + key)
                  .toString(),
@@ -298,7 +299,7 @@ void TestIntegrationWindows::formWindowsEntryOpensTheViewerWhereRowsAreAddedAndR
         // The new row is the one without a title.
         const auto newRow = [&] {
             for (int r = 0; r < viewer->postedModel()->rowCount(); ++r)
-                if (viewer->postedModel()->item(r, 1)->text().isEmpty())
+                if (viewer->postedModel()->index(r, 1).data().toString().isEmpty())
                     return r;
             return -1;
         };
@@ -312,7 +313,7 @@ void TestIntegrationWindows::formWindowsEntryOpensTheViewerWhereRowsAreAddedAndR
         viewer->VerticalGrid->setCurrentIndex(viewer->verticalModel()->index(0, newRow()));
         QTest::keyClick(viewer, Qt::Key_Delete, Qt::ControlModifier);
         note();
-        seen << viewer->postedModel()->item(0, 1)->text();
+        seen << viewer->postedModel()->index(0, 1).data().toString();
         viewer->close();
     };
     QTimer::singleShot(10, drive);
