@@ -220,7 +220,7 @@ bool RowCodec::read(QByteArrayView bytes, qsizetype &pos, Kind kind, QVariant *v
             return false;
         }
         bool ok = false;
-        const qlonglong n = payload.toByteArray().toLongLong(&ok);
+        const qlonglong n = payload.toLongLong(&ok);
         if (ok)
             *value = QVariant::fromValue(n);
         else
