@@ -243,6 +243,18 @@ void TestTableSnapshot::damagedFilesAreRefused_data()
         b[14 + headerSize + 6] = char(0x28);
         return resigned(b);
     }) << QStringLiteral("texto que não é UTF-8 na linha 1, coluna NOME");
+    // Row 1 holds NOME "Ação" (5 + 6 bytes), then ID "10", then VALOR
+    // "1234.56", each value after its tag and length (5 bytes).
+    QTest::newRow("a whole number that is not one") << std::function<QByteArray(QByteArray)>([](QByteArray b) {
+        const quint32 headerSize = qFromBigEndian<quint32>(b.constData() + 10);
+        b[14 + headerSize + 11 + 5 + 1] = 'x';
+        return resigned(b);
+    }) << QStringLiteral("número inteiro inválido na linha 1, coluna ID");
+    QTest::newRow("a decimal with two points") << std::function<QByteArray(QByteArray)>([](QByteArray b) {
+        const quint32 headerSize = qFromBigEndian<quint32>(b.constData() + 10);
+        b[14 + headerSize + 11 + 7 + 5 + 6] = '.';
+        return resigned(b);
+    }) << QStringLiteral("número decimal inválido na linha 1, coluna VALOR");
     QTest::newRow("header length past the end") << std::function<QByteArray(QByteArray)>([](QByteArray b) {
         qToBigEndian(quint32(b.size()), b.data() + 10);
         return resigned(b);

@@ -5,16 +5,21 @@
 // step), saved, run in the real form window (once: a second run shows the
 // message), added to the menu and found in the menu tree window; the
 // "Desenvolvimento" of the query tree with the designer closed and open;
-// the table designer's exit and its right; closing on unsaved work.
+// the table designer's exit and its right; closing on unsaved work; a form
+// and its table carried through a package to another installation, where
+// the form opens.
 
 #include "ChildWindowShell.h"
+#include "SampleBusiness.h"
 #include "SampleSession.h"
 
 #include "common/dataset/Dataset.h"
+#include "common/dictionary/DictionaryRows.h"
 #include "designer/MenuTree.h"
 #include "designer/ui/DesignerWindows.h"
 #include "designer/ui/FormDefinitionsPage.h"
 #include "designer/ui/TFFormularios.h"
+#include "designer/ui/TFRTRP.h"
 #include "designer/ui/TFTRP.h"
 #include "designer/ui/TFFuncoes.h"
 #include "designer/ui/TFObjetos.h"
@@ -22,6 +27,7 @@
 #include "dialogs/ErrorReporter.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/TFExecute.h"
 #include "runners/ui/RunnerWindows.h"
 
 #include <QFile>
@@ -33,7 +39,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QPushButton>
@@ -56,6 +64,7 @@ private Q_SLOTS:
     void asksBeforeUnsavedWorkIsLost();
     void savesAndRestoresTheFormSnapshots();
     void downloadsFromTheCentralDictionary();
+    void carriesAFormThroughAPackage();
 
 private:
     QStringList mMessages;
@@ -457,6 +466,122 @@ void TestObjectDesigner::downloadsFromTheCentralDictionary()
     Connection &dd = *s->session.dicionario;
     QCOMPARE(count(dd, QStringLiteral("SELECT COUNT(*) FROM VISOES WHERE FORMULARIO = 'BAIXADO'")), 1);
     s->session.servidor.reset();
+}
+
+// On installation A a package is created in its dialog, the table VISITAS
+// saved into it from the table designer (opened on the form's tables) and
+// the form VISITAS from the forms page; installation B, pointed at the same
+// package database, restores it from the object designer: the form is in
+// its list with its views, fields and function, the table exists on B's
+// data database, and the form opens in the form window.
+void TestObjectDesigner::carriesAFormThroughAPackage()
+{
+    SESSION(a, (QStringList{QStringLiteral("FERRAMENTAS"), QStringLiteral("BANCO_DADOS")}));
+    SESSION(b, (QStringList{QStringLiteral("FERRAMENTAS"), QStringLiteral("BANCO_DADOS")}));
+    QTemporaryDir folder;
+    QString pgServer;
+    if (a->inst->backend() == Backend::Postgres)
+        pgServer = TestInstallation::createPostgresDatabase();
+    auto dropPackages = qScopeGuard([&pgServer] {
+        if (!pgServer.isEmpty())
+            TestInstallation::dropPostgresDatabase(pgServer);
+    });
+    for (SampleSession *s : {a.get(), b.get()}) {
+        s->session.settings.packageServer = pgServer.isEmpty() ? folder.path() : pgServer;
+        s->session.settings.packageDatabase = QStringLiteral("PACOTES");
+    }
+    ErrorReporter::setHandler([this](const UserError &e) { mMessages << e.message(); });
+
+    FieldDef client = DictionaryRows::field(QStringLiteral("CLIENTE"), QStringLiteral("Cliente"), QStringLiteral("N"), 10, 0);
+    client.lookup = QStringLiteral("CLIENTES");
+    client.tipoLookup = 1;
+    const TableDef visits = DictionaryRows::table(
+        QStringLiteral("VISITAS"), QStringLiteral("Visitas"), 100100,
+        {DictionaryRows::field(QStringLiteral("VISITA"), QStringLiteral("Visita"), QStringLiteral("+"), 10), client,
+         DictionaryRows::field(QStringLiteral("NOTA"), QStringLiteral("Nota"), QStringLiteral("A"), 60)});
+    FormDef form;
+    form.formulario = QStringLiteral("VISITAS");
+    form.descricao = QStringLiteral("Visitas a Clientes");
+    form.numid = 200100;
+    form.views << SampleBusiness::view(10, 2, visits, QStringLiteral("Visita"));
+    form.functions << FunctionDef{10, QStringLiteral("Limpar Nota"),
+                                  QStringLiteral("UPDATE VISITAS SET NOTA = NULL WHERE VISITA = :VISITA")};
+    DictionaryRows::writeTable(*a->session.dicionario, visits);
+    DictionaryRows::writeForm(*a->session.dicionario, form);
+
+    {
+        Shell shell(a->session);
+        TFFormularios *w = openDesigner(shell, QStringLiteral("VISITAS"));
+        QVERIFY(w);
+        QTimer::singleShot(0, [] {
+            if (auto *dialog = qobject_cast<TFTRP *>(QApplication::activeModalWidget())) {
+                dialog->Descricao->setText(QStringLiteral("Visitas"));
+                dialog->Complemento->setPlainText(QStringLiteral("Formulário e tabela de visitas"));
+                dialog->btnCriar->click();
+            }
+        });
+        actionNamed(w->MainMenu->actions(), QStringLiteral("Criar um Novo Pacote"))->trigger();
+        QCOMPARE(mMessages, QStringList());
+
+        actionNamed(w->MainMenu->actions(), QStringLiteral("Banco de Dados"))->trigger();
+        auto *tables = qobject_cast<TFTabelas *>(shell.FindChildByName(QStringLiteral("FTABELAS")));
+        QVERIFY(tables);
+        QVERIFY(tables->designer().listedTables().contains(QStringLiteral("VISITAS")));
+        tables->EdtTabela->setFocus();
+        tables->EdtTabela->clear();
+        QTest::keyClicks(tables->EdtTabela, QStringLiteral("VISITAS"));
+        QTest::keyClick(tables->EdtTabela, Qt::Key_Return);
+        actionNamed(tables->PopupMenu1->actions(), QStringLiteral("Salvar Tabela no Pacote"))->trigger();
+        QCOMPARE(mMessages, QStringList());
+        QCOMPARE(tables->ProgressBar1->value(), 12);
+
+        QCOMPARE(formsOf(w)->currentCode(), QStringLiteral("VISITAS"));
+        QAction *saveForm = actionNamed(w->MainMenu->actions(), QStringLiteral("Salvar Formulário"));
+        QCOMPARE(saveForm->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        saveForm->trigger();
+        QCOMPARE(mMessages, QStringList());
+        QCOMPARE(w->ProgressBar1->value(), 5);
+        QVERIFY(w->close());
+        a->session.dbtrp.reset();
+    }
+
+    Shell shell(b->session);
+    TFFormularios *w = openDesigner(shell);
+    QVERIFY(w);
+    FormDefinitionsPage *page = formsOf(w);
+    Connection &dd = *b->session.dicionario;
+    QCOMPARE(count(dd, QStringLiteral("SELECT COUNT(*) FROM FORMULARIOS WHERE FORMULARIO = 'VISITAS'")), 0);
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *dialog = qobject_cast<TFRTRP *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (dialog->DBGrid1->rowCount() > 0) {
+            shown << dialog->DBGrid1->item(0, 1)->text() << dialog->DBGrid1->item(0, 3)->text();
+            dialog->DBGrid1->selectRow(0);
+            dialog->btnConfirmar->click();
+        }
+        dialog->close();
+    });
+    actionNamed(w->MainMenu->actions(), QStringLiteral("Restaruar Pacote"))->trigger();
+    QCOMPARE(mMessages, QStringList());
+    QCOMPARE(shown, (QStringList{QStringLiteral("Visitas"), QStringLiteral("ADMIN")}));
+    QCOMPARE(count(dd, QStringLiteral("SELECT COUNT(*) FROM CAMPOS_VISOES WHERE FORMULARIO = 'VISITAS'")), 3);
+    QCOMPARE(count(dd, QStringLiteral("SELECT COUNT(*) FROM FUNCOES WHERE FORMULARIO = 'VISITAS'")), 1);
+    QCOMPARE(count(dd, QStringLiteral("SELECT COUNT(*) FROM CAMPOS WHERE TABELA = 'VISITAS'")), 3);
+    QVERIFY(b->session.dados->tableExists(b->inst->environment().dataDatabase, QStringLiteral("VISITAS")));
+
+    // Found in the refreshed list as a developer types it, and run.
+    page->FormSearch->setFocus();
+    QTest::keyClicks(page->FormSearch, QStringLiteral("VISITAS"));
+    QTest::keyClick(page->FormSearch, Qt::Key_Return);
+    QCOMPARE(page->currentCode(), QStringLiteral("VISITAS"));
+    page->BtnExecutar->click();
+    QCOMPARE(mMessages, QStringList());
+    auto *opened = qobject_cast<TFExecute *>(shell.FindChildByName(QStringLiteral("FORM_VISITAS")));
+    QVERIFY(opened);
+    QCOMPARE(opened->windowTitle(), QStringLiteral("Visitas a Clientes"));
+    b->session.dbtrp.reset();
 }
 
 QTEST_MAIN(TestObjectDesigner)

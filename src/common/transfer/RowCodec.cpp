@@ -3,7 +3,6 @@
 #include "common/Decimal.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -65,16 +64,37 @@ std::optional<QByteArray> dateTimeText(const QVariant &value)
     return dt.toString(kRowCodecDateFormat).toLatin1();
 }
 
-bool isWholeText(QByteArrayView text)
+// How many ASCII digits `text` holds from `from` on.
+qsizetype codecDigitsFrom(QByteArrayView text, qsizetype from)
 {
-    static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,38}$"));
-    return whole.match(QString::fromLatin1(text)).hasMatch();
+    qsizetype at = from;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    return at - from;
 }
 
+// -?[0-9]{1,38}, checked by hand: a file's every number passes here.
+bool isWholeText(QByteArrayView text)
+{
+    const qsizetype start = !text.isEmpty() && text[0] == '-' ? 1 : 0;
+    const qsizetype digits = codecDigitsFrom(text, start);
+    return digits >= 1 && digits <= 38 && start + digits == text.size();
+}
+
+// -?[0-9]{1,38}(\.[0-9]{1,30})?
 bool isDecimalText(QByteArrayView text)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,38}(\\.[0-9]{1,30})?$"));
-    return number.match(QString::fromLatin1(text)).hasMatch();
+    const qsizetype start = !text.isEmpty() && text[0] == '-' ? 1 : 0;
+    const qsizetype whole = codecDigitsFrom(text, start);
+    if (whole < 1 || whole > 38)
+        return false;
+    const qsizetype point = start + whole;
+    if (point == text.size())
+        return true;
+    if (text[point] != '.')
+        return false;
+    const qsizetype fraction = codecDigitsFrom(text, point + 1);
+    return fraction >= 1 && fraction <= 30 && point + 1 + fraction == text.size();
 }
 
 } // namespace
@@ -200,7 +220,7 @@ bool RowCodec::read(QByteArrayView bytes, qsizetype &pos, Kind kind, QVariant *v
             return false;
         }
         bool ok = false;
-        const qlonglong n = payload.toByteArray().toLongLong(&ok);
+        const qlonglong n = payload.toLongLong(&ok);
         if (ok)
             *value = QVariant::fromValue(n);
         else

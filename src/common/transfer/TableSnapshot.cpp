@@ -115,20 +115,28 @@ qsizetype TableSnapshot::restoreTableSnapshot(Connection &connection, const QStr
     const QString exists = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, whereText);
     const QString insert = SqlInsert::named(table, valueNames);
 
+    // The parameters' names, made once: a restore binds them on every row.
+    QStringList keyParams;
+    for (int i = 0; i < keyAt.size(); ++i)
+        keyParams << QStringLiteral("K%1").arg(i);
+    QStringList setParams;
+    for (const int i : std::as_const(setAt))
+        setParams << QStringLiteral("V%1").arg(i);
+
     Savepoint whole(connection);
     qsizetype written = 0;
     for (const QVariantList &row : file.rows()) {
         SqlParams keys;
+        keys.reserve(keyAt.size() + setAt.size());
         for (int i = 0; i < keyAt.size(); ++i)
-            keys.addNormal(QStringLiteral("K%1").arg(i), row[keyAt[i]]);
+            keys.addNormal(keyParams[i], row[keyAt[i]]);
         bool found;
         if (update.isEmpty()) {
             found = !connection.select(exists, keys).isEmpty();
         } else {
-            SqlParams params = keys;
-            for (const int i : std::as_const(setAt))
-                params.addNormal(QStringLiteral("V%1").arg(i), row[valueAt[i]]);
-            found = connection.execute(update, params) > 0;
+            for (qsizetype i = 0; i < setAt.size(); ++i)
+                keys.addNormal(setParams[i], row[valueAt[setAt[i]]]);
+            found = connection.execute(update, keys) > 0;
         }
         if (!found) {
             SqlParams values;
