@@ -24,6 +24,7 @@
 #include "dialogs/ErrorReporter.h"
 #include "modules/CrmService.h"
 #include "modules/MailboxReader.h"
+#include "modules/ui/CrmGrid.h"
 #include "modules/ui/TFCRM.h"
 
 #include <QApplication>
@@ -32,7 +33,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTableWidget>
 
 #include <gmime/gmime.h>
 
@@ -347,7 +347,7 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
             {QStringLiteral("Enter to painted grid"),
              // From the list as the window opens it: empty.
              [w] {
-                 w->GridEntidades->setRowCount(0);
+                 w->GridEntidades->setRows({}, {});
                  QApplication::processEvents();
              },
              enter},
