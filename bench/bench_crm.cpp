@@ -1,22 +1,38 @@
-// The CRM's mail import against the C APIs, on SQLite and (with --pg URL)
-// PostgreSQL, medians of interleaved rounds: 500 messages of a Maildir
-// read, parsed and filed under an account (MailboxReader and
-// CrmService::fileMail: GED, GED_VERSOES and CRM_EMAIL, one transaction per
-// message) against GMime parsing the same bytes alone plus the same three
-// inserts per message through sqlite3/libpq, each message in its own
-// transaction, keys returned by the inserts; the Qt peer does the same
-// through QSqlQuery.
+// The CRM against the C APIs, on SQLite and (with --pg URL) PostgreSQL,
+// medians of interleaved rounds:
+// - 500 messages of a Maildir read, parsed and filed under an account
+//   (MailboxReader and CrmService::fileMail: GED, GED_VERSOES and
+//   CRM_EMAIL, one transaction per message) against GMime parsing the same
+//   bytes alone plus the same three inserts per message through
+//   sqlite3/libpq, each message in its own transaction, keys returned by
+//   the inserts; the Qt peer does the same through QSqlQuery;
+// - 100,000 accounts with two addresses and two phones each (ENDERECOS and
+//   TELEFONES indexed on ENTIDADE): Enter in the "Nome" box of the real
+//   TFCRM, offscreen, to its accounts grid painted, against the same bound
+//   statement (caught as the window ran it) run and fetched through
+//   sqlite3/libpq;
+// - the CRM opened (made and painted offscreen) with ten task tabs of
+//   5,000 actions each, against every statement the opening ran (caught
+//   on both connections) run again raw with its rows fetched.
 //
-//   bench_crm [--pg URL] [--pg-only] [--messages N]
+//   bench_crm [--pg URL] [--pg-only] [--messages N] [--search TEXT]
 #include "BenchSupport.h"
+#include "CrmTables.h"
+#include "RawReplay.h"
 
 #include "common/db/Connection.h"
+#include "dialogs/ErrorReporter.h"
 #include "modules/CrmService.h"
 #include "modules/MailboxReader.h"
+#include "modules/ui/CrmGrid.h"
+#include "modules/ui/TFCRM.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
 
 #include <gmime/gmime.h>
 
@@ -187,6 +203,212 @@ std::function<void()> qtImport(const QString &server, const std::vector<QByteArr
     };
 }
 
+const int kAccounts = 100000;
+const int kTaskTabs = 10;
+const int kTaskTabRows = 5000;
+
+// 100,000 accounts, each with two addresses and two phones. Their names are
+// a first name and a surname of ten each (none inside another) and the
+// account's number, so a "first surname" search finds one account in a
+// hundred, four rows each.
+void fillAccounts(Connection &d)
+{
+    CrmTables::create(d);
+    const QString numbers =
+        QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) ").arg(kAccounts);
+    const QString firsts = QStringLiteral("'JOAO      MARIA     PEDRO     ANA       LUCAS     BEATRIZ   RAFAEL    "
+                                          "CAMILA    TIAGO     HELENA    '");
+    const QString lasts = QStringLiteral("'SILVA     SOUZA     OLIVEIRA  PEREIRA   COSTA     RODRIGUES ALMEIDA   "
+                                         "NASCIMENTOLIMA      ARAUJO    '");
+    Transaction t(d);
+    d.execute(numbers + QStringLiteral("INSERT INTO ENTIDADES (ENTIDADE, NOME, NOME_FANTASIA, INSCRICAO_FEDERAL, COR) "
+                                       "SELECT I, TRIM(SUBSTR(%1, ((I / 10) % 10) * 10 + 1, 10)) || ' ' || "
+                                       "TRIM(SUBSTR(%2, (I % 10) * 10 + 1, 10)) || ' ' || I, 'COMERCIAL ' || I, "
+                                       "'000.000.' || I, (I % 7) * 4000 FROM N")
+                            .arg(firsts, lasts));
+    d.execute(numbers + QStringLiteral("INSERT INTO ENDERECOS (ENTIDADE, TIPO_ENDERECO, CIDADE, ESTADO, PAIS) "
+                                       "SELECT I, 'COMERCIAL', 'CIDADE ' || (I % 500), 'SP', 'BRASIL' FROM N UNION ALL "
+                                       "SELECT I, 'ENTREGA', 'CIDADE ' || ((I + 7) % 500), 'MG', 'BRASIL' FROM N"));
+    d.execute(numbers + QStringLiteral("INSERT INTO TELEFONES (ENTIDADE, CONTATO, DDD, NUMERO) "
+                                       "SELECT I, 'CONTATO A' || I, 11, 30000000 + I FROM N UNION ALL "
+                                       "SELECT I, 'CONTATO B' || I, 21, 40000000 + I FROM N"));
+    d.execute(QStringLiteral("CREATE INDEX ENDERECOS_ENTIDADE ON ENDERECOS (ENTIDADE)"));
+    d.execute(QStringLiteral("CREATE INDEX TELEFONES_ENTIDADE ON TELEFONES (ENTIDADE)"));
+    t.commit();
+    d.execute(QStringLiteral("ANALYZE"));
+}
+
+// Ten task tabs over 50,000 actions of another user, 5,000 of a type each,
+// their follow-ups spread over days and times (no two alike).
+void fillTaskTabs(Connection &d, Connection &dic)
+{
+    const bool sqlite = d.backend() == Backend::Sqlite;
+    const QString followUp = sqlite ? QStringLiteral("STRFTIME('%Y-%m-%d %H:%M:%f', '2026-01-01 08:00', '+' || (I % 400) "
+                                                     "|| ' days', '+' || (I % 997) || ' minutes')")
+                                    : QStringLiteral("TIMESTAMP '2026-01-01 08:00' + (I % 400) * INTERVAL '1 day' + "
+                                                     "(I % 997) * INTERVAL '1 minute'");
+    Transaction t(d);
+    d.execute(QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
+                             "INSERT INTO ACOES (ENTIDADE, NOME, CONTATO, CIDADE, ESTADO, TELEFONE, FOLLOW_UP, "
+                             "TIPO_ACAO, STATUS, USUARIO_LOGADO) SELECT I, 'CLIENTE ' || I, 'CONTATO ' || I, "
+                             "'CIDADE ' || (I % 500), 'SP', '(11) 3000-' || I, %2, (I % %3) + 1, 'P', 2 FROM N")
+                  .arg(kTaskTabs * kTaskTabRows)
+                  .arg(followUp)
+                  .arg(kTaskTabs));
+    d.execute(QStringLiteral("CREATE INDEX ACOES_TIPO_ACAO ON ACOES (TIPO_ACAO)"));
+    t.commit();
+    d.execute(QStringLiteral("ANALYZE"));
+    Transaction td(dic);
+    const QList<std::pair<const char *, const char *>> fields = {
+        {"ACAO", "Registro"}, {"NOME", "Nome"},         {"CONTATO", "Contato"},     {"CIDADE", "Cidade"},
+        {"ESTADO", "UF"},     {"TELEFONE", "Telefone"}, {"FOLLOW_UP", "Follow-up"}};
+    QStringList active;
+    for (int tab = 1; tab <= kTaskTabs; ++tab) {
+        dic.execute(QStringLiteral("INSERT INTO CRM_PARAMS (ORDEM, TITULO, ACIONAMENTO, SQL) VALUES (:O, :T, 'ACOES', :S)"),
+                    {{QStringLiteral("O"), tab},
+                     {QStringLiteral("T"), QStringLiteral("Ações do Tipo %1").arg(tab)},
+                     {QStringLiteral("S"), QStringLiteral("SELECT ACAO, NOME, CONTATO, CIDADE, ESTADO, TELEFONE, FOLLOW_UP "
+                                                          "FROM ACOES WHERE TIPO_ACAO = %1 AND USUARIO_LOGADO = 2 "
+                                                          "ORDER BY ACAO")
+                                                   .arg(tab)}});
+        for (int f = 0; f < fields.size(); ++f)
+            dic.execute(QStringLiteral("INSERT INTO CRM_CAMPOS (ORDEM, ORDEM_CAMPO, CAMPO, TITULO, TAMANHO) "
+                                       "VALUES (:O, :C, :CAMPO, :T, 12)"),
+                        {{QStringLiteral("O"), tab},
+                         {QStringLiteral("C"), f + 1},
+                         {QStringLiteral("CAMPO"), QString::fromLatin1(fields[f].first)},
+                         {QStringLiteral("T"), QString::fromUtf8(fields[f].second)}});
+        active << QString::number(tab);
+    }
+    td.commit();
+    d.execute(QStringLiteral("UPDATE USUARIOS SET CRM_ATIVOS = :A WHERE USUARIO = 1"),
+              {{QStringLiteral("A"), active.join(QLatin1Char(','))}});
+}
+
+void loadUser(SessionState &session)
+{
+    session.user.load(session.dados->select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+}
+
+// The statements `recorded` on the data (tag 0) and dictionary (tag 1)
+// connections, run again raw with every row fetched.
+std::function<void()> replay(RawReplay::RawPair &raw, std::vector<RawReplay::Statement> recorded)
+{
+    auto data = std::make_shared<RawReplay::RawRunner>(raw.data, raw.pgData);
+    auto dictionary = std::make_shared<RawReplay::RawRunner>(raw.dictionary, raw.pgDictionary);
+    auto statements = std::make_shared<std::vector<RawReplay::Statement>>(std::move(recorded));
+    return [data, dictionary, statements] {
+        for (const RawReplay::Statement &s : *statements) {
+            RawReplay::Rows rows;
+            (s.tag == 0 ? data : dictionary)->run(s, &rows);
+        }
+    };
+}
+
+void measureWindow(const QString &label, const QString &root, const QString &server, const QString &search)
+{
+    QTextStream out(stdout);
+    SessionState session;
+    openWindowSession(session, root, server, QStringLiteral("ADMIN"));
+    BenchShell shell(session);
+    QStringList reported;
+    ErrorReporter::setHandler([&reported](const UserError &e) { reported << e.message(); });
+    session.dicionario->execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES "
+                                               "('UDF_USUARIO_PROPRIETARIOS_CRM', 'SELECT :P1 AS USUARIO_PROPRIETARIO')"));
+    fillAccounts(*session.dados);
+    loadUser(session);
+    const int rounds = 5;
+
+    // Enter in "Nome" to the painted accounts grid.
+    {
+        auto *w = new TFCRM(session, shell);
+        w->resize(1000, 700);
+        w->show();
+        w->PageControl->setCurrentWidget(w->TabContas);
+        QApplication::processEvents();
+        const auto enter = [w] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(w->Edit1, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(w->Edit1, &release);
+            w->GridEntidades->grab();
+        };
+        w->Edit1->setText(search);
+        RawReplay::Recorder recorder;
+        recorder.watch(*session.dados, 0);
+        recorder.start();
+        enter();
+        recorder.stop();
+        const int rows = w->GridEntidades->rowCount();
+        if (!reported.isEmpty() || rows == 0)
+            qFatal("the accounts search failed: %s", qPrintable(reported.join(QLatin1Char('\n'))));
+        RawReplay::RawPair raw(server, session);
+        const std::vector<Contender> contenders = {
+            {QStringLiteral("Enter to painted grid"),
+             // From the list as the window opens it: empty.
+             [w] {
+                 w->GridEntidades->setRows({}, {});
+                 QApplication::processEvents();
+             },
+             enter},
+            {QStringLiteral("C API"), {},
+             replay(raw, recorder.of(0, [](const RawReplay::Statement &s) {
+                        return s.text.contains(QLatin1String("FROM ENTIDADES A"));
+                    }))},
+        };
+        out << label << " accounts search \"" << search << "\" (" << kAccounts << " accounts, " << rows
+            << " rows): " << sideBySide(contenders, interleaved(contenders, rounds)) << " [load " << loadAverage()
+            << "]" << Qt::endl;
+        delete w;
+    }
+
+    // The CRM opened with its ten task tabs.
+    {
+        fillTaskTabs(*session.dados, *session.dicionario);
+        loadUser(session);
+        TFCRM *w = nullptr;
+        const auto open = [&w, &session, &shell] {
+            w = new TFCRM(session, shell);
+            w->resize(1000, 700);
+            w->grab();
+        };
+        const auto close = [&w] {
+            delete w;
+            w = nullptr;
+            QApplication::processEvents();
+        };
+        RawReplay::Recorder recorder;
+        recorder.watch(*session.dados, 0);
+        recorder.watch(*session.dicionario, 1);
+        recorder.start();
+        open();
+        recorder.stop();
+        int rows = 0;
+        for (const TFCRM::TaskTab &t : w->taskTabs())
+            rows += t.grid ? t.grid->rowCount() : 0;
+        if (!reported.isEmpty() || rows != kTaskTabs * kTaskTabRows)
+            qFatal("the CRM's task tabs failed (%d rows): %s", rows, qPrintable(reported.join(QLatin1Char('\n'))));
+        close();
+        RawReplay::RawPair raw(server, session);
+        const std::vector<RawReplay::Statement> statements =
+            recorder.of(0, [](const RawReplay::Statement &s) { return !RawReplay::isControl(s); });
+        std::vector<RawReplay::Statement> all = statements;
+        for (const RawReplay::Statement &s : recorder.of(1, [](const RawReplay::Statement &s) {
+                 return !RawReplay::isControl(s);
+             }))
+            all.push_back(s);
+        const std::vector<Contender> contenders = {
+            {QStringLiteral("CRM opened"), close, open},
+            {QStringLiteral("raw statements"), {}, replay(raw, all)},
+        };
+        out << label << " CRM opened with " << kTaskTabs << " task tabs of " << kTaskTabRows << " rows ("
+            << all.size() << " statements): " << sideBySide(contenders, interleaved(contenders, rounds)) << " [load "
+            << loadAverage() << "]" << Qt::endl;
+        close();
+    }
+    ErrorReporter::setHandler({});
+}
+
 void measure(const QString &label, const QString &root, const QString &server, int count)
 {
     QTextStream out(stdout);
@@ -223,14 +445,21 @@ void measure(const QString &label, const QString &root, const QString &server, i
         {QStringLiteral("GMime + C API"), empty, cImport(server, messages)},
     };
     out << label << " " << count << " messages imported: " << sideBySide(import, interleaved(import, 5))
-        << Qt::endl;
+        << " [load " << loadAverage() << "]" << Qt::endl;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     g_mime_init();
-    return onEachBackend(app.arguments(), QStringLiteral("--messages"), 500, measure);
+    const QString search = textOption(app.arguments(), QStringLiteral("--search"), QStringLiteral("maria souza"));
+    return onEachBackend(app.arguments(), QStringLiteral("--messages"), 500,
+                         [&search](const QString &label, const QString &root, const QString &server, int count) {
+                             measure(label, root, server, count);
+                             measureWindow(label, root, server, search);
+                         });
 }

@@ -183,6 +183,22 @@ private Q_SLOTS:
         }
     }
 
+    // A wall clock read again after the zone changed names the new zone's
+    // instant, not the one the first read made.
+    void wallClockAfterTheZoneChanged()
+    {
+        const QByteArray stored = "2026-06-10 12:00:00.000";
+        const auto read = [&stored] { return StoredDateTime::parse(stored.constData(), stored.size()).toUTC(); };
+        QCOMPARE(read(), QDateTime(QDate(2026, 6, 10), QTime(15, 0), Qt::UTC));
+        qputenv("TZ", "Europe/Lisbon");
+        tzset();
+        const QDateTime lisbon = read();
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+        QCOMPARE(lisbon, QDateTime(QDate(2026, 6, 10), QTime(11, 0), Qt::UTC));
+        QCOMPARE(read(), QDateTime(QDate(2026, 6, 10), QTime(15, 0), Qt::UTC));
+    }
+
     // A wall clock the clocks skipped names the instant it would be at the
     // offset they left, so it orders among the local times around it.
     void skippedWallClockInstant()

@@ -111,6 +111,28 @@ QDateTime steadyDayDateTime(QDate date, QTime time)
     return local;
 }
 
+// Even one localtime per value is most of a date's read, and the values of
+// a table repeat: a task's start and deadline, a due date, any date kept
+// without its time falls on few wall clocks, read over and over. The local
+// date-times made lately are kept per thread by wall clock, for the zone
+// they were made in, so a repeated one costs no call of the C library.
+struct KnownDateTime
+{
+    qint64 wall = std::numeric_limits<qint64>::min();
+    Zone zone;
+    QDateTime value;
+};
+
+thread_local std::array<KnownDateTime, 256> tKnownDateTimes;
+
+KnownDateTime &knownSlot(qint64 wall)
+{
+    // Fibonacci hashing: dates at midnight are multiples of a day's
+    // milliseconds, which a plain remainder would crowd into few slots.
+    const quint64 h = static_cast<quint64>(wall) * 0x9E3779B97F4A7C15ull;
+    return tKnownDateTimes[static_cast<size_t>(h >> 56)];
+}
+
 void put(char *p, int count, int value)
 {
     for (int i = count - 1; i >= 0; --i) {
@@ -202,8 +224,16 @@ QDateTime parse(const char *p, qsizetype size)
 QDateTime localDateTime(QDate date, QTime time)
 {
     if (date.isValid() && time.isValid()) {
-        if (QDateTime steady = steadyDayDateTime(date, time); steady.isValid())
+        const qint64 wall = wallMs(date, time);
+        KnownDateTime &known = knownSlot(wall);
+        if (known.wall == wall && known.zone == currentZone())
+            return known.value;
+        if (QDateTime steady = steadyDayDateTime(date, time); steady.isValid()) {
+            // The zone as it stands after the conversion, which may have
+            // read a new one.
+            known = {wall, currentZone(), steady};
             return steady;
+        }
     }
     QDateTime local(date, time);
     if (local.isValid() || !date.isValid() || !time.isValid())

@@ -158,8 +158,12 @@ void GanttChart::paintEvent(QPaintEvent *event)
         p.drawRect(cell.adjusted(0, 0, 0, -1));
         x += w;
     }
+    // Only the ticks the paint needs: a long project has hundreds of days,
+    // most of them scrolled out of sight, and each is a text to lay out.
     for (const GanttScale::Tick &t : GanttScale::months(origin, to())) {
         const QRect cell(left + GanttScale::x(origin, t.start, kDayWidth), 0, t.days * kDayWidth, rh);
+        if (!cell.adjusted(0, 0, 1, 1).intersects(dirty))
+            continue;
         p.fillRect(cell, kScaleColour);
         p.setPen(Qt::white);
         p.drawText(cell, Qt::AlignCenter, t.label);
@@ -168,6 +172,8 @@ void GanttChart::paintEvent(QPaintEvent *event)
     }
     for (const GanttScale::Tick &t : GanttScale::days(origin, to())) {
         const QRect cell(left + GanttScale::x(origin, t.start, kDayWidth), rh, kDayWidth, rh);
+        if (!cell.adjusted(0, 0, 1, 1).intersects(dirty))
+            continue;
         p.fillRect(cell, kScaleColour);
         p.setPen(Qt::white);
         p.drawText(cell, Qt::AlignCenter, t.label);

@@ -9,6 +9,7 @@
 #include "common/session/WindowShell.h"
 #include "dialogs/ErrorReporter.h"
 #include "modules/ui/CrmMailChooser.h"
+#include "modules/ui/CrmGrid.h"
 #include "modules/ui/TFAcoes_CRM.h"
 #include "modules/ui/TFGED.h"
 
@@ -27,13 +28,10 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kCrmRowRole = Qt::UserRole + 1;
 
 struct CrmColumn
 {
@@ -41,82 +39,42 @@ struct CrmColumn
     const char *title;
 };
 
-QTableWidget *crmGrid(const char *name)
+CrmGrid *crmGrid(const char *name)
 {
-    auto *g = new QTableWidget;
+    auto *g = new CrmGrid;
     g->setObjectName(QString::fromLatin1(name));
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setSectionsMovable(true);
-    g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 
-QString crmCellText(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime d = v.toDateTime();
-        return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("dd/MM/yyyy"))
-                                       : d.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-    }
-    return v.toString();
-}
-
-// Fills `grid` with `rows`, each row remembering its index in the set,
-// and makes the row whose `key` column holds `keep` current (else the first).
-void crmFill(QTableWidget *grid, const RowSet &rows, const QList<CrmColumn> &columns, const QString &key,
+// Shows `rows` in `grid` and makes the row whose `key` column holds `keep`
+// current (else the first).
+void crmFill(CrmGrid *grid, const RowSet &rows, const QList<CrmColumn> &columns, const QString &key,
              const QVariant &keep)
 {
-    grid->setSortingEnabled(false);
-    grid->clear();
-    grid->setColumnCount(int(columns.size()));
-    QStringList titles;
-    for (const CrmColumn &c : columns)
-        titles << QString::fromUtf8(c.title);
-    grid->setHorizontalHeaderLabels(titles);
-    grid->setRowCount(int(rows.rowCount()));
+    QList<CrmRowsModel::Column> shown;
+    for (const CrmColumn &c : columns) {
+        const QString name = QString::fromLatin1(c.field);
+        shown.append({rows.columnIndex(name), QString::fromUtf8(c.title), name});
+    }
+    grid->setRows(rows, shown);
     int current = rows.isEmpty() ? -1 : 0;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        for (int c = 0; c < columns.size(); ++c) {
-            auto *item = new QTableWidgetItem(crmCellText(rows.value(r, QString::fromLatin1(columns[c].field))));
-            item->setData(kCrmRowRole, r);
-            grid->setItem(r, c, item);
-        }
-        if (keep.isValid() && !key.isEmpty() && rows.value(r, key).toString() == keep.toString())
-            current = r;
-    }
-    grid->setSortingEnabled(true);
-    if (current >= 0) {
-        // Sorting may have moved the row: find it by its index in the set.
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            if (grid->item(r, 0)->data(kCrmRowRole).toInt() == current)
-                grid->setCurrentCell(r, 0);
+    const int keyColumn = key.isEmpty() ? -1 : rows.columnIndex(key);
+    if (keep.isValid() && keyColumn >= 0) {
+        const QString wanted = keep.toString();
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            if (rows.value(r, keyColumn).toString() == wanted) {
+                current = r;
+                break;
+            }
         }
     }
+    grid->setCurrentRow(current);
 }
 
-int crmRowOf(const QTableWidget *grid)
+qint64 crmCurrent(const CrmGrid *grid, const RowSet &rows, const QString &column)
 {
     const int r = grid->currentRow();
-    if (r < 0 || !grid->item(r, 0))
-        return -1;
-    return grid->item(r, 0)->data(kCrmRowRole).toInt();
-}
-
-qint64 crmCurrent(const QTableWidget *grid, const RowSet &rows, const QString &column)
-{
-    const int r = crmRowOf(grid);
     return r < 0 ? 0 : rows.value(r, column).toLongLong();
-}
-
-// COR is a dictionary colour number, $00BBGGRR.
-QColor crmColour(qint64 cor)
-{
-    return QColor(int(cor & 0xFF), int((cor >> 8) & 0xFF), int((cor >> 16) & 0xFF));
 }
 
 const QList<CrmColumn> kCrmActionColumns = {{"ACAO", "Registro"},   {"NOME", "Nome"},       {"CONTATO", "Contato"},
@@ -260,7 +218,7 @@ void TFCRM::buildActionsPage()
     EditAcaoCidade = crmBox(this, boxes, 1, QStringLiteral("Cidade"), [this] { searchActions(true); });
     v->addLayout(boxes);
     GridAcoes = crmGrid("GridAcoes");
-    connect(GridAcoes, &QTableWidget::cellDoubleClicked, this,
+    connect(GridAcoes, &CrmGrid::rowDoubleClicked, this,
             [this] { ErrorReporter::guarded([this] { ConfirmarAcaoClick(); }); });
     v->addWidget(GridAcoes, 1);
     auto *row = new QHBoxLayout;
@@ -292,10 +250,10 @@ void TFCRM::buildLeadsPage()
     details->addTab(GridLeadsQualificacoes, QStringLiteral("Qualificações"));
     split->addWidget(details);
     v->addWidget(split, 1);
-    connect(GridLeads, &QTableWidget::currentCellChanged, this,
+    connect(GridLeads, &CrmGrid::currentRowChanged, this,
             [this] { ErrorReporter::guarded([this] { readLeadDetails(); }); });
-    for (QTableWidget *g : {GridLeads, GridLeadsAtividades, GridLeadsCompromissos, GridLeadsQualificacoes})
-        connect(g, &QTableWidget::cellDoubleClicked, this,
+    for (CrmGrid *g : {GridLeads, GridLeadsAtividades, GridLeadsCompromissos, GridLeadsQualificacoes})
+        connect(g, &CrmGrid::rowDoubleClicked, this,
                 [this] { ErrorReporter::guarded([this] { showTasksForAccount(); }); });
     auto *row = new QHBoxLayout;
     crmButton(this, row, QStringLiteral("Incluir Lead"), [this] { openButton(CrmButton::IncluirLead); });
@@ -341,9 +299,12 @@ void TFCRM::buildAccountsPage()
     EditNumero = crmBox(this, boxes, 5, QStringLiteral("Número"), [this] { NumeroEnter(); });
     v->addLayout(boxes);
     GridEntidades = crmGrid("GridEntidades");
-    connect(GridEntidades, &QTableWidget::cellDoubleClicked, this,
+    // "Status": a swatch in the account's colour; a selected row shows the
+    // selection instead.
+    GridEntidades->setColourColumn(int(kCrmAccountColumns.size()) - 1);
+    connect(GridEntidades, &CrmGrid::rowDoubleClicked, this,
             [this] { ErrorReporter::guarded([this] { showTasksForAccount(); }); });
-    connect(GridEntidades, &QTableWidget::currentCellChanged, this,
+    connect(GridEntidades, &CrmGrid::currentRowChanged, this,
             [this] { ErrorReporter::guarded([this] { readMails(); }); });
     v->addWidget(GridEntidades, 1);
     auto *row = new QHBoxLayout;
@@ -369,10 +330,10 @@ void TFCRM::buildOpportunitiesPage()
     details->addTab(GridOportunidadesCompromissos, QStringLiteral("Compromissos"));
     split->addWidget(details);
     v->addWidget(split, 1);
-    connect(GridOportunidades, &QTableWidget::currentCellChanged, this,
+    connect(GridOportunidades, &CrmGrid::currentRowChanged, this,
             [this] { ErrorReporter::guarded([this] { readOpportunityDetails(); }); });
-    for (QTableWidget *g : {GridOportunidades, GridOportunidadesAtividades, GridOportunidadesCompromissos})
-        connect(g, &QTableWidget::cellDoubleClicked, this,
+    for (CrmGrid *g : {GridOportunidades, GridOportunidadesAtividades, GridOportunidadesCompromissos})
+        connect(g, &CrmGrid::rowDoubleClicked, this,
                 [this] { ErrorReporter::guarded([this] { showTasksForAccount(); }); });
     auto *row = new QHBoxLayout;
     crmButton(this, row, QStringLiteral("Incluir Oportunidade"), [this] { openButton(CrmButton::IncluirOportunidade); });
@@ -390,7 +351,7 @@ void TFCRM::buildMailPage()
     TabEmail = new QWidget;
     auto *v = new QVBoxLayout(TabEmail);
     GridEmail = crmGrid("GridEmail");
-    connect(GridEmail, &QTableWidget::cellDoubleClicked, this,
+    connect(GridEmail, &CrmGrid::rowDoubleClicked, this,
             [this](int row) { ErrorReporter::guarded([this, row] { openMail(row); }); });
     v->addWidget(GridEmail, 1);
     auto *row = new QHBoxLayout;
@@ -416,18 +377,6 @@ void TFCRM::readAccounts(qint64 keep)
 {
     mEntidades = mService.accounts(mAccountsClause, mAccountsSearch);
     crmFill(GridEntidades, mEntidades, kCrmAccountColumns, QStringLiteral("ENTIDADE"), keep ? QVariant(keep) : QVariant());
-    const int status = int(kCrmAccountColumns.size()) - 1;
-    for (int r = 0; r < GridEntidades->rowCount(); ++r) {
-        QTableWidgetItem *item = GridEntidades->item(r, status);
-        const QVariant cor = mEntidades.value(item->data(kCrmRowRole).toInt(), QStringLiteral("COR"));
-        if (cor.isNull())
-            continue;
-        // A swatch: the cell and its text in the account's colour; a
-        // selected row shows the selection instead.
-        const QColor colour = crmColour(cor.toLongLong());
-        item->setBackground(colour);
-        item->setForeground(colour);
-    }
     readMails();
     Q_EMIT listsRead();
 }
@@ -581,11 +530,9 @@ void TFCRM::importMails()
 
 void TFCRM::openMail(int row)
 {
-    const QTableWidgetItem *item = GridEmail->item(row, 0);
-    if (!item)
+    if (row < 0 || row >= mEmails.rowCount())
         return;
-    const QByteArray bytes =
-        mService.mailContent(mEmails.value(item->data(kCrmRowRole).toInt(), QStringLiteral("GED")).toLongLong());
+    const QByteArray bytes = mService.mailContent(mEmails.value(row, QStringLiteral("GED")).toLongLong());
     const auto write = [&bytes](const QString &path) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
@@ -694,7 +641,7 @@ TFAcoes_CRM &TFCRM::actionDialog()
 
 void TFCRM::ConfirmarAcaoClick()
 {
-    const int row = crmRowOf(GridAcoes);
+    const int row = GridAcoes->currentRow();
     if (row < 0)
         throw UserError(QStringLiteral("Selecione a Ação..."));
     const qint64 acao = mAcoes.value(row, QStringLiteral("ACAO")).toLongLong();
@@ -703,10 +650,10 @@ void TFCRM::ConfirmarAcaoClick()
     d.ActionFormCode = mAcoes.value(row, QStringLiteral("FORMULARIO")).toString();
     d.Memo1->setPlainText(mAcoes.value(row, QStringLiteral("SCRIPT")).toString());
     d.exec();
-    const auto locate = [&origin](QTableWidget *grid, const RowSet &rows, const QString &column) {
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            if (rows.value(grid->item(r, 0)->data(kCrmRowRole).toInt(), column).toString() == origin) {
-                grid->setCurrentCell(r, 0);
+    const auto locate = [&origin](CrmGrid *grid, const RowSet &rows, const QString &column) {
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            if (rows.value(r, column).toString() == origin) {
+                grid->setCurrentRow(r);
                 return true;
             }
         }
@@ -791,7 +738,7 @@ void TFCRM::buildTaskTabs()
             v->addWidget(t.error);
             v->addWidget(t.grid, 1);
             if (!def.acionamento.isEmpty())
-                connect(t.grid, &QTableWidget::cellDoubleClicked, this,
+                connect(t.grid, &CrmGrid::rowDoubleClicked, this,
                         [this, index] { ErrorReporter::guarded([this, index] { openTaskRow(index); }); });
         } else {
             v->addStretch();
@@ -828,47 +775,27 @@ void TFCRM::readTaskTab(TaskTab &tab)
     }
     tab.error->hide();
     tab.grid->show();
-    tab.grid->setSortingEnabled(false);
-    tab.grid->clear();
-    // Columns named by CRM_CAMPOS that the result has; none named: all.
-    QList<int> fields;
-    QStringList titles;
+    // Columns named by CRM_CAMPOS that the result has.
+    QList<CrmRowsModel::Column> columns;
+    QList<int> widths;
     for (const CrmFieldDef &f : std::as_const(tab.def.fields)) {
         const int c = tab.rows.columnIndex(f.campo);
         if (c < 0)
             continue;
-        fields << c;
-        titles << f.titulo;
+        columns.append({c, f.titulo, QStringLiteral("C%1%2").arg(tab.def.ordem).arg(f.campo)});
+        widths << f.tamanho * 8;
     }
-    tab.grid->setColumnCount(int(fields.size()));
-    tab.grid->setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < fields.size(); ++i) {
-        const CrmFieldDef *def = nullptr;
-        for (const CrmFieldDef &f : std::as_const(tab.def.fields)) {
-            if (tab.rows.columnIndex(f.campo) == fields[i])
-                def = &f;
-        }
-        tab.grid->horizontalHeaderItem(i)->setTextAlignment(Qt::AlignCenter);
-        tab.grid->horizontalHeaderItem(i)->setData(Qt::UserRole, QStringLiteral("C%1%2").arg(tab.def.ordem).arg(def->campo));
-        if (def->tamanho > 0)
-            tab.grid->setColumnWidth(i, def->tamanho * 8);
+    tab.grid->setRows(tab.rows, columns);
+    for (int i = 0; i < widths.size(); ++i) {
+        if (widths[i] > 0)
+            tab.grid->setColumnWidth(i, widths[i]);
     }
-    tab.grid->setRowCount(int(tab.rows.rowCount()));
-    for (int r = 0; r < tab.rows.rowCount(); ++r) {
-        for (int i = 0; i < fields.size(); ++i) {
-            auto *item = new QTableWidgetItem(crmCellText(tab.rows.value(r, fields[i])));
-            item->setData(kCrmRowRole, r);
-            tab.grid->setItem(r, i, item);
-        }
-    }
-    tab.grid->setSortingEnabled(true);
-    if (tab.grid->rowCount() > 0)
-        tab.grid->setCurrentCell(0, 0);
+    tab.grid->setCurrentRow(tab.rows.isEmpty() ? -1 : 0);
 }
 
 void TFCRM::handOverContext(OpenRequest &r) const
 {
-    const int row = crmRowOf(GridEntidades);
+    const int row = GridEntidades->currentRow();
     if (row >= 0) {
         const QString contato = mEntidades.value(row, QStringLiteral("CONTATO")).toString();
         r.crmGreeting = contato.isEmpty() ? mEntidades.value(row, QStringLiteral("NOME")).toString() : contato;
@@ -890,7 +817,7 @@ qint64 crmTabKey(const TFCRM::TaskTab &t)
 {
     if (!t.grid)
         return 0;
-    const int r = crmRowOf(t.grid);
+    const int r = t.grid->currentRow();
     if (r < 0 || t.rows.columns().isEmpty())
         return 0;
     return t.rows.value(r, 0).toLongLong();

@@ -26,6 +26,7 @@
 
 #include <memory>
 
+class CrmGrid;
 class QComboBox;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -34,7 +35,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
 class SessionState;
 class TFAcoes_CRM;
 class WindowShell;
@@ -53,7 +53,7 @@ public:
         CrmTabDef def;
         QWidget *page = nullptr;
         QWidget *panel = nullptr; // with "Novo" and "Alterar"; null without ACIONAMENTO
-        QTableWidget *grid = nullptr; // null without SQL or when it failed
+        CrmGrid *grid = nullptr; // null without SQL
         QLabel *error = nullptr; // the statement's failure, shown in the tab
         RowSet rows;
         SqlParams params; // ENTIDADE and ACAO, as last bound
@@ -71,16 +71,16 @@ public:
     QWidget *TabTarefas = nullptr;
     QTabWidget *PageTarefas = nullptr;
 
-    QTableWidget *GridAcoes = nullptr;
-    QTableWidget *GridLeads = nullptr;
-    QTableWidget *GridLeadsAtividades = nullptr;
-    QTableWidget *GridLeadsCompromissos = nullptr;
-    QTableWidget *GridLeadsQualificacoes = nullptr;
-    QTableWidget *GridEntidades = nullptr;
-    QTableWidget *GridOportunidades = nullptr;
-    QTableWidget *GridOportunidadesAtividades = nullptr;
-    QTableWidget *GridOportunidadesCompromissos = nullptr;
-    QTableWidget *GridEmail = nullptr;
+    CrmGrid *GridAcoes = nullptr;
+    CrmGrid *GridLeads = nullptr;
+    CrmGrid *GridLeadsAtividades = nullptr;
+    CrmGrid *GridLeadsCompromissos = nullptr;
+    CrmGrid *GridLeadsQualificacoes = nullptr;
+    CrmGrid *GridEntidades = nullptr;
+    CrmGrid *GridOportunidades = nullptr;
+    CrmGrid *GridOportunidadesAtividades = nullptr;
+    CrmGrid *GridOportunidadesCompromissos = nullptr;
+    CrmGrid *GridEmail = nullptr;
 
     // Ações
     QLineEdit *EditAcaoNome = nullptr;

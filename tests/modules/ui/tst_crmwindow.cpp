@@ -25,6 +25,7 @@
 #include "modules/ui/ModuleWindows.h"
 #include "modules/ui/TFAcoes_CRM.h"
 #include "modules/CrmService.h"
+#include "modules/ui/CrmGrid.h"
 #include "modules/ui/TFCRM.h"
 #include "modules/ui/TFGED.h"
 
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -173,11 +175,11 @@ void enter(QLineEdit *box, const QString &text)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
-QStringList crmCells(QTableWidget *g, int column)
+QStringList crmCells(QTableView *g, int column)
 {
     QStringList out;
-    for (int r = 0; r < g->rowCount(); ++r)
-        out << g->item(r, column)->text();
+    for (int r = 0; r < g->model()->rowCount(); ++r)
+        out << g->model()->index(r, column).data().toString();
     return out;
 }
 
@@ -202,6 +204,7 @@ private Q_SLOTS:
     void changingAnAccountOpensBothForms();
     void companySavedFromTheCrmIsFoundAgain();
     void taskTabs();
+    void gridsShowTheStatementsOrderAndSortByValue();
     void newRecordFromATaskTabGetsTheContext();
     void filedMessagesOfTheAccount();
     void messagesImportedFromTheMailbox();
@@ -262,9 +265,9 @@ void TestCrmWindow::listsAndSearches()
     enter(w->Edit1, QStringLiteral("joao silva"));
     QCOMPARE(crmCells(w->GridEntidades, 0), QStringList{QStringLiteral("1")});
     QVERIFY(w->GridEntidades->hasFocus() || !w->isActiveWindow());
-    QTableWidgetItem *status = w->GridEntidades->item(0, 6);
-    QCOMPARE(status->background().color(), QColor(255, 0, 0));
-    QCOMPARE(status->foreground().color(), QColor(255, 0, 0));
+    const QModelIndex status = w->GridEntidades->model()->index(0, 6);
+    QCOMPARE(status.data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+    QCOMPARE(status.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
 
     enter(w->EditEntidade, QStringLiteral("12a"));
     QCOMPARE(env->reported.size(), 1);
@@ -375,7 +378,7 @@ void TestCrmWindow::actionDialogResults()
             d->btnVoltar->click();
     });
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    const QPoint cell = w->GridAcoes->visualItemRect(w->GridAcoes->item(0, 0)).center();
+    const QPoint cell = w->GridAcoes->visualRect(w->GridAcoes->model()->index(0, 0)).center();
     QTest::mouseClick(w->GridAcoes->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(w->GridAcoes->viewport(), Qt::LeftButton, {}, cell);
     QCOMPARE(env->reported, QStringList());
@@ -431,10 +434,10 @@ void TestCrmWindow::taskTabs()
     QCOMPARE(w->PopupFuncoes->actions().size(), 1);
     QCOMPARE(w->PopupFuncoes->actions().first()->text(), QStringLiteral("Ações da Conta"));
     // Opened with ENTIDADE unbound: nothing; the missing column skipped.
-    QCOMPARE(tabs[0].grid->rowCount(), 0);
+    QCOMPARE(tabs[0].grid->model()->rowCount(), 0);
     QStringList titles;
-    for (int c = 0; c < tabs[0].grid->columnCount(); ++c)
-        titles << tabs[0].grid->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < tabs[0].grid->model()->columnCount(); ++c)
+        titles << tabs[0].grid->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(titles, (QStringList{QStringLiteral("Ação"), QStringLiteral("Nome"), QStringLiteral("Login")}));
     QCOMPARE(tabs[0].grid->columnWidth(0), 64);
 
@@ -456,6 +459,32 @@ void TestCrmWindow::taskTabs()
     QCOMPARE(f->session().mode(), QLatin1Char('N'));
     QCOMPARE(f->session().model().masterDataSet().fieldByName(QStringLiteral("ACAO")).asInteger(), first);
     QVERIFY(f->session().calledExternally != QLatin1String("S"));
+}
+
+// A list shows the rows in the statement's order; a title sorts them by
+// value (numbers and dates, not their texts), and the current row is still
+// spoken of by its place among the rows read.
+void TestCrmWindow::gridsShowTheStatementsOrderAndSortByValue()
+{
+    CrmGrid grid;
+    const RowSet rows = RowSet::ofRows({QStringLiteral("N"), QStringLiteral("QUANDO")},
+                                       {{10, QDateTime(QDate(2026, 3, 2), QTime(9, 15))},
+                                        {9, QDateTime(QDate(2026, 1, 15), QTime(0, 0))},
+                                        {100, QDateTime(QDate(2026, 2, 1), QTime(18, 0))}});
+    grid.setRows(rows, {{0, QStringLiteral("Nº"), QStringLiteral("N")},
+                        {1, QStringLiteral("Quando"), QStringLiteral("QUANDO")},
+                        {-1, QStringLiteral("Ausente"), QStringLiteral("AUSENTE")}});
+    QCOMPARE(crmCells(&grid, 0), (QStringList{QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("100")}));
+    QCOMPARE(crmCells(&grid, 1), (QStringList{QStringLiteral("02/03/2026 09:15"), QStringLiteral("15/01/2026"),
+                                              QStringLiteral("01/02/2026 18:00")}));
+    QCOMPARE(crmCells(&grid, 2), (QStringList{QString(), QString(), QString()}));
+    grid.setCurrentRow(0);
+    grid.sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(crmCells(&grid, 0), (QStringList{QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("100")}));
+    QCOMPARE(grid.currentRow(), 0);
+    QCOMPARE(grid.currentIndex().row(), 1);
+    grid.sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(crmCells(&grid, 0), (QStringList{QStringLiteral("9"), QStringLiteral("100"), QStringLiteral("10")}));
 }
 
 void TestCrmWindow::companySavedFromTheCrmIsFoundAgain()
@@ -490,7 +519,7 @@ void TestCrmWindow::newRecordFromATaskTabGetsTheContext()
     enter(w->EditEntidade, QStringLiteral("1"));
     w->button(w->TabContas, QStringLiteral("Tarefas e Consultas"))->click();
     const TFCRM::TaskTab &tab = w->taskTabs().first();
-    QCOMPARE(tab.grid->rowCount(), 0);
+    QCOMPARE(tab.grid->model()->rowCount(), 0);
     w->button(tab.panel, QStringLiteral("Novo"))->click();
     QCOMPARE(env->reported, QStringList());
     TFExecute *form = env->form("ACOES");
@@ -535,7 +564,7 @@ void TestCrmWindow::filedMessagesOfTheAccount()
     QCOMPARE(crmCells(w->GridEmail, 3), QStringList{QStringLiteral("Cotação")});
     QVERIFY(QTest::qWaitForWindowExposed(w));
     w->PageControl->setCurrentWidget(w->TabEmail);
-    const QPoint cell = w->GridEmail->visualItemRect(w->GridEmail->item(0, 0)).center();
+    const QPoint cell = w->GridEmail->visualRect(w->GridEmail->model()->index(0, 0)).center();
     QTest::mouseClick(w->GridEmail->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(w->GridEmail->viewport(), Qt::LeftButton, {}, cell);
     TFGED::setOpener([](const QUrl &url) { (void)url; });
