@@ -159,10 +159,13 @@ void measure(const QString &label, const QString &root, const QString &server, i
         request.currentObjectCode = kForm;
         int views = 0;
         int fields = 0;
+        // The creator's share (every page built, the form's lists read).
+        std::vector<double> creating;
         std::vector<Contender> opening = {
             {QStringLiteral("TFFormularios"), {},
              [&] {
-                 std::unique_ptr<QObject> window(shell.open(request));
+                 std::unique_ptr<QObject> window;
+                 creating.push_back(timeMs([&] { window.reset(shell.open(request)); }));
                  auto *designer = qobject_cast<TFFormularios *>(window.get());
                  if (!designer)
                      qFatal("no designer");
@@ -186,7 +189,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
             qFatal("the designer shows %d views and %d fields", views, fields);
         out << label << " open the designer on a form of 10 views x 30 fields: " << sideBySide(opening, ms)
             << "\n  ratio " << QString::number(ms[0] / ms[1], 'f', 2) << "x (goal 2x; " << rounds << " rounds; load "
-            << loadAverage() << ")" << Qt::endl;
+            << loadAverage() << "); of it the creator " << median(creating) << " ms" << Qt::endl;
     }
 
     // --- posting a query's column ---
