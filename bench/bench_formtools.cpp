@@ -319,6 +319,15 @@ void measure(const QString &label, const QString &root, const QString &server, i
         };
         report(label, QStringLiteral("function (one UPDATE) on the record being edited"), function,
                interleaved(function, rounds * 4), 1, 1.3, rounds * 4);
+        // What one run sends, beside the UPDATE itself.
+        RawReplay::Recorder recorder;
+        recorder.watch(connection, 0);
+        recorder.start();
+        w->FuncaoClick(1);
+        recorder.stop();
+        out << "  FuncaoClick sends " << recorder.statements().size() << " statements:\n";
+        for (const RawReplay::Statement &st : recorder.statements())
+            out << "    " << st.text.simplified().left(120) << "\n";
         session.executionLog.flush();
         w->records().cancelConfirmed();
         w->close();
