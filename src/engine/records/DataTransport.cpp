@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/dataset/Dataset.h"
+#include "common/db/Connection.h"
 #include "common/db/SqlName.h"
 #include "engine/events/FormEvents.h"
 #include "engine/form/FormSession.h"
@@ -315,6 +316,12 @@ int DataTransport::importFrom(const QString &path)
     const int masterKeyColumn = masters->column(keyName);
 
     mRecords.insert();
+    // The import writes at once: its rows go straight into their tables
+    // under the lock a save would take, rather than each reserving its
+    // number in a transaction of its own and waiting for the save.
+    Connection &connection = mRecords.form().connection();
+    if (connection.awaitsFirstWrite())
+        connection.lockForWrite();
     int r = 0;
     try {
         for (; r < masters->rows.size(); ++r) {

@@ -17,7 +17,9 @@
 //   the file becomes a new record under a new key, with the writable
 //   fields the file has, and each detail row goes with the master row
 //   whose key it holds in the file, never with "the last master". Keys,
-//   identities and engine-stamped fields are never copied.
+//   identities and engine-stamped fields are never copied. The rows are
+//   written as they are imported, so on SQLite the window takes its write
+//   lock at the start of the import and holds it until that save or cancel.
 // - All or nothing: the first row that cannot be stored cancels the whole
 //   operation and raises a message naming the table, the row and, when a
 //   value was refused, the field.

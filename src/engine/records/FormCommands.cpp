@@ -299,8 +299,11 @@ void FormCommands::synchronise(const std::function<void(const QString &name)> &p
         }
         // The central server's record of the step; the synchronisation
         // itself is done, so a failure here is not the user's concern.
+        // Written on the session's central connection: a row outside any
+        // transaction needs no session of the window's own, and opening one
+        // at every window's opening cost more than the whole step.
         try {
-            if (Connection *central = form.centralConnection()) {
+            if (Connection *central = session.dadosRemoto.get()) {
                 const SqlParams row{{QStringLiteral("EMPRESA"), company},
                                     {QStringLiteral("NOME"), name},
                                     {QStringLiteral("INICIO"), start},
@@ -309,7 +312,6 @@ void FormCommands::synchronise(const std::function<void(const QString &name)> &p
                 central->execute(SqlInsert::named(QStringLiteral("SYNC_QMZ"), row), row);
             }
         } catch (const std::exception &) {
-            form.dropCentralConnection();
         }
     }
 }
