@@ -1,5 +1,7 @@
 // The query window on results of 200,000 and 1,000,000 rows x 8 columns
-// (one G, two S, one X column): from its run to the first painted grid,
+// (one G, two S, one X column): from its run to its first painted screen
+// and to the whole grid painted (every row in, grouped and summed, the
+// rest read in the event loop's slices as the user would wait for it),
 // beside the same rows fetched into memory through QSqlQuery (the Qt peer)
 // and through the C API (the limit: sqlite3's cells copied into a packed
 // buffer, libpq's result kept as it came), with the memory the window holds
@@ -183,9 +185,17 @@ void measure(const QString &label, SessionState &session, const QString &server,
         QApplication::processEvents();
     };
     const std::vector<BenchSupport::Contender> open{
-        {QStringLiteral("query window run to painted grid"), openWindow,
+        {QStringLiteral("query window run to first painted screen"), openWindow,
          [&] {
              window->SpeedButton7Click();
+             window->Grid->repaint();
+         }},
+        {QStringLiteral("query window run to whole painted grid"), openWindow,
+         [&] {
+             window->SpeedButton7Click();
+             window->Grid->repaint();
+             while (window->isLoading())
+                 QCoreApplication::processEvents();
              window->Grid->repaint();
          }},
         {QStringLiteral("QSqlQuery into memory"), {}, [&] {
@@ -241,6 +251,7 @@ void measure(const QString &label, SessionState &session, const QString &server,
     const double before = residentMb();
     openWindow();
     window->SpeedButton7Click();
+    window->finishLoad();
     window->Grid->repaint();
     const double held = residentMb() - before;
     out << label << " " << rows << " rows, memory: the window holds " << held * 1e6 / rows
