@@ -6,8 +6,10 @@
 // and through the C API (the limit: sqlite3's cells copied into a packed
 // buffer, libpq's result kept as it came), with the memory the window holds
 // per row beside the bytes of the values themselves; regrouping by another
-// column; the XLSX export beside the same cells written straight through
-// libxlsxwriter; the CSV export beside the same text written with QFile.
+// column; the summed columns' cells read as decimals beside the same cells
+// read through a QVariant each; the XLSX export beside the same cells
+// written straight through libxlsxwriter; the CSV export beside the same
+// text written with QFile.
 // A small run warms the process up before the first size; the load
 // average is printed beside each size.
 //
@@ -266,6 +268,30 @@ void measure(const QString &label, SessionState &session, const QString &server,
         grid.setGroupFields({QStringLiteral("UF")});
     }
     out << label << " " << rows << " rows, regroup by another column: " << BenchSupport::median(regroup) << " ms"
+        << Qt::endl;
+
+    // The sums' cells (VALOR, CUSTO, MARGEM) read as the grid reads them,
+    // beside the way it read them before: the cell's QVariant, then its
+    // decimal.
+    const ResultStore &store = grid.result();
+    const QList<int> summed{store.columnIndex(QStringLiteral("VALOR")), store.columnIndex(QStringLiteral("CUSTO")),
+                            store.columnIndex(QStringLiteral("MARGEM"))};
+    Decimal total;
+    const std::vector<BenchSupport::Contender> cells{
+        {QStringLiteral("summed cells as decimals"), {}, [&] {
+             Decimal d;
+             for (const int c : summed)
+                 for (int r = 0; r < store.rowCount(); ++r)
+                     if (store.decimal(r, c, &d))
+                         total += d;
+         }},
+        {QStringLiteral("through a QVariant each"), {}, [&] {
+             for (const int c : summed)
+                 for (int r = 0; r < store.rowCount(); ++r)
+                     if (const std::optional<Decimal> d = Decimal::fromVariant(store.value(r, c)))
+                         total += *d;
+         }}};
+    out << label << " " << rows << " rows, " << BenchSupport::sideBySide(cells, BenchSupport::interleaved(cells, rounds))
         << Qt::endl;
 
     // The same cells, prepared before the clock for the direct writers.
