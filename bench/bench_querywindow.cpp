@@ -277,7 +277,7 @@ void measure(const QString &label, SessionState &session, const QString &server,
     const QList<int> summed{store.columnIndex(QStringLiteral("VALOR")), store.columnIndex(QStringLiteral("CUSTO")),
                             store.columnIndex(QStringLiteral("MARGEM"))};
     Decimal total;
-    const std::vector<BenchSupport::Contender> cells{
+    const std::vector<BenchSupport::Contender> summedReads{
         {QStringLiteral("summed cells as decimals"), {}, [&] {
              Decimal d;
              for (const int c : summed)
@@ -291,8 +291,8 @@ void measure(const QString &label, SessionState &session, const QString &server,
                      if (const std::optional<Decimal> d = Decimal::fromVariant(store.value(r, c)))
                          total += *d;
          }}};
-    out << label << " " << rows << " rows, " << BenchSupport::sideBySide(cells, BenchSupport::interleaved(cells, rounds))
-        << Qt::endl;
+    out << label << " " << rows << " rows, "
+        << BenchSupport::sideBySide(summedReads, BenchSupport::interleaved(summedReads, rounds)) << Qt::endl;
 
     // The same cells, prepared before the clock for the direct writers.
     const ExportTable table = ExportTable::fromGrid(grid);
