@@ -1,11 +1,15 @@
 // The query window on results of 200,000 and 1,000,000 rows x 8 columns
-// (one G, two S, one X column): from its run to the first painted grid,
+// (one G, two S, one X column): from its run to its first painted screen
+// and to the whole grid painted (every row in, grouped and summed, the
+// rest read in the event loop's slices as the user would wait for it),
 // beside the same rows fetched into memory through QSqlQuery (the Qt peer)
 // and through the C API (the limit: sqlite3's cells copied into a packed
 // buffer, libpq's result kept as it came), with the memory the window holds
 // per row beside the bytes of the values themselves; regrouping by another
-// column; the XLSX export beside the same cells written straight through
-// libxlsxwriter; the CSV export beside the same text written with QFile.
+// column; the summed columns' cells read as decimals beside the same cells
+// read through a QVariant each; the XLSX export beside the same cells
+// written straight through libxlsxwriter; the CSV export beside the same
+// text written with QFile.
 // A small run warms the process up before the first size; the load
 // average is printed beside each size.
 //
@@ -183,9 +187,17 @@ void measure(const QString &label, SessionState &session, const QString &server,
         QApplication::processEvents();
     };
     const std::vector<BenchSupport::Contender> open{
-        {QStringLiteral("query window run to painted grid"), openWindow,
+        {QStringLiteral("query window run to first painted screen"), openWindow,
          [&] {
              window->SpeedButton7Click();
+             window->Grid->repaint();
+         }},
+        {QStringLiteral("query window run to whole painted grid"), openWindow,
+         [&] {
+             window->SpeedButton7Click();
+             window->Grid->repaint();
+             while (window->isLoading())
+                 QCoreApplication::processEvents();
              window->Grid->repaint();
          }},
         {QStringLiteral("QSqlQuery into memory"), {}, [&] {
@@ -241,6 +253,7 @@ void measure(const QString &label, SessionState &session, const QString &server,
     const double before = residentMb();
     openWindow();
     window->SpeedButton7Click();
+    window->finishLoad();
     window->Grid->repaint();
     const double held = residentMb() - before;
     out << label << " " << rows << " rows, memory: the window holds " << held * 1e6 / rows
@@ -256,6 +269,30 @@ void measure(const QString &label, SessionState &session, const QString &server,
     }
     out << label << " " << rows << " rows, regroup by another column: " << BenchSupport::median(regroup) << " ms"
         << Qt::endl;
+
+    // The sums' cells (VALOR, CUSTO, MARGEM) read as the grid reads them,
+    // beside the way it read them before: the cell's QVariant, then its
+    // decimal.
+    const ResultStore &store = grid.result();
+    const QList<int> summed{store.columnIndex(QStringLiteral("VALOR")), store.columnIndex(QStringLiteral("CUSTO")),
+                            store.columnIndex(QStringLiteral("MARGEM"))};
+    Decimal total;
+    const std::vector<BenchSupport::Contender> summedReads{
+        {QStringLiteral("summed cells as decimals"), {}, [&] {
+             Decimal d;
+             for (const int c : summed)
+                 for (int r = 0; r < store.rowCount(); ++r)
+                     if (store.decimal(r, c, &d))
+                         total += d;
+         }},
+        {QStringLiteral("through a QVariant each"), {}, [&] {
+             for (const int c : summed)
+                 for (int r = 0; r < store.rowCount(); ++r)
+                     if (const std::optional<Decimal> d = Decimal::fromVariant(store.value(r, c)))
+                         total += *d;
+         }}};
+    out << label << " " << rows << " rows, "
+        << BenchSupport::sideBySide(summedReads, BenchSupport::interleaved(summedReads, rounds)) << Qt::endl;
 
     // The same cells, prepared before the clock for the direct writers.
     const ExportTable table = ExportTable::fromGrid(grid);

@@ -2,8 +2,9 @@
 // with a sub-report row and a chained sub-report row under it (about 50
 // A4 pages per 1,000 rows), on each backend:
 // - the first preview page as the preview now gets it (page 1 laid, the
-//   rest left for later) beside the old way (the whole report laid before
-//   page 1 shows) and beside page 1's own layout (the same report cut to
+//   rest left for later, the master read as the layout reaches its rows)
+//   beside the master read whole first, the old way (the whole report laid
+//   before page 1 shows) and page 1's own layout (the same report cut to
 //   the master rows of page 1), with and without the master query read;
 // - the whole run to PDF in pages per second, and the PDF writer alone
 //   beside a plain QPdfWriter writing the same text boxes;
@@ -17,6 +18,7 @@
 
 #include "BenchSupport.h"
 #include "common/db/StatementRunner.h"
+#include "common/results/ResultStore.h"
 #include "runners/report/ReportLayouter.h"
 #include "runners/report/SqlReportSource.h"
 #include "runners/report/ui/FontTextMeasure.h"
@@ -154,6 +156,17 @@ void measure(const QString &label, const QString &root, const QString &server, i
         return s;
     };
     const auto source = [&] { return sourceOver(runner.run(kMaster)); };
+    // The master as the report window reads it: its first row, then the
+    // rest as the layout reaches it.
+    const auto streamed = [&] {
+        std::unique_ptr<Cursor> cursor = c->query(kMaster);
+        ResultStore first = ResultStore::open(*cursor);
+        first.readMore(*cursor, 1);
+        auto s = std::make_unique<SqlReportSource>(runner, first, std::move(cursor));
+        s->setSub(1, kSub01, kSub01);
+        s->setSub(2, kSub02, kSub02);
+        return s;
+    };
     const auto firstPageOf = [&](SqlReportSource &s) {
         ReportLayouter layouter(t, s, measure, {});
         while (layouter.pagesLaidOut() < 1 && layouter.layoutMore(4)) {
@@ -187,6 +200,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
         {QStringLiteral("after: page 1 as laid"), {}, [&] { firstPageOf(*source()); }},
         {QStringLiteral("after, master read before the clock"), {}, [&] { firstPageOf(*sourceOver(masterRead)); }},
         {QStringLiteral("master query alone"), {}, [&] { runner.run(kMaster); }},
+        {QStringLiteral("after: page 1, master read as laid"), {}, [&] { firstPageOf(*streamed()); }},
         {QStringLiteral("page 1's own layout (") + QString::number(pageOneRows) + QStringLiteral(" rows)"), {}, [&] {
              auto s = sourceOver(runner.run(pageOneSql));
              paintFirstPage(ReportLayouter(t, *s, measure, {}).layout());
@@ -198,8 +212,9 @@ void measure(const QString &label, const QString &root, const QString &server, i
     out << label << ": " << rows << " master rows, " << pages << " pages, " << rounds << " rounds, load "
         << loadAverage() << Qt::endl;
     out << label << ": first page: " << sideBySide(first, fm) << Qt::endl;
-    out << label << ": first page / its own layout: " << fm[1] / fm[4] << "x with the master query, " << fm[2] / fm[4]
-        << "x without (goal 1.5x); before " << fm[0] / fm[4] << "x" << Qt::endl;
+    out << label << ": first page / its own layout: " << fm[4] / fm[5] << "x with the master read as laid, "
+        << fm[1] / fm[5] << "x with the master read whole first, " << fm[2] / fm[5]
+        << "x without the master query (goal 1.5x); before " << fm[0] / fm[5] << "x" << Qt::endl;
 
     // The PDF, from the query to the file, and the writer alone beside a
     // plain QPdfWriter drawing the same text boxes.

@@ -118,13 +118,14 @@ Connection *RunnerSession::connectionFor(const QString &sql, const AskRetry &ask
 RunnerSession::Result RunnerSession::run(const QString &sql, const SqlParams &params, const AskRetry &askRetry)
 {
     RowSet rows;
-    if (!runReading(sql, params, askRetry, [&rows](Cursor &cursor) { rows = RowSet::readAll(cursor); }))
+    if (!runReading(sql, params, askRetry,
+                    [&rows](std::unique_ptr<Cursor> &cursor, bool) { rows = RowSet::readAll(*cursor); }))
         return {{}, true};
     return {std::move(rows), false};
 }
 
 bool RunnerSession::runReading(const QString &sql, const SqlParams &params, const AskRetry &askRetry,
-                               const std::function<void(Cursor &)> &read)
+                               const ReadCursor &read)
 {
     Connection *connection = connectionFor(sql, askRetry);
     if (!connection)
@@ -132,10 +133,11 @@ bool RunnerSession::runReading(const QString &sql, const SqlParams &params, cons
     logged(*connection, sql, params, [&](StatementRunner &runner) {
         // As StatementRunner::run() runs them; the last that returns
         // columns is the result.
-        for (const QString &statement : runner.statementsOf(sql)) {
-            std::unique_ptr<Cursor> cursor = connection->query(statement, params, runner.sessionParams());
+        const QStringList statements = runner.statementsOf(sql);
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            std::unique_ptr<Cursor> cursor = connection->query(statements[i], params, runner.sessionParams());
             if (cursor->columnCount() > 0)
-                read(*cursor);
+                read(cursor, i == statements.size() - 1);
         }
     });
     return true;

@@ -89,9 +89,13 @@ public:
     Result run(const QString &sql, const SqlParams &params, const AskRetry &askRetry);
     // As run(), the cursor of each statement that returns columns handed
     // to `read` (the last one is the result) rather than read whole; false
-    // when the user gave up waiting for the central server.
-    bool runReading(const QString &sql, const SqlParams &params, const AskRetry &askRetry,
-                    const std::function<void(Cursor &)> &read);
+    // when the user gave up waiting for the central server. `last` says
+    // that no statement follows in the text: `read` may then take the
+    // cursor and read the rest of its rows after the run is logged (it
+    // must not outlive the session's connections). The log row closes
+    // when the statements have run and `read` returns.
+    using ReadCursor = std::function<void(std::unique_ptr<Cursor> &cursor, bool last)>;
+    bool runReading(const QString &sql, const SqlParams &params, const AskRetry &askRetry, const ReadCursor &read);
 
     // One logged run on the data connection, as run() logs it, whose
     // statements `work` runs its own way through the runner it is given

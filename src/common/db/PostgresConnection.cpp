@@ -85,6 +85,40 @@ qlonglong wholeNumber(const char *raw, int length)
     return n;
 }
 
+// NUMERIC(p) of at most 18 digits: keys, read as whole numbers as they are
+// on SQLite.
+bool isWholeNumeric(int mod)
+{
+    if (mod < 4)
+        return false;
+    const int precision = ((mod - 4) >> 16) & 0xffff;
+    const int scale = (mod - 4) & 0xffff;
+    return scale == 0 && precision <= 18;
+}
+
+// A NUMERIC's text as the exact number; false for NaN.
+bool numericOfText(int mod, const char *raw, int length, Decimal *out)
+{
+    if (isWholeNumeric(mod)) {
+        *out = Decimal(wholeNumber(raw, length));
+        return true;
+    }
+    // Widened on the stack: an amount in every row costs no allocation.
+    char16_t wide[64];
+    std::optional<Decimal> d;
+    if (length <= 64) {
+        for (int i = 0; i < length; ++i)
+            wide[i] = static_cast<unsigned char>(raw[i]);
+        d = Decimal::parsePlain(QStringView(wide, length));
+    } else {
+        d = Decimal::parsePlain(QString::fromLatin1(raw, length));
+    }
+    if (!d)
+        return false;
+    *out = *d;
+    return true;
+}
+
 QVariant convertText(unsigned type, int mod, const char *raw, int length)
 {
     switch (type) {
@@ -99,25 +133,12 @@ QVariant convertText(unsigned type, int mod, const char *raw, int length)
     case kFloat8:
         return QByteArray::fromRawData(raw, length).toDouble();
     case kNumeric: {
-        // NUMERIC(p) keys read as whole numbers, as they do on SQLite.
-        if (mod >= 4) {
-            const int precision = ((mod - 4) >> 16) & 0xffff;
-            const int scale = (mod - 4) & 0xffff;
-            if (scale == 0 && precision <= 18)
-                return QVariant::fromValue(wholeNumber(raw, length));
-        }
-        // Widened on the stack: an amount in every row costs no allocation.
-        char16_t wide[64];
-        if (length <= 64) {
-            for (int i = 0; i < length; ++i)
-                wide[i] = static_cast<unsigned char>(raw[i]);
-            if (auto d = Decimal::parsePlain(QStringView(wide, length)))
-                return QVariant::fromValue(*d);
-        }
-        const QString text = QString::fromLatin1(raw, length);
-        if (auto d = Decimal::parsePlain(text))
-            return QVariant::fromValue(*d);
-        return text; // NaN
+        if (isWholeNumeric(mod))
+            return QVariant::fromValue(wholeNumber(raw, length));
+        Decimal d;
+        if (numericOfText(mod, raw, length, &d))
+            return QVariant::fromValue(d);
+        return QString::fromLatin1(raw, length); // NaN
     }
     case kBytea: {
         const QByteArray hex = QByteArray::fromRawData(raw, length);
@@ -151,7 +172,7 @@ struct ColumnType_
 };
 
 // A result as libpq holds it; cells are converted from its text when read.
-class PostgresRows final : public KeptRows, public RawRowsSource
+class PostgresRows final : public KeptRows, public RawRowsSource, public DecimalRows
 {
 public:
     explicit PostgresRows(PGresult *r) : mResult(r), mRows(pq().PQntuples(r)), mColumns(pq().PQnfields(r))
@@ -193,6 +214,30 @@ public:
         cell->data = pq().PQgetvalue(mResult, row, column);
         cell->size = pq().PQgetlength(mResult, row, column);
         return true;
+    }
+    bool decimal(int row, int column, Decimal *out) const override
+    {
+        if (!isCell(row, column))
+            return false;
+        const char *raw = pq().PQgetvalue(mResult, row, column);
+        const int length = pq().PQgetlength(mResult, row, column);
+        switch (mTypes[column].type) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            *out = Decimal(wholeNumber(raw, length));
+            return true;
+        case kNumeric:
+            return numericOfText(mTypes[column].mod, raw, length, out);
+        default: {
+            const QVariant cell = value(row, column);
+            const std::optional<Decimal> d = Decimal::fromVariant(cell);
+            if (d)
+                *out = *d;
+            return d.has_value();
+        }
+        }
     }
     bool storedDateTime(int row, int column, StoredDateTime::Parts *parts) const override
     {

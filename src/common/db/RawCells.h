@@ -38,6 +38,26 @@ public:
     virtual bool rawCell(int row, int column, RawCell *cell) const = 0;
 };
 
+class Decimal;
+
+// A cell as the exact number Decimal::fromVariant() makes of what value()
+// gives, without that QVariant (a grid sums every cell of a column); false
+// for NULL and for what is not a number. A decoder (CellDecoder) says it
+// of a raw cell its cursor gave, kept rows of a cell they hold.
+class DecimalDecoder
+{
+public:
+    virtual ~DecimalDecoder() = default;
+    virtual bool decimal(int column, const QVariant &raw, Decimal *out) const = 0;
+};
+
+class DecimalRows
+{
+public:
+    virtual ~DecimalRows() = default;
+    virtual bool decimal(int row, int column, Decimal *out) const = 0;
+};
+
 namespace RawCells {
 
 // Null when `cursor` cannot give its cells raw.
@@ -49,6 +69,17 @@ inline const RawCellSource *of(const Cursor &cursor)
 inline const RawRowsSource *of(const KeptRows &rows)
 {
     return dynamic_cast<const RawRowsSource *>(&rows);
+}
+
+// Null when the decoder or rows cannot say.
+inline const DecimalDecoder *decimalsOf(const CellDecoder &decoder)
+{
+    return dynamic_cast<const DecimalDecoder *>(&decoder);
+}
+
+inline const DecimalRows *decimalsOf(const KeptRows &rows)
+{
+    return dynamic_cast<const DecimalRows *>(&rows);
 }
 
 } // namespace RawCells

@@ -251,12 +251,36 @@ QVariant decodeCell(const ColumnKind &kind, const QVariant &raw)
     return raw;
 }
 
-class SqliteDecoder final : public CellDecoder
+class SqliteDecoder final : public CellDecoder, public DecimalDecoder
 {
 public:
     QVariant decode(int column, const QVariant &raw) const override
     {
         return column >= 0 && column < kinds.size() ? decodeCell(kinds.at(column), raw) : raw;
+    }
+    bool decimal(int column, const QVariant &raw, Decimal *out) const override
+    {
+        const ColumnKind kind = column >= 0 && column < kinds.size() ? kinds.at(column) : ColumnKind();
+        // As decodeCell() makes it, without the QVariant around it.
+        if (kind.kind == ColumnKind::Decimal || kind.kind == ColumnKind::Plain) {
+            const int scale = kind.kind == ColumnKind::Decimal ? kind.scale : 0;
+            switch (raw.typeId()) {
+            case QMetaType::LongLong:
+                *out = scale <= 0 ? Decimal(raw.toLongLong()) : Decimal(raw.toLongLong()).rounded(scale);
+                return true;
+            case QMetaType::Double:
+                *out = Decimal::fromDouble(raw.toDouble(),
+                                           kind.kind == ColumnKind::Decimal && kind.scale >= 0 ? kind.scale : 10);
+                return true;
+            default:
+                break;
+            }
+        }
+        const QVariant value = decode(column, raw);
+        const std::optional<Decimal> d = value.isNull() ? std::nullopt : Decimal::fromVariant(value);
+        if (d)
+            *out = *d;
+        return d.has_value();
     }
     bool storedDateTime(int column, const QVariant &raw, StoredDateTime::Parts *parts) const override
     {

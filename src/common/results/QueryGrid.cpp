@@ -107,7 +107,7 @@ void QueryGrid::buildColumns(const QList<QueryColumnDef> &rows)
             mItems.append({c.function, position});
     }
     mBuilt = true;
-    mCachesRead = false;
+    forgetCaches();
     rebuild();
     endResetModel();
 }
@@ -134,8 +134,33 @@ void QueryGrid::setResult(ResultStore result)
 {
     beginResetModel();
     mResult = std::move(result);
+    mLoadingRows = -1;
     for (QueryGridColumn &c : mColumns)
         c.resultColumn = mResult.columnIndex(c.field);
+    forgetCaches();
+    rebuild();
+    endResetModel();
+}
+
+void QueryGrid::setFirstRows(ResultStore result, int rows)
+{
+    beginResetModel();
+    mResult = std::move(result);
+    mLoadingRows = std::clamp(rows, 0, mResult.rowCount());
+    for (QueryGridColumn &c : mColumns)
+        c.resultColumn = mResult.columnIndex(c.field);
+    forgetCaches();
+    rebuild();
+    endResetModel();
+}
+
+void QueryGrid::finishLoading()
+{
+    if (!isLoading())
+        return;
+    beginResetModel();
+    mLoadingRows = -1;
+    // The values read as the rows came stay; the rest is read now.
     mCachesRead = false;
     rebuild();
     endResetModel();
@@ -215,7 +240,59 @@ Decimal QueryGrid::ItemValues::at(int row) const
         return wide[size_t(row)];
     if (nulls[size_t(row)])
         return Decimal();
-    return Decimal::fromMantissa(mantissas[size_t(row)], scale);
+    return Decimal::fromMantissa(mantissas[size_t(row)], std::max(scale, 0));
+}
+
+void QueryGrid::forgetCaches()
+{
+    mCachesRead = false;
+    mItemValues.clear();
+    mItemRowsRead = 0;
+    mKeys.clear();
+}
+
+void QueryGrid::readArrivedRows()
+{
+    if (isLoading())
+        readItemValues();
+}
+
+void QueryGrid::readItemValues() const
+{
+    const int rows = mResult.rowCount();
+    if (mItemValues.size() != size_t(mItems.size())) {
+        mItemValues.clear();
+        mItemValues.resize(mItems.size());
+        mItemRowsRead = 0;
+    }
+    for (qsizetype i = 0; i < mItems.size(); ++i) {
+        ItemValues &v = mItemValues[size_t(i)];
+        const int source = mColumns[mItems[i].column].resultColumn;
+        Decimal read;
+        for (int r = mItemRowsRead; r < rows; ++r) {
+            const std::optional<Decimal> d =
+                source >= 0 && mResult.decimal(r, source, &read) ? std::optional<Decimal>(read) : std::nullopt;
+            if (v.wide.empty()) {
+                const bool fits = !d || ((v.scale < 0 || d->scale() == v.scale) && d->mantissa() >= INT64_MIN
+                                         && d->mantissa() <= INT64_MAX);
+                if (fits) {
+                    if (d && v.scale < 0)
+                        v.scale = d->scale();
+                    v.mantissas.push_back(d ? qint64(d->mantissa()) : 0);
+                    v.nulls.push_back(!d);
+                    continue;
+                }
+                // A value of another scale: the column is kept as decimals.
+                v.wide.reserve(v.mantissas.size() + size_t(rows - r));
+                for (size_t k = 0; k < v.mantissas.size(); ++k)
+                    v.wide.push_back(v.nulls[k] ? Decimal() : Decimal::fromMantissa(v.mantissas[k], v.scale));
+                v.mantissas = {};
+                v.nulls = {};
+            }
+            v.wide.push_back(d.value_or(Decimal()));
+        }
+    }
+    mItemRowsRead = rows;
 }
 
 void QueryGrid::readCaches() const
@@ -223,41 +300,9 @@ void QueryGrid::readCaches() const
     if (mCachesRead)
         return;
     // Read once per result and grouping-independent: regrouping and
-    // filtering only walk these.
-    const int rows = mResult.rowCount();
-    mItemValues.clear();
-    mItemValues.resize(mItems.size());
-    for (qsizetype i = 0; i < mItems.size(); ++i) {
-        ItemValues &v = mItemValues[size_t(i)];
-        v.mantissas.reserve(size_t(rows));
-        v.nulls.reserve(size_t(rows));
-        int scale = -1;
-        for (int r = 0; r < rows; ++r) {
-            const QVariant cell = mColumns[mItems[i].column].resultColumn < 0
-                                      ? QVariant()
-                                      : mResult.value(r, mColumns[mItems[i].column].resultColumn);
-            const std::optional<Decimal> d = cell.isNull() ? std::nullopt : Decimal::fromVariant(cell);
-            if (v.wide.empty()) {
-                const bool fits = !d || ((scale < 0 || d->scale() == scale) && d->mantissa() >= INT64_MIN
-                                         && d->mantissa() <= INT64_MAX);
-                if (fits) {
-                    if (d && scale < 0)
-                        scale = d->scale();
-                    v.mantissas.push_back(d ? qint64(d->mantissa()) : 0);
-                    v.nulls.push_back(!d);
-                    continue;
-                }
-                // A value of another scale: the column is kept as decimals.
-                v.wide.reserve(size_t(rows));
-                for (size_t k = 0; k < v.mantissas.size(); ++k)
-                    v.wide.push_back(v.nulls[k] ? Decimal() : Decimal::fromMantissa(v.mantissas[k], scale));
-                v.mantissas = {};
-                v.nulls = {};
-            }
-            v.wide.push_back(d.value_or(Decimal()));
-        }
-        v.scale = std::max(scale, 0);
-    }
+    // filtering only walk these. A loading result's rows may have been
+    // read as they came (readArrivedRows()).
+    readItemValues();
     mKeys.clear();
     mCachesRead = true;
 }
@@ -291,10 +336,20 @@ const QueryGrid::ColumnKeys &QueryGrid::keysOf(int column) const
 
 void QueryGrid::rebuild()
 {
-    readCaches();
     mNodes.clear();
     mNodes.append(Node{});
     mLeafRows.clear();
+    if (mLoadingRows >= 0) {
+        // Groups and sums need every row: the first ones stand as they came.
+        mInnermost = {0};
+        mNodes[0].innermost = true;
+        mNodes[0].leafCount = mLoadingRows;
+        mLeafRows.resize(mLoadingRows);
+        std::iota(mLeafRows.begin(), mLeafRows.end(), 0);
+        mFooterSums = QList<Decimal>(mColumns.size());
+        return;
+    }
+    readCaches();
     mLeafRows.reserve(mResult.rowCount());
     mInnermost.clear();
     QList<int> rows;
@@ -436,7 +491,7 @@ QString QueryGrid::SummaryFooterText(Totalizar kind, int position, const QList<D
 
 QString QueryGrid::footerText(int column) const
 {
-    if (column < 0 || column >= mColumns.size())
+    if (column < 0 || column >= mColumns.size() || isLoading())
         return {};
     const QueryGridColumn &c = mColumns[column];
     switch (c.function) {

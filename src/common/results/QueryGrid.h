@@ -22,6 +22,9 @@
 //   its place in the display order, each grouped column's key number and
 //   the summary columns' values, a few bytes each. Every step of a rebuild
 //   is linear in the rows (groups are sorted, rows never).
+// - A result still loading (setFirstRows()) shows its first rows as they
+//   came, ungrouped, unfiltered and without sums; the grouping, filter and
+//   footer set meanwhile take effect once it is whole (finishLoading()).
 #pragma once
 
 #include "common/Decimal.h"
@@ -78,6 +81,14 @@ public:
     void applyCaptions(const QList<QueryColumnDef> &rows);
     void setResult(RowSet result);
     void setResult(ResultStore result);
+    // The first `rows` rows of `result`, which is still being read (see the
+    // promises); finishLoading() once every row is in it.
+    void setFirstRows(ResultStore result, int rows);
+    void finishLoading();
+    bool isLoading() const { return mLoadingRows >= 0; }
+    // While a result loads: reads what the sums need of the rows arrived
+    // so far, so that less is left for its end.
+    void readArrivedRows();
     const ResultStore &result() const { return mResult; }
 
     const QList<QueryGridColumn> &gridColumns() const { return mColumns; }
@@ -180,7 +191,8 @@ private:
     // has that scale (nearly always), as decimals otherwise.
     struct ItemValues
     {
-        int scale = 0;
+        // -1 until a value gives it.
+        int scale = -1;
         std::vector<qint64> mantissas;
         std::vector<bool> nulls;
         std::vector<Decimal> wide;
@@ -189,6 +201,8 @@ private:
 
     void rebuild();
     void readCaches() const;
+    void readItemValues() const;
+    void forgetCaches();
     const ColumnKeys &keysOf(int column) const;
     static void addToSlots(const QList<SummaryItem> &items, QList<Decimal> &slots, const Decimal *row, bool first);
     static void finishRatios(const QList<SummaryItem> &items, QList<Decimal> &slots, qsizetype rows);
@@ -203,6 +217,8 @@ private:
     int innermostOf(int leaf) const;
 
     ResultStore mResult;
+    // The rows shown while the result loads; -1 once it is whole.
+    int mLoadingRows = -1;
     QList<QueryGridColumn> mColumns;
     QHash<QString, int> mColumnByField;
     QList<SummaryItem> mItems;
@@ -223,5 +239,7 @@ private:
     // one adds its own).
     mutable bool mCachesRead = false;
     mutable std::vector<ItemValues> mItemValues;
+    // The rows mItemValues holds.
+    mutable int mItemRowsRead = 0;
     mutable std::unordered_map<int, ColumnKeys> mKeys;
 };

@@ -1,5 +1,6 @@
 #include "common/results/ResultStore.h"
 
+#include "common/Decimal.h"
 #include "common/db/RawCells.h"
 
 #include <algorithm>
@@ -43,6 +44,10 @@ struct ResultStore::Body
     // The driver's own result, kept whole (PostgreSQL).
     std::shared_ptr<const KeptRows> kept;
     int keptFirst = 0;
+    // What the decoder or the kept rows say of a cell's decimal, when they
+    // can (found once, not per cell).
+    const DecimalDecoder *decimalDecoder = nullptr;
+    const DecimalRows *decimalRows = nullptr;
     // Rows read elsewhere.
     std::optional<RowSet> rowSet;
     // Everything else, packed per column, the texts' bytes one after the
@@ -63,9 +68,12 @@ ResultStore ResultStore::open(Cursor &cursor)
     b.kept = cursor.keptRows();
     if (b.kept) {
         b.keptFirst = cursor.rowIndex() + 1;
+        b.decimalRows = RawCells::decimalsOf(*b.kept);
         return store;
     }
     b.decoder = cursor.decoder();
+    if (b.decoder)
+        b.decimalDecoder = RawCells::decimalsOf(*b.decoder);
     b.packed.resize(b.columns.size());
     return store;
 }
@@ -211,6 +219,44 @@ QVariant ResultStore::value(int row, int column) const
         return {};
     }
     return b.decoder ? b.decoder->decode(column, raw) : raw;
+}
+
+bool ResultStore::decimal(int row, int column, Decimal *out) const
+{
+    const Body &b = *d;
+    if (row < 0 || row >= b.rows || column < 0 || column >= b.columns.size())
+        return false;
+    if (b.kept) {
+        if (b.decimalRows)
+            return b.decimalRows->decimal(b.keptFirst + row, column, out);
+    } else if (!b.rowSet) {
+        const PackedColumn &c = b.packed[column];
+        const qint64 payload = c.payload[row];
+        const DecimalDecoder *decimals = b.decimalDecoder;
+        switch (c.types[row]) {
+        case RawCell::Null:
+            return false;
+        case RawCell::Integer:
+            if (decimals)
+                return decimals->decimal(column, QVariant::fromValue(static_cast<qlonglong>(payload)), out);
+            break;
+        case RawCell::Real: {
+            double real = 0;
+            std::memcpy(&real, &payload, sizeof real);
+            if (decimals)
+                return decimals->decimal(column, QVariant(real), out);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // Whatever the store cannot say more directly, through the cell shown.
+    const QVariant cell = value(row, column);
+    const std::optional<Decimal> parsed = cell.isNull() ? std::nullopt : Decimal::fromVariant(cell);
+    if (parsed)
+        *out = *parsed;
+    return parsed.has_value();
 }
 
 QVariant ResultStore::value(int row, const QString &column) const

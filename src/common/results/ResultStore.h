@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+class Decimal;
+
 class ResultStore
 {
 public:
@@ -45,6 +47,10 @@ public:
     // NULL out of range.
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString &column) const;
+    // The cell as Decimal::fromVariant(value()) gives it, made straight
+    // from the stored cell (a grid sums whole columns); false for NULL and
+    // for what is not a number.
+    bool decimal(int row, int column, Decimal *out) const;
     // Each row's number among the distinct stored forms of `column`'s cells
     // (numbered as they first appear), and the value of each form: a
     // grouping converts one cell per form instead of one per row. Cells of

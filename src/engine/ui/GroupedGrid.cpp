@@ -188,19 +188,54 @@ void GroupedGrid::showResult(RowSet rows, const QList<QueryColumnDef> &columnRow
 
 void GroupedGrid::showResult(ResultStore rows, const QList<QueryColumnDef> &columnRows, bool rebuild)
 {
+    present(std::move(rows), -1, columnRows, rebuild);
+}
+
+void GroupedGrid::showFirstRows(ResultStore rows, int firstRows, const QList<QueryColumnDef> &columnRows, bool rebuild)
+{
+    present(std::move(rows), std::max(firstRows, 0), columnRows, rebuild);
+}
+
+void GroupedGrid::showAllRows()
+{
+    if (!mModel->isLoading())
+        return;
+    mModel->finishLoading();
+    setLoading(false);
+    refreshFooter();
+}
+
+bool GroupedGrid::isLoading() const
+{
+    return mModel->isLoading();
+}
+
+void GroupedGrid::setLoading(bool loading)
+{
+    // Grouping and filtering wait for every row.
+    GroupPanel->setEnabled(!loading);
+    FilterBar->setEnabled(!loading);
+}
+
+void GroupedGrid::present(ResultStore rows, int firstRows, const QList<QueryColumnDef> &columnRows, bool rebuild)
+{
     const bool build = rebuild || !mModel->columnsBuilt();
     QList<int> widths;
     for (int c = 0; c < mModel->columnCount(); ++c)
         widths << Grid->header()->sectionSize(c);
     if (build) {
-        // Columns first: each call regroups the rows it holds, and the
-        // new result is then grouped once, under its own columns.
+        // Columns first, over no rows: the new result is then laid out
+        // once, under its own columns.
+        mModel->setResult(ResultStore());
         mModel->buildColumns(columnRows);
-        mModel->setResult(std::move(rows));
     } else {
         mModel->applyCaptions(columnRows);
-        mModel->setResult(std::move(rows));
     }
+    if (firstRows >= 0)
+        mModel->setFirstRows(std::move(rows), firstRows);
+    else
+        mModel->setResult(std::move(rows));
+    setLoading(firstRows >= 0);
     const int count = mModel->columnCount();
     FilterBar->setColumnCount(count);
     Footer->setColumnCount(count);

@@ -8,6 +8,9 @@
 // - showResult() with `rebuild` builds the columns from the column rows
 //   anew; without it the user's widths and grouping stay and only captions
 //   and formats are applied again.
+// - A result shown by showFirstRows() is still loading: its first rows
+//   stand ungrouped, the group panel and the filter row wait (disabled)
+//   and the footer is empty until showAllRows().
 // - A refused filter text (TypedText) is reported and the cell shows the
 //   filter in force again; the footer always sums the rows shown.
 #pragma once
@@ -43,6 +46,12 @@ public:
     // Shows `rows` with the columns of `columnRows` (see the promises).
     void showResult(RowSet rows, const QList<QueryColumnDef> &columnRows, bool rebuild);
     void showResult(ResultStore rows, const QList<QueryColumnDef> &columnRows, bool rebuild);
+    // The first `firstRows` rows of `rows`, which is still being read (see
+    // the promises).
+    void showFirstRows(ResultStore rows, int firstRows, const QList<QueryColumnDef> &columnRows, bool rebuild);
+    // The result showFirstRows() was given, now read whole.
+    void showAllRows();
+    bool isLoading() const;
 
     // The filter row on or off; off shows every row.
     void setFilterActive(bool active);
@@ -64,6 +73,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // showResult() and showFirstRows(): `firstRows` < 0 shows every row.
+    void present(ResultStore rows, int firstRows, const QList<QueryColumnDef> &columnRows, bool rebuild);
+    void setLoading(bool loading);
     void syncStripWidths();
     void refreshGroupPanel();
 

@@ -4,7 +4,94 @@
 #include "common/dictionary/AnalysisDef.h"
 #include "runners/report/RowSetRows.h"
 
-SqlReportSource::SqlReportSource(StatementRunner &runner, RowSet master) : mRunner(runner), mMaster(std::move(master)) {}
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Master rows read at a time as the layout reaches them: page 1 holds a few
+// dozen.
+constexpr int kMasterStepRows = 64;
+
+} // namespace
+
+// The master's rows as the layouter walks them, read from the statement
+// when it reaches the last row read.
+class SqlReportSource::MasterRows : public ReportRows
+{
+public:
+    explicit MasterRows(SqlReportSource &source) : mSource(source) {}
+
+    bool next() override
+    {
+        const ResultStore &rows = mSource.mMaster;
+        while (mRow + 1 >= rows.rowCount() && mSource.readMaster(kMasterStepRows)) {
+        }
+        if (mRow < rows.rowCount())
+            ++mRow;
+        return mRow < rows.rowCount();
+    }
+    QVariant value(const QString &column) const override
+    {
+        const ResultStore &rows = mSource.mMaster;
+        if (mRow < 0 || mRow >= rows.rowCount())
+            return {};
+        int index = -1;
+        auto it = std::find_if(mIndex.cbegin(), mIndex.cend(), [&](const auto &e) { return e.first == column; });
+        if (it != mIndex.cend()) {
+            index = it->second;
+        } else {
+            index = rows.columnIndex(column);
+            mIndex.append({column, index});
+        }
+        return index < 0 ? QVariant() : rows.value(mRow, index);
+    }
+    QStringList columns() const override { return mSource.mMaster.columns(); }
+
+private:
+    SqlReportSource &mSource;
+    int mRow = -1;
+    mutable QList<std::pair<QString, int>> mIndex;
+};
+
+SqlReportSource::SqlReportSource(StatementRunner &runner, RowSet master)
+    : mRunner(runner), mMaster(ResultStore::ofRows(std::move(master)))
+{
+}
+
+SqlReportSource::SqlReportSource(StatementRunner &runner, ResultStore master, std::unique_ptr<Cursor> rest)
+    : mRunner(runner), mMaster(std::move(master)), mMasterRest(std::move(rest))
+{
+}
+
+SqlReportSource::~SqlReportSource() = default;
+
+bool SqlReportSource::readMaster(int rows)
+{
+    if (!mMasterRest)
+        return false;
+    if (!mMaster.readMore(*mMasterRest, rows)) {
+        // The statement goes with its last row.
+        mMasterRest.reset();
+    }
+    return true;
+}
+
+void SqlReportSource::readMasterAhead(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (mMasterRest && clock.elapsed() < ms)
+        readMaster(1024);
+}
+
+const ResultStore &SqlReportSource::wholeMaster()
+{
+    while (readMaster(4096)) {
+    }
+    return mMaster;
+}
 
 bool SqlReportSource::isChained(int number, const QString &storedText)
 {
@@ -34,7 +121,7 @@ void SqlReportSource::setSub(int number, const QString &storedText, const QStrin
 
 std::unique_ptr<ReportRows> SqlReportSource::master()
 {
-    return std::make_unique<RowSetRows>(mMaster);
+    return std::make_unique<MasterRows>(*this);
 }
 
 std::unique_ptr<ReportRows> SqlReportSource::sub(int number, const ReportRows &parent)

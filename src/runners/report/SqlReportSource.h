@@ -3,6 +3,10 @@
 // parent.
 //
 // Promises:
+// - A master given as a statement still being read is read as the layout
+//   reaches its rows (or ahead of it, readMasterAhead()), so page 1 waits
+//   for page 1's rows only; its statement is let go at its last row or with
+//   the source. Every row read stays in the store, for the export.
 // - A sub-report's parameters take the values of the parent's current-row
 //   columns of the same name; the session variables (@LOGIN,
 //   @EMPRESA_LOCAL, ...) are bound too. Nothing is pasted into its text.
@@ -18,6 +22,7 @@
 
 #include "common/db/ReadScope.h"
 #include "common/db/StatementRunner.h"
+#include "common/results/ResultStore.h"
 #include "runners/report/ReportData.h"
 
 #include <array>
@@ -29,6 +34,18 @@ public:
 
     // `runner` runs on the master's connection with the session variables set.
     SqlReportSource(StatementRunner &runner, RowSet master);
+    // The master's rows read so far in `master` and the statement the rest
+    // comes from (null when they are all in).
+    SqlReportSource(StatementRunner &runner, ResultStore master, std::unique_ptr<Cursor> rest);
+    ~SqlReportSource() override;
+
+    // Reads master rows ahead of the layout for about `ms` milliseconds.
+    void readMasterAhead(int ms);
+    // The master's rows, every one of them once this returns.
+    const ResultStore &wholeMaster();
+    // The master's rows read so far, and whether that is all of them.
+    int masterRowsRead() const { return mMaster.rowCount(); }
+    bool isMasterWhole() const { return !mMasterRest; }
 
     // `storedText` decides the chaining; `sql` is what runs (the stored text
     // as the runner prepared it). An empty `sql` leaves the sub-report out.
@@ -56,8 +73,13 @@ private:
         int parent = 0;
     };
 
+    class MasterRows;
+    // Up to `rows` more master rows; false once the statement has no more.
+    bool readMaster(int rows);
+
     StatementRunner &mRunner;
-    RowSet mMaster;
+    ResultStore mMaster;
+    std::unique_ptr<Cursor> mMasterRest;
     std::array<Sub, kSubCount> mSubs;
     std::unique_ptr<ReadScope> mReads;
 };

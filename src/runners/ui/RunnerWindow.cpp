@@ -212,7 +212,7 @@ RunnerSession::Result RunnerWindow::runSql(const QString &sql, const SqlParams &
     return mSession->run(sql, params, mPrompts.confirm);
 }
 
-bool RunnerWindow::runSqlReading(const QString &sql, const SqlParams &params, const std::function<void(Cursor &)> &read)
+bool RunnerWindow::runSqlReading(const QString &sql, const SqlParams &params, const RunnerSession::ReadCursor &read)
 {
     return mSession->runReading(sql, params, mPrompts.confirm, read);
 }

@@ -101,7 +101,7 @@ protected:
     // server's retry question goes through prompts().confirm.
     RunnerSession::Result runSql(const QString &sql, const SqlParams &params);
     // The same, the result's cursor handed to `read` (RunnerSession::runReading).
-    bool runSqlReading(const QString &sql, const SqlParams &params, const std::function<void(Cursor &)> &read);
+    bool runSqlReading(const QString &sql, const SqlParams &params, const RunnerSession::ReadCursor &read);
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

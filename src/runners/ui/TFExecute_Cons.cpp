@@ -16,19 +16,34 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPrinter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDrillDownSlot = QStringLiteral("DRILLDOWN");
+
+// A slice of the load: short enough that the window answers the user
+// between slices, long enough that the hand-over costs little.
+constexpr qint64 kLoadSliceMs = 20;
+// Rows read between looks at the clock.
+constexpr int kLoadStepRows = 2048;
+// However the grid is sized, the first screen is read in one go.
+constexpr int kFewestFirstRows = 100;
+constexpr int kMostFirstRows = 1000;
 
 } // namespace
 
@@ -53,6 +68,9 @@ TFExecute_Cons::TFExecute_Cons(std::unique_ptr<RunnerSession> session, QueryDef 
     // The text is assembled once: what the window runs for its whole life.
     mSql = this->session().assembleSql(this->session().storedSql());
     openFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    mLoadTimer = new QTimer(this);
+    mLoadTimer->setInterval(0);
+    connect(mLoadTimer, &QTimer::timeout, this, [this] { ErrorReporter::guarded([this] { loadSlice(); }); });
     buildBar();
     buildResultTab();
     // A drill-down window has no editors of its own to run again with.
@@ -90,8 +108,10 @@ void TFExecute_Cons::buildBar()
                                      "lado."),
                       call(&TFExecute_Cons::exportSpreadsheetWithDialog));
     ClipboardButton = add(QStringLiteral("ClipboardButton"), QStringLiteral("Copiar"),
-                          QStringLiteral("Copiar o conteúdo do CLIPBOARD para o campo selecionado"),
-                          [this] { copyToClipboard(); });
+                          QStringLiteral("Copiar o conteúdo do CLIPBOARD para o campo selecionado"), [this] {
+                              finishLoad();
+                              copyToClipboard();
+                          });
     ExportButton = add(QStringLiteral("ExportButton"), QStringLiteral("Exportar"),
                        QStringLiteral("Exportação de Dados para Vários Formatos"), call(&TFExecute_Cons::showExportDialog));
     PrintButton = add(QStringLiteral("PrintButton"), QStringLiteral("Imprimir"), QStringLiteral("Imprimir a Consulta"),
@@ -104,6 +124,9 @@ void TFExecute_Cons::buildBar()
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setToolTip(QStringLiteral("Fechar a Janela"));
     connect(CloseButton, &QAction::triggered, this, &QWidget::close);
+    LoadLabel = new QLabel(bar);
+    LoadLabel->setObjectName(QStringLiteral("LoadLabel"));
+    bar->addWidget(LoadLabel);
 
     connect(AutoWidth, &QAction::toggled, this, [this](bool on) {
         Grid->header()->setSectionResizeMode(on ? QHeaderView::ResizeToContents : QHeaderView::Interactive);
@@ -185,13 +208,28 @@ SqlParams TFExecute_Cons::bindParameters()
 
 void TFExecute_Cons::SpeedButton7Click()
 {
+    // A run replaces the result still loading.
+    cancelLoad();
     const SqlParams params = bindParameters();
     // The rows stay where they are stored: the grid, its groups, footers
     // and exports all read the same cells.
     ResultStore rows;
+    std::unique_ptr<Cursor> rest;
+    const int firstRows = firstScreenRows();
     bool ran = false;
     try {
-        ran = runSqlReading(mSql, params, [&rows](Cursor &cursor) { rows = ResultStore::read(cursor); });
+        ran = runSqlReading(mSql, params, [&](std::unique_ptr<Cursor> &cursor, bool last) {
+            rows = ResultStore::open(*cursor);
+            rest.reset();
+            if (!last) {
+                // A later statement may still give the result.
+                while (rows.readMore(*cursor, kLoadStepRows)) {
+                }
+                return;
+            }
+            if (rows.readMore(*cursor, firstRows))
+                rest = std::move(cursor);
+        });
     } catch (const UserError &e) {
         throw UserError(runFailedMessage() + QLatin1Char(' ') + e.message());
     }
@@ -202,8 +240,109 @@ void TFExecute_Cons::SpeedButton7Click()
     mLastBound = params;
     mColumnRows = AnalysisDictionary(*session().session().dicionario).queryColumns(session().code());
     mColumnRowsOpen = true;
-    mResult->showResult(std::move(rows), mColumnRows, false);
+    if (!rest && rows.rowCount() <= firstRows) {
+        mResult->showResult(std::move(rows), mColumnRows, false);
+    } else {
+        // The first screen is painted now; the rest (or, for a result the
+        // driver held whole, its grouping and sums) follows in slices.
+        mLoading = rows;
+        mLoadCursor = std::move(rest);
+        mResult->showFirstRows(std::move(rows), firstRows, mColumnRows, false);
+        setLoadingActions(true);
+        showLoadStatus();
+        mLoadTimer->start();
+    }
     PageControl->setCurrentWidget(TabConsulta);
+}
+
+int TFExecute_Cons::firstScreenRows() const
+{
+    // Rows are never lower than the font: this is at least a screenful.
+    const int lines = Grid->viewport()->height() / std::max(1, Grid->fontMetrics().height()) + 1;
+    return std::clamp(lines, kFewestFirstRows, kMostFirstRows);
+}
+
+bool TFExecute_Cons::isLoading() const
+{
+    return mResult->isLoading();
+}
+
+void TFExecute_Cons::loadSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        while (mLoadCursor && clock.elapsed() < kLoadSliceMs) {
+            if (!mLoading.readMore(*mLoadCursor, kLoadStepRows))
+                mLoadCursor.reset();
+            // The sums' values as the rows come: less is left for the end.
+            mGrid->readArrivedRows();
+        }
+    } catch (const UserError &e) {
+        // Part of a result is no result.
+        cancelLoad();
+        throw UserError(runFailedMessage() + QLatin1Char(' ') + e.message());
+    }
+    if (mLoadCursor) {
+        showLoadStatus();
+        return;
+    }
+    endLoad();
+}
+
+void TFExecute_Cons::finishLoad()
+{
+    if (!isLoading())
+        return;
+    mLoadTimer->stop();
+    try {
+        while (mLoadCursor && mLoading.readMore(*mLoadCursor, kLoadStepRows)) {
+        }
+    } catch (const UserError &e) {
+        cancelLoad();
+        throw UserError(runFailedMessage() + QLatin1Char(' ') + e.message());
+    }
+    endLoad();
+}
+
+void TFExecute_Cons::endLoad()
+{
+    mLoadTimer->stop();
+    mLoadCursor.reset();
+    mLoading = ResultStore();
+    mResult->showAllRows();
+    setLoadingActions(false);
+    LoadLabel->clear();
+    Q_EMIT loaded();
+}
+
+void TFExecute_Cons::cancelLoad()
+{
+    mLoadTimer->stop();
+    // The statement goes first: no read stays open on the shared
+    // connection.
+    mLoadCursor.reset();
+    mLoading = ResultStore();
+    if (!isLoading())
+        return;
+    mResult->showResult(ResultStore(), mColumnRows, false);
+    setLoadingActions(false);
+    LoadLabel->clear();
+}
+
+void TFExecute_Cons::showLoadStatus()
+{
+    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    LoadLabel->setText(
+        QStringLiteral("Carregando os Registros... %1 Lidos (Agrupar, Filtrar e Rolar a Grade Somente ao Fim da Carga)")
+            .arg(brazil.toString(mLoading.rowCount())));
+}
+
+void TFExecute_Cons::setLoadingActions(bool loading)
+{
+    // What reads every row waits for them.
+    for (QAction *a : {FilterToggle, ExcelButton, ClipboardButton, ExportButton, PrintButton, ExpandButton, CollapseButton})
+        a->setEnabled(!loading);
 }
 
 QRect TFExecute_Cons::groupCaptionRect(const QModelIndex &groupRow) const
@@ -243,6 +382,7 @@ void TFExecute_Cons::copyToClipboard() const
 
 void TFExecute_Cons::exportSpreadsheetWithDialog()
 {
+    finishLoad();
     // No XLS writer is in the stack: the spreadsheet is XLSX.
     if (deliverToBrowser(QStringLiteral("xlsx"), [this](const QString &path) { exportSpreadsheet(path); }))
         return;
@@ -259,6 +399,7 @@ void TFExecute_Cons::showExportDialog()
     // the spreadsheet button is the way out to the browser.
     if (isWebMode())
         return;
+    finishLoad();
     ExportDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -296,6 +437,7 @@ void TFExecute_Cons::printWithDialog()
 {
     if (isWebMode())
         return;
+    finishLoad();
     TablePrint::preview(this, [this](QPrinter &printer) { printTo(printer); });
 }
 
@@ -392,6 +534,7 @@ void TFExecute_Cons::writeColumnWidths()
 
 void TFExecute_Cons::closeEvent(QCloseEvent *event)
 {
+    cancelLoad();
     writeColumnWidths();
     RunnerWindow::closeEvent(event);
 }

@@ -14,6 +14,14 @@
 //   after a run.
 // - A window opened by a drill-down runs at once and keeps its run button
 //   disabled; the window it came from may close first without harm.
+// - The first screen of rows is painted as soon as those rows are read;
+//   the rest is read in short slices of the event loop, so the window
+//   stays live, while the status says that grouping, filtering and
+//   scrolling wait for the end of the load (the exports and the print wait
+//   for it too). Until then the result's statement stays open on the data
+//   connection (on SQLite a read that holds its snapshot). A new run or a
+//   close during the load stops it: the statement is let go, no read is
+//   left open and nothing keeps running.
 // - The print shows its pages in a preview ("Visualização") first. In web
 //   mode the spreadsheet, the export and the print (as PDF) are handed to
 //   the browser under the name the user gives; nothing is opened here.
@@ -22,11 +30,14 @@
 #include "runners/ParameterBinding.h"
 #include "runners/QueryDrillDown.h"
 #include "common/results/QueryExport.h"
+#include "common/results/ResultStore.h"
 #include "runners/ui/RunnerWindow.h"
 
 #include <QPointer>
 
+class QLabel;
 class QPrinter;
+class QTimer;
 class QTableWidget;
 class QModelIndex;
 class QRect;
@@ -56,6 +67,11 @@ public:
     // Throws UserError (see the promises).
     void SpeedButton7Click();
 
+    // While rows are still being read after the first screen.
+    bool isLoading() const;
+    // Reads the rest of the result at once (nothing when none is loading).
+    void finishLoad();
+
     QueryGrid &grid() const { return *mGrid; }
     QTreeView *Grid = nullptr;
     // Where the grid writes a group row's caption, in the grid's viewport:
@@ -78,6 +94,8 @@ public:
     QAction *ExpandButton = nullptr;
     QAction *CollapseButton = nullptr;
     QAction *CloseButton = nullptr;
+    // The status of the load.
+    QLabel *LoadLabel = nullptr;
 
     // The grid's actions, callable without their dialogs.
     void expandAll();
@@ -110,6 +128,10 @@ public:
     std::optional<QString> editorText(const QString &name) const override { return RunnerWindow::editorText(name); }
     QVariant boundValue(const QString &name) const override { return mLastBound.value(name); }
 
+Q_SIGNALS:
+    // Every row of the run's result is in the grid.
+    void loaded();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -123,6 +145,14 @@ private:
     void showExportDialog();
     void exportSpreadsheetWithDialog();
     void printWithDialog();
+    // The rows that fill the grid's first screen.
+    int firstScreenRows() const;
+    void loadSlice();
+    void endLoad();
+    // Stops a load: its statement is let go and the grid left empty.
+    void cancelLoad();
+    void showLoadStatus();
+    void setLoadingActions(bool loading);
 
     QueryDef mDef;
     QString mSql;
@@ -133,4 +163,8 @@ private:
     bool mSlotsGiven = false;
     QList<QueryColumnDef> mColumnRows;
     bool mColumnRowsOpen = false;
+    // The result being read and the statement its rest comes from.
+    ResultStore mLoading;
+    std::unique_ptr<Cursor> mLoadCursor;
+    QTimer *mLoadTimer = nullptr;
 };

@@ -1,9 +1,11 @@
 // Sub-report pipelines over a real database: each sub-report re-run per
 // parent row with the parent's columns bound by name, a chained one per row
 // of the sub-report before it, the session variables bound too; laid out
-// under the master's rows.
+// under the master's rows; a master given as its statement read as the
+// layout reaches its rows.
 #include "TestInstallation.h"
 #include "common/db/StatementRunner.h"
+#include "common/results/ResultStore.h"
 #include "runners/report/ReportLayouter.h"
 #include "runners/report/SqlReportSource.h"
 
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
     void subReportsFollowTheirParents();
     void emptySubReportLeavesItsRegionEmpty();
+    void theMasterIsReadAsTheLayoutReachesIt();
 };
 
 void TestSqlReportSource::subReportsFollowTheirParents()
@@ -109,6 +112,65 @@ void TestSqlReportSource::emptySubReportLeavesItsRegionEmpty()
     const ReportDocument doc = ReportLayouter(t, source, measure, {}).layout();
     QCOMPARE(doc.pages.first().items.size(), 1);
     QCOMPARE(doc.pages.first().items.first().text, QStringLiteral("1"));
+}
+
+void TestSqlReportSource::theMasterIsReadAsTheLayoutReachesIt()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE R_NUMEROS (N INTEGER NOT NULL PRIMARY KEY)"));
+    c.execute(QStringLiteral("WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < 2000) "
+                             "INSERT INTO R_NUMEROS (N) SELECT I FROM S"));
+    StatementRunner runner(c);
+    ReportTemplate t;
+    t.master.bands = {ReportBand{ReportBandKind::Detail, 5, {}, {field(QStringLiteral("N"))}}};
+    FixedMeasure measure;
+    const QString sql = QStringLiteral("SELECT N FROM R_NUMEROS ORDER BY N");
+    const auto opened = [&] {
+        std::unique_ptr<Cursor> cursor = c.query(sql);
+        ResultStore first = ResultStore::open(*cursor);
+        first.readMore(*cursor, 1);
+        return std::make_unique<SqlReportSource>(runner, first, std::move(cursor));
+    };
+    // On SQLite a read left open keeps the write-ahead log from being
+    // truncated (busy = 1 once the busy timeout is over).
+    const auto noReadLeftOpen = [&] {
+        if (inst->backend() != Backend::Sqlite)
+            return true;
+        return inst->openData()->selectValue(QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)")).toInt() == 0;
+    };
+
+    auto source = opened();
+    ReportLayouter layouter(t, *source, measure, {});
+    while (layouter.pagesLaidOut() < 1 && layouter.layoutMore(1)) {
+    }
+    // Page 1 holds about 55 rows: SQLite has read little more; PostgreSQL's
+    // driver holds the whole result.
+    if (inst->backend() == Backend::Sqlite)
+        QVERIFY2(source->masterRowsRead() < 200, qPrintable(QString::number(source->masterRowsRead())));
+    else
+        QCOMPARE(source->masterRowsRead(), 2000);
+    while (layouter.layoutMore(100)) {
+    }
+    QVERIFY(source->isMasterWhole());
+    QCOMPARE(source->masterRowsRead(), 2000);
+    const ReportDocument doc = layouter.takeDocument();
+    QCOMPARE(doc.pages.first().items.first().text, QStringLiteral("1"));
+    QCOMPARE(doc.pages.last().items.last().text, QStringLiteral("2000"));
+    // The same pages as from the master read whole.
+    SqlReportSource whole(runner, runner.run(sql));
+    QCOMPARE(ReportLayouter(t, whole, measure, {}).layout().pages.size(), doc.pages.size());
+    QVERIFY(noReadLeftOpen());
+
+    // A source dropped after page 1 lets its statement go.
+    source = opened();
+    {
+        ReportLayouter dropped(t, *source, measure, {});
+        while (dropped.pagesLaidOut() < 1 && dropped.layoutMore(1)) {
+        }
+    }
+    source.reset();
+    QVERIFY(noReadLeftOpen());
 }
 
 QTEST_GUILESS_MAIN(TestSqlReportSource)

@@ -1,7 +1,9 @@
 // The query window offscreen on both backends with a result of thousands
 // of rows: every row present and in order, the footers and the groups'
 // sums and ratios as written out, regrouping, the exports and the print
-// reading the rows the grid holds, and a second run replacing the first.
+// reading the rows the grid holds, and a second run replacing the first;
+// the first screen shown before the rest is read, and a new run or a close
+// during the load leaving nothing running and no read open.
 
 #include "../SampleQueries.h"
 #include "ChildWindowShell.h"
@@ -13,7 +15,9 @@
 #include "runners/ui/TFExecute_Cons.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +32,8 @@ private Q_SLOTS:
     void everyRowInOrderWithFootersAndGroups();
     void exportsReadTheRowsShown();
     void aSecondRunReplacesTheFirst();
+    void theFirstScreenComesBeforeTheRest();
+    void aRunOrACloseStopsTheLoad();
 };
 
 namespace {
@@ -87,11 +93,21 @@ struct Env : SampleSession
     }
     ~Env() { session.executionLog.flush(); }
 
-    void run(int upTo)
+    // The run, its first screen shown and the rest still loading.
+    void start(int upTo)
     {
         QLineEdit *ate = w->editor(QStringLiteral("ATE"));
         ate->setText(QString::number(upTo));
         w->SpeedButton7->trigger();
+    }
+    // The run, every row in.
+    void run(int upTo)
+    {
+        start(upTo);
+        if (w->isLoading()) {
+            QSignalSpy loaded(w, &TFExecute_Cons::loaded);
+            QVERIFY(loaded.wait(30000));
+        }
     }
     QString footer(int column) const { return w->Footer->item(0, column)->text(); }
 };
@@ -188,6 +204,79 @@ void TestQueryWindowLoad::aSecondRunReplacesTheFirst()
     env.run(kRows);
     QCOMPARE(g.visibleRows().size(), kRows);
     QCOMPARE(env.footer(3), QStringLiteral("250.050,00"));
+}
+
+void TestQueryWindowLoad::theFirstScreenComesBeforeTheRest()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    QSignalSpy loaded(env.w, &TFExecute_Cons::loaded);
+    env.start(kRows);
+    QueryGrid &g = env.w->grid();
+    // The first rows, in order, before the rest is in; nothing that needs
+    // every row is offered yet, and the status says so.
+    QVERIFY(env.w->isLoading());
+    QVERIFY(g.rowCount() >= 100);
+    QVERIFY(g.rowCount() < kRows);
+    QCOMPARE(g.data(g.index(0, 0), QueryGrid::ValueRole).toInt(), 1);
+    QCOMPARE(g.data(g.index(99, 0), QueryGrid::ValueRole).toInt(), 100);
+    QCOMPARE(env.footer(2), QString());
+    QVERIFY(!env.w->GroupPanel->isEnabled());
+    QVERIFY(!env.w->FilterBar->isEnabled());
+    QVERIFY(!env.w->ExcelButton->isEnabled());
+    QVERIFY(env.w->LoadLabel->text().startsWith(QStringLiteral("Carregando os Registros... ")));
+    QVERIFY(env.w->LoadLabel->text().endsWith(
+        QStringLiteral(" Lidos (Agrupar, Filtrar e Rolar a Grade Somente ao Fim da Carga)")));
+    // A grouping asked for meanwhile waits for the last row.
+    env.w->groupBy(QStringLiteral("GRUPO"));
+    QVERIFY(g.rowCount() >= 100);
+
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(!env.w->isLoading());
+    QCOMPARE(g.rowCount(), 3);
+    QCOMPARE(g.rowCount(g.index(2, 0)), 1667);
+    QCOMPARE(g.data(g.index(2, 2)).toString(), QStringLiteral("41.691,67"));
+    QCOMPARE(env.footer(2), QStringLiteral("125.025,00"));
+    QCOMPARE(env.footer(4), QStringLiteral("200,00"));
+    QVERIFY(env.w->GroupPanel->isEnabled());
+    QVERIFY(env.w->FilterBar->isEnabled());
+    QVERIFY(env.w->ExcelButton->isEnabled());
+    QCOMPARE(env.w->LoadLabel->text(), QString());
+    QCOMPARE(loaded.size(), 1);
+}
+
+void TestQueryWindowLoad::aRunOrACloseStopsTheLoad()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    QSignalSpy loaded(env.w, &TFExecute_Cons::loaded);
+    QueryGrid &g = env.w->grid();
+
+    // A new run during the load: only its own rows arrive.
+    env.start(kRows);
+    QVERIFY(env.w->isLoading());
+    env.start(kRows - 1);
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(g.rowCount(), kRows - 1);
+    QCOMPARE(g.data(g.index(kRows - 2, 0), QueryGrid::ValueRole).toInt(), kRows - 1);
+    QCOMPARE(env.footer(2), QStringLiteral("124.975,00"));
+
+    // A close during the load: nothing keeps reading, no transaction or
+    // read stays open on the shared connection.
+    env.start(kRows);
+    QVERIFY(env.w->isLoading());
+    QVERIFY(env.w->close());
+    QVERIFY(!env.w->isLoading());
+    QVERIFY(!loaded.wait(200));
+    QCOMPARE(loaded.size(), 1);
+    QVERIFY(!env.session.dados->inTransaction());
+    if (env.inst->backend() == Backend::Sqlite) {
+        // A reader left on the data file would keep the log from being
+        // truncated (busy = 1 after the busy timeout).
+        std::unique_ptr<Connection> other = env.inst->openData();
+        QCOMPARE(other->select(QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)")).value(0, 0).toInt(), 0);
+    }
 }
 
 QTEST_MAIN(TestQueryWindowLoad)

@@ -232,15 +232,30 @@ void TFExecute_Relat::SpeedButton7Click()
 {
     const PageNumbering numbering = PageNumbering::fromTexts(EditInicio->text(), EditReinicio->text());
     const SqlParams params = bindParameters();
-    RunnerSession::Result master = runSql(mSql, params);
-    if (master.cancelled) {
+    // The master's first row now (the sub-reports are opened on it); the
+    // rest as the layout reaches it, so page 1 waits for its own rows only.
+    ResultStore master;
+    std::unique_ptr<Cursor> rest;
+    const bool ran = runSqlReading(mSql, params, [&](std::unique_ptr<Cursor> &cursor, bool last) {
+        master = ResultStore::open(*cursor);
+        rest.reset();
+        if (!last) {
+            // A later statement may still give the result.
+            while (master.readMore(*cursor, 4096)) {
+            }
+            return;
+        }
+        if (master.readMore(*cursor, 1))
+            rest = std::move(cursor);
+    });
+    if (!ran) {
         close();
         return;
     }
     // The layout under way reads the template and the runner replaced below.
     cancelLayout();
     mLastBound = params;
-    mMasterRows = master.rows;
+    mMasterRows = master;
 
     SessionState &s = session().session();
     // The sub-reports follow the master to the central server when it went there.
@@ -248,35 +263,42 @@ void TFExecute_Relat::SpeedButton7Click()
     mRunner = std::make_unique<StatementRunner>(connection);
     StatementRunner &runner = *mRunner;
     runner.setSessionVariables({session().code(), QStringLiteral(TALVENOR_VERSION), s.options.login(), s.localCompany});
-    mSource = std::make_unique<SqlReportSource>(runner, master.rows);
+    mSource = std::make_unique<SqlReportSource>(runner, master, std::move(rest));
     SqlReportSource &source = *mSource;
     std::array<RowSet, ReportDef::kSubReports + 1> opened;
-    opened[0] = master.rows;
-    for (int n = 1; n <= ReportDef::kSubReports; ++n) {
-        const QString &stored = mDef.subSql[n - 1];
-        if (stored.trimmed().isEmpty())
-            continue;
-        const QString sql = session().assembleSql(stored);
-        source.setSub(n, stored, sql);
-        // Opened once here, logged under its own place, on its parent's
-        // first row: a failing sub-report stops the run before any output.
-        const RowSet &parent = opened[source.parentOf(n)];
-        SqlLogEntry entry;
-        entry.key = session().executionKey();
-        entry.kind = session().policy().logKind;
-        entry.sql = sql;
-        entry.place = QStringLiteral("Execução da SQL SUB-%1").arg(n, 2, 10, QLatin1Char('0'));
-        entry.functionName = session().code();
-        for (const QString &name : ParameterBinding::sqlParameters(sql))
-            entry.params.set(name, parent.value(0, name));
-        opened[n] = s.executionLog.runLogged(runner, entry);
+    try {
+        for (int n = 1; n <= ReportDef::kSubReports; ++n) {
+            const QString &stored = mDef.subSql[n - 1];
+            if (stored.trimmed().isEmpty())
+                continue;
+            const QString sql = session().assembleSql(stored);
+            source.setSub(n, stored, sql);
+            // Opened once here, logged under its own place, on its parent's
+            // first row: a failing sub-report stops the run before any output.
+            const int parent = source.parentOf(n);
+            SqlLogEntry entry;
+            entry.key = session().executionKey();
+            entry.kind = session().policy().logKind;
+            entry.sql = sql;
+            entry.place = QStringLiteral("Execução da SQL SUB-%1").arg(n, 2, 10, QLatin1Char('0'));
+            entry.functionName = session().code();
+            for (const QString &name : ParameterBinding::sqlParameters(sql))
+                entry.params.set(name, parent == 0 ? master.value(0, name) : opened[parent].value(0, name));
+            opened[n] = s.executionLog.runLogged(runner, entry);
+        }
+    } catch (...) {
+        // The master's statement goes with the run.
+        mSource.reset();
+        mRunner.reset();
+        mMasterRows = ResultStore();
+        throw;
     }
 
     if (!mDef.parametros.isEmpty()) {
         mTemplate = ReportTemplate::read(mDef.parametros, session().code());
         mHasLayout = true;
     } else if (!mHasLayout) {
-        mTemplate = ReportTemplate::tabular(mDef.descricao, master.rows.columns());
+        mTemplate = ReportTemplate::tabular(mDef.descricao, master.columns());
         mHasLayout = true;
     }
 
@@ -338,6 +360,10 @@ void TFExecute_Relat::layoutSlice()
 {
     QElapsedTimer clock;
     clock.start();
+    // The master is read ahead of the layout, so that its statement is let
+    // go long before the last page: part of each slice reads it.
+    if (mSource)
+        mSource->readMasterAhead(kLayoutSliceMs / 2);
     layOut([&clock] { return clock.elapsed() >= kLayoutSliceMs; });
 }
 
@@ -351,6 +377,10 @@ void TFExecute_Relat::cancelLayout()
     mLayoutTimer->stop();
     if (!mLayouter)
         return;
+    // The master's rows not read yet are not read now: an export reads the
+    // master again.
+    if (mSource && !mSource->isMasterWhole())
+        mMasterRows = ResultStore();
     mLayouter.reset();
     mSource.reset();
     mRunner.reset();
@@ -448,8 +478,11 @@ void TFExecute_Relat::exportData()
 {
     if (isWebMode())
         return;
-    if (!mMasterRows.hasColumns())
+    if (mMasterRows.columnCount() == 0)
         SpeedButton7Click();
+    // The master's rows the layout has not reached yet are read now.
+    if (mSource)
+        mSource->wholeMaster();
     const std::optional<ExportChoice> choice = askExport();
     if (!choice)
         return;
@@ -457,7 +490,7 @@ void TFExecute_Relat::exportData()
     table.captions = mMasterRows.columns();
     for (qsizetype i = 0; i < table.captions.size(); ++i)
         table.formats << QString();
-    table.rows = mMasterRows.rows();
+    table.rows = mMasterRows.toRowSet().rows();
     if (choice->spreadsheet)
         QueryExport::writeXlsx(choice->path, table);
     else

@@ -27,11 +27,14 @@
 //   whole layout (and drive it to its end). A new run or closing the window
 //   drops the layout under way; nothing of it keeps running.
 // - Between slices no transaction is held on the session's connection,
-//   which other windows share.
+//   which other windows share. The master's statement stays open until
+//   its last row is read (part of each slice reads it ahead of the layout,
+//   so it goes long before the last page), or the run is dropped.
 #pragma once
 
 #include "common/dictionary/AnalysisDef.h"
 #include "common/mail/SmtpSender.h"
+#include "common/results/ResultStore.h"
 #include "runners/report/PageNumbering.h"
 #include "runners/report/ReportPage.h"
 #include "runners/report/ReportTemplate.h"
@@ -141,7 +144,9 @@ private:
     bool mHasLayout = false;
     ReportDocument mDocument;
     SqlParams mLastBound;
-    RowSet mMasterRows;
+    // The master's rows, shared with the layout's source, which reads
+    // them as the layout reaches them.
+    ResultStore mMasterRows;
     // The layout under way and what it reads; declared after the template,
     // which the layouter reads until it goes.
     std::unique_ptr<StatementRunner> mRunner;

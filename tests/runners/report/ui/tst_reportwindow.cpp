@@ -526,6 +526,10 @@ void TestReportWindow::layoutUnderWayIsDropped()
         QVERIFY(!w->isLayingOut());
     QCOMPARE(env.reported, QStringList());
     QVERIFY(!env.session.dados->inTransaction());
+    // Nor is the master's statement: on SQLite a read left open would keep
+    // the write-ahead log from being truncated (busy = 1).
+    if (env.inst->backend() == Backend::Sqlite)
+        QCOMPARE(env.inst->openData()->selectValue(QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)")).toInt(), 0);
 }
 
 QTEST_MAIN(TestReportWindow)
