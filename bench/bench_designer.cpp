@@ -98,13 +98,13 @@ struct PlainGrids
     PlainGrids(Connection &dictionary)
     {
         const QStringList formAndOrder{QStringLiteral("FORMULARIO"), QStringLiteral("ORDEM")};
-        struct Spec
+        struct PageTable
         {
             const char *table;
             const char *columns;
             QStringList key;
         };
-        const QList<Spec> specs{
+        const QList<PageTable> pageTables{
             {"FORMULARIOS", "FORMULARIO:S50 DESCRICAO:S255 NUMID:N IMPRESSAO:S50 TITULO_IMPR:S50 PASCAL:M",
              {QStringLiteral("FORMULARIO")}},
             {"VISOES",
@@ -122,7 +122,7 @@ struct PlainGrids
         };
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
-        for (const Spec &s : specs) {
+        for (const PageTable &s : pageTables) {
             datasets.push_back(DesignerWrites::dataset(dictionary, QString::fromLatin1(s.table),
                                                        QString::fromLatin1(s.columns), s.key));
             Dataset &ds = *datasets.back();
