@@ -11,13 +11,6 @@ QVariant RowSetRows::value(const QString &column) const
 {
     if (mRow < 0 || mRow >= mRows.rowCount())
         return {};
-    int index = -1;
-    auto it = std::find_if(mIndex.cbegin(), mIndex.cend(), [&](const auto &e) { return e.first == column; });
-    if (it != mIndex.cend()) {
-        index = it->second;
-    } else {
-        index = mRows.columnIndex(column);
-        mIndex.append({column, index});
-    }
+    const int index = mIndex.of(mRows, column);
     return index < 0 ? QVariant() : mRows.value(mRow, index);
 }

@@ -37,14 +37,7 @@ public:
         const ResultStore &rows = mSource.mMaster;
         if (mRow < 0 || mRow >= rows.rowCount())
             return {};
-        int index = -1;
-        auto it = std::find_if(mIndex.cbegin(), mIndex.cend(), [&](const auto &e) { return e.first == column; });
-        if (it != mIndex.cend()) {
-            index = it->second;
-        } else {
-            index = rows.columnIndex(column);
-            mIndex.append({column, index});
-        }
+        const int index = mIndex.of(rows, column);
         return index < 0 ? QVariant() : rows.value(mRow, index);
     }
     QStringList columns() const override { return mSource.mMaster.columns(); }
@@ -52,7 +45,7 @@ public:
 private:
     SqlReportSource &mSource;
     int mRow = -1;
-    mutable QList<std::pair<QString, int>> mIndex;
+    ReportColumnIndex mIndex;
 };
 
 SqlReportSource::SqlReportSource(StatementRunner &runner, RowSet master)

@@ -421,11 +421,16 @@ void TestReportWindow::exportWizardWritesTheMasterRows()
 }
 
 // Orders 3 to 202, one line each under orders 1 and 2 with their items:
-// 208 lines of 5 mm, 55 on an A4 page above the footer, on 4 pages.
-void addOrders(Connection &d)
+// 208 lines of 5 mm, 55 on an A4 page above the footer, on 4 pages. The
+// report is run over all of them and the window returned at once.
+static QPointer<TFExecute_Relat> runOverManyOrders(Env &env)
 {
-    d.execute(QStringLiteral("INSERT INTO PEDIDOS (CLIENTE, TOTAL) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL "
-                             "SELECT I + 1 FROM N WHERE I < 200) SELECT 1, I FROM N"));
+    env.session.dados->execute(QStringLiteral("INSERT INTO PEDIDOS (CLIENTE, TOTAL) WITH RECURSIVE N(I) AS (SELECT 1 "
+                                              "UNION ALL SELECT I + 1 FROM N WHERE I < 200) SELECT 1, I FROM N"));
+    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
+    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
+    w->SpeedButton7->trigger();
+    return w;
 }
 
 QString lastText(const ReportPage &page)
@@ -445,10 +450,7 @@ void TestReportWindow::firstPageShownWhileTheRestIsLaid()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    addOrders(*env.session.dados);
-    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
-    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
-    w->SpeedButton7->trigger();
+    QPointer<TFExecute_Relat> w = runOverManyOrders(env);
     QCOMPARE(env.reported, QStringList());
     // Page 1 is there before the window went back to its events; the rest
     // is not laid yet.
@@ -501,10 +503,7 @@ void TestReportWindow::layoutUnderWayIsDropped()
 {
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
-    addOrders(*env.session.dados);
-    QPointer<TFExecute_Relat> w = env.open(QStringLiteral("VENDAS_REL"));
-    w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("1"));
-    w->SpeedButton7->trigger();
+    QPointer<TFExecute_Relat> w = runOverManyOrders(env);
     QVERIFY(w->isLayingOut());
     // A new run drops the one under way and starts over.
     w->editor(QStringLiteral("DESDE"))->setText(QStringLiteral("3"));
