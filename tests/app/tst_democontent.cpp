@@ -58,6 +58,10 @@ void TestDemoContent::installsOnce()
     QCOMPARE(orders->views.size(), 2);
     QCOMPARE(orders->views[1].fields.size(), 6);
     QCOMPARE(orders->formSplitter, 130);
+    // A form's number is what its integrations, synchronisation rows and
+    // drill-downs find it by, so no two forms may share one.
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT NUMID) FROM FORMULARIOS")), 0);
+    QCOMPARE(count(*dictionary, QStringLiteral("SELECT NUMID FROM FORMULARIOS WHERE FORMULARIO = 'PROJETOS'")), 200004);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 3);
     QCOMPARE(count(*data, QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 1")), 2);
     // Postal codes to try the "Consulta de CEP" on, each with its own key.
