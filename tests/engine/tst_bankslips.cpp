@@ -34,6 +34,7 @@ private Q_SLOTS:
     void remittanceWrittenWhole();
     void traceWithoutThePassword();
     void returnIntoTheWindow();
+    void returnLogsEveryRowItStores();
 };
 
 namespace {
@@ -168,6 +169,38 @@ struct Env : RecordsEnv
         for (qsizetype i = 0; i < rows.rowCount(); ++i)
             list << QStringLiteral("%1=%2").arg(wholeOf(rows.value(i, 0))).arg(rows.value(i, 1).toString());
         return list;
+    }
+
+    // One 240-position line of a return file, `fields` placed at their
+    // 1-based positions over blanks.
+    static QByteArray returnLine(std::initializer_list<std::pair<int, const char *>> fields)
+    {
+        QByteArray l(240, ' ');
+        for (const auto &[at, text] : fields)
+            l.replace(at - 1, qstrlen(text), text);
+        return l + "\r\n";
+    }
+
+    // ROOT/COBRANCA/RETORNO.RET holding `lines`.
+    void writeReturn(const QList<QByteArray> &lines)
+    {
+        const QString folder = QDir(inst->root()).filePath(QStringLiteral("COBRANCA"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(QDir(folder).filePath(QStringLiteral("RETORNO.RET")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const QByteArray &line : lines)
+            file.write(line);
+    }
+
+    // A stored return window of account 1 reading RETORNO.RET.
+    Window &openReturn()
+    {
+        Window &w = open(QStringLiteral("RETORNOS"));
+        w.ops->insert();
+        w.master().fieldByName(QStringLiteral("CONTA_BANCARIA")).setValue(1);
+        w.master().fieldByName(QStringLiteral("ARQUIVO")).setValue(QStringLiteral("C:\\QMZ\\COBRANCA\\RETORNO.RET"));
+        w.save->run();
+        return w;
     }
 
     QVariant current(int account)
@@ -389,34 +422,20 @@ void TestBankSlips::returnIntoTheWindow()
     TEST_INSTALLATION(inst);
     Env env(std::move(inst));
     env.account(1, 100, 200, QVariant());
-    const QString folder = QDir(env.inst->root()).filePath(QStringLiteral("COBRANCA"));
-    QVERIFY(QDir().mkpath(folder));
-    const auto line = [](std::initializer_list<std::pair<int, const char *>> fields) {
-        QByteArray l(240, ' ');
-        for (const auto &[at, text] : fields)
-            l.replace(at - 1, qstrlen(text), text);
-        return l + "\r\n";
-    };
-    QFile file(QDir(folder).filePath(QStringLiteral("RETORNO.RET")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(line({{1, "341"}, {4, "0000"}, {8, "0"}, {143, "2"}}));
-    file.write(line({{1, "341"}, {4, "0001"}, {8, "1"}, {34, "123456"}}));
-    file.write(line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00001"}, {14, "T"}, {16, "03"}, {18, "01234"},
-                     {24, "000000056789"}, {36, "0"}, {38, "100"}, {58, "1"}, {59, "NF 42"}, {106, "42"},
-                     {199, "000000000000000"}, {214, "0848"}}));
-    file.write(line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00002"}, {14, "U"}, {16, "03"}, {18, "000000000000000"},
-                     {33, "000000000000000"}, {48, "000000000000000"}, {63, "000000000000000"},
-                     {78, "000000000000000"}, {93, "000000000000000"}, {108, "000000000000000"},
-                     {123, "000000000000000"}, {138, "11022026"}, {146, "00000000"}}));
-    file.write(line({{1, "341"}, {4, "0001"}, {8, "5"}, {18, "000004"}}));
-    file.write(line({{1, "341"}, {4, "9999"}, {8, "9"}, {18, "000001"}, {24, "000006"}}));
-    file.close();
+    const auto line = &Env::returnLine;
+    env.writeReturn(
+        {line({{1, "341"}, {4, "0000"}, {8, "0"}, {143, "2"}}), line({{1, "341"}, {4, "0001"}, {8, "1"}, {34, "123456"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00001"}, {14, "T"}, {16, "03"}, {18, "01234"},
+               {24, "000000056789"}, {36, "0"}, {38, "100"}, {58, "1"}, {59, "NF 42"}, {106, "42"},
+               {199, "000000000000000"}, {214, "0848"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00002"}, {14, "U"}, {16, "03"}, {18, "000000000000000"},
+               {33, "000000000000000"}, {48, "000000000000000"}, {63, "000000000000000"}, {78, "000000000000000"},
+               {93, "000000000000000"}, {108, "000000000000000"}, {123, "000000000000000"}, {138, "11022026"},
+               {146, "00000000"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "5"}, {18, "000004"}}),
+         line({{1, "341"}, {4, "9999"}, {8, "9"}, {18, "000001"}, {24, "000006"}})});
 
-    RecordsEnv::Window &w = env.open(QStringLiteral("RETORNOS"));
-    w.ops->insert();
-    w.master().fieldByName(QStringLiteral("CONTA_BANCARIA")).setValue(1);
-    w.master().fieldByName(QStringLiteral("ARQUIVO")).setValue(QStringLiteral("C:\\QMZ\\COBRANCA\\RETORNO.RET"));
-    w.save->run();
+    RecordsEnv::Window &w = env.openReturn();
     BankSlips slips(*w.form, env.session);
     w.ops->edit();
     slips.readReturn();
@@ -447,6 +466,160 @@ void TestBankSlips::returnIntoTheWindow()
     QCOMPARE(reasons.value(0, 5).toString(), QStringLiteral("Nosso Número Inválido"));
     QCOMPARE(reasons.value(1, 4).toString(), QStringLiteral("48"));
     QCOMPARE(reasons.value(1, 5).toString(), QStringLiteral("CEP Inválido"));
+}
+
+// Every row a return stores is in the change log once, field by field, and
+// a return read and then cancelled leaves neither rows nor log behind. On
+// SQLite the read takes the window's write lock and posts its rows at once;
+// the log of a save there is written after its commit.
+void TestBankSlips::returnLogsEveryRowItStores()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    env.account(1, 100, 200, QVariant());
+    const auto line = &Env::returnLine;
+    // Three occurrences: the first with interest, a payment and two
+    // reasons, the second with none, the third with one.
+    const char *const zero = "000000000000000";
+    env.writeReturn(
+        {line({{1, "341"}, {4, "0000"}, {8, "0"}, {143, "2"}}), line({{1, "341"}, {4, "0001"}, {8, "1"}, {34, "123456"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00001"}, {14, "T"}, {16, "06"}, {18, "01234"},
+               {24, "000000056789"}, {36, "0"}, {38, "100"}, {58, "1"}, {59, "NF 42"}, {106, "42"}, {199, zero},
+               {214, "0102"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00002"}, {14, "U"}, {16, "06"}, {18, "000000000000012"},
+               {33, zero}, {48, zero}, {63, zero}, {78, "000000000123456"}, {93, zero}, {108, zero}, {123, zero},
+               {138, "11022026"}, {146, "00000000"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00003"}, {14, "T"}, {16, "02"}, {18, "01234"},
+               {24, "000000056789"}, {36, "0"}, {38, "101"}, {58, "1"}, {59, "NF 43"}, {106, "43"}, {199, zero},
+               {214, "00"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00004"}, {14, "U"}, {16, "02"}, {18, zero}, {33, zero},
+               {48, zero}, {63, zero}, {78, zero}, {93, zero}, {108, zero}, {123, zero}, {138, "12022026"},
+               {146, "00000000"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00005"}, {14, "T"}, {16, "03"}, {18, "01234"},
+               {24, "000000056789"}, {36, "0"}, {38, "102"}, {58, "1"}, {59, "NF 44"}, {106, "44"}, {199, zero},
+               {214, "48"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00006"}, {14, "U"}, {16, "03"}, {18, zero}, {33, zero},
+               {48, zero}, {63, zero}, {78, zero}, {93, zero}, {108, zero}, {123, zero}, {138, "13022026"},
+               {146, "00000000"}}),
+         line({{1, "341"}, {4, "0001"}, {8, "5"}, {18, "000008"}}),
+         line({{1, "341"}, {4, "9999"}, {8, "9"}, {18, "000001"}, {24, "000010"}})});
+
+    RecordsEnv::Window &w = env.openReturn();
+    const QString returnKey = QString::number(wholeOf(w.master().field(0).value()));
+    const auto logged = [&env](const char *table) {
+        const RowSet rows = env.session.dados->select(
+            QStringLiteral("SELECT CAMPO, ANTERIOR, ATUAL, CHAVE, FORMULARIO FROM QMZ_LOG_DADOS.LOG_DADOS "
+                           "WHERE TABELA = :T"),
+            {{QStringLiteral("T"), QString::fromLatin1(table)}});
+        QStringList list;
+        for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+            list << QStringLiteral("%1 %2|%3 [%4 %5]")
+                        .arg(rows.value(i, 0).toString(), rows.value(i, 1).toString(), rows.value(i, 2).toString(),
+                             rows.value(i, 3).toString(), rows.value(i, 4).toString());
+        }
+        list.sort();
+        return list;
+    };
+    const QStringList masterLog = logged("COBRANCAS_BANCARIAS_RETORNOS");
+    QCOMPARE(masterLog.size(), 5);
+
+    BankSlips slips(*w.form, env.session);
+    w.ops->edit();
+    slips.readReturn();
+    w.save->run();
+
+    // The keys the tables gave, in the file's order.
+    QStringList occurrenceKeys;
+    const RowSet stored = env.session.dados->select(QStringLiteral(
+        "SELECT COBRANCA_BANCARIA_RETORNO_OCORR FROM COBRANCAS_BANCARIAS_RETORNOS_OC ORDER BY NUMERO_CONTROLE"));
+    for (qsizetype i = 0; i < stored.rowCount(); ++i)
+        occurrenceKeys << QString::number(wholeOf(stored.value(i, 0)));
+    QCOMPARE(occurrenceKeys.size(), 3);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM COBRANCAS_BANCARIAS_RETORNOS_MO")), 3);
+
+    const QString tail = QStringLiteral(" [%1 RETORNOS]").arg(returnKey);
+    // Every row's origin: the form, the return's table and the return. A
+    // row's own key comes from its insert, after the row was logged.
+    const QStringList stamps = {QStringLiteral("FORMULARIO_ORIGEM |200101"),
+                                QStringLiteral("TAB_MASTER_ORIGEM |100103"),
+                                QStringLiteral("REG_MASTER_ORIGEM |") + returnKey};
+    QStringList occurrenceLog;
+    const struct
+    {
+        const char *code, *number, *control, *date, *interest, *paid;
+    } occurrences[] = {{"06", "100", "42", "11/02/2026", "0,12", "1234,56"},
+                       {"02", "101", "43", "12/02/2026", "0", "0"},
+                       {"03", "102", "44", "13/02/2026", "0", "0"}};
+    for (int i = 0; i < 3; ++i) {
+        const auto &o = occurrences[i];
+        const QStringList fields = {
+            QStringLiteral("COBRANCA_BANCARIA_RETORNO |") + returnKey,
+            QStringLiteral("AGENCIA |1234"),
+            QStringLiteral("BANCO |341"),
+            QStringLiteral("CARTEIRA |1"),
+            QStringLiteral("CODIGO_CEDENTE |123456"),
+            QStringLiteral("CODIGO_OCORRENCIA |") + QLatin1String(o.code),
+            QStringLiteral("CONTA_CORRENTE |56789-0"),
+            QStringLiteral("NOSSO_NUMERO |") + QLatin1String(o.number),
+            QStringLiteral("NUMERO_CONTROLE |") + QLatin1String(o.control),
+            QStringLiteral("NUMERO_DOCUMENTO |NF ") + QLatin1String(o.control),
+            QStringLiteral("PAGAMENTO |"),
+            QStringLiteral("DATA_OCORRENCIA |") + QLatin1String(o.date),
+            QStringLiteral("VALOR_JUROS_PAGO |") + QLatin1String(o.interest),
+            QStringLiteral("VALOR_PAGO |") + QLatin1String(o.paid),
+            QStringLiteral("VALOR_CREDITO |0"),
+            QStringLiteral("VALOR_DESCONTO |0"),
+            QStringLiteral("VALOR_MULTA_PAGA |0"),
+            QStringLiteral("VALOR_OUTROS_ACRESCIMOS |0"),
+            QStringLiteral("VALOR_TAXA_COBRANCA |0"),
+            QStringLiteral("VALOR_ABATIMENTO |0"),
+            QStringLiteral("VALOR_OUTRAS_DESPESAS |0"),
+            QStringLiteral("VALOR_IOF |0"),
+        };
+        for (const QString &f : fields + stamps)
+            occurrenceLog << f + tail;
+    }
+    occurrenceLog.sort();
+    QCOMPARE(logged("COBRANCAS_BANCARIAS_RETORNOS_OC"), occurrenceLog);
+
+    QStringList reasonLog;
+    const struct
+    {
+        int occurrence;
+        const char *control, *number, *code, *description;
+    } reasons[] = {{0, "42", "100", "01", "Por Saldo"},
+                   {0, "42", "100", "02", "Por Conta"},
+                   {2, "44", "102", "48", "CEP Inválido"}};
+    for (int i = 0; i < 3; ++i) {
+        const auto &r = reasons[i];
+        const QStringList fields = {
+            QStringLiteral("COBRANCA_BANCARIA_RETORNO |") + returnKey,
+            QStringLiteral("COBRANCA_BANCARIA_RETORNO_OCORR |") + occurrenceKeys[r.occurrence],
+            QStringLiteral("NUMERO_CONTROLE |") + QLatin1String(r.control),
+            QStringLiteral("NOSSO_NUMERO |") + QLatin1String(r.number),
+            QStringLiteral("MOTIVO_OCORRENCIA_CODIGO |") + QLatin1String(r.code),
+            QStringLiteral("MOTIVO_OCORRENCIA_DESCRICAO |") + QString::fromUtf8(r.description),
+        };
+        for (const QString &f : fields + stamps)
+            reasonLog << f + tail;
+    }
+    reasonLog.sort();
+    QCOMPARE(logged("COBRANCAS_BANCARIAS_RETORNOS_MO"), reasonLog);
+    // The return itself did not change.
+    QCOMPARE(logged("COBRANCAS_BANCARIAS_RETORNOS"), masterLog);
+
+    // The same file read again and cancelled: nothing more is stored or
+    // logged, and the window's lock is given back.
+    w.ops->edit();
+    slips.readReturn();
+    w.ops->cancelConfirmed();
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM COBRANCAS_BANCARIAS_RETORNOS_OC")), 3);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM COBRANCAS_BANCARIAS_RETORNOS_MO")), 3);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.LOG_DADOS WHERE FORMULARIO = 'RETORNOS'")),
+             qint64(5 + 75 + 27));
+    QCOMPARE(env.session.dados->execute(QStringLiteral("UPDATE CONTAS_BANCARIAS_COBRANCAS SET LAYOUT_UTILIZADO = "
+                                                       "'CNAB240' WHERE CONTA_BANCARIA = 1")),
+             qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestBankSlips)

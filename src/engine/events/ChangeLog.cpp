@@ -70,8 +70,25 @@ void ChangeLog::confirm(const Dataset &dataset)
     const auto staged = mStaged.find(&dataset);
     if (staged == mStaged.end())
         return;
-    mRows.append(std::move(*staged));
+    append(std::move(*staged));
     mStaged.erase(staged);
+}
+
+void ChangeLog::append(QList<Row> rows)
+{
+    if (rows.isEmpty())
+        return;
+    mCount += rows.size();
+    mRecords.append(std::move(rows));
+}
+
+QList<ChangeLog::Row> ChangeLog::rows() const
+{
+    QList<Row> all;
+    all.reserve(mCount);
+    for (const QList<Row> &record : mRecords)
+        all.append(record);
+    return all;
 }
 
 const QString &ChangeLog::insertText(Connection &connection, std::size_t chunk)
@@ -92,20 +109,41 @@ void ChangeLog::write(Connection &connection)
 {
     // A record logs a row per field: several rows go in one statement, in
     // a few sizes so that few texts are prepared, and the statements go
-    // together (one round trip to a server).
+    // together, a bounded batch at a time (one round trip each to a server,
+    // whose pipeline takes a batch only below its count of prepared
+    // statements).
+    constexpr qsizetype kBatch = 256;
     QList<Connection::PositionalStatement> statements;
-    int written = mWritten;
+    // The unwritten rows, walked record by record.
+    qsizetype record = 0;
+    qsizetype at = mWritten;
+    while (record < mRecords.size() && at >= mRecords.at(record).size())
+        at -= mRecords.at(record++).size();
+    const auto next = [&]() -> const Row & {
+        const Row &row = mRecords.at(record).at(at);
+        if (++at == mRecords.at(record).size()) {
+            ++record;
+            at = 0;
+        }
+        return row;
+    };
+    qsizetype written = mWritten;
     for (std::size_t chunk = 0; chunk < kChunkSizes.size(); ++chunk) {
         const int size = kChunkSizes[chunk];
-        for (; mRows.size() - written >= size; written += size) {
+        const QString &text = insertText(connection, chunk);
+        for (; mCount - written >= size; written += size) {
             QVariantList values;
             values.reserve(size * columns().size());
-            for (int i = written; i < written + size; ++i) {
-                const Row &r = mRows.at(i);
+            for (int i = 0; i < size; ++i) {
+                const Row &r = next();
                 values << r.data << r.usuario.left(50) << r.bancoDeDados.left(50) << r.formulario.left(50)
                        << r.tabela.left(50) << r.campo.left(50) << r.chave.left(50) << r.anterior << r.atual;
             }
-            statements.append({insertText(connection, chunk), std::move(values)});
+            statements.append({text, std::move(values)});
+            if (statements.size() == kBatch) {
+                connection.executePositionalBatch(statements);
+                statements.clear();
+            }
         }
     }
     connection.executePositionalBatch(statements);
@@ -117,6 +155,7 @@ void ChangeLog::write(Connection &connection)
 void ChangeLog::clear()
 {
     mStaged.clear();
-    mRows.clear();
+    mRecords.clear();
+    mCount = 0;
     mWritten = 0;
 }

@@ -66,11 +66,12 @@ public:
     void confirm(const Dataset &dataset);
     void drop(const Dataset &dataset) { mStaged.remove(&dataset); }
     // Rows made without a dataset (a window that changes rows directly).
-    void append(const QList<Row> &rows) { mRows.append(rows); }
+    void append(QList<Row> rows);
 
-    // Rows waiting for write() and rows written but not yet committed.
-    const QList<Row> &rows() const { return mRows; }
-    int unwrittenCount() const { return static_cast<int>(mRows.size()) - mWritten; }
+    // Rows waiting for write() and rows written but not yet committed, in
+    // the order they were confirmed.
+    QList<Row> rows() const;
+    int unwrittenCount() const { return static_cast<int>(mCount - mWritten); }
 
     void write(Connection &connection);
     void rolledBack() { mWritten = 0; }
@@ -82,8 +83,12 @@ private:
     const QString &insertText(Connection &connection, std::size_t chunk);
 
     QHash<const Dataset *, QList<Row>> mStaged;
-    QList<Row> mRows;
-    int mWritten = 0;
+    // The confirmed rows, one list per post or delete as staged: a save of
+    // thousands of records keeps each record's list, rather than moving
+    // every row once more into one long list.
+    QList<QList<Row>> mRecords;
+    qsizetype mCount = 0;
+    qsizetype mWritten = 0;
     // Each chunk's insert, made once: a window saves many times on one
     // connection, and the text of a 32-row insert costs more to build than
     // the server takes to run it.

@@ -467,6 +467,12 @@ void BankSlips::readReturn()
     slips.arquivoRetorno.layout = account.value(0, 0).toString().trimmed();
     slips.carregaArquivosRetorno();
 
+    // A return brings thousands of rows: they go straight into their tables
+    // under the lock the save would take, rather than each reserving its
+    // key in a transaction of its own (on SQLite) and waiting for the save.
+    // The window's cancel undoes them as it undoes any posted row.
+    if (c.awaitsFirstWrite())
+        c.lockForWrite();
     const QVariant masterKey = master.field(0).value();
     const QString occurrenceKey = occurrences.keyField() ? occurrences.keyField()->name() : QString();
     const auto set = [](Dataset &ds, const QString &name, const QVariant &value) {

@@ -17,7 +17,10 @@
 // - The SMTP password reaches no trace and no message.
 // - Reading a return stores nothing when the file is refused; otherwise
 //   one first-detail row per occurrence and one second-detail row per
-//   reason, carrying the first's key.
+//   reason, carrying the first's key, posted in the window's transaction
+//   (saved or cancelled with the window, each row in the change log). On
+//   SQLite the read takes the window's write lock, held until the window
+//   saves or cancels, as a transport import does.
 #pragma once
 
 #include "common/db/Cursor.h"
