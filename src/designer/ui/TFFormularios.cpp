@@ -118,8 +118,10 @@ TFFormularios::TFFormularios(std::unique_ptr<DesignerWrites> writes, Hooks hooks
             auto *item = new QTreeWidgetItem(group, {itemCaption});
             item->setData(0, Qt::UserRole, static_cast<int>(page));
         }
+        // Not expandAll(): that lays the tree out at once, and again when
+        // it is first shown.
+        group->setExpanded(true);
     }
-    GroupBar->expandAll();
     GroupBar->setFixedWidth(160);
     connect(GroupBar, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         const QVariant page = item->data(0, Qt::UserRole);
