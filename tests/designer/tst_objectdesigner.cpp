@@ -31,6 +31,7 @@
 #include "dialogs/ErrorReporter.h"
 #include "engine/ui/DataGrid.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/SqlEditor.h"
 #include "engine/ui/TFExecute.h"
 #include "runners/ui/RunnerWindows.h"
 
@@ -377,7 +378,8 @@ void TestObjectDesigner::asksBeforeUnsavedWorkIsLost()
              0LL);
 }
 
-// The window opens with the forms page alone built. Every other page is
+// The window opens with the forms page alone built, its code editors not
+// yet made (one made later writes to its column). Every other page is
 // built when it is first shown, asked for, opened on an object or its
 // package entry is used, with the rows written after the window opened;
 // the package entries are all there from the start, in page order with
@@ -395,6 +397,16 @@ void TestObjectDesigner::buildsEachPageWhenFirstShown()
                                  DesignerPage::Unused, DesignerPage::Reports, DesignerPage::EdiImport,
                                  DesignerPage::EdiExport, DesignerPage::Crm})
         QVERIFY2(!w->builtPage(p), qPrintable(QString::number(static_cast<int>(p))));
+    FormDefinitionsPage *forms = formsOf(w);
+    QVERIFY(forms->memos.isEmpty());
+    forms->PageControl2->setCurrentIndex(1);
+    QCOMPARE(forms->memos.keys(), QStringList{QStringLiteral("IMPRESSAO_DIRETA")});
+    forms->store().newForm();
+    forms->memos.value(QStringLiteral("IMPRESSAO_DIRETA"))->setPlainText(QStringLiteral("SELECT 1"));
+    QCOMPARE(forms->store().forms().fieldByName(QStringLiteral("IMPRESSAO_DIRETA")).asString(), QStringLiteral("SELECT 1"));
+    forms->store().discardPending();
+    forms->PageControl2->setCurrentIndex(0);
+
     QStringList entries;
     for (const QAction *a : w->PackagesMenu->actions()) {
         if (!a->isSeparator())
