@@ -1,8 +1,9 @@
 // The object designer (TFFormularios), offscreen:
 // - opening it through the window factory on a form of 10 views x 30
 //   fields with 3 functions, 2 auxiliary queries and a workflow step (its
-//   creator, every page and dataset opened, the form's lists read, the
-//   window's first paint), beside FormDictionary reading the same
+//   creator, the forms page it opens on built with its datasets, the
+//   form's lists read, the window's first paint; the other pages wait to
+//   be shown), beside FormDictionary reading the same
 //   definition and six plain DataGrids over the same rows (the form, its
 //   views, the first view's fields, its functions, auxiliaries and
 //   workflow) opened and painted in a window of the same size;
@@ -159,7 +160,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
         request.currentObjectCode = kForm;
         int views = 0;
         int fields = 0;
-        // The creator's share (every page built, the form's lists read).
+        // The creator's share (the forms page built, the form's lists read).
         std::vector<double> creating;
         std::vector<Contender> opening = {
             {QStringLiteral("TFFormularios"), {},

@@ -86,13 +86,11 @@ CrmTabsPage::CrmTabsPage(DesignerWrites &writes, TFFormularios &frame)
     split->addWidget(PageControl2);
     layout->addWidget(split, 1);
     readSpecialForms();
+}
 
-    // The whole tables go to the package: they have no object key.
-    QAction *package = mFrame.PackagesMenu->addAction(QStringLiteral("Salvar Param CRM"));
-    package->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    package->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    mFrame.addAction(package);
-    connect(package, &QAction::triggered, this, [this] { ErrorReporter::guarded([this] { savePackage(); }); });
+QList<DesignerPageWidget::PackageEntry> CrmTabsPage::packageEntries()
+{
+    return {{QStringLiteral("Salvar Param CRM"), QKeySequence(Qt::CTRL | Qt::Key_M)}};
 }
 
 CrmTabsPage::~CrmTabsPage()
@@ -149,6 +147,7 @@ void CrmTabsPage::preview()
         mFrame.hooks().previewCrm();
 }
 
+// The whole tables go to the package: they have no object key.
 void CrmTabsPage::savePackage()
 {
     mFrame.saveToPackage(DictionaryKind::Crm, QString());

@@ -26,6 +26,7 @@ class CrmTabsPage : public DesignerPageWidget
 
 public:
     CrmTabsPage(DesignerWrites &writes, TFFormularios &frame);
+    static QList<PackageEntry> packageEntries();
     ~CrmTabsPage() override;
 
     void showObject(const QString &code) override;
@@ -40,7 +41,7 @@ public:
     void save();
     void deleteTab();
     void preview();
-    void savePackage();
+    void savePackage() override;
 
     QToolButton *BtnNovo = nullptr;
     QToolButton *BtnGravar = nullptr;

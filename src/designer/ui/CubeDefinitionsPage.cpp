@@ -45,5 +45,9 @@ CubeDefinitionsPage::CubeDefinitionsPage(DesignerWrites &writes, TFFormularios &
     ParameterGrid = parameterGrid(c.parameters());
     PageControl2->addTab(ParameterGrid, QStringLiteral("Parâmetros"));
     PageControl2->addTab(sheetTab(), QStringLiteral("Ficha Técnica"));
-    addPackageEntry(QStringLiteral("Salvar Cubo"), QKeySequence(Qt::CTRL | Qt::Key_B), [this] { savePackage(); });
+}
+
+QList<DesignerPageWidget::PackageEntry> CubeDefinitionsPage::packageEntries()
+{
+    return {{QStringLiteral("Salvar Cubo"), QKeySequence(Qt::CTRL | Qt::Key_B)}};
 }

@@ -2,7 +2,7 @@
 // "Cubo" and "Descrição"; tabs "SQL", "Dimensão", "Medidas" (with the
 // current measure's formula), "Parâmetros" and "Ficha Técnica". A
 // dimension's and a measure's "Tipo" shows the kind's description, chosen
-// from its "..." list. "Salvar Cubo" (Ctrl+B) joins the packages menu.
+// from its "..." list. "Salvar Cubo" (Ctrl+B) is its packages menu entry.
 #pragma once
 
 #include "designer/CubeDefinitions.h"
@@ -14,6 +14,7 @@ class CubeDefinitionsPage : public ObjectDefinitionsPage
 
 public:
     CubeDefinitionsPage(DesignerWrites &writes, TFFormularios &frame);
+    static QList<PackageEntry> packageEntries();
 
     CubeDefinitions &store() const { return static_cast<CubeDefinitions &>(definitions()); }
 

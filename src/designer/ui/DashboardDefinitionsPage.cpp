@@ -27,6 +27,9 @@ DashboardDefinitionsPage::DashboardDefinitionsPage(DesignerWrites &writes, TFFor
     split->addWidget(PanelTabs);
     PageControl2->addTab(split, QStringLiteral("Parâmetros"));
     PageControl2->addTab(sheetTab(), QStringLiteral("Ficha Técnica"));
-    addPackageEntry(QStringLiteral("Salvar Gráfico"), {}, {});
-    addPackageEntry(QStringLiteral("Salvar Indicador"), {}, {});
+}
+
+QList<DesignerPageWidget::PackageEntry> DashboardDefinitionsPage::packageEntries()
+{
+    return {{QStringLiteral("Salvar Gráfico"), {}, {}, false}, {QStringLiteral("Salvar Indicador"), {}, {}, false}};
 }

@@ -15,6 +15,7 @@ class DashboardDefinitionsPage : public ObjectDefinitionsPage
 
 public:
     DashboardDefinitionsPage(DesignerWrites &writes, TFFormularios &frame);
+    static QList<PackageEntry> packageEntries();
 
     DashboardDefinitions &store() const { return static_cast<DashboardDefinitions &>(definitions()); }
 

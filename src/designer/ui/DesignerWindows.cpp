@@ -159,17 +159,28 @@ QObject *createObjectDesigner(const OpenRequest &request, WindowShell &shell)
     };
     auto *window = new TFFormularios(std::make_unique<DesignerWrites>(*session.dicionario, designerLogin(session)),
                                      std::move(hooks));
+    // Each page is built when first shown or asked for; registered in page
+    // order, which is also the order of their package entries.
+    TFFormularios *w = window;
+    Connection *data = session.dados.get();
+    using Kind = EdiLayoutDesigner::Kind;
+    w->addPage(DesignerPage::Forms, [w] { return new FormDefinitionsPage(w->writes(), *w); });
+    w->addPage(DesignerPage::Queries, [w, data] { return new QueryDefinitionsPage(w->writes(), *w, *data); },
+               QueryDefinitionsPage::packageEntries());
+    w->addPage(DesignerPage::Cubes, [w] { return new CubeDefinitionsPage(w->writes(), *w); },
+               CubeDefinitionsPage::packageEntries());
+    w->addPage(DesignerPage::Dashboards, [w] { return new DashboardDefinitionsPage(w->writes(), *w); },
+               DashboardDefinitionsPage::packageEntries());
+    w->addPage(DesignerPage::Reports, [w, data] { return new ReportDefinitionsPage(w->writes(), *w, *data); },
+               ReportDefinitionsPage::packageEntries());
+    w->addPage(DesignerPage::Crm, [w] { return new CrmTabsPage(w->writes(), *w); }, CrmTabsPage::packageEntries());
+    w->addPage(DesignerPage::EdiImport, [w] { return new EdiLayoutPage(w->writes(), *w, Kind::Import); },
+               EdiLayoutPage::packageEntries(Kind::Import));
+    w->addPage(DesignerPage::EdiExport, [w] { return new EdiLayoutPage(w->writes(), *w, Kind::Export); },
+               EdiLayoutPage::packageEntries(Kind::Export));
     try {
-        window->setPage(DesignerPage::Forms, new FormDefinitionsPage(window->writes(), *window));
-        window->setPage(DesignerPage::Queries, new QueryDefinitionsPage(window->writes(), *window, *session.dados));
-        window->setPage(DesignerPage::Cubes, new CubeDefinitionsPage(window->writes(), *window));
-        window->setPage(DesignerPage::Dashboards, new DashboardDefinitionsPage(window->writes(), *window));
-        window->setPage(DesignerPage::Reports, new ReportDefinitionsPage(window->writes(), *window, *session.dados));
-        window->setPage(DesignerPage::Crm, new CrmTabsPage(window->writes(), *window));
-        window->setPage(DesignerPage::EdiImport,
-                        new EdiLayoutPage(window->writes(), *window, EdiLayoutDesigner::Kind::Import));
-        window->setPage(DesignerPage::EdiExport,
-                        new EdiLayoutPage(window->writes(), *window, EdiLayoutDesigner::Kind::Export));
+        // The page the window opens on: a failure here opens nothing.
+        w->showPage(DesignerPage::Forms);
     } catch (...) {
         delete window;
         throw;

@@ -188,15 +188,13 @@ EdiLayoutPage::EdiLayoutPage(DesignerWrites &writes, TFFormularios &frame, EdiLa
     mTipoFollower = std::make_unique<TipoFollower>(*this);
     mStore->layouts().addObserver(mTipoFollower.get());
     showTipo();
+}
 
-    if (import) {
-        QAction *package = mFrame.PackagesMenu->addAction(QStringLiteral("Salvar EDI"));
-        package->setObjectName(QStringLiteral("SalvarEDI1"));
-        package->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-        package->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        mFrame.addAction(package);
-        connect(package, &QAction::triggered, this, [this] { ErrorReporter::guarded([this] { savePackage(); }); });
-    }
+QList<DesignerPageWidget::PackageEntry> EdiLayoutPage::packageEntries(EdiLayoutDesigner::Kind kind)
+{
+    if (kind != EdiLayoutDesigner::Kind::Import)
+        return {};
+    return {{QStringLiteral("Salvar EDI"), QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("SalvarEDI1")}};
 }
 
 EdiLayoutPage::~EdiLayoutPage()

@@ -3,7 +3,7 @@
 // Registros" shows the record types with their fields (and, for import,
 // the value map of the current field), the export page its fields under
 // "Conteúdo"; "Ficha Técnica" the layout's stamps and memos. The import
-// page adds "Salvar EDI" (Ctrl+E) to the packages menu.
+// page's packages menu entry is "Salvar EDI" (Ctrl+E).
 #pragma once
 
 #include "designer/EdiLayoutDesigner.h"
@@ -25,6 +25,7 @@ class EdiLayoutPage : public DesignerPageWidget
 
 public:
     EdiLayoutPage(DesignerWrites &writes, TFFormularios &frame, EdiLayoutDesigner::Kind kind);
+    static QList<PackageEntry> packageEntries(EdiLayoutDesigner::Kind kind);
     ~EdiLayoutPage() override;
 
     void showObject(const QString &code) override;
@@ -38,7 +39,7 @@ public:
     void save();
     void deleteLayout();
     void showAll();
-    void savePackage();
+    void savePackage() override;
 
     QToolButton *BtnNovo = nullptr;
     QToolButton *BtnGravar = nullptr;

@@ -22,11 +22,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -41,6 +45,29 @@ QString workflowHint()
     hint.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return hint;
 }
+
+// Where a memo goes: its editor is made when the place is first shown, so
+// the page opens without the ten code editors its hidden tabs hold.
+class FormMemoPlace final : public QWidget
+{
+public:
+    FormMemoPlace(std::function<void(QWidget *place)> make, QWidget *parent) : QWidget(parent), mMake(std::move(make))
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (mMake)
+            std::exchange(mMake, {})(this);
+        QWidget::showEvent(event);
+    }
+
+private:
+    std::function<void(QWidget *)> mMake;
+};
 
 QStringList namesOf(const QList<QStringList> &rows)
 {
@@ -159,11 +186,15 @@ RecordBinder *FormDefinitionsPage::binder(Dataset &ds)
 
 QWidget *FormDefinitionsPage::memo(RecordBinder *b, const QString &column, bool script)
 {
-    SqlEditor *editor = makeCodeEditor(script ? CodeLanguage::Pascal : CodeLanguage::Sql, this);
-    editor->setObjectName(QStringLiteral("Memo_") + column);
-    b->bind(editor, column);
-    memos.insert(column, editor);
-    return editor;
+    return new FormMemoPlace(
+        [this, b, column, script](QWidget *place) {
+            SqlEditor *editor = makeCodeEditor(script ? CodeLanguage::Pascal : CodeLanguage::Sql, place);
+            editor->setObjectName(QStringLiteral("Memo_") + column);
+            b->bind(editor, column);
+            memos.insert(column, editor);
+            place->layout()->addWidget(editor);
+        },
+        this);
 }
 
 QWidget *FormDefinitionsPage::buildFieldsTab()

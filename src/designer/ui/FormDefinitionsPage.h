@@ -63,7 +63,8 @@ public:
     QMenu *ViewPopup = nullptr;
     QToolButton *BtnNovo = nullptr, *BtnExcluir = nullptr, *BtnGravar = nullptr, *BtnExecutar = nullptr,
                 *BtnMenu = nullptr, *BtnAssistente = nullptr, *BtnFechar = nullptr;
-    // Every memo by its column.
+    // Every memo made so far, by its column: a memo's editor is made when
+    // its tab is first shown.
     QHash<QString, SqlEditor *> memos;
 
 protected:

@@ -174,20 +174,6 @@ void ObjectDefinitionsPage::offerCodes(DataGrid *g, const QString &codeField,
     });
 }
 
-void ObjectDefinitionsPage::addPackageEntry(const QString &caption, const QKeySequence &key, std::function<void()> action)
-{
-    QAction *entry = mFrame.PackagesMenu->addAction(caption);
-    if (!key.isEmpty()) {
-        entry->setShortcut(key);
-        entry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        mFrame.addAction(entry);
-    }
-    connect(entry, &QAction::triggered, this, [action] {
-        if (action)
-            ErrorReporter::guarded(action);
-    });
-}
-
 // --- the page's contract ----------------------------------------------------
 
 void ObjectDefinitionsPage::showObject(const QString &code)

@@ -48,7 +48,7 @@ public:
     void addToMenu();
     void showAll();
     // The package menu's save entry of the kind.
-    void savePackage();
+    void savePackage() override;
 
     QLineEdit *ObjectSearch = nullptr;
     DataGrid *ObjectList = nullptr;
@@ -76,8 +76,6 @@ protected:
     QWidget *sheetTab();
     // Offers the code kinds of a "LK_" column's "..." and sets the code.
     void offerCodes(DataGrid *grid, const QString &codeField, std::function<QList<std::pair<int, QString>>()> kinds);
-    // An entry of the window's "Pacotes de Objetos" menu.
-    void addPackageEntry(const QString &caption, const QKeySequence &key, std::function<void()> action);
     // The parameter list of a query or a cube (Ordem, Parâmetro, Título,
     // Tamanho, Lookup).
     DataGrid *parameterGrid(Dataset &ds);

@@ -45,5 +45,9 @@ QueryDefinitionsPage::QueryDefinitionsPage(DesignerWrites &writes, TFFormularios
     ParameterGrid = parameterGrid(q.parameters());
     PageControl2->addTab(ParameterGrid, QStringLiteral("Parâmetros"));
     PageControl2->addTab(sheetTab(), QStringLiteral("Ficha Técnica"));
-    addPackageEntry(QStringLiteral("Salvar Consulta"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { savePackage(); });
+}
+
+QList<DesignerPageWidget::PackageEntry> QueryDefinitionsPage::packageEntries()
+{
+    return {{QStringLiteral("Salvar Consulta"), QKeySequence(Qt::CTRL | Qt::Key_N)}};
 }

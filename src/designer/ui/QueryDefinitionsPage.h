@@ -2,7 +2,7 @@
 // header holds the code ("Consultas"), "Descrição", "Acionamento de
 // Consulta Drill-Down" and the SQL; the tabs "Níveis" (the result
 // columns), "Parâmetros" and "Ficha Técnica". "Salvar Consulta" (Ctrl+N)
-// joins the packages menu. Its derive button lists the columns and
+// is its packages menu entry. Its derive button lists the columns and
 // parameters of the query's SQL, run on the data connection.
 #pragma once
 
@@ -18,6 +18,7 @@ class QueryDefinitionsPage : public ObjectDefinitionsPage
 public:
     // `data` is the connection the query's SQL is tried on.
     QueryDefinitionsPage(DesignerWrites &writes, TFFormularios &frame, Connection &data);
+    static QList<PackageEntry> packageEntries();
 
     QueryDefinitions &store() const { return static_cast<QueryDefinitions &>(definitions()); }
 

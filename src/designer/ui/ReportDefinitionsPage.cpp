@@ -48,7 +48,6 @@ ReportDefinitionsPage::ReportDefinitionsPage(DesignerWrites &writes, TFFormulari
         PageControl2->addTab(memo(report, QStringLiteral("SQL_SUB%1").arg(i, 2, 10, QLatin1Char('0'))),
                              QStringLiteral("SQL Sub-Relatório %1").arg(i));
     PageControl2->addTab(sheetTab(), QStringLiteral("Ficha Técnica"));
-    addPackageEntry(QStringLiteral("Salvar Relatório"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { savePackage(); });
 
     BtnImprimir = DesignerChild::button(this, QStringLiteral("BtnImprimir"), QStringLiteral("Imprimir"), [this] { print(); });
     if (auto *outer = qobject_cast<QBoxLayout *>(layout())) {
@@ -73,6 +72,11 @@ ReportDefinitionsPage::ReportDefinitionsPage(DesignerWrites &writes, TFFormulari
     Preview->installEventFilter(this);
     mViewport = scroll->viewport();
     mViewport->installEventFilter(this);
+}
+
+QList<DesignerPageWidget::PackageEntry> ReportDefinitionsPage::packageEntries()
+{
+    return {{QStringLiteral("Salvar Relatório"), QKeySequence(Qt::CTRL | Qt::Key_R)}};
 }
 
 bool ReportDefinitionsPage::eventFilter(QObject *watched, QEvent *event)

@@ -1,7 +1,7 @@
 // Page 5 of the object designer: reports, over ReportDefinitions. Header
 // "Relatórios" and "Descrição"; tabs "SQL", "Parâmetros", "Gabarito",
 // "SQL Sub-Relatório 1" .. "SQL Sub-Relatório 10" and "Ficha Técnica".
-// "Salvar Relatório" (Ctrl+R) joins the packages menu. Choosing
+// "Salvar Relatório" (Ctrl+R) is its packages menu entry. Choosing
 // "Gabarito" previews the report as it is being edited (its parameters
 // asked in boxes titled "Parâmetro"); "Imprimir" prints what the preview
 // shows; moving to another report clears the preview. A double click on
@@ -24,6 +24,7 @@ class ReportDefinitionsPage : public ObjectDefinitionsPage
 public:
     // `data` is the connection the preview's statements run on.
     ReportDefinitionsPage(DesignerWrites &writes, TFFormularios &frame, Connection &data);
+    static QList<PackageEntry> packageEntries();
 
     ReportDefinitions &store() const { return static_cast<ReportDefinitions &>(definitions()); }
 

@@ -118,13 +118,15 @@ TFFormularios::TFFormularios(std::unique_ptr<DesignerWrites> writes, Hooks hooks
             auto *item = new QTreeWidgetItem(group, {itemCaption});
             item->setData(0, Qt::UserRole, static_cast<int>(page));
         }
+        // Not expandAll(): that lays the tree out at once, and again when
+        // it is first shown.
+        group->setExpanded(true);
     }
-    GroupBar->expandAll();
     GroupBar->setFixedWidth(160);
     connect(GroupBar, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         const QVariant page = item->data(0, Qt::UserRole);
         if (page.isValid())
-            showPage(static_cast<DesignerPage>(page.toInt()));
+            ErrorReporter::guarded([this, &page] { showPage(static_cast<DesignerPage>(page.toInt())); });
     });
     layout->addWidget(GroupBar);
     buildMenu();
@@ -194,6 +196,46 @@ void TFFormularios::tool(const QString &className, const QString &action)
     mHooks.openTool(className, action, currentPage(), current ? current->currentCode() : QString());
 }
 
+void TFFormularios::addPage(DesignerPage which, PageBuilder build, const QList<DesignerPageWidget::PackageEntry> &entries)
+{
+    mBuilders[static_cast<int>(which)] = std::move(build);
+    for (const DesignerPageWidget::PackageEntry &e : entries) {
+        QAction *entry = PackagesMenu->addAction(e.caption);
+        if (!e.objectName.isEmpty())
+            entry->setObjectName(e.objectName);
+        if (!e.key.isEmpty()) {
+            entry->setShortcut(e.key);
+            entry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(entry);
+        }
+        if (!e.saves)
+            continue;
+        connect(entry, &QAction::triggered, this, [this, which] {
+            ErrorReporter::guarded([this, which] {
+                if (DesignerPageWidget *p = page(which))
+                    p->savePackage();
+            });
+        });
+    }
+}
+
+DesignerPageWidget *TFFormularios::page(DesignerPage which)
+{
+    const int index = static_cast<int>(which);
+    if (mPages[index] || !mBuilders[index])
+        return mPages[index];
+    // Taken while it runs, so a page that asks for itself while being made
+    // gets nullptr instead of a second copy; put back if it fails.
+    PageBuilder build = std::exchange(mBuilders[index], {});
+    try {
+        setPage(which, build());
+    } catch (...) {
+        mBuilders[index] = std::move(build);
+        throw;
+    }
+    return mPages[index];
+}
+
 void TFFormularios::setPage(DesignerPage which, DesignerPageWidget *widget)
 {
     const int index = static_cast<int>(which);
@@ -218,6 +260,7 @@ void TFFormularios::showPage(DesignerPage page)
 {
     if (page == DesignerPage::Unused)
         return;
+    this->page(page);
     PageControl->setCurrentIndex(static_cast<int>(page));
 }
 
@@ -226,11 +269,12 @@ void TFFormularios::showObject(int pageNumber, const QString &code)
     if (pageNumber < 0 || pageNumber >= DesignerPages::kCount)
         return;
     const auto which = static_cast<DesignerPage>(pageNumber);
-    showPage(which);
-    DesignerPageWidget *p = page(which);
-    if (!p || !mayLeave(p))
-        return;
-    ErrorReporter::guarded([&] { p->showObject(code); });
+    ErrorReporter::guarded([&] {
+        showPage(which);
+        DesignerPageWidget *p = page(which);
+        if (p && mayLeave(p))
+            p->showObject(code);
+    });
 }
 
 QString TFFormularios::discardQuestion()
@@ -416,6 +460,7 @@ void TFFormularios::downloadUpdate(const QString &caption)
 
 void TFFormularios::refreshAfterDownload()
 {
+    // A page not built yet reads the copied objects when it is.
     for (DesignerPageWidget *p : mPages) {
         if (!p)
             continue;

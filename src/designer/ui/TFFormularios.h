@@ -1,6 +1,8 @@
 // The object designer ("Ferramentas e Utilitários"): nine stacked pages
 // without tabs (DesignerPage), chosen by the group bar on the right, each a
-// DesignerPageWidget; pages not built yet say so. The frame keeps what
+// DesignerPageWidget built when it is first shown or asked for (page())
+// and kept until the window goes; a page nothing builds says it is not
+// available. The frame keeps what
 // every page shares: the type-to-find text of the object lists, running an
 // object in its run-time window, adding it to its menu, the exits to the
 // table designer and the other tools, the window menus and the progress
@@ -17,6 +19,7 @@
 #include "common/session/OpenRequest.h"
 #include "designer/DesignerPage.h"
 #include "designer/ObjectFinder.h"
+#include "designer/ui/DesignerPageWidget.h"
 
 #include <QWidget>
 
@@ -27,7 +30,6 @@
 class Connection;
 class DataGrid;
 class Dataset;
-class DesignerPageWidget;
 class DesignerWrites;
 class QKeyEvent;
 class QMenu;
@@ -81,10 +83,23 @@ public:
     const Hooks &hooks() const { return mHooks; }
     DesignerWrites &writes() const { return *mWrites; }
 
-    // Puts `widget` in place of the page's placeholder; the frame owns it.
-    void setPage(DesignerPage page, DesignerPageWidget *widget);
-    DesignerPageWidget *page(DesignerPage page) const { return mPages[static_cast<int>(page)]; }
+    // Makes a page; the frame owns what it returns.
+    using PageBuilder = std::function<DesignerPageWidget *()>;
+    // Registers `page`, which `build` makes when it is first shown or asked
+    // for through page(), never before: opening the window costs only the
+    // page it shows. The page's package entries join "Pacotes de Objetos"
+    // now, in the order pages are registered, so their captions and
+    // shortcuts never wait on the page; an entry builds its page when
+    // triggered.
+    void addPage(DesignerPage page, PageBuilder build, const QList<DesignerPageWidget::PackageEntry> &entries = {});
+    // The page, built now if it was not; nullptr for a page nothing
+    // builds. A build that fails throws and is tried again next time.
+    DesignerPageWidget *page(DesignerPage page);
+    // The page if it is built, else nullptr: a page never built holds no
+    // work to lose and no list to read again.
+    DesignerPageWidget *builtPage(DesignerPage page) const { return mPages[static_cast<int>(page)]; }
     DesignerPage currentPage() const;
+    // Builds the page if needed, then shows it.
     void showPage(DesignerPage page);
     // The page shown, its list filtered to `code`.
     Q_INVOKABLE void showObject(int page, const QString &code);
@@ -136,6 +151,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Puts `widget` in place of the page's placeholder; the frame owns it.
+    void setPage(DesignerPage page, DesignerPageWidget *widget);
     void buildMenu();
     void placeAndRefresh();
     void refreshAfterDownload();
@@ -144,6 +161,7 @@ private:
     std::unique_ptr<DesignerWrites> mWrites;
     Hooks mHooks;
     std::array<DesignerPageWidget *, DesignerPages::kCount> mPages{};
+    std::array<PageBuilder, DesignerPages::kCount> mBuilders{};
     std::array<QWidget *, DesignerPages::kCount> mPlaceholders{};
     ObjectFinder mFinder;
 };
