@@ -179,16 +179,34 @@ QString rowFailure(const QString &table, int row, const QString &field, const QS
     return text + QStringLiteral(": ") + message;
 }
 
-// The file's values into the dataset's record being inserted.
-void fillTransportRow(Dataset &ds, const FileRows &file, int row, const QString &skipped, const QString &table)
+// A field the import fills and the file's column it takes its value from,
+// matched once per table rather than once per row.
+struct TransportColumn
 {
+    Field *field;
+    int column;
+};
+
+QList<TransportColumn> transportColumns(const Dataset &ds, const FileRows &file, const QString &skipped)
+{
+    QList<TransportColumn> out;
     for (const auto &f : ds.fields()) {
         const int column = file.column(f->name());
-        if (column < 0 || !importable(*f) || f->name().compare(skipped, Qt::CaseInsensitive) == 0)
-            continue;
-        const QVariant value = file.rows[row][column];
+        if (column >= 0 && importable(*f) && f->name().compare(skipped, Qt::CaseInsensitive) != 0)
+            out.append({f.get(), column});
+    }
+    return out;
+}
+
+// The file's values into the dataset's record being inserted.
+void fillTransportRow(const QList<TransportColumn> &columns, const FileRows &file, int row, const QString &table)
+{
+    const QVariantList &values = file.rows[row];
+    for (const TransportColumn &c : columns) {
+        const QVariant &value = values[c.column];
         if (value.isNull())
             continue;
+        Field *f = c.field;
         try {
             if (f->kind() == FieldKind::DateTime)
                 f->setValue(QDateTime::fromString(value.toString().left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
@@ -297,6 +315,7 @@ int DataTransport::importFrom(const QString &path)
         QString table;
         FileRows file;
         QHash<QString, QList<int>> byMaster;
+        QList<TransportColumn> columns;
     };
     QList<DetailRows> details;
     for (int d = 1; d < model.dataSetCount(); ++d) {
@@ -307,14 +326,22 @@ int DataTransport::importFrom(const QString &path)
         std::optional<FileRows> rows = readTransportTable(file.handle(), table);
         if (!rows)
             continue;
-        DetailRows detail{&ds, table, std::move(*rows), {}};
+        DetailRows detail{&ds, table, std::move(*rows), {}, {}};
+        detail.columns = transportColumns(ds, detail.file, keyName);
         const int link = detail.file.column(keyName);
         for (int r = 0; link >= 0 && r < detail.file.rows.size(); ++r)
             detail.byMaster[detail.file.rows[r][link].toString()] << r;
-        details << detail;
+        details << std::move(detail);
     }
     const int masterKeyColumn = masters->column(keyName);
+    const QList<TransportColumn> masterColumns = transportColumns(master, *masters, keyName);
 
+    // The grids hear of the import once, at its end (or its failure),
+    // instead of laying themselves out again for every row.
+    QList<Dataset *> shown;
+    for (int d = 0; d < model.dataSetCount(); ++d)
+        shown << &model.dataSet(d);
+    const Dataset::ViewPause paused(shown);
     mRecords.insert();
     // The import writes at once: its rows go straight into their tables
     // under the lock a save would take, rather than each reserving its
@@ -327,7 +354,7 @@ int DataTransport::importFrom(const QString &path)
         for (; r < masters->rows.size(); ++r) {
             if (r > 0)
                 master.append();
-            fillTransportRow(master, *masters, r, keyName, masterTable);
+            fillTransportRow(masterColumns, *masters, r, masterTable);
             try {
                 mRecords.commitMasterHeader(&master);
             } catch (const UserError &e) {
@@ -339,7 +366,7 @@ int DataTransport::importFrom(const QString &path)
             for (DetailRows &detail : details) {
                 for (int row : detail.byMaster.value(sourceKey)) {
                     detail.dataset->append();
-                    fillTransportRow(*detail.dataset, detail.file, row, keyName, detail.table);
+                    fillTransportRow(detail.columns, detail.file, row, detail.table);
                     try {
                         detail.dataset->post();
                     } catch (const UserError &e) {
