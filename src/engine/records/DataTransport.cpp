@@ -5,6 +5,7 @@
 #include "common/dataset/Dataset.h"
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
+#include "common/db/StoredDateTime.h"
 #include "engine/events/FormEvents.h"
 #include "engine/form/FormSession.h"
 #include "engine/records/RecordOperations.h"
@@ -162,6 +163,7 @@ std::optional<FileRows> readTransportTable(sqlite3 *db, const QString &table)
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         QVariantList row;
+        row.reserve(out.columns.size());
         for (int c = 0; c < out.columns.size(); ++c)
             row << transportColumnValue(select.get(), c);
         out.rows << row;
@@ -198,6 +200,17 @@ QList<TransportColumn> transportColumns(const Dataset &ds, const FileRows &file,
     return out;
 }
 
+// The export writes "yyyy-MM-dd HH:mm:ss.zzz", read by hand as the
+// databases' stored date-times are: Qt's format parser costs more than the
+// rest of the row's fields together.
+QDateTime transportDateTime(const QVariant &value)
+{
+    const QString text = value.toString().left(23);
+    const QByteArray latin = text.toLatin1();
+    const QDateTime stored = StoredDateTime::parse(latin.constData(), latin.size());
+    return stored.isValid() ? stored : QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
 // The file's values into the dataset's record being inserted.
 void fillTransportRow(const QList<TransportColumn> &columns, const FileRows &file, int row, const QString &table)
 {
@@ -209,7 +222,7 @@ void fillTransportRow(const QList<TransportColumn> &columns, const FileRows &fil
         Field *f = c.field;
         try {
             if (f->kind() == FieldKind::DateTime)
-                f->setValue(QDateTime::fromString(value.toString().left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+                f->setValue(transportDateTime(value));
             else if (f->isNumeric()) {
                 const std::optional<Decimal> number = Decimal::fromVariant(value);
                 if (!number)
