@@ -5,8 +5,8 @@
 //   two statement-log writes around it (BeginSqlLog, EndSqlLog);
 // - the record copy (SpeedButton28Click) of a record with 1,000 items into
 //   a new record, beside the same master values set and the same 1,000
-//   rows appended and posted through the window's datasets, their values
-//   read before the clock;
+//   rows appended and posted through the window's datasets with the items
+//   grid paused, their values read before the clock;
 // - the transport file of a record with 10,000 items: the export beside
 //   the same rows read through the C API (sqlite3 or libpq) and written into
 //   a new SQLite file with sqlite3 in one transaction, and the import (into
@@ -356,6 +356,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
             {QStringLiteral("copy"), startInsert, [&] { w->SpeedButton28Click(); }},
             {QStringLiteral("datasets"), startInsert,
              [&] {
+                 // As the copy does: the grid is told once, at the end.
+                 const Dataset::ViewPause paused(items);
                  for (int c = 0; c < masterColumns.size(); ++c)
                      master.fieldByName(masterColumns[c]).setValue(source.value(0, c));
                  w->records().commitMasterHeader(&master);

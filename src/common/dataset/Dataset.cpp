@@ -81,6 +81,20 @@ void Dataset::removeObserver(DatasetObserver *observer)
     mObservers.removeAll(observer);
 }
 
+void Dataset::resumeViews()
+{
+    if (mViewPauses == 0 || --mViewPauses > 0)
+        return;
+    // What the views last heard may be any number of rows and moves ago:
+    // they read everything again, as after a refresh.
+    forEachObserver([](DatasetObserver *o) { o->aboutToReset(); });
+    forEachObserver([](DatasetObserver *o) { o->reset(); });
+    const int row = mCurrent;
+    const DatasetState state = mState;
+    forEachObserver([row](DatasetObserver *o) { o->currentMovedTo(row); });
+    forEachObserver([state](DatasetObserver *o) { o->stateChangedTo(state); });
+}
+
 // --- record access ----------------------------------------------------------
 
 QVariant Dataset::activeValue(const Field &f) const

@@ -274,6 +274,41 @@ public:
     void addObserver(DatasetObserver *observer);
     void removeObserver(DatasetObserver *observer);
 
+    // --- views paused during bulk work ---
+    // While paused, the views (the observers) hear nothing of what the
+    // dataset does: an import of thousands of rows would otherwise have
+    // every grid insert, select and lay out each row as it comes. Nothing
+    // else changes: the hooks, the field rules, the details following
+    // their master and every write run as they always do. Pauses are
+    // counted; the last resume tells each view once to read the dataset
+    // again (a reset), then its current row and state, so a grid shows
+    // the rows and the row the work left current. Pause through ViewPause,
+    // which resumes however its scope ends.
+    void pauseViews() { ++mViewPauses; }
+    void resumeViews();
+    bool viewsPaused() const { return mViewPauses > 0; }
+
+    class ViewPause
+    {
+    public:
+        explicit ViewPause(Dataset &dataset) : ViewPause(QList<Dataset *>{&dataset}) {}
+        explicit ViewPause(QList<Dataset *> datasets) : mDatasets(std::move(datasets))
+        {
+            for (Dataset *d : std::as_const(mDatasets))
+                d->pauseViews();
+        }
+        ~ViewPause()
+        {
+            for (auto it = mDatasets.crbegin(); it != mDatasets.crend(); ++it)
+                (*it)->resumeViews();
+        }
+        ViewPause(const ViewPause &) = delete;
+        ViewPause &operator=(const ViewPause &) = delete;
+
+    private:
+        QList<Dataset *> mDatasets;
+    };
+
     // Number of statements this dataset sent, for tests of laziness.
     qint64 statementCount() const
     {
@@ -323,6 +358,8 @@ private:
     template <typename F>
     void forEachObserver(F f)
     {
+        if (mViewPauses > 0)
+            return;
         const QList<DatasetObserver *> list = mObservers;
         for (DatasetObserver *o : list)
             f(o);
@@ -370,5 +407,6 @@ private:
     void holdRowsOfMasterRow();
     std::optional<QList<Row>> takeHeldRows(const QVariant &link);
     QList<DatasetObserver *> mObservers;
+    int mViewPauses = 0;
     qint64 mStatements = 0;
 };

@@ -5,6 +5,7 @@
 #include "common/dataset/Dataset.h"
 #include "common/db/Connection.h"
 #include "common/db/SqlName.h"
+#include "common/db/StoredDateTime.h"
 #include "engine/events/FormEvents.h"
 #include "engine/form/FormSession.h"
 #include "engine/records/RecordOperations.h"
@@ -162,6 +163,7 @@ std::optional<FileRows> readTransportTable(sqlite3 *db, const QString &table)
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         QVariantList row;
+        row.reserve(out.columns.size());
         for (int c = 0; c < out.columns.size(); ++c)
             row << transportColumnValue(select.get(), c);
         out.rows << row;
@@ -179,19 +181,48 @@ QString rowFailure(const QString &table, int row, const QString &field, const QS
     return text + QStringLiteral(": ") + message;
 }
 
-// The file's values into the dataset's record being inserted.
-void fillTransportRow(Dataset &ds, const FileRows &file, int row, const QString &skipped, const QString &table)
+// A field the import fills and the file's column it takes its value from,
+// matched once per table rather than once per row.
+struct TransportColumn
 {
+    Field *field;
+    int column;
+};
+
+QList<TransportColumn> transportColumns(const Dataset &ds, const FileRows &file, const QString &skipped)
+{
+    QList<TransportColumn> out;
     for (const auto &f : ds.fields()) {
         const int column = file.column(f->name());
-        if (column < 0 || !importable(*f) || f->name().compare(skipped, Qt::CaseInsensitive) == 0)
-            continue;
-        const QVariant value = file.rows[row][column];
+        if (column >= 0 && importable(*f) && f->name().compare(skipped, Qt::CaseInsensitive) != 0)
+            out.append({f.get(), column});
+    }
+    return out;
+}
+
+// The export writes "yyyy-MM-dd HH:mm:ss.zzz", read by hand as the
+// databases' stored date-times are: Qt's format parser costs more than the
+// rest of the row's fields together.
+QDateTime transportDateTime(const QVariant &value)
+{
+    const QString text = value.toString().left(23);
+    const QByteArray latin = text.toLatin1();
+    const QDateTime stored = StoredDateTime::parse(latin.constData(), latin.size());
+    return stored.isValid() ? stored : QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+// The file's values into the dataset's record being inserted.
+void fillTransportRow(const QList<TransportColumn> &columns, const FileRows &file, int row, const QString &table)
+{
+    const QVariantList &values = file.rows[row];
+    for (const TransportColumn &c : columns) {
+        const QVariant &value = values[c.column];
         if (value.isNull())
             continue;
+        Field *f = c.field;
         try {
             if (f->kind() == FieldKind::DateTime)
-                f->setValue(QDateTime::fromString(value.toString().left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+                f->setValue(transportDateTime(value));
             else if (f->isNumeric()) {
                 const std::optional<Decimal> number = Decimal::fromVariant(value);
                 if (!number)
@@ -297,6 +328,7 @@ int DataTransport::importFrom(const QString &path)
         QString table;
         FileRows file;
         QHash<QString, QList<int>> byMaster;
+        QList<TransportColumn> columns;
     };
     QList<DetailRows> details;
     for (int d = 1; d < model.dataSetCount(); ++d) {
@@ -307,14 +339,22 @@ int DataTransport::importFrom(const QString &path)
         std::optional<FileRows> rows = readTransportTable(file.handle(), table);
         if (!rows)
             continue;
-        DetailRows detail{&ds, table, std::move(*rows), {}};
+        DetailRows detail{&ds, table, std::move(*rows), {}, {}};
+        detail.columns = transportColumns(ds, detail.file, keyName);
         const int link = detail.file.column(keyName);
         for (int r = 0; link >= 0 && r < detail.file.rows.size(); ++r)
             detail.byMaster[detail.file.rows[r][link].toString()] << r;
-        details << detail;
+        details << std::move(detail);
     }
     const int masterKeyColumn = masters->column(keyName);
+    const QList<TransportColumn> masterColumns = transportColumns(master, *masters, keyName);
 
+    // The grids hear of the import once, at its end (or its failure),
+    // instead of laying themselves out again for every row.
+    QList<Dataset *> shown;
+    for (int d = 0; d < model.dataSetCount(); ++d)
+        shown << &model.dataSet(d);
+    const Dataset::ViewPause paused(shown);
     mRecords.insert();
     // The import writes at once: its rows go straight into their tables
     // under the lock a save would take, rather than each reserving its
@@ -327,7 +367,7 @@ int DataTransport::importFrom(const QString &path)
         for (; r < masters->rows.size(); ++r) {
             if (r > 0)
                 master.append();
-            fillTransportRow(master, *masters, r, keyName, masterTable);
+            fillTransportRow(masterColumns, *masters, r, masterTable);
             try {
                 mRecords.commitMasterHeader(&master);
             } catch (const UserError &e) {
@@ -339,7 +379,7 @@ int DataTransport::importFrom(const QString &path)
             for (DetailRows &detail : details) {
                 for (int row : detail.byMaster.value(sourceKey)) {
                     detail.dataset->append();
-                    fillTransportRow(*detail.dataset, detail.file, row, keyName, detail.table);
+                    fillTransportRow(detail.columns, detail.file, row, detail.table);
                     try {
                         detail.dataset->post();
                     } catch (const UserError &e) {

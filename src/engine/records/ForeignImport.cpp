@@ -227,6 +227,8 @@ int ForeignImport::run(Dataset &target, const Table &table, const QStringList &f
         }
         values << rowValues;
     }
+    // The grids show the rows once, at the end or the failure.
+    const Dataset::ViewPause paused(target);
     target.checkBrowseMode();
     int done = 0;
     for (int r = 0; r < values.size(); ++r) {

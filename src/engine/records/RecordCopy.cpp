@@ -118,6 +118,8 @@ RecordCopy::Messages RecordCopy::copy(const QString &sourceKey)
         Dataset &detail = model.dataSet(d);
         if (!detail.isActive() || !detail.findField(keyName))
             continue;
+        // The grids show the replaced rows once, when the detail is done.
+        const Dataset::ViewPause paused(detail);
         // The user asked for the copy: the rows it replaces are deleted
         // without a question each, as the record's delete does.
         const QChar mode = form.mode();
@@ -134,12 +136,15 @@ RecordCopy::Messages RecordCopy::copy(const QString &sourceKey)
         form.setOperation(mode, true);
 
         const RowSet rows = sourceRows(detail, Filter::equals(keyName, source.value(0, columnOf(source, keyName))));
+        QList<std::pair<Field *, int>> copied;
+        for (const auto &f : detail.fields()) {
+            const int column = columnOf(rows, f->name());
+            if (column >= 0 && copiable(*f) && f->name().compare(keyName, Qt::CaseInsensitive) != 0)
+                copied.append({f.get(), column});
+        }
         for (int r = 0; r < rows.rowCount(); ++r) {
             detail.append();
-            for (const auto &f : detail.fields()) {
-                const int column = columnOf(rows, f->name());
-                if (column < 0 || !copiable(*f) || f->name().compare(keyName, Qt::CaseInsensitive) == 0)
-                    continue;
+            for (const auto &[f, column] : std::as_const(copied)) {
                 try {
                     f->setValue(rows.value(r, column));
                 } catch (const UserError &e) {

@@ -1,11 +1,12 @@
 // The data grid over a dataset: its columns, the current row shared with the
 // dataset, the record finder's "..." button, reading rows above a dataset
-// opened at its end, refused edits, the search bar, sorting by a title and
-// the filter bar.
+// opened at its end, refused edits, the search bar, sorting by a title,
+// the filter bar, and the views paused during bulk work.
 
 #include "DatasetFixture.h"
 #include "TestInstallation.h"
 
+#include "common/Errors.h"
 #include "common/dataset/DatasetModel.h"
 #include "engine/ui/DataGrid.h"
 
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void filterBar_data();
     void filterBar();
     void filterBarKeepsTheDatasetFilter();
+    void pausedViewsFollowOnceOnResume();
+    void pauseEndedByAFailureResumes();
 };
 
 namespace {
@@ -404,6 +407,74 @@ void TestDataGrid::filterBarKeepsTheDatasetFilter()
     grid.setSortByTitle(true);
     clickTitle(grid, 1);
     QCOMPARE(shownNames(grid), (QStringList{"Desconto 50%"}));
+}
+
+void TestDataGrid::pausedViewsFollowOnceOnResume()
+{
+    TEST_INSTALLATION(inst);
+    Shown s(std::move(inst), 3);
+    QVERIFY(s.show());
+    DataGrid &grid = s.grid;
+    Dataset &ds = *s.ds;
+    QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    {
+        const Dataset::ViewPause outer(ds);
+        {
+            const Dataset::ViewPause inner(ds);
+            for (const char *name : {"Novo 1", "Novo 2", "Novo 3"}) {
+                ds.append();
+                ds.fieldByName(QStringLiteral("NOME")).setValue(QString::fromLatin1(name));
+                ds.post();
+            }
+        }
+        // The inner pause ended inside the outer: the grid still waits.
+        QVERIFY(ds.viewsPaused());
+        QCOMPARE(grid.verticalHeader()->count(), 3);
+        ds.moveTo(4);
+    }
+    QVERIFY(!ds.viewsPaused());
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(grid.verticalHeader()->count(), 6);
+    QCOMPARE(grid.currentIndex().row(), 4);
+    QCOMPARE(grid.model()->index(4, 1).data().toString(), QStringLiteral("Novo 2"));
+    QCOMPARE(grid.model()->index(5, 1).data().toString(), QStringLiteral("Novo 3"));
+    // Followed again row by row.
+    ds.moveTo(1);
+    QCOMPARE(grid.currentIndex().row(), 1);
+}
+
+void TestDataGrid::pauseEndedByAFailureResumes()
+{
+    TEST_INSTALLATION(inst);
+    Shown s(std::move(inst), 3);
+    QVERIFY(s.show());
+    DataGrid &grid = s.grid;
+    Dataset &ds = *s.ds;
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    try {
+        const Dataset::ViewPause paused(ds);
+        ds.append();
+        ds.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Novo 1"));
+        ds.post();
+        // NOME is required by the table: the second row is refused.
+        ds.append();
+        ds.post();
+        QFAIL("the row without a name was posted");
+    } catch (const UserError &) {
+    }
+    QVERIFY(!ds.viewsPaused());
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(ds.state(), DatasetState::Insert);
+    QCOMPARE(grid.verticalHeader()->count(), 5);
+    QCOMPARE(grid.currentIndex().row(), 4);
+    ds.cancel();
+    QCOMPARE(grid.verticalHeader()->count(), 4);
+    QCOMPARE(grid.currentIndex().row(), 3);
+    QCOMPARE(grid.model()->index(3, 1).data().toString(), QStringLiteral("Novo 1"));
 }
 
 QTEST_MAIN(TestDataGrid)

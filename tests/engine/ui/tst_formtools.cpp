@@ -476,6 +476,16 @@ void TestFormTools::transportFiles()
     QCOMPARE(env.reported, QStringList());
     QCOMPARE(w->session().mode(), QLatin1Char('I'));
     QVERIFY(w->session().operationPending());
+    // The grids were paused during the import and show its rows after it,
+    // on the last row imported.
+    DataGrid *itemsGrid = Env::itemsGrid(w);
+    QVERIFY(itemsGrid);
+    Dataset &itemRows = *itemsGrid->dataset();
+    QVERIFY(!itemRows.viewsPaused());
+    QVERIFY(!w->session().model().masterDataSet().viewsPaused());
+    QCOMPARE(itemsGrid->verticalHeader()->count(), 3);
+    QCOMPARE(itemRows.currentRow(), 2);
+    QCOMPARE(itemsGrid->currentIndex().row(), 2);
     w->SpeedButton3Click();
     QCOMPARE(env.reported, QStringList());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), orders + 1);
@@ -512,6 +522,14 @@ void TestFormTools::transportFiles()
     QVERIFY(!w->session().operationPending());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS")), orders + 3);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS")), items);
+    // The failure left no grid paused: they show what their datasets hold
+    // and follow them again.
+    QVERIFY(!itemRows.viewsPaused());
+    QVERIFY(!w->session().model().masterDataSet().viewsPaused());
+    QCOMPARE(itemsGrid->verticalHeader()->count(), itemRows.rowCount());
+    Env::locate(w, QStringLiteral("1"));
+    QCOMPARE(itemsGrid->verticalHeader()->count(), 3);
+    QCOMPARE(itemsGrid->currentIndex().row(), itemRows.currentRow());
 
     // Not a transport file: refused before anything starts.
     env.reported.clear();
