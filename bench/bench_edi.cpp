@@ -17,7 +17,7 @@
 // the same file to and from the same server (TALVENOR_SOURCE_DIR names the
 // source tree holding that server's script).
 //
-//   bench_edi [--lines N] [--window-lines N] [--rounds N] [--pg URL] [--pg-only] [--only received|window|export|ftp] [--ftp-mb N]
+//   bench_edi [--lines N] [--window-lines N] [--rounds N] [--pg URL] [--pg-only] [--only received|window|export|ftp] [--ftp-mb N] [--chunk N]
 
 #include "BenchSupport.h"
 
@@ -47,6 +47,8 @@ int gRounds = 5;
 int gWindowLines = 50000;
 QString gOnly;
 int gFtpMb = 50;
+// Rows per chunk of the received import; 0 keeps the import's own.
+int gChunk = 0;
 
 // One line's fields as the file holds them and as the limit binds them.
 struct RawRow
@@ -236,6 +238,8 @@ void measureReceived(const QString &label, const QString &root, const QString &s
     std::vector<Contender> contenders;
     contenders.push_back({QStringLiteral("EdiReceivedImport"), empty, [&] {
                               EdiReceivedImport import(*data, *dictionary, sql);
+                              if (gChunk > 0)
+                                  import.setChunkSize(gChunk);
                               const EdiReceivedImport::Outcome out = import.importFile(
                                   layout, QStringLiteral("RET_BENCH"), path, QStringLiteral("RET_BENCH.NOT"), 1);
                               if (out.rowsStored != lines || !out.errors.isEmpty())
@@ -539,6 +543,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     gWindowLines = countOption(args, QStringLiteral("--window-lines"), gWindowLines);
+    gChunk = countOption(args, QStringLiteral("--chunk"), gChunk);
     // A database of its own on the server named, so that no earlier run's
     // rows are in the way; dropped at the end.
     QStringList runArgs = args;

@@ -35,6 +35,9 @@ private Q_SLOTS:
     void textsBindAsWritten();
     void valuesOfEveryKindBindTogether_data();
     void valuesOfEveryKindBindTogether();
+    void insertedRowsReadBackExactly_data();
+    void insertedRowsReadBackExactly();
+    void insertedRowsFailTogether();
     void openCursorKeepsItsValues();
     void insertReturningReadsTheWrittenRow();
     void namedDatabasesReadTheSameOnBothBackends();
@@ -219,6 +222,132 @@ void TestConnection::valuesOfEveryKindBindTogether()
         QCOMPARE(rows.value(row, 5).isNull(), values.at(5).isNull());
         QCOMPARE(rows.value(row, 5).toDouble(), values.at(5).toDouble());
     }
+}
+
+void TestConnection::insertedRowsReadBackExactly_data()
+{
+    // One row's values for TEXTO, VALOR, DATA, INTEIRO, BIN and REAL_, and
+    // what each column gives back, written as read below ("NULL" for NULL).
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QStringList>("expected");
+    const auto dec = [](const char *text) { return QVariant::fromValue(*Decimal::parse(QString::fromLatin1(text))); };
+    QTest::newRow("tabs, line ends and backslashes")
+        << QVariantList{QStringLiteral("a\tb\nc\r\nd\\e \\N \\.\n\\"), dec("1.5"), QVariant(), 1, QVariant(), QVariant()}
+        << QStringList{QStringLiteral("a\tb\nc\r\nd\\e \\N \\.\n\\"), QStringLiteral("1.5000"), QStringLiteral("NULL"),
+                       QStringLiteral("1"), QStringLiteral("NULL"), QStringLiteral("NULL")};
+    QTest::newRow("quotes, accents and a character beyond 16 bits")
+        << QVariantList{QStringLiteral("O'Brien \"duplas\" ação à vista € \U0001F600"), QVariant(), QVariant(), QVariant(),
+                        QVariant(), QVariant()}
+        << QStringList{QStringLiteral("O'Brien \"duplas\" ação à vista € \U0001F600"), QStringLiteral("NULL"),
+                       QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")};
+    QTest::newRow("the text \\N and an empty text are texts, not NULL")
+        << QVariantList{QStringLiteral("\\N"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}
+        << QStringList{QStringLiteral("\\N"), QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                       QStringLiteral("NULL"), QStringLiteral("NULL")};
+    QTest::newRow("empty text")
+        << QVariantList{QString(QLatin1String("")), dec("0"), QVariant(), 0, QVariant(), QVariant()}
+        << QStringList{QString(), QStringLiteral("0.0000"), QStringLiteral("NULL"), QStringLiteral("0"),
+                       QStringLiteral("NULL"), QStringLiteral("NULL")};
+    QTest::newRow("negative and big decimals, big and negative whole numbers")
+        << QVariantList{QStringLiteral("x"), dec("-12345678901.2345"), QVariant(),
+                        QVariant::fromValue(Q_INT64_C(-123456789012345)), QVariant(), QVariant()}
+        << QStringList{QStringLiteral("x"), QStringLiteral("-12345678901.2345"), QStringLiteral("NULL"),
+                       QStringLiteral("-123456789012345"), QStringLiteral("NULL"), QStringLiteral("NULL")};
+    QTest::newRow("a decimal of fewer places, a date alone")
+        << QVariantList{QVariant(), dec("-0.05"), QDate(2024, 3, 5), QVariant(), QVariant(), QVariant()}
+        << QStringList{QStringLiteral("NULL"), QStringLiteral("-0.0500"), QStringLiteral("2024-03-05 00:00:00.000"),
+                       QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")};
+    QTest::newRow("dates with times")
+        << QVariantList{QVariant(), QVariant(), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58, 120)), QVariant(),
+                        QVariant(), QVariant()}
+        << QStringList{QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("2026-12-31 23:59:58.120"),
+                       QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")};
+    QTest::newRow("an old date at midnight, bytes with a tab and a backslash")
+        << QVariantList{QVariant(), QVariant(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QVariant(),
+                        QByteArray("\x00\\\t\xff", 4), QVariant()}
+        << QStringList{QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("1899-12-30 00:00:00.000"),
+                       QStringLiteral("NULL"), QStringLiteral("005c09ff"), QStringLiteral("NULL")};
+    QTest::newRow("a double, as bound")
+        << QVariantList{QStringLiteral("r"), QVariant(), QVariant(), QVariant(), QVariant(), 0.1}
+        << QStringList{QStringLiteral("r"), QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                       QStringLiteral("NULL"), QStringLiteral("0.1")};
+}
+
+void TestConnection::insertedRowsReadBackExactly()
+{
+    QFETCH(QVariantList, values);
+    QFETCH(QStringList, expected);
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    const SqlDialect &d = c.dialect();
+    c.execute(QStringLiteral("CREATE TABLE T_LINHAS (ID %1 NOT NULL PRIMARY KEY, TEXTO %2, VALOR %3, DATA %4, "
+                             "INTEIRO %1, BIN %5, REAL_ %6)")
+                  .arg(d.columnType(ColumnType::Integer), d.columnType(ColumnType::LongText),
+                       d.columnType(ColumnType::Numeric, 18, 4), d.columnType(ColumnType::DateTime),
+                       d.columnType(ColumnType::Blob), d.columnType(ColumnType::Float)));
+    const QStringList columns{QStringLiteral("ID"),      QStringLiteral("TEXTO"), QStringLiteral("VALOR"),
+                              QStringLiteral("DATA"),    QStringLiteral("INTEIRO"), QStringLiteral("BIN"),
+                              QStringLiteral("REAL_")};
+    // Three rows together in a transaction, between other rows of the same
+    // values: the row's values must not leak into the next one.
+    QList<QVariantList> rows;
+    for (int id = 1; id <= 3; ++id)
+        rows.append(QVariantList{id} + values);
+    c.begin();
+    c.insertRows(QStringLiteral("T_LINHAS"), columns, rows);
+    c.commit();
+
+    const RowSet read = c.select(QStringLiteral("SELECT ID, TEXTO, VALOR, DATA, INTEIRO, BIN, REAL_ FROM T_LINHAS "
+                                                "ORDER BY ID"));
+    QCOMPARE(read.rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(read.value(row, 0).toInt(), row + 1);
+        QStringList got;
+        for (int column = 1; column <= 6; ++column) {
+            const QVariant v = read.value(row, column);
+            if (v.isNull())
+                got << QStringLiteral("NULL");
+            else if (column == 2)
+                got << Decimal::fromVariant(v)->rounded(4).toString();
+            else if (column == 3)
+                got << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            else if (column == 5)
+                got << QString::fromLatin1(v.toByteArray().toHex());
+            else
+                got << v.toString();
+        }
+        QCOMPARE(got, expected);
+    }
+}
+
+void TestConnection::insertedRowsFailTogether()
+{
+    // One row the table refuses takes its companions with it; a savepoint
+    // taken before keeps the transaction, and what came before stays.
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    c.execute(QStringLiteral("CREATE TABLE T_LOTE (ID %1 NOT NULL PRIMARY KEY, NOME %2)")
+                  .arg(c.dialect().columnType(ColumnType::Integer), c.dialect().columnType(ColumnType::Text, 20)));
+    const QStringList columns{QStringLiteral("ID"), QStringLiteral("NOME")};
+    c.begin();
+    c.insertRows(QStringLiteral("T_LOTE"), columns, {{1, QStringLiteral("um")}, {2, QStringLiteral("dois")}});
+    try {
+        Savepoint chunk(c);
+        c.insertRows(QStringLiteral("T_LOTE"), columns,
+                     {{3, QStringLiteral("três")}, {1, QStringLiteral("repetido")}, {4, QStringLiteral("quatro")}});
+        chunk.commit();
+        QFAIL("a repeated key was written");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::UniqueViolation);
+    }
+    c.insertRows(QStringLiteral("T_LOTE"), columns, {{5, QStringLiteral("cinco")}, {6, QStringLiteral("seis")}});
+    c.commit();
+    const RowSet rows = c.select(QStringLiteral("SELECT ID, NOME FROM T_LOTE ORDER BY ID"));
+    QCOMPARE(rows.rowCount(), 4);
+    QCOMPARE(rows.value(0, 1).toString(), QStringLiteral("um"));
+    QCOMPARE(rows.value(1, 1).toString(), QStringLiteral("dois"));
+    QCOMPARE(rows.value(2, 0).toInt(), 5);
+    QCOMPARE(rows.value(3, 1).toString(), QStringLiteral("seis"));
 }
 
 void TestConnection::openCursorKeepsItsValues()

@@ -160,20 +160,38 @@ private Q_SLOTS:
                  QStringLiteral("F"));
     }
 
+    void rowThatCannotBeStoredStaysOut_data()
+    {
+        QTest::addColumn<int>("chunkSize");
+        QTest::newRow("three chunks of two, the bad row last in the first") << 2;
+        QTest::newRow("one chunk, the bad row in its middle") << 5;
+        QTest::newRow("two chunks of three, rows on both sides of the bad one") << 3;
+    }
+
     void rowThatCannotBeStoredStaysOut()
     {
+        QFETCH(int, chunkSize);
         if (!prepare())
             QSKIP("PostgreSQL não disponível neste teste");
-        // Three chunks of two; the second row repeats the first's product.
+        // The second row repeats the first's product.
         const QString path = writeFile(mFiles, QStringLiteral("R3.txt"),
                                        "2MEIA         0001000 \n2MEIA         0002000 \n2LUVA         0003000 \n"
                                        "2BOTA         0004000 \n2CINTO        0005000 \n");
         EdiReceivedImport import(mDb.inst->data(), *mDb.dictionary, *mDb.sql);
-        import.setChunkSize(2);
+        import.setChunkSize(chunkSize);
         const auto out = import.importFile(returnLayout(), QStringLiteral("RET_MASTER"), path, QStringLiteral("R3.txt"), 1);
         QCOMPARE(out.errors, QStringList{QStringLiteral("Erro ao Gravar o EDI\nEDI:RET-Retorno\nTipo Registro:2")});
         QCOMPARE(out.rowsStored, 4);
         QCOMPARE(count(QStringLiteral("RET_ITENS")), 4);
+        // The others stay, with the line numbers they were read at.
+        const RowSet items =
+            mDb.inst->data().select(QStringLiteral("SELECT SEQ, PRODUTO, QTD FROM RET_ITENS ORDER BY SEQ"));
+        QStringList kept;
+        for (int row = 0; row < items.rowCount(); ++row)
+            kept << items.value(row, 0).toString() + QLatin1Char(' ') + items.value(row, 1).toString() + QLatin1Char(' ')
+                        + Decimal::fromVariant(items.value(row, 2))->rounded(3).toString();
+        QCOMPARE(kept, (QStringList{QStringLiteral("1 MEIA 1.000"), QStringLiteral("3 LUVA 3.000"),
+                                    QStringLiteral("4 BOTA 4.000"), QStringLiteral("5 CINTO 5.000")}));
         QCOMPARE(*Decimal::fromVariant(mDb.inst->data().selectValue(QStringLiteral("SELECT TOTAL FROM RET_MASTER"))),
                  Decimal(13));
     }

@@ -1,5 +1,6 @@
 #include "common/db/Connection.h"
 
+#include "common/db/SqlInsert.h"
 #include "common/db/SqlName.h"
 #include "common/db/SqlText.h"
 #include "common/db/SqliteConnection.h"
@@ -219,6 +220,36 @@ void Connection::executePositionalBatch(const QList<PositionalStatement> &statem
     for (const PositionalStatement &st : statements) {
         qint64 changed = 0;
         runStatement(st.sql, st.values, SqlText::leadingKeyword(st.sql), &changed);
+    }
+}
+
+void Connection::insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    // Names are joined into the text; the caller's checks are not relied on.
+    SqlName::require(table, dialect(), SqlName::Form::Qualified, QStringLiteral("Nome de tabela inválido: %1"));
+    for (const QString &column : columns)
+        SqlName::require(column, dialect(), SqlName::Form::Plain, QStringLiteral("Nome de campo inválido: %1"));
+    const QString insert = SqlInsert::positional(dialect(), table, columns, 1);
+    if (mObserver) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            mObserver(insert, {});
+    }
+    // A row with no column to give has nothing to stream.
+    if (!columns.isEmpty() && rows.size() > 1 && inTransaction() && backendInsertRows(table, columns, rows))
+        return;
+    QList<PositionalStatement> statements;
+    statements.reserve(rows.size());
+    for (const QVariantList &row : rows)
+        statements.append({insert, row});
+    if (statements.size() > 1 && inTransaction()) {
+        backendRunBatch(statements);
+        return;
+    }
+    for (const PositionalStatement &st : std::as_const(statements)) {
+        qint64 changed = 0;
+        runStatement(st.sql, st.values, QStringLiteral("INSERT"), &changed);
     }
 }
 

@@ -149,6 +149,15 @@ public:
         QVariantList values;
     };
     void executePositionalBatch(const QList<PositionalStatement> &statements);
+    // Rows of values for `columns` of `table` (a checked, plain name), each
+    // row's values in that order, inserted in order as one unguarded write
+    // of the open transaction: when any row fails, none is written and the
+    // caller rolls back to a savepoint taken before (PostgreSQL refuses
+    // every later statement until then). A server takes them as one stream
+    // of rows. Outside a transaction they are inserted one by one. A value
+    // the column's type cannot read as its text (a decimal with places into
+    // a whole-number column) fails here, where a bound insert would convert.
+    void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
 
     void begin();
     // See the class head.
@@ -312,6 +321,12 @@ protected:
     // Runs the statements of executePositionalBatch(), in a transaction and
     // in order; by default one runStatement() each.
     virtual void backendRunBatch(const QList<PositionalStatement> &statements);
+    // insertRows() on this backend, in a transaction; false, having sent
+    // nothing, leaves the rows to the inserts of backendRunBatch().
+    virtual bool backendInsertRows(const QString &, const QStringList &, const QList<QVariantList> &)
+    {
+        return false;
+    }
     // insertReturning() on this backend; by default the insert with the
     // dialect's RETURNING clause.
     virtual RowSet backendInsertReturning(const QString &table, const QString &insert, const SqlParams &params,

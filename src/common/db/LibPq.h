@@ -38,6 +38,8 @@
     X(PQntuples)                                                                                   \
     X(PQpipelineSync)                                                                              \
     X(PQprepare)                                                                                   \
+    X(PQputCopyData)                                                                               \
+    X(PQputCopyEnd)                                                                                \
     X(PQresultErrorField)                                                                          \
     X(PQresultErrorMessage)                                                                        \
     X(PQresultStatus)                                                                              \

@@ -344,6 +344,139 @@ const qsizetype kRunLength = 256;
 // Guards a query sent ahead inside a transaction: its failure must not
 // cost the transaction anything unless its rows are asked for.
 const QByteArray kAheadSavepoint = QByteArrayLiteral("TALVENOR_AHEAD");
+
+// The text of COPY's text format, written at the end of a buffer kept from
+// one call to the next. A value's text is what a bound insert gives the
+// column's input: texts as they are, numbers with a point, dates in ISO
+// form (read as such whatever DateStyle says) without the zero fractions
+// the server leaves out of its own. Tabs, line ends and backslashes are
+// escaped; NULL is \N.
+class CopyRowsText
+{
+public:
+    explicit CopyRowsText(std::vector<char> &buffer) : mBuffer(buffer) {}
+
+    // False for a value whose text would not read as its bound form does:
+    // a double is converted by the server from its binary form.
+    bool append(const QVariant &v, QStringEncoder &utf8)
+    {
+        if (!v.isValid() || v.isNull()) {
+            put("\\N", 2);
+            return true;
+        }
+        if (v.metaType() == QMetaType::fromType<Decimal>()) {
+            char *at = room(Decimal::PlainTextSize);
+            mUsed += size_t(static_cast<const Decimal *>(v.constData())->writePlain(at));
+            return true;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+            putNumber(v.toLongLong());
+            return true;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            putNumber(v.toULongLong());
+            return true;
+        case QMetaType::Bool:
+            if (v.toBool())
+                put("true", 4);
+            else
+                put("false", 5);
+            return true;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return false;
+        case QMetaType::QByteArray: {
+            // Bytes in the hex form, its backslash escaped for COPY.
+            const QByteArray bytes = v.toByteArray();
+            put("\\\\x", 3);
+            const QByteArray hex = bytes.toHex();
+            put(hex.constData(), size_t(hex.size()));
+            return true;
+        }
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+                                                                : *static_cast<const QDateTime *>(v.constData());
+            char *at = room(StoredDateTime::FormattedSize);
+            if (!StoredDateTime::formatInto(dt, at)) {
+                putEscaped(StoredDateTime::format(dt));
+                return true;
+            }
+            // "yyyy-MM-dd HH:mm:ss.zzz", its fraction as the server writes it.
+            int length = StoredDateTime::FormattedSize;
+            while (at[length - 1] == '0')
+                --length;
+            if (at[length - 1] == '.')
+                --length;
+            mUsed += size_t(length);
+            return true;
+        }
+        case QMetaType::QString: {
+            const QString &text = *static_cast<const QString *>(v.constData());
+            char *at = room(size_t(utf8.requiredSpace(text.size())));
+            char *end = utf8.appendToBuffer(at, text);
+            const size_t length = size_t(end - at);
+            if (std::none_of(at, end, isCopySpecial)) {
+                mUsed += length;
+                return true;
+            }
+            putEscaped(QByteArray(at, qsizetype(length)));
+            return true;
+        }
+        default:
+            putEscaped(v.toString().toUtf8());
+            return true;
+        }
+    }
+    void endValue(bool last) { put(last ? "\n" : "\t", 1); }
+
+    const char *data() const { return mBuffer.data(); }
+    size_t size() const { return mUsed; }
+
+private:
+    static bool isCopySpecial(char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; }
+
+    char *room(size_t n)
+    {
+        if (mUsed + n > mBuffer.size())
+            mBuffer.resize(std::max(mUsed + n, mBuffer.size() * 2));
+        return mBuffer.data() + mUsed;
+    }
+    void put(const char *bytes, size_t n)
+    {
+        std::memcpy(room(n), bytes, n);
+        mUsed += n;
+    }
+    template <typename Number>
+    void putNumber(Number number)
+    {
+        char *at = room(24);
+        mUsed += size_t(std::to_chars(at, at + 24, number).ptr - at);
+    }
+    void putEscaped(const QByteArray &bytes)
+    {
+        char *out = room(size_t(bytes.size()) * 2);
+        char *o = out;
+        for (const char c : bytes) {
+            if (!isCopySpecial(c)) {
+                *o++ = c;
+                continue;
+            }
+            *o++ = '\\';
+            *o++ = c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
+        }
+        mUsed += size_t(o - out);
+    }
+
+    std::vector<char> &mBuffer;
+    size_t mUsed = 0;
+};
 // How long rows sent ahead and then not wanted are waited for before the
 // server is asked to stop making them.
 const int kAheadPatienceMs = 5;
@@ -1270,6 +1403,61 @@ void PostgresConnection::backendRunBatch(const QList<PositionalStatement> &state
     if (sent && end.synced && !end.error)
         return;
     fail(end.error, failedItem >= 0 ? verbs.at(failedItem) : QStringLiteral("INSERT"), wasInTransaction);
+}
+
+bool PostgresConnection::backendInsertRows(const QString &table, const QStringList &columns,
+                                           const QList<QVariantList> &rows)
+{
+    // The rows' text is made whole before anything is sent, so rows that
+    // cannot all go as text go as inserts with nothing sent yet.
+    CopyRowsText text(mCopyBuffer);
+    const qsizetype n = columns.size();
+    for (const QVariantList &row : rows) {
+        if (row.size() != n)
+            return false;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!text.append(row.at(i), mUtf8))
+                return false;
+            text.endValue(i + 1 == n);
+        }
+    }
+    ensureOpen();
+    const bool wasInTransaction = backendInTransaction();
+    // The savepoints and BEGIN still to be sent go first, in the same
+    // trip; the open run's savepoint is released, as before a batch.
+    QList<QByteArray> commands = takePending();
+    commands << "COPY " + table.toUtf8() + " (" + columns.join(QStringLiteral(", ")).toUtf8() + ") FROM STDIN";
+    const QString verb = QStringLiteral("INSERT");
+    PGresult *r = pq().PQexec(mConn, commands.join("; ").constData());
+    if (pq().PQresultStatus(r) != PGRES_COPY_IN)
+        fail(r, verb, wasInTransaction);
+    pq().PQclear(r);
+    // Sent in pieces that an int can count; libpq sends as its buffer fills.
+    constexpr size_t piece = size_t(1) << 20;
+    bool sent = true;
+    for (size_t at = 0; sent && at < text.size(); at += piece)
+        sent = pq().PQputCopyData(mConn, text.data() + at, int(std::min(piece, text.size() - at))) == 1;
+    sent = pq().PQputCopyEnd(mConn, sent ? nullptr : "envio interrompido") == 1 && sent;
+    PGresult *error = nullptr;
+    while ((r = pq().PQgetResult(mConn))) {
+        const ExecStatusType status = pq().PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK) {
+            pq().PQclear(r);
+            continue;
+        }
+        // Still in COPY: the end never reached the server, whose session
+        // is then gone.
+        const bool stuck = status == PGRES_COPY_IN;
+        if (!error && !stuck)
+            error = r;
+        else
+            pq().PQclear(r);
+        if (stuck)
+            break;
+    }
+    if (error || !sent)
+        fail(error, verb, wasInTransaction);
+    return true;
 }
 
 void PostgresConnection::backendQueryAhead(const QString &sql, const QVariantList &values, const QString &verb)

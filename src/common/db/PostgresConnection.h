@@ -34,6 +34,8 @@ protected:
 private:
     void backendRunGuarded(const std::function<void()> &statement) override;
     void backendRunBatch(const QList<PositionalStatement> &statements) override;
+    bool backendInsertRows(const QString &table, const QStringList &columns,
+                           const QList<QVariantList> &rows) override;
     std::unique_ptr<Cursor> backendRunGuardedStatement(const QString &sql, const QVariantList &values,
                                                        const QString &verb, qint64 *changedRows,
                                                        const QString &savepoint) override;
@@ -140,6 +142,8 @@ private:
     // Where the values of the statement being run are written as text.
     QStringEncoder mUtf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     std::vector<char> mBindBuffer;
+    // The rows of backendInsertRows() as COPY reads them; its room is kept.
+    std::vector<char> mCopyBuffer;
     // Text -> its prepared forms, one per set of parameter types.
     QHash<QString, QList<PreparedStatement>> mPrepared;
     int mPreparedCount = 0;

@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "common/db/ColumnOrigin.h"
 #include "common/db/RawCells.h"
+#include "common/db/SqlInsert.h"
 #include "common/db/StoredDateTime.h"
 #include "common/db/TextRoom.h"
 #include "common/install/PasswordDigest.h"
@@ -1043,6 +1044,42 @@ std::unique_ptr<Cursor> SqliteConnection::runBound(const QString &sql, const Val
         releaseStatement(st, handle, std::move(bound));
         throw;
     }
+}
+
+bool SqliteConnection::backendInsertRows(const QString &table, const QStringList &columns,
+                                         const QList<QVariantList> &rows)
+{
+    // One handle bound and stepped for every row, found and let go once.
+    // Every row binds every placeholder, so none keeps the last row's.
+    for (const QVariantList &row : rows) {
+        if (row.size() != columns.size())
+            return false;
+    }
+    const QString insert = SqlInsert::positional(dialect(), table, columns, 1);
+    const QString verb = QStringLiteral("INSERT");
+    Handle *handle = nullptr;
+    sqlite3_stmt *st = acquireStatement(insert, verb, &handle);
+    auto done = qScopeGuard([this, st, handle] {
+        releaseStatement(st, handle);
+        mWriteBound.kept.clear();
+    });
+    if (awaitsFirstWrite())
+        aboutToWrite();
+    ValueList list;
+    for (const QVariantList &row : rows) {
+        list.clear();
+        for (const QVariant &v : row)
+            list.append(&v);
+        bindValues(st, list, mWriteBound);
+        int rc = stepStatement(st);
+        while (rc == SQLITE_ROW)
+            rc = stepStatement(st);
+        if (rc != SQLITE_DONE)
+            fail(verb);
+        resetStatement(st);
+        mWriteBound.kept.clear();
+    }
+    return true;
 }
 
 void SqliteConnection::runControl(const QString &sql)

@@ -68,6 +68,8 @@ protected:
     QVariant backendReserveIdentity(const QString &table, const QString &column) override;
     RowSet backendInsertReturning(const QString &table, const QString &insert, const SqlParams &params,
                                   const QStringList &columns) override;
+    bool backendInsertRows(const QString &table, const QStringList &columns,
+                           const QList<QVariantList> &rows) override;
 
 private:
     // SQLite undoes a failed statement alone and keeps the transaction.

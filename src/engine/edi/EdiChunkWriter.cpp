@@ -59,11 +59,17 @@ void EdiChunkWriter::flush()
     bool written = false;
     try {
         Savepoint chunk(mData);
-        QList<Connection::PositionalStatement> statements;
-        statements.reserve(mPending.size());
-        for (qsizetype i = 0; i < mPending.size(); ++i)
-            statements.append({mPendingRows[size_t(i)].shape->insert, mPending[i]});
-        mData.executePositionalBatch(statements);
+        // Each run of rows of one shape goes as one stream of rows, in file
+        // order; a chunk is mostly one run.
+        for (qsizetype start = 0; start < mPending.size();) {
+            const Shape *shape = mPendingRows[size_t(start)].shape;
+            qsizetype end = start + 1;
+            while (end < mPending.size() && mPendingRows[size_t(end)].shape == shape)
+                ++end;
+            mData.insertRows(shape->table, shape->columns,
+                             start == 0 && end == mPending.size() ? mPending : mPending.mid(start, end - start));
+            start = end;
+        }
         chunk.commit();
         written = true;
     } catch (const DatabaseError &e) {

@@ -1,5 +1,6 @@
 // The rows an EDI import stores, sent to the server in chunks on the open
-// transaction: one round trip per chunk instead of one per row.
+// transaction: one round trip per chunk instead of one per row (a server
+// takes a chunk's rows as one stream, Connection::insertRows()).
 //
 // Promises: each chunk runs under a savepoint of its own; a chunk the
 // server refuses is undone and written again row by row, so only the rows

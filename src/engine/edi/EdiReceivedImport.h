@@ -51,12 +51,14 @@ public:
                        const QString &storedName, const QVariant &usuarioLogado,
                        const std::function<bool()> &cancelled = {});
 
-    // Rows per chunk sent to the server.
+    // Rows per chunk sent to the server. Each chunk costs round trips
+    // whatever its rows, which on a busy server cost more than the rows;
+    // only a chunk that fails is written again row by row.
     void setChunkSize(int rows) { mChunkSize = std::max(rows, 1); }
 
 private:
     Connection &mData;
     Connection &mDictionary;
     DictionarySql &mSql;
-    int mChunkSize = 500;
+    int mChunkSize = 5000;
 };

@@ -69,7 +69,9 @@ public:
     QDateTime backupMoment;
     // Lines read so far of the file's lines, now and then while it is read.
     std::function<void(int line, int lines)> progress;
-    // Rows per chunk sent to the server.
+    // Rows per chunk sent to the server. Each chunk costs round trips
+    // whatever its rows, which on a busy server cost more than the rows;
+    // only a chunk that fails is written again row by row.
     void setChunkSize(int rows) { mChunkSize = std::max(rows, 1); }
 
     // "BACKUP_EDI_" + year, month, day, millisecond, second, minute (no
@@ -83,5 +85,5 @@ private:
     RecordOperations &mRecords;
     QString mEdiFolder;
     QString mInstallRoot;
-    int mChunkSize = 500;
+    int mChunkSize = 5000;
 };
