@@ -84,8 +84,15 @@ bool FlexibleGrid::isTyped(const QString &field)
 
 void FlexibleGrid::call(const QString &procedure)
 {
+    // Whole or not at all, as a server procedure is: a stored text failing
+    // half-way must not leave the line's rows deleted and not laid out again,
+    // and a failure inside the window's transaction costs it nothing. On
+    // SQLite outside a transaction it is also one commit instead of one per
+    // statement.
+    Savepoint unit(mData);
     StatementRunner runner(mData);
     ServerProcedure::call(runner, mDictionary, procedure, mOrigin);
+    unit.commit();
 }
 
 void FlexibleGrid::open()
