@@ -28,15 +28,17 @@ FlexibleGrid::FlexibleGrid(Connection &data, Connection &dictionary, QVariantLis
     mRows = std::make_unique<Dataset>(mData, QStringLiteral("GRADE_FLEXIVEL"));
     for (const QString &key : flexibleKeyNames())
         mRows->addField(flexibleField(key, FieldKind::Number));
-    mRows->addField(flexibleField(QStringLiteral("DESCRICAO"), FieldKind::Memo));
-    mRows->addField(flexibleField(QStringLiteral("COR"), FieldKind::String, 20));
+    mDescriptionIndex = mRows->addField(flexibleField(QStringLiteral("DESCRICAO"), FieldKind::Memo)).index();
+    mColourIndex = mRows->addField(flexibleField(QStringLiteral("COR"), FieldKind::String, 20)).index();
     mRows->addField(flexibleField(QStringLiteral("TIPO"), FieldKind::String, 20));
     for (int line = 1; line <= 6; ++line)
-        mRows->addField(flexibleField(titleField(line), FieldKind::String, 40));
+        mTitleIndex[size_t(line - 1)] = mRows->addField(flexibleField(titleField(line), FieldKind::String, 40)).index();
     for (int line = 1; line <= 7; ++line)
         for (int column = 1; column <= 15; ++column)
-            mRows->addField(line == 1 ? flexibleField(lineField(line, column), FieldKind::String, 5)
-                                      : flexibleField(lineField(line, column), FieldKind::Number));
+            mLineIndex[size_t(line - 1)][size_t(column - 1)] =
+                mRows->addField(line == 1 ? flexibleField(lineField(line, column), FieldKind::String, 5)
+                                          : flexibleField(lineField(line, column), FieldKind::Number))
+                    .index();
     mRows->setKeyFields(flexibleKeyNames() + QStringList{QStringLiteral("COR")});
     // The procedure decides which colours a line has.
     mRows->events().beforeInsert = [](Dataset &) { throw SilentAbort(); };

@@ -14,7 +14,6 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
-#include <array>
 
 TFGrade_Flexivel::TFGrade_Flexivel(QWidget *parent) : QDialog(parent)
 {
@@ -99,18 +98,8 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
     mGrid = &grid;
     mFilling = true;
     Dataset &rows = grid.rows();
-    // The same cells in every panel: their fields are looked up once, not
-    // per colour.
-    std::array<int, 6> titleIndex{};
-    std::array<std::array<int, 15>, 6> cells{};
-    for (int line = 1; line <= 6; ++line) {
-        titleIndex[size_t(line - 1)] = rows.fieldByName(FlexibleGrid::titleField(line)).index();
-        for (int column = 1; column <= 15; ++column)
-            cells[size_t(line - 1)][size_t(column - 1)] = rows.fieldByName(FlexibleGrid::lineField(line, column)).index();
-    }
-    const int colourIndex = rows.fieldByName(QStringLiteral("COR")).index();
-    Descricao->setPlainText(rows.rowCount() > 0 ? rows.textAt(0, rows.fieldByName(QStringLiteral("DESCRICAO")).index(), false)
-                                                : QString());
+    const int colourIndex = grid.colourIndex();
+    Descricao->setPlainText(rows.rowCount() > 0 ? rows.textAt(0, grid.descriptionIndex(), false) : QString());
     // A kept panel holding the focus would take it back when shown.
     if (QWidget *focused = focusWidget(); focused && mPanels->isAncestorOf(focused))
         focused->clearFocus();
@@ -128,10 +117,10 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
         QHeaderView *lineHeader = table->verticalHeader();
         QStringList titles;
         for (int line = 0; line < 6; ++line) {
-            titles << rows.textAt(r, titleIndex[size_t(line)], true);
+            titles << rows.textAt(r, grid.titleIndex(line + 1), true);
             lineHeader->resizeSection(line, lineHeader->defaultSectionSize());
             for (int column = 0; column < 15; ++column)
-                table->item(line, column)->setText(rows.textAt(r, cells[size_t(line)][size_t(column)], true));
+                table->item(line, column)->setText(rows.textAt(r, grid.lineIndex(line + 1, column + 1), true));
         }
         table->setVerticalHeaderLabels(titles);
         table->scrollToTop();
