@@ -11,6 +11,8 @@
 //   UPDATE run raw (and rolled back) beside them;
 // - the flexible grid's opening (GERAR_GRADE_FLEXIVEL, its rows read and
 //   laid out in TFGrade_Flexivel), beside the same call and select run raw;
+//   the window is kept between rounds as the program keeps it, so every
+//   timed opening but the first fills panels made before;
 // - the advanced grid's XLSX export of 10,000 rows, beside the same cells
 //   written with libxlsxwriter directly;
 // - TFOtica's opening (three products and two services priced, the doctor

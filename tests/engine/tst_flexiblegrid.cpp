@@ -75,6 +75,7 @@ private Q_SLOTS:
     void saveHandsLineSixBack();
     void cancelCallsNothing();
     void missingProcedure();
+    void failingProcedureLeavesTheRows();
 };
 
 void TestFlexibleGrid::saveHandsLineSixBack()
@@ -137,6 +138,41 @@ void TestFlexibleGrid::missingProcedure()
         QVERIFY2(error.message().contains(QStringLiteral("GERAR_GRADE_FLEXIVEL")), qPrintable(error.message()));
     }
     QVERIFY(!grid.rows().isActive());
+}
+
+// A procedure that deletes the line's rows and then fails undoes its delete,
+// and a transaction it ran in goes on.
+void TestFlexibleGrid::failingProcedureLeavesTheRows()
+{
+    TEST_INSTALLATION(inst);
+    Fixture f(*inst);
+    FlexibleGrid grid(*f.data, *f.dictionary, kOrigin);
+    grid.open();
+    typeLine6(grid.rows(), 0, 1, 3);
+    grid.rows().post();
+    // The same colour twice: the key refuses the second row.
+    FlexibleGridProcedures::installProcedure(
+        *f.data, *f.dictionary, QStringLiteral("GERAR_GRADE_FLEXIVEL"),
+        {QStringLiteral("DELETE FROM GRADE_FLEXIVEL WHERE FORMULARIO_ORIGEM = :P1 AND TAB_MASTER_ORIGEM = :P2 "
+                        "AND REG_MASTER_ORIGEM = :P3 AND PRE_PRODUTO = :P4"),
+         QStringLiteral("INSERT INTO GRADE_FLEXIVEL (FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, "
+                        "PRE_PRODUTO, COR) VALUES (:P1, :P2, :P3, :P4, 'AZUL'), (:P1, :P2, :P3, :P4, 'AZUL')")});
+
+    enum class Around { Nothing, Transaction, TransactionAwaitingItsFirstWrite };
+    for (const Around around : {Around::Nothing, Around::Transaction, Around::TransactionAwaitingItsFirstWrite}) {
+        if (around == Around::Transaction)
+            f.data->begin();
+        else if (around == Around::TransactionAwaitingItsFirstWrite)
+            f.data->beginAtFirstWrite();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, grid.open());
+        QCOMPARE(f.typed(), QStringLiteral("AZUL=3 VERDE=-"));
+        if (around != Around::Nothing) {
+            f.data->execute(QStringLiteral("UPDATE GRADE_FLEXIVEL SET LINHA_06_01 = 4 WHERE COR = 'VERDE'"));
+            f.data->commit();
+            QCOMPARE(f.typed(), QStringLiteral("AZUL=3 VERDE=4"));
+            f.data->execute(QStringLiteral("UPDATE GRADE_FLEXIVEL SET LINHA_06_01 = NULL WHERE COR = 'VERDE'"));
+        }
+    }
 }
 
 QTEST_MAIN(TestFlexibleGrid)

@@ -12,6 +12,24 @@
 
 namespace FlexibleGridProcedures {
 
+// Makes (or replaces) the installation's procedure `name` of these
+// statements, with :P1..:P4 for the four origin values.
+inline void installProcedure(Connection &data, Connection &dictionary, const QString &name, const QStringList &statements)
+{
+    if (data.backend() == Backend::Postgres) {
+        QStringList body = statements;
+        for (QString &s : body)
+            s.replace(QRegularExpression(QStringLiteral(":(P\\d)")), QStringLiteral("\\1"));
+        data.execute(QStringLiteral("CREATE OR REPLACE FUNCTION %1(P1 NUMERIC, P2 NUMERIC, P3 NUMERIC, "
+                                    "P4 NUMERIC) RETURNS VOID LANGUAGE plpgsql AS $BODY$\nBEGIN\n%2;\nEND\n$BODY$")
+                         .arg(name, body.join(QStringLiteral(";\n"))));
+    } else {
+        dictionary.execute(QStringLiteral("DELETE FROM INSTRUCOES_SQL WHERE SQL = :N"), {{QStringLiteral("N"), name}});
+        dictionary.execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES (:N, :T)"),
+                           {{QStringLiteral("N"), name}, {QStringLiteral("T"), statements.join(QStringLiteral(";\n"))}});
+    }
+}
+
 inline void install(Connection &data, Connection &dictionary)
 {
     const QStringList generate{
@@ -26,20 +44,8 @@ inline void install(Connection &data, Connection &dictionary)
         "INSERT INTO DOCUMENTO_GRADE (COR, QUANTIDADE) SELECT COR, COALESCE(LINHA_06_01, 0) + "
         "COALESCE(LINHA_06_02, 0) FROM GRADE_FLEXIVEL WHERE FORMULARIO_ORIGEM = :P1 AND TAB_MASTER_ORIGEM = :P2 "
         "AND REG_MASTER_ORIGEM = :P3 AND PRE_PRODUTO = :P4")};
-    for (const auto &[name, statements] : {std::pair{QStringLiteral("GERAR_GRADE_FLEXIVEL"), generate},
-                                           std::pair{QStringLiteral("RETORNO_GRADE_FLEXIVEL"), giveBack}}) {
-        if (data.backend() == Backend::Postgres) {
-            QStringList body = statements;
-            for (QString &s : body)
-                s.replace(QRegularExpression(QStringLiteral(":(P\\d)")), QStringLiteral("\\1"));
-            data.execute(QStringLiteral("CREATE OR REPLACE FUNCTION %1(P1 NUMERIC, P2 NUMERIC, P3 NUMERIC, "
-                                        "P4 NUMERIC) RETURNS VOID LANGUAGE plpgsql AS $BODY$\nBEGIN\n%2;\nEND\n$BODY$")
-                             .arg(name, body.join(QStringLiteral(";\n"))));
-        } else {
-            dictionary.execute(QStringLiteral("INSERT INTO INSTRUCOES_SQL (SQL, INSTRUCOES) VALUES (:N, :T)"),
-                               {{QStringLiteral("N"), name}, {QStringLiteral("T"), statements.join(QStringLiteral(";\n"))}});
-        }
-    }
+    installProcedure(data, dictionary, QStringLiteral("GERAR_GRADE_FLEXIVEL"), generate);
+    installProcedure(data, dictionary, QStringLiteral("RETORNO_GRADE_FLEXIVEL"), giveBack);
 }
 
 }  // namespace FlexibleGridProcedures

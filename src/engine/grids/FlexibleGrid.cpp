@@ -28,15 +28,17 @@ FlexibleGrid::FlexibleGrid(Connection &data, Connection &dictionary, QVariantLis
     mRows = std::make_unique<Dataset>(mData, QStringLiteral("GRADE_FLEXIVEL"));
     for (const QString &key : flexibleKeyNames())
         mRows->addField(flexibleField(key, FieldKind::Number));
-    mRows->addField(flexibleField(QStringLiteral("DESCRICAO"), FieldKind::Memo));
-    mRows->addField(flexibleField(QStringLiteral("COR"), FieldKind::String, 20));
+    mDescriptionIndex = mRows->addField(flexibleField(QStringLiteral("DESCRICAO"), FieldKind::Memo)).index();
+    mColourIndex = mRows->addField(flexibleField(QStringLiteral("COR"), FieldKind::String, 20)).index();
     mRows->addField(flexibleField(QStringLiteral("TIPO"), FieldKind::String, 20));
     for (int line = 1; line <= 6; ++line)
-        mRows->addField(flexibleField(titleField(line), FieldKind::String, 40));
+        mTitleIndex[size_t(line - 1)] = mRows->addField(flexibleField(titleField(line), FieldKind::String, 40)).index();
     for (int line = 1; line <= 7; ++line)
         for (int column = 1; column <= 15; ++column)
-            mRows->addField(line == 1 ? flexibleField(lineField(line, column), FieldKind::String, 5)
-                                      : flexibleField(lineField(line, column), FieldKind::Number));
+            mLineIndex[size_t(line - 1)][size_t(column - 1)] =
+                mRows->addField(line == 1 ? flexibleField(lineField(line, column), FieldKind::String, 5)
+                                          : flexibleField(lineField(line, column), FieldKind::Number))
+                    .index();
     mRows->setKeyFields(flexibleKeyNames() + QStringList{QStringLiteral("COR")});
     // The procedure decides which colours a line has.
     mRows->events().beforeInsert = [](Dataset &) { throw SilentAbort(); };
@@ -84,8 +86,15 @@ bool FlexibleGrid::isTyped(const QString &field)
 
 void FlexibleGrid::call(const QString &procedure)
 {
+    // Whole or not at all, as a server procedure is: a stored text failing
+    // half-way must not leave the line's rows deleted and not laid out again,
+    // and a failure inside the window's transaction costs it nothing. On
+    // SQLite outside a transaction it is also one commit instead of one per
+    // statement.
+    Savepoint unit(mData);
     StatementRunner runner(mData);
     ServerProcedure::call(runner, mDictionary, procedure, mOrigin);
+    unit.commit();
 }
 
 void FlexibleGrid::open()

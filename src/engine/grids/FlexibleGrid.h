@@ -5,7 +5,10 @@
 // Promises:
 // - Both procedures run through ServerProcedure on the form window's own
 //   connection, with the four origin values bound in order; a missing one
-//   fails with its message naming it, before any row is shown.
+//   fails with its message naming it, before any row is shown. Each call
+//   takes effect whole or not at all (a savepoint inside the connection's
+//   transaction, a transaction of its own outside one); a failing one leaves
+//   the rows and the transaction as they were.
 // - The rows are the four values' rows only; new rows are refused silently;
 //   only COR and line 6's columns 1 to 14 can be typed.
 // - save() posts the row being typed, closes the rows and calls the return
@@ -17,6 +20,7 @@
 
 #include <QVariantList>
 
+#include <array>
 #include <memory>
 
 class FlexibleGrid
@@ -36,6 +40,12 @@ public:
     static QString lineField(int line, int column);
     static QString titleField(int line);
     static bool isTyped(const QString &field);
+    // The same fields' indexes among the rows' fields (lines 1 to 7, columns
+    // 1 to 15), kept as they were added: looking a name up walks every field.
+    int lineIndex(int line, int column) const { return mLineIndex[size_t(line - 1)][size_t(column - 1)]; }
+    int titleIndex(int line) const { return mTitleIndex[size_t(line - 1)]; }
+    int colourIndex() const { return mColourIndex; }
+    int descriptionIndex() const { return mDescriptionIndex; }
 
 private:
     void call(const QString &procedure);
@@ -44,4 +54,8 @@ private:
     Connection &mDictionary;
     QVariantList mOrigin;
     std::unique_ptr<Dataset> mRows;
+    std::array<std::array<int, 15>, 7> mLineIndex{};
+    std::array<int, 6> mTitleIndex{};
+    int mColourIndex = -1;
+    int mDescriptionIndex = -1;
 };

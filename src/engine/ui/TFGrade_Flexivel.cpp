@@ -11,9 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
-#include <array>
 
 TFGrade_Flexivel::TFGrade_Flexivel(QWidget *parent) : QDialog(parent)
 {
@@ -59,68 +59,74 @@ TFGrade_Flexivel::TFGrade_Flexivel(QWidget *parent) : QDialog(parent)
 
 void TFGrade_Flexivel::clearPanels()
 {
-    for (QLineEdit *e : Colours)
-        delete e->parentWidget();
+    for (const Panel &p : std::as_const(mPool))
+        p.box->hide();
     Colours.clear();
     Lines.clear();
+}
+
+TFGrade_Flexivel::Panel TFGrade_Flexivel::makePanel(int row)
+{
+    auto *box = new QGroupBox(mPanels);
+    auto *panelLayout = new QVBoxLayout(box);
+    auto *colour = new QLineEdit(box);
+    colour->setObjectName(QStringLiteral("COR_%1").arg(row));
+    connect(colour, &QLineEdit::editingFinished, this,
+            [this, row, colour] { typed(row, QStringLiteral("COR"), colour->text()); });
+    panelLayout->addWidget(colour);
+    auto *table = new QTableWidget(6, 15, box);
+    table->horizontalHeader()->hide();
+    table->setMinimumHeight(6 * 24 + 8);
+    for (int line = 0; line < 6; ++line) {
+        for (int column = 0; column < 15; ++column) {
+            auto *item = new QTableWidgetItem;
+            if (!FlexibleGrid::isTyped(FlexibleGrid::lineField(line + 1, column + 1)))
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            table->setItem(line, column, item);
+        }
+    }
+    connect(table, &QTableWidget::itemChanged, this, [this, row](QTableWidgetItem *item) {
+        typed(row, FlexibleGrid::lineField(item->row() + 1, item->column() + 1), item->text());
+    });
+    panelLayout->addWidget(table);
+    mPanelLayout->addWidget(box);
+    return {box, colour, table};
 }
 
 void TFGrade_Flexivel::start(FlexibleGrid &grid)
 {
     mGrid = &grid;
-    clearPanels();
     mFilling = true;
     Dataset &rows = grid.rows();
-    // The same cells in every panel: their fields and whether they are typed
-    // are looked up once, not per colour.
-    struct Cell
-    {
-        int index;
-        bool typed;
-    };
-    std::array<int, 6> titleIndex{};
-    std::array<std::array<Cell, 15>, 6> cells{};
-    for (int line = 1; line <= 6; ++line) {
-        titleIndex[size_t(line - 1)] = rows.fieldByName(FlexibleGrid::titleField(line)).index();
-        for (int column = 1; column <= 15; ++column) {
-            const QString field = FlexibleGrid::lineField(line, column);
-            cells[size_t(line - 1)][size_t(column - 1)] = {rows.fieldByName(field).index(), FlexibleGrid::isTyped(field)};
-        }
-    }
-    const int colourIndex = rows.fieldByName(QStringLiteral("COR")).index();
-    Descricao->setPlainText(rows.rowCount() > 0 ? rows.textAt(0, rows.fieldByName(QStringLiteral("DESCRICAO")).index(), false)
-                                                : QString());
+    const int colourIndex = grid.colourIndex();
+    Descricao->setPlainText(rows.rowCount() > 0 ? rows.textAt(0, grid.descriptionIndex(), false) : QString());
+    // A kept panel holding the focus would take it back when shown.
+    if (QWidget *focused = focusWidget(); focused && mPanels->isAncestorOf(focused))
+        focused->clearFocus();
     // Laid out once, when every panel is there.
     mPanels->setUpdatesEnabled(false);
+    clearPanels();
     for (int r = 0; r < rows.rowCount(); ++r) {
-        auto *panel = new QGroupBox(mPanels);
-        auto *panelLayout = new QVBoxLayout(panel);
-        auto *colour = new QLineEdit(rows.textAt(r, colourIndex, false), panel);
-        colour->setObjectName(QStringLiteral("COR_%1").arg(r));
-        connect(colour, &QLineEdit::editingFinished, this,
-                [this, r, colour] { typed(r, QStringLiteral("COR"), colour->text()); });
-        panelLayout->addWidget(colour);
-        auto *table = new QTableWidget(6, 15, panel);
-        table->horizontalHeader()->hide();
-        table->setMinimumHeight(6 * 24 + 8);
+        if (r == mPool.size())
+            mPool << makePanel(r);
+        const Panel &panel = mPool.at(r);
+        panel.colour->setText(rows.textAt(r, colourIndex, false));
+        QTableWidget *table = panel.lines;
+        // No editor, current cell or selection left from an opening before.
+        table->reset();
+        QHeaderView *lineHeader = table->verticalHeader();
         QStringList titles;
         for (int line = 0; line < 6; ++line) {
-            titles << rows.textAt(r, titleIndex[size_t(line)], true);
-            for (int column = 0; column < 15; ++column) {
-                const Cell &cell = cells[size_t(line)][size_t(column)];
-                auto *item = new QTableWidgetItem(rows.textAt(r, cell.index, true));
-                if (!cell.typed)
-                    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-                table->setItem(line, column, item);
-            }
+            titles << rows.textAt(r, grid.titleIndex(line + 1), true);
+            lineHeader->resizeSection(line, lineHeader->defaultSectionSize());
+            for (int column = 0; column < 15; ++column)
+                table->item(line, column)->setText(rows.textAt(r, grid.lineIndex(line + 1, column + 1), true));
         }
         table->setVerticalHeaderLabels(titles);
-        connect(table, &QTableWidget::itemChanged, this, [this, r](QTableWidgetItem *item) {
-            typed(r, FlexibleGrid::lineField(item->row() + 1, item->column() + 1), item->text());
-        });
-        panelLayout->addWidget(table);
-        mPanelLayout->addWidget(panel);
-        Colours << colour;
+        table->scrollToTop();
+        table->horizontalScrollBar()->setValue(0);
+        panel.box->show();
+        Colours << panel.colour;
         Lines << table;
     }
     mPanels->setUpdatesEnabled(true);

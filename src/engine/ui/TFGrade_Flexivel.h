@@ -4,6 +4,9 @@
 // One instance for the program's run (SharedDialogs); the "GRADE_FLEXIVEL"
 // auto-fill handler hands it a FlexibleGrid already opened and shows it
 // modally. The panels write into the grid's dataset as the user types.
+// Panels are kept between openings and refilled, each put back as a new one
+// would be (no current cell, selection, editor, focus or row resized): a
+// table view costs far more to build than to fill.
 #pragma once
 
 #include <QDialog>
@@ -35,9 +38,18 @@ public:
     void release();
 
 private:
+    struct Panel
+    {
+        QWidget *box;
+        QLineEdit *colour;
+        QTableWidget *lines;
+    };
+    Panel makePanel(int row);
     void clearPanels();
     void typed(int row, const QString &field, const QString &text);
 
+    // Every panel made so far; the first Lines.size() are the ones shown.
+    QList<Panel> mPool;
     FlexibleGrid *mGrid = nullptr;
     QWidget *mPanels = nullptr;
     QVBoxLayout *mPanelLayout = nullptr;

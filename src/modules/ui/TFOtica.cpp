@@ -35,6 +35,18 @@ Decimal oticaDecimal(const QVariant &value)
     return Decimal::fromVariant(value).value_or(Decimal());
 }
 
+// setText() lays the text out again and starts the editor afresh (no undo,
+// no selection, the cursor at the end, not modified) even when the text is
+// the same; an editor that already is so is left alone, since an opening
+// shows mostly the figures the last one did (zeros above all).
+void oticaShow(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() == text && !edit->isModified() && !edit->isUndoAvailable() && !edit->isRedoAvailable()
+        && !edit->hasSelectedText() && edit->cursorPosition() == text.size())
+        return;
+    edit->setText(text);
+}
+
 QLabel *oticaCaption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -330,13 +342,19 @@ void TFOtica::readEditors()
 
 void TFOtica::showOrder()
 {
-    for (auto it = mNumbers.begin(); it != mNumbers.end(); ++it)
-        it->edit->setText(DisplayFormat::number(it->value(mOrder), it->format));
-    ArmacaoCodigo->setText(mOrder.frameCode);
-    LenteDireitaCodigo->setText(mOrder.rightLensCode);
-    LenteEsquerdaCodigo->setText(mOrder.leftLensCode);
-    TratamentoCodigo->setText(mOrder.treatmentCode);
-    ColoracaoCodigo->setText(mOrder.colouringCode);
+    for (auto it = mNumbers.begin(); it != mNumbers.end(); ++it) {
+        const Decimal &value = it->value(mOrder);
+        if (!it->formatted || !(*it->formatted == value)) {
+            it->text = DisplayFormat::number(value, it->format);
+            it->formatted = value;
+        }
+        oticaShow(it->edit, it->text);
+    }
+    oticaShow(ArmacaoCodigo, mOrder.frameCode);
+    oticaShow(LenteDireitaCodigo, mOrder.rightLensCode);
+    oticaShow(LenteEsquerdaCodigo, mOrder.leftLensCode);
+    oticaShow(TratamentoCodigo, mOrder.treatmentCode);
+    oticaShow(ColoracaoCodigo, mOrder.colouringCode);
     if (QAbstractButton *type = TipoArmacao->button(mOrder.frameType)) {
         type->setChecked(true);
     } else {
@@ -345,10 +363,10 @@ void TFOtica::showOrder()
             b->setChecked(false);
         TipoArmacao->setExclusive(true);
     }
-    CRM->setText(mOrder.crm);
-    UF->setText(mOrder.crmUf);
-    Observacao1->setText(mOrder.note1);
-    Observacao2->setText(mOrder.note2);
+    oticaShow(CRM, mOrder.crm);
+    oticaShow(UF, mOrder.crmUf);
+    oticaShow(Observacao1, mOrder.note1);
+    oticaShow(Observacao2, mOrder.note2);
 }
 
 void TFOtica::start(SessionState &session, Connection &connection, const QVariantMap &fields, const QVariant &company)

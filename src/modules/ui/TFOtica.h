@@ -23,6 +23,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class Connection;
 class QButtonGroup;
@@ -86,6 +87,10 @@ private:
         QLineEdit *edit = nullptr;
         QString format;
         std::function<Decimal &(OpticsOrder &)> value;
+        // The figure last formatted and its text: most figures of an
+        // opening are the last one's.
+        std::optional<Decimal> formatted;
+        QString text;
     };
 
     QLineEdit *addNumber(const QString &name, const QString &format, std::function<Decimal &(OpticsOrder &)> value,

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void composition();
     void familyModes();
     void flexibleGrid();
+    void flexibleGridOpenedAgain();
     void advancedGrid();
 };
 
@@ -630,6 +631,77 @@ void TestGridWindows::flexibleGrid()
     const RowSet back = own.select(QStringLiteral("SELECT COR, QUANTIDADE FROM DOCUMENTO_GRADE ORDER BY COR"));
     QCOMPARE(back.rowCount(), 2);
     QCOMPARE(*Decimal::fromVariant(back.value(0, 1)), Decimal(5));
+}
+
+// The window is kept between openings: another line shows only its own
+// colours and cells, with nothing of the opening before (typed cell, current
+// cell and selection, the second colour's panel), and typing still reaches
+// its rows.
+void TestGridWindows::flexibleGridOpenedAgain()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    Connection &data = *env.session.dados;
+    Connection &dictionary = *env.session.dicionario;
+    SampleBusinessTables::add(dictionary, data,
+                              {DictionaryRows::table("DOCUMENTO_GRADE", "Documento", 431007,
+                                                     {field("COR", "Cor", "A", 20),
+                                                      field("QUANTIDADE", "Quantidade", "N", 15, 3)})});
+    FlexibleGridProcedures::install(data, dictionary);
+    TFGrade_Flexivel &w = SharedDialogs::get<TFGrade_Flexivel>();
+    {
+        FlexibleGrid grid(data, dictionary, {200010, 100005, 42, 7});
+        grid.open();
+        w.start(grid);
+        w.show();
+        QCOMPARE(w.Lines.size(), 2);
+        QTableWidget *blue = w.Lines.at(0);
+        blue->setCurrentCell(5, 0);
+        blue->item(5, 0)->setText(QStringLiteral("3"));
+        w.Cancelar->click();
+        w.release();
+    }
+
+    FlexibleGridProcedures::installProcedure(
+        data, dictionary, QStringLiteral("GERAR_GRADE_FLEXIVEL"),
+        {QStringLiteral("INSERT INTO GRADE_FLEXIVEL (FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, "
+                        "PRE_PRODUTO, DESCRICAO, COR, TITULO_01, TITULO_06, LINHA_01_01, LINHA_02_01) VALUES "
+                        "(:P1, :P2, :P3, :P4, 'Bermuda', 'PRETO', 'Números', 'Pedido', '38', 4)")});
+    FlexibleGrid grid(data, dictionary, {200010, 100005, 43, 8});
+    grid.open();
+    w.start(grid);
+    w.show();
+    QCOMPARE(w.Descricao->toPlainText(), QStringLiteral("Bermuda"));
+    QCOMPARE(w.Lines.size(), 1);
+    QCOMPARE(w.Colours.size(), 1);
+    QCOMPARE(w.Colours.at(0)->text(), QStringLiteral("PRETO"));
+    QTableWidget *black = w.Lines.at(0);
+    const struct
+    {
+        int line, column;
+        const char *text;
+    } cells[] = {{0, 0, "38"}, {0, 1, ""}, {1, 0, "4"}, {5, 0, ""}, {5, 14, ""}};
+    for (const auto &c : cells)
+        QCOMPARE(black->item(c.line, c.column)->text(), QString::fromUtf8(c.text));
+    QCOMPARE(black->verticalHeaderItem(0)->text(), QStringLiteral("Números"));
+    QCOMPARE(black->verticalHeaderItem(5)->text(), QStringLiteral("Pedido"));
+    QVERIFY(!black->currentItem());
+    QVERIFY(black->selectedItems().isEmpty());
+    QVERIFY(!(black->item(1, 0)->flags() & Qt::ItemIsEditable));
+    QVERIFY(black->item(5, 0)->flags() & Qt::ItemIsEditable);
+    int shown = 0;
+    for (const QTableWidget *t : w.findChildren<QTableWidget *>())
+        shown += t->isVisible() ? 1 : 0;
+    QCOMPARE(shown, 1);
+
+    black->item(5, 0)->setText(QStringLiteral("2"));
+    w.Salvar->click();
+    w.release();
+    QCOMPARE(env.reported, QStringList());
+    const RowSet back = data.select(QStringLiteral("SELECT COR, QUANTIDADE FROM DOCUMENTO_GRADE"));
+    QCOMPARE(back.rowCount(), 1);
+    QCOMPARE(back.value(0, 0).toString(), QStringLiteral("PRETO"));
+    QCOMPARE(*Decimal::fromVariant(back.value(0, 1)), Decimal(2));
 }
 
 void TestGridWindows::advancedGrid()

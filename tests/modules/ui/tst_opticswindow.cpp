@@ -259,6 +259,7 @@ private Q_SLOTS:
     void withoutCrmTheQuestionComesFirstAndAServiceNeedsALens();
     void yesToTheCrmQuestionConfirmsAndTheSaleSaves();
     void theDotsPickCodesAndTheDoctor();
+    void aSecondOpeningShowsItsOwnOrderAfresh();
 
 private:
     PerBackend<Env> mEnvironments;
@@ -410,6 +411,39 @@ void TestOpticsWindow::cancelLeavesTheLineAsItWas()
     QCOMPARE(lines.rowCount(), 1);
     QVERIFY(!lines.isEditing());
     QCOMPARE(valueOf(lines, "ARMACAO_DESCONTO"), QStringLiteral("7,00"));
+}
+
+// The dialog is kept between openings: an editor typed in the last one
+// starts afresh in the next, even where its text comes out the same, and a
+// figure that changed is shown changed.
+void TestOpticsWindow::aSecondOpeningShowsItsOwnOrderAfresh()
+{
+    PER_BACKEND(env, mEnvironments);
+    TFOtica d;
+    QVariantMap order{{QStringLiteral("ARMACAO_PRODUTO"), QStringLiteral("ARM1")},
+                      {QStringLiteral("ARMACAO_QUANTIDADE"), 1},
+                      {QStringLiteral("ARMACAO_DESCONTO"), 7}};
+    d.start(env->session, *env->session.dados, order, 1);
+    d.show();
+    activate(d);
+    QLineEdit *discount = d.numberEditor(QStringLiteral("ARMACAO_DESCONTO"));
+    QLineEdit *rightPrice = d.numberEditor(QStringLiteral("LENTE_LD_PRECO"));
+    leave(d, discount, QStringLiteral("7,00"));
+    QVERIFY(discount->isUndoAvailable());
+    d.hide();
+
+    d.start(env->session, *env->session.dados, order, 1);
+    QCOMPARE(discount->text(), QStringLiteral("7,00"));
+    QVERIFY(!discount->isUndoAvailable());
+    QCOMPARE(discount->cursorPosition(), 4);
+    QCOMPARE(rightPrice->text(), QStringLiteral("0,00"));
+
+    order.insert(QStringLiteral("ARMACAO_DESCONTO"), 12);
+    d.start(env->session, *env->session.dados, order, 1);
+    QCOMPARE(shown(d, "ARMACAO_DESCONTO"), QStringLiteral("12,00"));
+    QCOMPARE(shown(d, "ARMACAO_PERCENTUAL"), QStringLiteral("12,00"));
+    QCOMPARE(shown(d, "ARMACAO_PRECO_LIQUIDO"), QStringLiteral("88,00"));
+    QCOMPARE(rightPrice->text(), QStringLiteral("0,00"));
 }
 
 void TestOpticsWindow::withoutCrmTheQuestionComesFirstAndAServiceNeedsALens()
