@@ -308,8 +308,8 @@ void integrationFigure(const QString &label, SessionState &session, const QStrin
                         << " interleaved rounds)\n  "
                         << BenchSupport::sideBySide(contenders, ms,
                                                     BenchSupport::Baseline::sameStatements(
-                                                        raw.postgres() ? QStringLiteral("(INTEGRACAO's statements run one "
-                                                                                        "by one instead of the call)")
+                                                        raw.postgres() ? QStringLiteral("INTEGRACAO's statements run one "
+                                                                                        "by one instead of the call")
                                                                        : QString()))
                         << "\n  step / C API: " << ms[0] / ms[1] << "x (goal 1.5x)" << Qt::endl;
     session.dicionario->execute(QStringLiteral("DELETE FROM INTEGRACOES WHERE TABELA = 'PEDIDOS'"));
@@ -866,7 +866,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
         << ")\n  "
         << BenchSupport::sideBySide(contenders, ms,
                                     BenchSupport::Baseline::sameStatements(QStringLiteral(
-                                        "as the engine runs them, written out (the lookups it keeps left out)")))
+                                        "written out as the engine runs them, less the lookups it keeps")))
         << Qt::endl;
     if (!gEngineOnly) {
         out << "  engine / QtSql raw: " << ms[0] / ms[1] << "x; engine / C API: " << ms[0] / ms.back() << "x";
