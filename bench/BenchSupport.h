@@ -304,21 +304,6 @@ inline std::vector<double> interleaved(const std::vector<Contender> &contenders,
     return medians;
 }
 
-// "name 12.3 ms (1.00x)" for each contender, the ratio against the last one
-// (the C-API limit).
-inline QString sideBySide(const std::vector<Contender> &contenders, const std::vector<double> &ms)
-{
-    QStringList parts;
-    for (size_t i = 0; i < contenders.size(); ++i)
-        parts << QStringLiteral("%1 %2 ms (%3x)")
-                     .arg(contenders[i].name)
-                     .arg(ms[i], 0, 'f', 1)
-                     .arg(ms[i] / ms.back(), 0, 'f', 2);
-    return parts.join(QStringLiteral(", "));
-}
-
-// What one benchmark measures on one installation: its label ("SQLite",
-// "PostgreSQL"), install root and server text, and the count asked for.
 // The machine's load average over 1, 5 and 15 minutes, printed beside each
 // figure: absolute times are only as good as the machine was quiet.
 inline QString loadAverage()
@@ -327,6 +312,80 @@ inline QString loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// What the last contender of a figure, the one its ratios are taken
+// against, ran beside the program. A ratio against the C API means most
+// when the C API ran the very statements the program ran; when it ran
+// other work (one statement where the program reads in blocks, rows
+// written by other means) or the figure has no C-API side at all, the
+// reader must be told so beside the ratio.
+class Baseline
+{
+public:
+    // The same statement texts with the same values, in the program's order.
+    static Baseline sameStatements(const QString &note = {})
+    {
+        return Baseline(note.isEmpty() ? QStringLiteral("the same statements")
+                                       : QStringLiteral("the same statements (%1)").arg(note));
+    }
+    // The C API, running what `how` says instead of the program's statements.
+    static Baseline otherStatements(const QString &how) { return Baseline(QStringLiteral("other work (%1)").arg(how)); }
+    // No C API: the ratios are against `what`.
+    static Baseline notTheCApi(const QString &what) { return Baseline(QStringLiteral("none; ratios against ") + what); }
+    // A figure written before its C-API side was described.
+    static Baseline unstated() { return Baseline(QStringLiteral("not stated")); }
+
+    const QString &text() const { return mText; }
+
+private:
+    explicit Baseline(QString text) : mText(std::move(text)) {}
+    QString mText;
+};
+
+// What every ratio is printed beside: the load average as the figure ends
+// and what its C-API side ran, " [load 3.10 2.95 2.80; C API: the same
+// statements]".
+inline QString conditions(const Baseline &baseline)
+{
+    return QStringLiteral(" [load %1; C API: %2]").arg(loadAverage(), baseline.text());
+}
+
+// "name 12.3 ms (1.00x)" for each contender, the ratio against the last one
+// (the C-API limit), then the figure's conditions().
+inline QString sideBySide(const std::vector<Contender> &contenders, const std::vector<double> &ms,
+                          const Baseline &baseline = Baseline::unstated())
+{
+    QStringList parts;
+    for (size_t i = 0; i < contenders.size(); ++i)
+        parts << QStringLiteral("%1 %2 ms (%3x)")
+                     .arg(contenders[i].name)
+                     .arg(ms[i], 0, 'f', 1)
+                     .arg(ms[i] / ms.back(), 0, 'f', 2);
+    return parts.join(QStringLiteral(", ")) + conditions(baseline);
+}
+
+// The durability the program's session `program` commits with on each of
+// `databases` (SQLite's synchronous level), as the statements that give a
+// raw session the same: a C-API side that waits for the disk more or less
+// often than the program would make either look faster than it is. The raw
+// session must attach the databases under the program's names.
+inline QStringList durabilityOf(Connection &program, const QStringList &databases)
+{
+    QStringList pragmas;
+    for (const QString &name : databases) {
+        const QString schema = program.schemaOf(name);
+        pragmas << QStringLiteral("PRAGMA %1.synchronous = %2")
+                       .arg(schema)
+                       .arg(program.selectValue(QStringLiteral("PRAGMA %1.synchronous").arg(schema)).toInt());
+    }
+    return pragmas;
+}
+
+inline void runPragmas(sqlite3 *raw, const QStringList &pragmas)
+{
+    for (const QString &p : pragmas)
+        sqliteExec(raw, p.toUtf8().constData());
 }
 
 // The value after `flag` on the command line, or `fallback` when the flag
@@ -344,6 +403,8 @@ inline int countOption(const QStringList &args, const QString &flag, int fallbac
     return text.isEmpty() ? fallback : qMax(1, text.toInt());
 }
 
+// What one benchmark measures on one installation: its label ("SQLite",
+// "PostgreSQL"), install root and server text, and the count asked for.
 using BackendWork = std::function<void(const QString &label, const QString &root, const QString &server, int count)>;
 
 // The command line every benchmark shares: `--pg URL` adds a run on that

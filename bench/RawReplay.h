@@ -348,6 +348,9 @@ struct RawPair
                     db, QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(a.databaseFile(name), name).toUtf8().constData());
             }
         }
+        // Each commit waits for the disk as the program's sessions' do.
+        BenchSupport::runPragmas(data, BenchSupport::durabilityOf(*session.dados, {env.dataDatabase, NamedDatabases::kLogData}));
+        BenchSupport::runPragmas(dictionary, BenchSupport::durabilityOf(*session.dicionario, {env.dictionaryDatabase}));
     }
     ~RawPair()
     {

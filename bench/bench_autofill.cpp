@@ -101,10 +101,10 @@ std::vector<double> rounds(const std::vector<Step> &steps, int count)
 
 // "name 12.3 ms (1.05x)" each, the ratio against the contender at `peer`.
 void report(const QString &label, const QString &what, const std::vector<Step> &steps, const std::vector<double> &ms,
-            size_t peer, double goal)
+            size_t peer, double goal, const BenchSupport::Baseline &baseline)
 {
     QTextStream out(stdout);
-    out << label << ": " << what << Qt::endl;
+    out << label << ": " << what << BenchSupport::conditions(baseline) << Qt::endl;
     for (size_t i = 0; i < steps.size(); ++i)
         out << QStringLiteral("  %1 %2 ms (%3x)").arg(steps[i].name, -34).arg(ms[i], 9, 'f', 2).arg(ms[i] / ms[peer], 0, 'f', 2)
             << Qt::endl;
@@ -351,7 +351,7 @@ void productsFigure(const QString &label, SessionState &session, const QString &
         steps.push_back(std::move(s));
     const std::vector<double> ms = rounds(steps, gRounds);
     report(label, QStringLiteral("product search \"%1\" on %2 products, 100 rows shown").arg(typed).arg(count), steps,
-           ms, 1, 1.2);
+           ms, 1, 1.2, BenchSupport::Baseline::sameStatements(QStringLiteral("the search's prepared statement")));
     dialog.hide();
 }
 
@@ -409,7 +409,7 @@ void postalFigure(const QString &label, SessionState &session, const QString &se
         steps.push_back(std::move(s));
     const std::vector<double> ms = rounds(steps, gRounds);
     report(label, QStringLiteral("postal-code search \"%1\" / \"%2\" on %3 rows, %4 rows shown").arg(city, street).arg(count).arg(expected),
-           steps, ms, 1, 1.2);
+           steps, ms, 1, 1.2, BenchSupport::Baseline::sameStatements(QStringLiteral("the search's prepared statement")));
     dialog.hide();
 }
 
@@ -462,7 +462,8 @@ void autoPreFigure(const QString &label, SessionState &session, OrderEntry &orde
     for (Step &s : rawSides(*session.dados, qt, lite, pg, RawQuery{sql, {}, {}}, "abertura", rows))
         steps.push_back(std::move(s));
     const std::vector<double> ms = rounds(steps, gRounds);
-    report(label, QStringLiteral("TFAutoPre opening on a %1-row result").arg(rows), steps, ms, 1, 1.5);
+    report(label, QStringLiteral("TFAutoPre opening on a %1-row result").arg(rows), steps, ms, 1, 1.5,
+           BenchSupport::Baseline::sameStatements(QStringLiteral("the query's statement, its rows fetched")));
 }
 
 // --- filling selected rows ------------------------------------------------
@@ -577,7 +578,8 @@ void fillFigure(const QString &label, SessionState &session, OrderEntry &order, 
                          [pg] { BenchSupport::pgExec(pg, "ROLLBACK"); }});
     }
     const std::vector<double> ms = rounds(steps, gRounds);
-    report(label, QStringLiteral("filling %1 selected rows into the order's items").arg(rows), steps, ms, 1, 1.5);
+    report(label, QStringLiteral("filling %1 selected rows into the order's items").arg(rows), steps, ms, 1, 1.5,
+           BenchSupport::Baseline::otherStatements(QStringLiteral("the same rows' inserts alone")));
 }
 
 // --- the revenue lookup ---------------------------------------------------
@@ -686,7 +688,7 @@ void revenueFigure()
     three.push_back({QStringLiteral("curl, three requests"), {}, [&] { runCurl(curlArguments(false)); }});
     const std::vector<double> ms3 = rounds(three, gRounds);
     report(QStringLiteral("HTTP"), QStringLiteral("the revenue lookup's three requests against the local stand-in"), three,
-           ms3, 1, 1.5);
+           ms3, 1, 1.5, BenchSupport::Baseline::notTheCApi(QStringLiteral("curl making the same requests")));
 
     InstallationSettings settings;
     settings.revenueHost = host;
@@ -710,7 +712,8 @@ void revenueFigure()
                     }});
     five.push_back({QStringLiteral("curl, five requests"), {}, [&] { runCurl(curlArguments(true)); }});
     const std::vector<double> ms5 = rounds(five, gRounds);
-    report(QStringLiteral("HTTP"), QStringLiteral("the revenue dialog's showing and query (five requests)"), five, ms5, 1, 1.5);
+    report(QStringLiteral("HTTP"), QStringLiteral("the revenue dialog's showing and query (five requests)"), five, ms5, 1, 1.5,
+           BenchSupport::Baseline::notTheCApi(QStringLiteral("curl making the same requests")));
     server.process.kill();
     server.process.waitForFinished(5000);
 }

@@ -251,13 +251,15 @@ void measure(const QString &label, const QString &server, int rows)
     } else {
         keepAlone(inserts);
         if (!inserts.empty())
-            out << "  inserts: " << sideBySide(inserts, interleaved(inserts, gRounds)) << Qt::endl;
+            out << "  inserts: " << sideBySide(inserts, interleaved(inserts, gRounds),
+                                                      Baseline::sameStatements(QStringLiteral("written out, prepared once"))) << Qt::endl;
         else
             layerInserts(*c, in);
     }
     keepAlone(reads);
     // The reads find the rows the last insert round left.
-    out << "  keyed reads: " << sideBySide(reads, interleaved(reads, gRounds)) << Qt::endl;
+    out << "  keyed reads: " << sideBySide(reads, interleaved(reads, gRounds),
+                                                Baseline::sameStatements(QStringLiteral("written out, prepared once"))) << Qt::endl;
 
     qtInsert.finish();
     qtRead.finish();

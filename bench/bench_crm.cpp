@@ -357,8 +357,9 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
                     }))},
         };
         out << label << " accounts search \"" << search << "\" (" << kAccounts << " accounts, " << rows
-            << " rows): " << sideBySide(contenders, interleaved(contenders, rounds)) << " [load " << loadAverage()
-            << "]" << Qt::endl;
+            << " rows): " << sideBySide(contenders, interleaved(contenders, rounds),
+                                    Baseline::sameStatements(QStringLiteral("caught as the window ran it")))
+            << Qt::endl;
         delete w;
     }
 
@@ -402,8 +403,9 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
             {QStringLiteral("raw statements"), {}, replay(raw, all)},
         };
         out << label << " CRM opened with " << kTaskTabs << " task tabs of " << kTaskTabRows << " rows ("
-            << all.size() << " statements): " << sideBySide(contenders, interleaved(contenders, rounds)) << " [load "
-            << loadAverage() << "]" << Qt::endl;
+            << all.size() << " statements): " << sideBySide(contenders, interleaved(contenders, rounds),
+                          Baseline::sameStatements(QStringLiteral("caught as the opening ran them")))
+            << Qt::endl;
         close();
     }
     ErrorReporter::setHandler({});
@@ -444,8 +446,10 @@ void measure(const QString &label, const QString &root, const QString &server, i
         {QStringLiteral("GMime + QtSql"), empty, qtImport(server, messages)},
         {QStringLiteral("GMime + C API"), empty, cImport(server, messages)},
     };
-    out << label << " " << count << " messages imported: " << sideBySide(import, interleaved(import, 5))
-        << " [load " << loadAverage() << "]" << Qt::endl;
+    out << label << " " << count << " messages imported: " << sideBySide(import, interleaved(import, 5),
+                      Baseline::otherStatements(QStringLiteral("GMime parsing the same bytes, then the same three "
+                                                               "inserts a message written out")))
+        << Qt::endl;
 }
 
 } // namespace

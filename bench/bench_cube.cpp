@@ -175,7 +175,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
             cut.replace(QStringLiteral("date(DATA, 'start of month')"), QStringLiteral("substr(DATA, 1, 7)"));
             grain.insert(grain.begin() + 1, {QStringLiteral("C API grain, month by substr"), {}, fetchAllRaw(server, cut.toUtf8())});
         }
-        out << label << " the cube's own statement: " << sideBySide(grain, interleaved(grain, rounds)) << Qt::endl;
+        out << label << " the cube's own statement: " << sideBySide(grain, interleaved(grain, rounds),
+                                                                        Baseline::sameStatements(QStringLiteral("the cube's finest-grain statement"))) << Qt::endl;
         out << label << " statement sent: " << last.left(400) << Qt::endl;
     }
 
@@ -188,7 +189,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
          }},
         {QStringLiteral("C API shown aggregation"), {}, fetchAllRaw(server, pg ? kShownPg : kShownSqlite)},
     };
-    out << label << " " << rows << " rows: " << sideBySide(run, interleaved(run, rounds)) << Qt::endl;
+    out << label << " " << rows << " rows: " << sideBySide(run, interleaved(run, rounds),
+                                                          Baseline::otherStatements(QStringLiteral("the shown aggregation written in SQL, where the cube reads its finest grain"))) << Qt::endl;
 
     // The raw-row fallback: what the window reads when it cannot wrap the SQL.
     RunnerSession &runner = window->session();
@@ -202,7 +204,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
          }},
         {QStringLiteral("C API raw rows"), {}, fetchAllRaw(server, kRaw)},
     };
-    out << label << " raw-row fallback: " << sideBySide(raw, interleaved(raw, 3)) << Qt::endl;
+    out << label << " raw-row fallback: " << sideBySide(raw, interleaved(raw, 3), Baseline::sameStatements()) << Qt::endl;
 
     // Moving and expanding on the pivot already built: no statement.
     std::vector<double> moveMs, expandMs;

@@ -194,8 +194,10 @@ void measure(const QString &label, const QString &root, const QString &server, i
              direct->grab();
          }},
     };
-    out << label << " " << charts << " charts of " << rows << " rows, load " << loadAverage() << ": "
-        << sideBySide(rebuild, interleaved(rebuild, 9)) << Qt::endl;
+    out << label << " " << charts << " charts of " << rows << " rows: "
+        << sideBySide(rebuild, interleaved(rebuild, 9),
+                      Baseline::sameStatements(QStringLiteral("and the same chart views built from their values")))
+        << Qt::endl;
     window.reset();
     session.executionLog.flush();
 }

@@ -12,11 +12,13 @@
 //   process, above the process's size before any work);
 // - append+post as many rows as the table has, in one transaction.
 // Every input is built before the clock; rounds are interleaved, figures are
-// medians, and each is shown with its ratio to the C-API limit. Each figure
-// runs once before its rounds, uncounted, so that the first size does not
-// pay for the process's warming up; each table size prints the machine's
-// load average. The C-API side of a whole read runs one statement over the
-// whole table, where the dataset reads it in blocks by key.
+// medians, and each is shown with its ratio to the C-API limit (on
+// PostgreSQL the appends' limit is libpq pipelined, beside it row by row).
+// A small table is measured first, unprinted, and each figure runs once
+// before its rounds, uncounted, so that the first size does not pay for
+// the process's warming up; each figure prints the machine's load average
+// and what its C-API side ran (a whole read's runs one statement over the
+// whole table, where the dataset reads it in blocks by key).
 //
 // Usage: bench_dataset [--pg pg://user@host:port/database [--pg-only]] [--rounds R]
 //                      [--sizes 10000,100000] [--big] [--only scroll,whole,last,memory,append]
@@ -313,6 +315,44 @@ void pgAppends(PGconn *c, const AppendInputs &in)
     pgExec(c, "COMMIT");
 }
 
+// The same inserts sent in libpq's pipeline mode (libpq 15): what libpq
+// can do with rows that need no answer before the next is sent. Results are
+// read back every kPipelineRows rows, so that neither side's socket buffer
+// fills while the other waits.
+void pgAppendsPipelined(PGconn *c, const AppendInputs &in)
+{
+    constexpr size_t kPipelineRows = 256;
+    PQclear(PQexec(c, "DEALLOCATE ap"));
+    pgPrepare(c, "ap", "INSERT INTO BENCH_AP (NOME, VALOR, DATA, ATIVO) VALUES ($1, $2, $3, $4) RETURNING ID", 4);
+    pgExec(c, "BEGIN");
+    if (PQenterPipelineMode(c) != 1)
+        qFatal("libpq: no pipeline mode: %s", PQerrorMessage(c));
+    for (size_t start = 0; start < in.size(); start += kPipelineRows) {
+        const size_t end = std::min(in.size(), start + kPipelineRows);
+        for (size_t i = start; i < end; ++i) {
+            const char *values[] = {in.nameTexts[i].constData(), in.amountTexts[i].constData(),
+                                    in.dateTexts[i].constData(), "S"};
+            if (PQsendQueryPrepared(c, "ap", 4, values, nullptr, nullptr, 0) != 1)
+                qFatal("libpq send: %s", PQerrorMessage(c));
+        }
+        PQpipelineSync(c);
+        for (size_t i = start; i < end; ++i) {
+            PGresult *r = PQgetResult(c);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                qFatal("libpq pipelined insert: %s", PQerrorMessage(c));
+            PQclear(r);
+            // The null that ends each statement's results.
+            PQgetResult(c);
+        }
+        PGresult *sync = PQgetResult(c);
+        if (PQresultStatus(sync) != PGRES_PIPELINE_SYNC)
+            qFatal("libpq: pipeline not synced");
+        PQclear(sync);
+    }
+    PQexitPipelineMode(c);
+    pgExec(c, "COMMIT");
+}
+
 // --- memory, in a child process each ---------------------------------------
 
 double datasetMemory(const QString &server, double baseline)
@@ -445,8 +485,12 @@ std::vector<double> warmedInterleaved(const std::vector<Contender> &contenders, 
 
 // --- one table size ------------------------------------------------------------
 
-void reportSize(const QString &label, const QString &server, int rows, int rounds)
+// `quiet`: a warm-up run, nothing printed and no child process started.
+void reportSize(const QString &label, const QString &server, int rows, int rounds, bool quiet = false)
 {
+    QString discarded;
+    QTextStream nowhere(&discarded);
+    QTextStream &shown = quiet ? nowhere : out;
     auto c = openData(server);
     createTable(*c, QStringLiteral("BENCH_DS"), rows);
     QSqlDatabase qt = rawDatabase(server);
@@ -461,7 +505,7 @@ void reportSize(const QString &label, const QString &server, int rows, int round
     // A whole read of a million rows takes seconds, not minutes.
     const int wholeRounds = rows >= 1000000 ? qMin(rounds, 3) : rounds;
 
-    out << label << ", " << rows << " rows, medians of " << rounds << " interleaved rounds (whole reads " << wholeRounds
+    shown << label << ", " << rows << " rows, medians of " << rounds << " interleaved rounds (whole reads " << wholeRounds
         << ", the slow figures " << slowRounds << "), load average " << loadAverage() << Qt::endl;
 
     const int scrollRows = qMin(kScroll, rows);
@@ -484,26 +528,31 @@ void reportSize(const QString &label, const QString &server, int rows, int round
              }},
             {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, firstRows); }},
             {limitName, {}, limitOf(lite, pg, firstRows)}};
-        out << "  scroll " << scrollRows
-            << " rows through the model: " << sideBySide(scroll, warmedInterleaved(scroll, rounds)) << Qt::endl;
+        shown << "  scroll " << scrollRows
+            << " rows through the model: " << sideBySide(scroll, warmedInterleaved(scroll, rounds),
+                          Baseline::otherStatements(QStringLiteral("one SELECT of the first rows, where the model "
+                                                                   "reads blocks by key"))) << Qt::endl;
     }
 
     if (wanted("whole")) {
+        const Baseline wholeBaseline = Baseline::otherStatements(
+            QStringLiteral("one SELECT over the whole table, where the dataset reads blocks by key"));
         std::vector<Contender> whole{{QStringLiteral("Dataset First..EOF"), {}, [&] { datasetWholeRead(*c, rows); }},
                                      {QStringLiteral("QSqlQuery"), {}, [&] { stepQuery(qt, all); }},
                                      {limitName, {}, limitOf(lite, pg, all)}};
         const std::vector<double> ms = warmedInterleaved(whole, wholeRounds);
-        out << "  whole table, warm: " << sideBySide(whole, ms) << "; dataset/QSqlQuery "
+        shown << "  whole table, warm: " << sideBySide(whole, ms, wholeBaseline) << "; dataset/QSqlQuery "
             << QString::number(ms[0] / ms[1], 'f', 2) << "x" << Qt::endl;
-        const std::vector<FreshFigure> fresh = freshWholeReads(server, rows, wholeRounds);
-        out << "  whole table, fresh process: Dataset First..EOF " << QString::number(fresh[0].ms, 'f', 1) << " ms ("
+        const std::vector<FreshFigure> fresh = quiet ? std::vector<FreshFigure>(3, FreshFigure{1, 0})
+                                                     : freshWholeReads(server, rows, wholeRounds);
+        shown << "  whole table, fresh process: Dataset First..EOF " << QString::number(fresh[0].ms, 'f', 1) << " ms ("
             << QString::number(fresh[0].ms / fresh[2].ms, 'f', 2) << "x), QSqlQuery "
             << QString::number(fresh[1].ms, 'f', 1) << " ms (" << QString::number(fresh[1].ms / fresh[2].ms, 'f', 2)
             << "x), " << limitName << " " << QString::number(fresh[2].ms, 'f', 1)
             << " ms (1.00x); dataset/QSqlQuery " << QString::number(fresh[0].ms / fresh[1].ms, 'f', 2)
             << "x; memory at the end: dataset " << QString::number(fresh[0].mb, 'f', 1) << " MB, QSqlQuery "
             << QString::number(fresh[1].mb, 'f', 1) << " MB, " << limitName << " "
-            << QString::number(fresh[2].mb, 'f', 1) << " MB" << Qt::endl;
+            << QString::number(fresh[2].mb, 'f', 1) << " MB" << conditions(wholeBaseline) << Qt::endl;
     }
 
     if (wanted("last")) {
@@ -528,11 +577,13 @@ void reportSize(const QString &label, const QString &server, int rows, int round
             {limitName, {},
              limitOf(lite, pg,
                      QStringLiteral("SELECT %1 FROM BENCH_DS ORDER BY ID DESC LIMIT 1").arg(QLatin1String(kColumns)))}};
-        out << "  open + Last: " << sideBySide(last, warmedInterleaved(last, slowRounds)) << Qt::endl;
+        shown << "  open + Last: " << sideBySide(last, warmedInterleaved(last, slowRounds),
+                                                Baseline::otherStatements(QStringLiteral(
+                                                    "one SELECT of the last row, ORDER BY ID DESC LIMIT 1"))) << Qt::endl;
     }
 
-    if (wanted("memory"))
-        out << "  memory after First, Last, 10,000-row scroll: dataset "
+    if (wanted("memory") && !quiet)
+        shown << "  memory after First, Last, 10,000-row scroll: dataset "
             << QString::number(child(QStringLiteral("mem-ds"), server), 'f', 1) << " MB, QSqlTableModel "
             << QString::number(child(QStringLiteral("mem-tm"), server), 'f', 1) << " MB" << Qt::endl;
 
@@ -545,13 +596,18 @@ void reportSize(const QString &label, const QString &server, int rows, int round
             {QStringLiteral("QSqlQuery"), empty, [&] { queryAppends(qt, in); }},
             {limitName, empty, lite ? std::function<void()>([&] { sqliteAppends(lite, in); })
                                     : std::function<void()>([&] { pgAppends(pg, in); })}};
+        // On PostgreSQL the limit is libpq pipelined, beside it row by row.
+        const QString pipelinedName = QStringLiteral("libpq pipelined");
+        if (pg)
+            all.push_back({pipelinedName, empty, [&] { pgAppendsPipelined(pg, in); }});
         // The limit stays last: every rate is given against it.
         std::vector<Contender> appends;
         for (const Contender &one : all) {
-            if (gContenders.isEmpty() || gContenders.contains(one.name) || one.name == limitName)
+            if (gContenders.isEmpty() || gContenders.contains(one.name) || one.name == limitName ||
+                one.name == pipelinedName)
                 appends.push_back(one);
         }
-        const std::vector<double> ms = interleaved(appends, slowRounds);
+        const std::vector<double> ms = warmedInterleaved(appends, slowRounds);
         QStringList rates;
         for (size_t i = 0; i < appends.size(); ++i)
             rates << QStringLiteral("%1 %2 rows/s (%3%)")
@@ -561,13 +617,15 @@ void reportSize(const QString &label, const QString &server, int rows, int round
         if (gContenders.isEmpty() || gContenders.contains(QLatin1String("QSqlTableModel"))) {
             std::vector<Contender> model{
                 {QStringLiteral("QSqlTableModel"), empty, [&] { tableModelAppends(qt, server, in); }}};
-            const double modelMs = interleaved(model, slowRounds).front();
+            const double modelMs = warmedInterleaved(model, slowRounds).front();
             const int modelRows = qMin(kModelAppends, rows);
             rates << QStringLiteral("QSqlTableModel %1 rows/s (on %2 rows)")
                          .arg(modelRows / modelMs * 1000, 0, 'f', 0)
                          .arg(modelRows);
         }
-        out << "  append+post " << rows << " rows in one transaction: " << rates.join(QStringLiteral(", ")) << Qt::endl;
+        shown << "  append+post " << rows << " rows in one transaction: " << rates.join(QStringLiteral(", "))
+              << conditions(Baseline::sameStatements(QStringLiteral("written out: one INSERT a row, its key read back")))
+              << Qt::endl;
     }
 
     if (lite)
@@ -611,6 +669,8 @@ int main(int argc, char *argv[])
         gSizes << 1000000;
     return onEachBackend(args, QStringLiteral("--rounds"), 5,
                          [](const QString &label, const QString &, const QString &server, int rounds) {
+                             // The first size must not pay for the process's warming up.
+                             reportSize(label, server, 1000, 1, true);
                              for (int rows : std::as_const(gSizes))
                                  reportSize(label, server, rows, rounds);
                          });

@@ -86,7 +86,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
          }},
     };
     out << label << " map of " << kViews << " views x " << fieldsPerView << " fields (" << buttons.size()
-        << " buttons): " << sideBySide(contenders, interleaved(contenders, 7)) << Qt::endl;
+        << " buttons): " << sideBySide(contenders, interleaved(contenders, 7),
+                                    Baseline::notTheCApi(QStringLiteral("as many plain QToolButtons, placed and painted"))) << Qt::endl;
     shown.reset();
 }
 

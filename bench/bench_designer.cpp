@@ -188,9 +188,10 @@ void measure(const QString &label, const QString &root, const QString &server, i
         const std::vector<double> ms = interleaved(opening, rounds);
         if (views != 10 || fields < 25)
             qFatal("the designer shows %d views and %d fields", views, fields);
-        out << label << " open the designer on a form of 10 views x 30 fields: " << sideBySide(opening, ms)
-            << "\n  ratio " << QString::number(ms[0] / ms[1], 'f', 2) << "x (goal 2x; " << rounds << " rounds; load "
-            << loadAverage() << "); of it the creator " << median(creating) << " ms" << Qt::endl;
+        out << label << " open the designer on a form of 10 views x 30 fields: " << sideBySide(opening, ms,
+                          Baseline::notTheCApi(QStringLiteral("FormDictionary and six plain DataGrids over the same rows")))
+            << "\n  ratio " << QString::number(ms[0] / ms[1], 'f', 2) << "x (goal 2x; " << rounds
+            << " rounds); of it the creator " << median(creating) << " ms" << Qt::endl;
     }
 
     // --- posting a query's column ---
@@ -253,9 +254,10 @@ void measure(const QString &label, const QString &root, const QString &server, i
              }},
         };
         const std::vector<double> ms = interleaved(posting, rounds * 3);
-        out << label << " post a query column with its audit and the query's re-post: " << sideBySide(posting, ms)
+        out << label << " post a query column with its audit and the query's re-post: " << sideBySide(posting, ms,
+                          Baseline::sameStatements(QStringLiteral("caught as the designer ran them")))
             << "\n  ratio " << QString::number(ms[0] / ms[1], 'f', 2) << "x (goal 1.5x; " << rounds * 3
-            << " rounds; load " << loadAverage() << ")" << Qt::endl;
+            << " rounds)" << Qt::endl;
     }
 }
 

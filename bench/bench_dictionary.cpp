@@ -235,12 +235,15 @@ void measure(const QString &label, const QString &server, int runs)
 
         out << label << ", form of " << views << " views x 30 fields (" << fields << " fields), medians of " << runs
             << " interleaved rounds\n  read (" << statements.size() << " statements): "
-            << BenchSupport::sideBySide(reading, readMs) << "; FormDictionary/QtSql "
-            << QString::number(readMs[0] / readMs[1], 'f', 2) << "x; load average " << loadRead
-            << "; QtSql and the C API ran the very same statements and values\n  model built ("
-            << buildStatements.size() << " dictionary statements): " << BenchSupport::sideBySide(building, buildMs)
-            << "; " << QString::number(buildMs[0] * 1000 / fields, 'f', 1) << " us per field; load average " << loadBuild
-            << "\n";
+            << BenchSupport::sideBySide(reading, readMs,
+                                        BenchSupport::Baseline::sameStatements(QStringLiteral("and values, QtSql too")))
+            << "; FormDictionary/QtSql " << QString::number(readMs[0] / readMs[1], 'f', 2) << "x; load at the start "
+            << loadRead << "\n  model built (" << buildStatements.size()
+            << " dictionary statements): "
+            << BenchSupport::sideBySide(building, buildMs,
+                                        BenchSupport::Baseline::sameStatements(QStringLiteral("the build sends")))
+            << "; " << QString::number(buildMs[0] * 1000 / fields, 'f', 1) << " us per field; load at the start "
+            << loadBuild << "\n";
         out.flush();
     }
 

@@ -81,6 +81,8 @@ void measure(const QString &label, const QString &server)
     }
     const double m = median(ours), n = median(raw);
     out << label << ": validation rule median " << m << " ms per run, raw prepared " << n << " ms, ratio " << m / n
+        << BenchSupport::conditions(
+               BenchSupport::Baseline::notTheCApi(QStringLiteral("the same SELECT through a prepared QSqlQuery")))
         << Qt::endl;
 }
 

@@ -254,8 +254,10 @@ void measureReceived(const QString &label, const QString &root, const QString &s
     PGconn *pg = nullptr;
     contenders.push_back(cApiLimit(label, server, "RET_BENCH_ITENS", kColumns, rows, empty, lite, pg));
     const std::vector<double> ms = interleaved(contenders, gRounds);
+    const Baseline parsed =
+        Baseline::otherStatements(QStringLiteral("the same rows parsed before the clock, prepared inserts or COPY"));
     QTextStream(stdout) << label << " received file, " << lines << " lines, " << gRounds
-                        << " rounds: " << sideBySide(contenders, ms) << "; ours at "
+                        << " rounds: " << sideBySide(contenders, ms, parsed) << "; ours at "
                         << QString::number(100.0 * ms.back() / ms.front(), 'f', 0) << "% of the limit (goal 50%)"
                         << Qt::endl;
     if (lite)
@@ -340,8 +342,10 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
     contenders.push_back(cApiLimit(label, server, "PEDIDOS_ITENS", "PEDIDO, PRODUTO, QUANTIDADE, PRECO", rows, empty,
                                    lite, pg));
     const std::vector<double> ms = interleaved(contenders, gRounds);
+    const Baseline itemsAlone =
+        Baseline::otherStatements(QStringLiteral("the item rows alone, prepared inserts or COPY in one transaction"));
     QTextStream(stdout) << label << " window import, " << lines << " lines, " << gRounds
-                        << " rounds: " << sideBySide(contenders, ms) << "; ours at "
+                        << " rounds: " << sideBySide(contenders, ms, itemsAlone) << "; ours at "
                         << QString::number(100.0 * ms.back() / ms.front(), 'f', 0) << "% of the limit (goal 50%)"
                         << Qt::endl;
     for (const QString &backup : QDir(root).entryList({QStringLiteral("BACKUP_EDI_*")}, QDir::Files))
@@ -461,8 +465,11 @@ void measureExport(const QString &label, const QString &root, const QString &ser
     }
     const std::vector<double> ms = interleaved(contenders, gRounds);
     QTextStream(stdout) << label << " export, " << lines << " lines (" << bytes.size() << " bytes), " << gRounds
-                        << " rounds: " << sideBySide(contenders, ms) << "; ours at "
-                        << QString::number(ms.front() / ms.back(), 'f', 2) << "x the raw side (goal 1.5x)"
+                        << " rounds: "
+                        << sideBySide(contenders, ms,
+                                      Baseline::otherStatements(QStringLiteral(
+                                          "one SELECT of the same rows, the same bytes written with QFile")))
+                        << "; ours at " << QString::number(ms.front() / ms.back(), 'f', 2) << "x the raw side (goal 1.5x)"
                         << Qt::endl;
     if (lite)
         sqlite3_close(lite);
@@ -525,7 +532,8 @@ void measureFtp()
     if (QFileInfo(back).size() != qint64(gFtpMb) << 20)
         qFatal("the download is not whole");
     QTextStream(stdout) << "FTP on loopback, " << gFtpMb << " MB, " << gRounds << " rounds: upload "
-                        << sideBySide(up, upMs) << "; download " << sideBySide(down, downMs)
+                        << sideBySide(up, upMs, Baseline::notTheCApi(QStringLiteral("the curl command")))
+                        << "; download " << sideBySide(down, downMs, Baseline::notTheCApi(QStringLiteral("the curl command")))
                         << " (goal 1.2x)" << Qt::endl;
 }
 

@@ -217,12 +217,10 @@ void measurePages(QTextStream &out, SessionState &session, QSqlDatabase &raw, sq
         || deepRows.value(0, 0).toString() != QStringLiteral("300") || oldRows.value(0, 0).toString() != QStringLiteral("300"))
         qFatal("the page near the end is not rows 300 to 101");
 
-    const QString load = BenchSupport::loadAverage();
     const auto figure = [&](const QString &what, const std::vector<BenchSupport::Contender> &contenders) {
         const std::vector<double> ms = BenchSupport::interleaved(contenders, kPageRounds);
-        out << "  " << rows << " rows, " << what << ": " << BenchSupport::sideBySide(contenders, ms)
-            << "; finder/QtSql " << QString::number(ms[0] / ms[2], 'f', 2) << "x; load average " << load
-            << "; the C API ran the very same statement and values\n";
+        out << "  " << rows << " rows, " << what << ": " << BenchSupport::sideBySide(contenders, ms, BenchSupport::Baseline::sameStatements(QStringLiteral("and values")))
+            << "; finder/QtSql " << QString::number(ms[0] / ms[2], 'f', 2) << "x\n";
     };
     figure(QStringLiteral("first page"),
            {{QStringLiteral("RecordFinder"), {}, [&] { (void)finder.firstRows(kPage); }},

@@ -293,6 +293,12 @@ void run(const QString &label, const QString &root, const QString &server, int i
         attach.addBindValue(QString::fromUtf8(logFile));
         if (!attach.exec())
             qFatal("attach: %s", qPrintable(attach.lastError().text()));
+        // Each commit waits for the disk as the window's does.
+        const QStringList durability = durabilityOf(c, {c.params().database, NamedDatabases::kLogData});
+        runPragmas(lite, durability);
+        for (const QString &pragma : durability)
+            if (!QSqlQuery(qt).exec(pragma))
+                qFatal("QtSql: %s", qPrintable(pragma));
     }
     std::vector<Contender> contenders{
         {QStringLiteral("datasets with events"), {}, [&] { saveOrder(*withEvents, in); }},
@@ -308,7 +314,7 @@ void run(const QString &label, const QString &root, const QString &server, int i
     const std::vector<double> ms = interleaved(contenders, kRounds);
     QTextStream out(stdout);
     out << label << ": an order of 1 + " << itemCount << " items, " << raw.size()
-        << " statements, medians of " << kRounds << " interleaved rounds\n  " << sideBySide(contenders, ms)
+        << " statements, medians of " << kRounds << " interleaved rounds\n  " << sideBySide(contenders, ms, Baseline::sameStatements(QStringLiteral("caught as the window sent them")))
         << Qt::endl;
     if (lite)
         sqlite3_close(lite);

@@ -279,11 +279,11 @@ struct CTransport
 };
 
 void report(const QString &label, const QString &what, const std::vector<Contender> &contenders,
-            const std::vector<double> &ms, int peer, double goal, int rounds)
+            const std::vector<double> &ms, int peer, double goal, int rounds, const Baseline &baseline)
 {
-    out << label << " " << what << ": " << sideBySide(contenders, ms) << "\n  ratio to " << contenders[peer].name
-        << ": " << QString::number(ms[0] / ms[peer], 'f', 2) << "x (goal " << goal << "x; " << rounds
-        << " rounds; load " << loadAverage() << ")" << Qt::endl;
+    out << label << " " << what << ": " << sideBySide(contenders, ms, baseline) << "\n  ratio to "
+        << contenders[peer].name << ": " << QString::number(ms[0] / ms[peer], 'f', 2) << "x (goal " << goal << "x; "
+        << rounds << " rounds)" << Qt::endl;
 }
 
 void measure(const QString &label, const QString &root, const QString &server, int rounds)
@@ -318,7 +318,9 @@ void measure(const QString &label, const QString &root, const QString &server, i
              }},
         };
         report(label, QStringLiteral("function (one UPDATE) on the record being edited"), function,
-               interleaved(function, rounds * 4), 1, 1.3, rounds * 4);
+               interleaved(function, rounds * 4), 1, 1.3, rounds * 4,
+               Baseline::notTheCApi(QStringLiteral("the same UPDATE through the window's connection with its two "
+                                                   "log writes")));
         // What one run sends, beside the UPDATE itself.
         RawReplay::Recorder recorder;
         recorder.watch(connection, 0);
@@ -372,7 +374,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
         const std::vector<double> ms = interleaved(copy, rounds);
         if (items.rowCount() != kCopyItems)
             qFatal("the copy left %d items", items.rowCount());
-        report(label, QStringLiteral("copy of a record with %1 items").arg(kCopyItems), copy, ms, 1, 1.5, rounds);
+        report(label, QStringLiteral("copy of a record with %1 items").arg(kCopyItems), copy, ms, 1, 1.5, rounds,
+               Baseline::notTheCApi(QStringLiteral("the same rows appended and posted through the datasets")));
         w->records().cancelConfirmed();
         w->close();
     }
@@ -394,7 +397,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
             {QStringLiteral("C API"), {}, [&] { c.exportTo(direct, 2); }},
         };
         report(label, QStringLiteral("transport export of a record with %1 items").arg(kTransportItems), exporting,
-               interleaved(exporting, rounds), 1, 1.5, rounds);
+               interleaved(exporting, rounds), 1, 1.5, rounds,
+               Baseline::otherStatements(QStringLiteral("the same rows read and written into a new file with sqlite3")));
 
         const auto clean = [&] {
             w->records().cancelConfirmed();
@@ -423,7 +427,9 @@ void measure(const QString &label, const QString &root, const QString &server, i
         }
         const std::vector<double> ms{median(times[0]), median(times[1])};
         report(label, QStringLiteral("transport import of a record with %1 items").arg(kTransportItems), importing, ms,
-               1, 1.5, rounds);
+               1, 1.5, rounds,
+               Baseline::otherStatements(QStringLiteral("the same file read with sqlite3, its rows inserted in one "
+                                                        "transaction")));
         clean();
         w->close();
         for (auto &[sql, st] : c.mLite)
@@ -463,7 +469,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
         if (steps != rounds * 2)
             qFatal("the central server holds %lld steps", steps);
         report(label, QStringLiteral("open a form window (1 view, 5 rows), central server with no stored text"),
-               opening, ms, 1, 1.05, rounds * 2);
+               opening, ms, 1, 1.05, rounds * 2,
+               Baseline::notTheCApi(QStringLiteral("the same window opened without a central server")));
         session.remoteServer.clear();
         session.dadosRemoto.reset();
     }

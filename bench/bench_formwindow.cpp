@@ -190,7 +190,9 @@ void run(const QString &label, const QString &root, const QString &server, int r
         << BenchSupport::median(limitFirst) << "\n";
     out << "  grid over " << rows << " rows, jump to last: TFExecute " << BenchSupport::median(bigLast)
         << " | QSqlTableModel " << BenchSupport::median(peerLast) << " | last 40 rows, C API "
-        << BenchSupport::median(limitLast) << Qt::endl;
+        << BenchSupport::median(limitLast)
+        << BenchSupport::conditions(BenchSupport::Baseline::otherStatements(QStringLiteral("one SELECT of 40 rows")))
+        << Qt::endl;
 }
 
 } // namespace

@@ -368,9 +368,9 @@ double ratio(double ours, double peer)
 }
 
 void report(QTextStream &out, const QString &label, const QString &what, const std::vector<BenchSupport::Contender> &c,
-            const std::vector<double> &ms, double goal)
+            const std::vector<double> &ms, double goal, const BenchSupport::Baseline &baseline)
 {
-    out << label << " " << what << ": " << BenchSupport::sideBySide(c, ms) << Qt::endl;
+    out << label << " " << what << ": " << BenchSupport::sideBySide(c, ms, baseline) << Qt::endl;
     out << label << "   ours/peer " << QString::number(ratio(ms[0], ms[1]), 'f', 2) << "x (goal " << goal << "x)"
         << Qt::endl;
 }
@@ -470,7 +470,8 @@ void run(const QString &label, const QString &root, const QString &server, int)
              [&] { rawInsert(rawRows); }}};
         const std::vector<double> ms = BenchSupport::interleaved(contenders, gRounds);
         report(out, label, QStringLiteral("%1 colours x %2 sizes (%3 lines)").arg(kOrderColours).arg(kOrderSizes).arg(lines.size()),
-               contenders, ms, 1.5);
+               contenders, ms, 1.5,
+               BenchSupport::Baseline::otherStatements(QStringLiteral("the same rows inserted in a transaction rolled back")));
         grade.GridTarget = nullptr;
     }
 
@@ -550,7 +551,8 @@ void run(const QString &label, const QString &root, const QString &server, int)
                    .arg(kPurchaseSizes)
                    .arg(kStores)
                    .arg(lines.size()),
-               contenders, ms, 1.5);
+               contenders, ms, 1.5,
+               BenchSupport::Baseline::otherStatements(QStringLiteral("the same rows inserted in a transaction rolled back")));
         purchase.GridTarget = nullptr;
     }
 
@@ -608,7 +610,8 @@ void run(const QString &label, const QString &root, const QString &server, int)
              }}};
         const std::vector<double> ms = BenchSupport::interleaved(contenders, gRounds);
         advanced.release();
-        report(out, label, QStringLiteral("column update of %1 rows").arg(kUpdateRows), contenders, ms, 1.5);
+        report(out, label, QStringLiteral("column update of %1 rows").arg(kUpdateRows), contenders, ms, 1.5,
+               BenchSupport::Baseline::sameStatements(QStringLiteral("the bound UPDATE, rolled back")));
     }
 
     // --- TFGrade_Flexivel: the opening ----------------------------------------
@@ -656,7 +659,8 @@ void run(const QString &label, const QString &root, const QString &server, int)
         flexible.release();
         grid.reset();
         report(out, label, QStringLiteral("flexible grid opening, %1 colours x 15 sizes").arg(kFlexColours), contenders,
-               ms, 1.2);
+               ms, 1.2,
+               BenchSupport::Baseline::sameStatements(QStringLiteral("the same call and select")));
     }
 
     // --- TFGrade_Avancada: the XLSX export of 10,000 rows -------------------
@@ -709,7 +713,8 @@ void run(const QString &label, const QString &root, const QString &server, int)
         const std::vector<double> ms = BenchSupport::interleaved(contenders, gRounds);
         advanced.release();
         report(out, label, QStringLiteral("XLSX export of %1 rows x %2 columns").arg(kExportRows).arg(captions.size()),
-               contenders, ms, 1.3);
+               contenders, ms, 1.3,
+               BenchSupport::Baseline::notTheCApi(QStringLiteral("the same cells written with libxlsxwriter directly")));
     }
     window.reset();
 
@@ -790,7 +795,9 @@ void run(const QString &label, const QString &root, const QString &server, int)
         if (optics.OpticsDoctor != 9)
             qFatal("the doctor was not found");
         out << label << " TFOtica opening (3 products, 2 services, the doctor), " << kOpticsBatch << " openings: "
-            << BenchSupport::sideBySide(contenders, ms) << Qt::endl;
+            << BenchSupport::sideBySide(contenders, ms,
+                                        BenchSupport::Baseline::sameStatements(QStringLiteral("the six selects, prepared once")))
+            << Qt::endl;
         out << label << "   ours/limit " << QString::number(ratio(ms[0], ms[2]), 'f', 2) << "x (goal 1.3x)" << Qt::endl;
     }
     if (raw.lite)

@@ -221,7 +221,10 @@ void storesFigure(const QString &label, const QString &server, int rounds)
                             .toInt64();
     QTextStream(stdout) << label << ": drain of " << kRows << " pending store rows of " << kMovements
                         << " movements to two stores (store 5 holds " << held << " movements; medians of " << rounds
-                        << " interleaved rounds)\n  " << BenchSupport::sideBySide(contenders, ms)
+                        << " interleaved rounds)\n  "
+                        << BenchSupport::sideBySide(contenders, ms,
+                                                    BenchSupport::Baseline::sameStatements(QStringLiteral(
+                                                        "written out: a send's delete and inserts, committed")))
                         << "\n  drain / C API: " << ms[0] / ms[1] << "x (goal 1.5x)" << Qt::endl;
     for (sqlite3 *db : lites)
         sqlite3_close_v2(db);
@@ -345,7 +348,9 @@ void viewerFigure(const QString &label, const QString &server, int rounds)
     const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
     QTextStream(stdout) << label << ": integration viewer, a record with " << read << " posted rows of "
                         << columns.size() << " columns in a target of 1,000,000 rows (medians of " << rounds
-                        << " interleaved rounds)\n  " << BenchSupport::sideBySide(contenders, ms)
+                        << " interleaved rounds)\n  "
+                        << BenchSupport::sideBySide(contenders, ms,
+                                                    BenchSupport::Baseline::sameStatements(QStringLiteral("the two keyed reads, caught")))
                         << "\n  viewer / C API: " << ms[0] / ms[1] << "x (goal 2x)" << Qt::endl;
     viewer.hide();
 }
@@ -440,7 +445,9 @@ void robotFigure(const QString &label, const QString &server, int rounds)
     }
     const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
     QTextStream(stdout) << label << ": drain of " << kRows << " pending robot commands to the stand-in (medians of "
-                        << rounds << " interleaved rounds)\n  " << BenchSupport::sideBySide(contenders, ms)
+                        << rounds << " interleaved rounds)\n  "
+                        << BenchSupport::sideBySide(contenders, ms,
+                                                    BenchSupport::Baseline::notTheCApi(QStringLiteral("the same POSTs through libcurl")))
                         << "\n  drain / libcurl: " << ms[0] / ms[1] << "x (goal 1.3x)" << Qt::endl;
     api.curl_slist_free_all(headers);
     api.curl_easy_cleanup(curl);

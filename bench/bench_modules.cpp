@@ -210,7 +210,9 @@ void measure(const QString &label, const QString &root, const QString &server, i
          }},
         {QStringLiteral("C API"), empty, cDocument(server, bytes, folder + QStringLiteral("/c.bin"))},
     };
-    out << label << " document 50 MB: " << sideBySide(documents, interleaved(documents, rounds)) << Qt::endl;
+    out << label << " document 50 MB: " << sideBySide(documents, interleaved(documents, rounds),
+                                                  Baseline::otherStatements(QStringLiteral(
+                                                      "the same bytes bound and read as one blob, written with QFile"))) << Qt::endl;
 
     // The task tab's chart in its scroll area, at a window's size.
     const std::vector<Contender> taskTab = {
@@ -227,14 +229,17 @@ void measure(const QString &label, const QString &root, const QString &server, i
          }},
         {QStringLiteral("C API"), {}, cTasks(server)},
     };
-    out << label << " task tab of " << tasks << " tasks: " << sideBySide(taskTab, interleaved(taskTab, rounds))
+    out << label << " task tab of " << tasks << " tasks: " << sideBySide(taskTab, interleaved(taskTab, rounds),
+                                                                  Baseline::otherStatements(QStringLiteral(
+                                                                      "the same rows read, the same bars painted on a QImage")))
         << Qt::endl;
 
     const std::vector<Contender> reminders = {
         {QStringLiteral("store"), {}, [&] { ReminderStore(d, 7).list(); }},
         {QStringLiteral("C API"), {}, cReminders(server)},
     };
-    out << label << " " << kReminders << " reminders: " << sideBySide(reminders, interleaved(reminders, rounds))
+    out << label << " " << kReminders << " reminders: " << sideBySide(reminders, interleaved(reminders, rounds),
+                                                                     Baseline::sameStatements(QStringLiteral("written out")))
         << Qt::endl;
 }
 

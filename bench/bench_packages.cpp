@@ -322,10 +322,10 @@ std::function<void(const QStringList &)> qtCopier(const Ends &ends, const QList<
 }
 
 void print(const QString &label, const QString &what, const std::vector<BenchSupport::Contender> &contenders,
-           const std::vector<double> &ms, int rounds)
+           const std::vector<double> &ms, int rounds, const BenchSupport::Baseline &baseline)
 {
-    QTextStream(stdout) << label << ": " << what << " (" << rounds << " rounds, load " << BenchSupport::loadAverage()
-                        << ")\n  " << BenchSupport::sideBySide(contenders, ms) << Qt::endl;
+    QTextStream(stdout) << label << ": " << what << " (" << rounds << " rounds)\n  "
+                        << BenchSupport::sideBySide(contenders, ms, baseline) << Qt::endl;
 }
 
 void onBackend(const QString &label, const QString &root, const QString &server, int rounds, int forms, int snapshotRows)
@@ -383,7 +383,9 @@ void onBackend(const QString &label, const QString &root, const QString &server,
                   .arg(kViews)
                   .arg(kFields)
                   .arg(rowsEach),
-              contenders, ms, rounds);
+              contenders, ms, rounds,
+              BenchSupport::Baseline::otherStatements(QStringLiteral("the same rows read and inserted by prepared statements, one "
+                                                                     "transaction a form")));
         QTextStream(stdout) << "  download / C API " << ms[0] / ms[2] << "x (goal 2x)" << Qt::endl;
     }
 
@@ -428,7 +430,8 @@ void onBackend(const QString &label, const QString &root, const QString &server,
         std::vector<BenchSupport::Contender> shown(contenders.begin(), contenders.begin() + 3);
         const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
         print(label, QStringLiteral("download of a package of the same %1 forms (%2 rows), verification included").arg(forms).arg(rowsEach),
-              shown, {ms[0], ms[1], ms[2]}, rounds);
+              shown, {ms[0], ms[1], ms[2]}, rounds,
+              BenchSupport::Baseline::otherStatements(QStringLiteral("the same rows read from the package and inserted the same way")));
         QTextStream(stdout) << "  package download / C API " << ms[0] / ms[2] << "x (goal 2x); verification alone "
                             << ms[3] << " ms, " << 100.0 * ms[3] / ms[0] << "% of the download (goal under 20%)"
                             << Qt::endl;
@@ -532,7 +535,8 @@ void onBackend(const QString &label, const QString &root, const QString &server,
             {QStringLiteral("C API + QFile"), {}, rawSave},
         };
         const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
-        print(label, QStringLiteral("snapshot of %1 CAMPOS_VISOES rows saved").arg(rows), contenders, ms, rounds);
+        print(label, QStringLiteral("snapshot of %1 CAMPOS_VISOES rows saved").arg(rows), contenders, ms, rounds,
+              BenchSupport::Baseline::otherStatements(QStringLiteral("the same rows read in key order, their bytes written with QFile")));
         QTextStream(stdout) << "  save / C API " << ms[0] / ms[2] << "x (goal 1.5x); file " << QFileInfo(programFile).size()
                             << " bytes, peer's " << QFileInfo(peerFile).size() << Qt::endl;
     }
@@ -628,7 +632,7 @@ void onBackend(const QString &label, const QString &root, const QString &server,
         };
         const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
         print(label, QStringLiteral("snapshot of %1 CAMPOS_VISOES rows restored onto the same rows").arg(rows), contenders, ms,
-              rounds);
+              rounds, BenchSupport::Baseline::otherStatements(QStringLiteral("an upsert of the values in one transaction")));
         QTextStream(stdout) << "  restore / C API upsert " << ms[0] / ms[4] << "x (goal 2x)" << Qt::endl;
     }
     Q_UNUSED(root);

@@ -228,8 +228,8 @@ void measure(const QString &label, SessionState &session, const QString &server,
         finish();
         return;
     }
-    out << label << " " << rows << " rows, " << rounds << " rounds, run: " << BenchSupport::sideBySide(open, ms)
-        << " | load " << BenchSupport::loadAverage() << Qt::endl;
+    out << label << " " << rows << " rows, " << rounds << " rounds, run: " << BenchSupport::sideBySide(open, ms, BenchSupport::Baseline::sameStatements(QStringLiteral("the query's SELECT, its rows fetched into memory")))
+        << Qt::endl;
 
     // Memory: what the window holds once its run is over, beside what the
     // C API holds of the same rows and the values' own bytes.
@@ -292,7 +292,8 @@ void measure(const QString &label, SessionState &session, const QString &server,
                          total += *d;
          }}};
     out << label << " " << rows << " rows, "
-        << BenchSupport::sideBySide(summedReads, BenchSupport::interleaved(summedReads, rounds)) << Qt::endl;
+        << BenchSupport::sideBySide(summedReads, BenchSupport::interleaved(summedReads, rounds),
+                                    BenchSupport::Baseline::notTheCApi(QStringLiteral("the same cells read through a QVariant each"))) << Qt::endl;
 
     // The same cells, prepared before the clock for the direct writers.
     const ExportTable table = ExportTable::fromGrid(grid);
@@ -359,7 +360,8 @@ void measure(const QString &label, SessionState &session, const QString &server,
                  }
              workbook_close(book);
          }}};
-    out << label << " " << rows << " rows, " << BenchSupport::sideBySide(xlsx, BenchSupport::interleaved(xlsx, 3))
+    out << label << " " << rows << " rows, " << BenchSupport::sideBySide(xlsx, BenchSupport::interleaved(xlsx, 3),
+                                    BenchSupport::Baseline::notTheCApi(QStringLiteral("the same cells written through libxlsxwriter")))
         << Qt::endl;
     const QString oursCsv = dir.filePath(QStringLiteral("ours.txt"));
     const QString directCsv = dir.filePath(QStringLiteral("direct.txt"));
@@ -378,7 +380,8 @@ void measure(const QString &label, SessionState &session, const QString &server,
              f.open(QIODevice::WriteOnly);
              f.write(csv);
          }}};
-    out << label << " " << rows << " rows, " << BenchSupport::sideBySide(text, BenchSupport::interleaved(text, rounds))
+    out << label << " " << rows << " rows, " << BenchSupport::sideBySide(text, BenchSupport::interleaved(text, rounds),
+                                    BenchSupport::Baseline::notTheCApi(QStringLiteral("the whole text written with QFile")))
         << Qt::endl;
     finish();
 }

@@ -209,9 +209,10 @@ void measure(const QString &label, const QString &root, const QString &server, i
     const std::vector<double> fm = interleaved(first, warmUp ? 1 : rounds);
     if (warmUp)
         return;
-    out << label << ": " << rows << " master rows, " << pages << " pages, " << rounds << " rounds, load "
-        << loadAverage() << Qt::endl;
-    out << label << ": first page: " << sideBySide(first, fm) << Qt::endl;
+    out << label << ": " << rows << " master rows, " << pages << " pages, " << rounds << " rounds" << Qt::endl;
+    out << label << ": first page: "
+        << sideBySide(first, fm, Baseline::notTheCApi(QStringLiteral("page 1's own layout, its rows read before the clock")))
+        << Qt::endl;
     out << label << ": first page / its own layout: " << fm[4] / fm[5] << "x with the master read as laid, "
         << fm[1] / fm[5] << "x with the master read whole first, " << fm[2] / fm[5]
         << "x without the master query (goal 1.5x); before " << fm[0] / fm[5] << "x" << Qt::endl;
@@ -235,10 +236,11 @@ void measure(const QString &label, const QString &root, const QString &server, i
         {QStringLiteral("plain QPdfWriter"), {}, [&] { plainPdf(laid, plain); }},
     };
     const std::vector<double> wm = interleaved(writers, rows >= 100000 ? 1 : 3);
-    out << label << ": PDF " << sideBySide(writers, wm) << Qt::endl;
+    out << label << ": PDF " << sideBySide(writers, wm, Baseline::notTheCApi(QStringLiteral("a plain QPdfWriter writing the same text boxes")))
+        << Qt::endl;
     out << label << ": PDF pages/s: whole run " << pages / (wm[0] / 1000) << ", writer " << pages / (wm[1] / 1000)
         << ", plain QPdfWriter " << pages / (wm[2] / 1000) << " (writer / plain " << wm[1] / wm[2]
-        << "x time; load " << loadAverage() << ")" << Qt::endl;
+        << "x time)" << Qt::endl;
     if (rows > 20000)
         return;
 
@@ -317,7 +319,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
                         }});
     }
     const std::vector<double> subMs = interleaved(subs, 5);
-    out << label << ": sub-report queries (" << 2 * rows << " runs): " << sideBySide(subs, subMs)
+    out << label << ": sub-report queries (" << 2 * rows << " runs): " << sideBySide(subs, subMs, Baseline::sameStatements(QStringLiteral("written out, prepared once")))
         << "; pipelines / QtSql " << subMs[0] / subMs[1] << Qt::endl;
     if (db)
         sqlite3_close(db);

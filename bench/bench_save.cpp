@@ -132,7 +132,7 @@ void durabilityFigure(const QString &label, SessionState &session, OrderEntry &d
         one.work();
     const std::vector<double> ms = BenchSupport::interleaved(saves, rounds);
     QTextStream(stdout) << label << ": the same save by the change log's durability (medians of " << rounds
-                        << " interleaved rounds)\n  " << BenchSupport::sideBySide(saves, ms) << Qt::endl;
+                        << " interleaved rounds)\n  " << BenchSupport::sideBySide(saves, ms, BenchSupport::Baseline::notTheCApi(QStringLiteral("the same save whose change log commits without waiting for the disk"))) << Qt::endl;
 }
 
 // What the workflow adds to a save: three integration steps posted, each
@@ -209,7 +209,10 @@ void workflowFigure(const QString &label, SessionState &session, OrderEntry &pla
         c.work();
     const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
     QTextStream(stdout) << label << ": three workflow steps with three integrations each\n  "
-                        << BenchSupport::sideBySide(contenders, ms) << "\n  added by the workflow / C API inserts: "
+                        << BenchSupport::sideBySide(contenders, ms,
+                                                   BenchSupport::Baseline::otherStatements(QStringLiteral(
+                                                       "the workflow's inserts alone, in a transaction of their own")))
+                        << "\n  added by the workflow / C API inserts: "
                         << (ms[0] - ms[1]) / ms[2] << "x" << Qt::endl;
 }
 
@@ -302,7 +305,12 @@ void integrationFigure(const QString &label, SessionState &session, const QStrin
     QTextStream(stdout) << label << ": integration step of order " << key << " (1 + " << kItems
                         << " items, types 1, 4 and 33, two stores; " << data.size() << " data and "
                         << dictionary.size() << " dictionary statements; medians of " << rounds
-                        << " interleaved rounds)\n  " << BenchSupport::sideBySide(contenders, ms)
+                        << " interleaved rounds)\n  "
+                        << BenchSupport::sideBySide(contenders, ms,
+                                                    BenchSupport::Baseline::sameStatements(
+                                                        raw.postgres() ? QStringLiteral("INTEGRACAO's statements run one "
+                                                                                        "by one instead of the call")
+                                                                       : QString()))
                         << "\n  step / C API: " << ms[0] / ms[1] << "x (goal 1.5x)" << Qt::endl;
     session.dicionario->execute(QStringLiteral("DELETE FROM INTEGRACOES WHERE TABELA = 'PEDIDOS'"));
 }
@@ -420,7 +428,10 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
     QFile written(QDir(fiscal).filePath(QStringLiteral("NF1.xml")));
     QTextStream(stdout) << label << ": final save returning " << kXmlFiles << " XML files of "
                         << written.size() / 1024 << " KB (medians of " << rounds << " interleaved rounds)\n  "
-                        << BenchSupport::sideBySide(contenders, ms) << "\n  final save / raw: " << ms[0] / ms.back()
+                        << BenchSupport::sideBySide(contenders, ms,
+                                                    BenchSupport::Baseline::sameStatements(QStringLiteral(
+                                                        "but the outbox's rows; the files written with QFile")))
+                        << "\n  final save / raw: " << ms[0] / ms.back()
                         << "x (goal 1.3x)" << Qt::endl;
 }
 
@@ -535,7 +546,10 @@ void centralFigure(const QString &label, SessionState &session, const QString &s
     QTextStream(stdout) << label << " to a central PostgreSQL: copy of order " << key << " (1 + " << kItems
                         << " items; " << plain.size() << " statements, " << during.size() + after.size()
                         << " with receipt and outbox; medians of " << rounds << " interleaved rounds)\n  "
-                        << BenchSupport::sideBySide(contenders, ms) << "\n  central copy / libpq: " << ms[0] / ms[2]
+                        << BenchSupport::sideBySide(contenders, ms,
+                                                    BenchSupport::Baseline::sameStatements(
+                                                        QStringLiteral("but the receipt and the outbox row")))
+                        << "\n  central copy / libpq: " << ms[0] / ms[2]
                         << "x (goal 1.5x); receipt and outbox add " << (ms[1] - ms[2]) / ms[2] * 100
                         << "% raw (goal 10%); central copy / libpq with both: " << ms[0] / ms[1] << "x" << Qt::endl;
     PQfinish(centralRaw);
@@ -670,8 +684,18 @@ void run(const QString &label, const QString &root, const QString &server, int r
                  : QStringLiteral("ATTACH DATABASE '%1' AS %2")
                        .arg(ServerAddress::parse(server).databaseFile(NamedDatabases::kLogData), NamedDatabases::kLogData)
                        .toUtf8();
-    if (!postgres)
+    // Both raw sides wait for the disk at each commit as the window's
+    // session does, on the data file and on the change log's.
+    const QStringList durability =
+        postgres ? QStringList()
+                 : BenchSupport::durabilityOf(entry.form->connection(),
+                                              {EnvironmentSpec().dataDatabase, NamedDatabases::kLogData});
+    if (!postgres) {
         QSqlQuery(raw).exec(QString::fromUtf8(attachLog));
+        for (const QString &pragma : durability)
+            if (!QSqlQuery(raw).exec(pragma))
+                qFatal("QtSql: %s", qPrintable(pragma));
+    }
     std::map<QByteArray, QSqlQuery> qtPrepared;
     for (const RawStep &st : steps) {
         if (st.control || qtPrepared.count(st.sql))
@@ -701,6 +725,7 @@ void run(const QString &label, const QString &root, const QString &server, int r
                           }});
     if (lite) {
         BenchSupport::sqliteExec(lite, attachLog.constData());
+        BenchSupport::runPragmas(lite, durability);
         std::map<QByteArray, sqlite3_stmt *> prepared;
         for (const RawStep &st : steps)
             if (!st.control && !prepared.count(st.sql))
@@ -837,7 +862,12 @@ void run(const QString &label, const QString &root, const QString &server, int r
     const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
     QTextStream out(stdout);
     out << label << ": save of 1 order + " << kItems << " items with two routines (medians of " << rounds
-        << " interleaved rounds)\n  " << BenchSupport::sideBySide(contenders, ms) << Qt::endl;
+        << " interleaved rounds" << (durability.isEmpty() ? QString() : QStringLiteral("; every side ") + durability.join(QStringLiteral(", ")))
+        << ")\n  "
+        << BenchSupport::sideBySide(contenders, ms,
+                                    BenchSupport::Baseline::sameStatements(QStringLiteral(
+                                        "written out as the engine runs them, less the lookups it keeps")))
+        << Qt::endl;
     if (!gEngineOnly) {
         out << "  engine / QtSql raw: " << ms[0] / ms[1] << "x; engine / C API: " << ms[0] / ms.back() << "x";
         if (pg)

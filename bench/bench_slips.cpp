@@ -71,9 +71,9 @@ QTextStream &out()
 }
 
 void report(const QString &label, const QString &what, const std::vector<BenchSupport::Contender> &contenders,
-            const std::vector<double> &ms, double goal)
+            const std::vector<double> &ms, double goal, const BenchSupport::Baseline &baseline)
 {
-    out() << label << " | " << what << ": " << BenchSupport::sideBySide(contenders, ms)
+    out() << label << " | " << what << ": " << BenchSupport::sideBySide(contenders, ms, baseline)
           << QStringLiteral(" | ours/limit %1x, goal %2x").arg(ms.front() / ms.back(), 0, 'f', 2).arg(goal, 0, 'f', 1)
           << Qt::endl;
 }
@@ -307,7 +307,8 @@ void benchFiles(const QString &root, int rounds)
         {QStringLiteral("imprimeBoletos+BankSlipPdf"), {}, [&] { slips->imprimeBoletos(BankSlipPdf::write, oursPdf); }},
         {QStringLiteral("QPdfWriter straight"), {}, [&] { paintStraight(straight, peerPdf); }}};
     report(QStringLiteral("files"), QStringLiteral("%1 slips to PDF").arg(kSlips), pdf,
-           BenchSupport::interleaved(pdf, rounds), 1.3);
+           BenchSupport::interleaved(pdf, rounds), 1.3,
+           BenchSupport::Baseline::notTheCApi(QStringLiteral("the same boxes, texts, lines and bars painted on QPdfWriter")));
     out() << "  PDF sizes: ours " << QFileInfo(oursPdf).size() / 1024 << " KiB, peer " << QFileInfo(peerPdf).size() / 1024
           << " KiB" << Qt::endl;
 
@@ -340,7 +341,8 @@ void benchFiles(const QString &root, int rounds)
         {QStringLiteral("QFile, lines made before"), {}, [&] { writeLines(lines); }}};
     const std::vector<double> remittanceMs = BenchSupport::interleaved(remittance, rounds);
     report(QStringLiteral("files"), QStringLiteral("remittance of %1 titles (%2 lines)").arg(kTitles).arg(lines.size()),
-           remittance, remittanceMs, 1.2);
+           remittance, remittanceMs, 1.2,
+           BenchSupport::Baseline::notTheCApi(QStringLiteral("the same lines, made before the clock, written with QFile")));
     out() << QStringLiteral("  ours / the same lines made and written with QFile: %1x")
                  .arg(remittanceMs[0] / remittanceMs[1], 0, 'f', 2)
           << Qt::endl;
@@ -605,7 +607,8 @@ void benchReturn(const QString &label, const QString &root, const QString &serve
     };
     const qint64 loggedBefore = logged();
     report(label, QStringLiteral("return of %1 occurrences, 2 reasons each").arg(kOccurrences), contenders,
-           BenchSupport::interleaved(contenders, rounds), 1.5);
+           BenchSupport::interleaved(contenders, rounds), 1.5,
+           BenchSupport::Baseline::otherStatements(QStringLiteral("the same inserts as prepared statements, without the change log")));
     // What ours writes beyond the same inserts: the window's change log.
     out() << QStringLiteral("  ours also wrote %1 change-log rows (LOG_DADOS) a round")
                  .arg((logged() - loggedBefore) / rounds)
@@ -793,7 +796,7 @@ void benchAutoMatch(const QString &label, const QString &root, const QString &se
             ms.push_back(BenchSupport::median(t));
     }
     report(label, QStringLiteral("auto-match %1 statement lines against %1 system lines").arg(kLines), contenders, ms,
-           1.5);
+           1.5, BenchSupport::Baseline::sameStatements(QStringLiteral("written out: the same updates in one transaction")));
     if (lite)
         sqlite3_close(lite);
     if (pg)

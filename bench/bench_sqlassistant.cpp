@@ -65,7 +65,9 @@ void measurePreview(const QString &label, const QString &server, int rows)
     };
     const std::vector<double> ms = BenchSupport::interleaved(contenders, 7);
     std::printf("%s, first page of %d rows (%d shown, %d fetched): %s\n", qPrintable(label), rows, shown, fetched,
-                qPrintable(BenchSupport::sideBySide(contenders, ms)));
+                qPrintable(BenchSupport::sideBySide(
+                    contenders, ms,
+                    BenchSupport::Baseline::notTheCApi(QStringLiteral("the same rows fetched through a cursor of the data connection")))));
 }
 
 } // namespace

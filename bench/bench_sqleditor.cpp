@@ -77,6 +77,8 @@ QString generatedSql(int lines)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const BenchSupport::Baseline againstPlain =
+        BenchSupport::Baseline::notTheCApi(QStringLiteral("Qt's plain editor with the same text"));
     for (const int lines : {5000, 60000}) {
         const QString text = generatedSql(lines);
         std::unique_ptr<QWidget> shown;
@@ -106,7 +108,7 @@ int main(int argc, char **argv)
              })}};
         const auto openMs = BenchSupport::interleaved(opening, 7);
         std::printf("%d lines, open and first paint: %s\n", lines,
-                    qPrintable(BenchSupport::sideBySide(opening, openMs)));
+                    qPrintable(BenchSupport::sideBySide(opening, openMs, againstPlain)));
 
         // Opening, then the jump to the end with its paint.
         auto jumped = [&](std::function<QWidget *()> make, std::function<void(QWidget *)> jump) {
@@ -131,7 +133,7 @@ int main(int argc, char **argv)
              }, [](QWidget *w) { static_cast<QPlainTextEdit *>(w)->moveCursor(QTextCursor::End); })}};
         const auto jumpMs = BenchSupport::interleaved(jumping, 7);
         std::printf("%d lines, open, jump to the end and paint: %s\n", lines,
-                    qPrintable(BenchSupport::sideBySide(jumping, jumpMs)));
+                    qPrintable(BenchSupport::sideBySide(jumping, jumpMs, againstPlain)));
 
         // A key typed in the middle of the text and the repaint it causes,
         // on an editor opened and painted before the clock starts.
@@ -178,7 +180,7 @@ int main(int argc, char **argv)
              }}};
         const auto typeMs = BenchSupport::interleaved(typing, 7);
         std::printf("%d lines, a key typed in the middle and the repaint: %s\n", lines,
-                    qPrintable(BenchSupport::sideBySide(typing, typeMs)));
+                    qPrintable(BenchSupport::sideBySide(typing, typeMs, againstPlain)));
         shown.reset();
     }
     return 0;

@@ -159,7 +159,7 @@ void measure(const QString &label, const QString &, const QString &server, int r
         {QStringLiteral("Qt"), {}, readAllQt},
         {QStringLiteral("C API"), {}, readAllC},
     };
-    out << label << " open a table of " << kFields << " fields: " << sideBySide(open, interleaved(open, rounds))
+    out << label << " open a table of " << kFields << " fields: " << sideBySide(open, interleaved(open, rounds), Baseline::sameStatements())
         << Qt::endl;
 
     // Renumbering: the designer's two passes against the same 600 UPDATEs.
@@ -223,7 +223,7 @@ void measure(const QString &label, const QString &, const QString &server, int r
              }
          }},
     };
-    out << label << " renumber " << kFields << " fields: " << sideBySide(renumber, interleaved(renumber, rounds))
+    out << label << " renumber " << kFields << " fields: " << sideBySide(renumber, interleaved(renumber, rounds), Baseline::sameStatements())
         << Qt::endl;
 
     // Posting one field with its audit row, against the same two writes.
@@ -284,7 +284,7 @@ void measure(const QString &label, const QString &, const QString &server, int r
              }
          }},
     };
-    out << label << " post one field with its audit: " << sideBySide(post, interleaved(post, rounds)) << Qt::endl;
+    out << label << " post one field with its audit: " << sideBySide(post, interleaved(post, rounds), Baseline::sameStatements()) << Qt::endl;
 
     if (lite)
         sqlite3_close(lite);

@@ -124,7 +124,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
         {QStringLiteral("C API"), {}, fetchAllRaw(server, kInboxSql)},
     };
     out << label << " inbox of " << count / 20 << " among " << count
-        << " events: " << sideBySide(inbox, interleaved(inbox, rounds)) << Qt::endl;
+        << " events: " << sideBySide(inbox, interleaved(inbox, rounds),
+                                   Baseline::otherStatements(QStringLiteral("one SELECT of the same rows"))) << Qt::endl;
 
     auto connection = d.clone();
     WorkflowApprovalContext context;
@@ -142,7 +143,8 @@ void measure(const QString &label, const QString &root, const QString &server, i
          }},
         {QStringLiteral("C API"), pending, cApproval(server, events)},
     };
-    out << label << " " << kApproved << " events approved: " << sideBySide(approval, interleaved(approval, rounds))
+    out << label << " " << kApproved << " events approved: " << sideBySide(approval, interleaved(approval, rounds),
+                                                                                  Baseline::sameStatements(QStringLiteral("written out, a savepoint per event")))
         << Qt::endl;
 }
 

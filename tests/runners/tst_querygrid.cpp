@@ -1,6 +1,7 @@
 // The query window's grid without widgets: the columns the column rows
-// build, the footer ratios and the group slots as tables, regrouping and
-// filtering, the preview line and the row colours.
+// build, the footer ratios and the group slots as tables, the group rows'
+// and footer's sums over NULLs and mixed scales, regrouping and filtering,
+// the preview line and the row colours.
 
 #include "ListCursor.h"
 
@@ -10,6 +11,7 @@
 
 Q_DECLARE_METATYPE(QList<Decimal>)
 Q_DECLARE_METATYPE(QList<QList<Decimal>>)
+Q_DECLARE_METATYPE(QList<QVariantList>)
 
 class TestQueryGrid : public QObject
 {
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void footerRatios();
     void groupSlots_data();
     void groupSlots();
+    void groupSums_data();
+    void groupSums();
     void columnsGroupsAndFooters();
     void regroupAndFilter();
     void memoIsThePreview();
@@ -104,6 +108,54 @@ void TestQueryGrid::groupSlots()
     const QList<QueryGrid::SummaryItem> items{{Totalizar::Sum, 0}, {Totalizar::Sum, 1}, {Totalizar::RatioX, 2},
                                               {Totalizar::RatioZ, 3}};
     QCOMPARE(QueryGrid::accumulate(items, rows), slots);
+}
+
+void TestQueryGrid::groupSums_data()
+{
+    // The rows of one group: A summed (",0.00"), B summed (no format, so
+    // the sum shows its own scale), C the ratio B / A; an empty QVariant is
+    // NULL. The group row's texts of A, B and C, the footer's of A and B.
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QStringList>("group");
+    QTest::addColumn<QStringList>("footer");
+    const auto d = [](const char *text) { return QVariant::fromValue(dec(text)); };
+    QTest::newRow("one row: its own values, the ratio column's too")
+        << QList<QVariantList>{{d("10.25"), QVariant(), d("7")}}
+        << QStringList{QStringLiteral("10,25"), QStringLiteral("0"), QStringLiteral("(POND=7,00)")}
+        << QStringList{QStringLiteral("10,25"), QStringLiteral("0")};
+    QTest::newRow("a NULL adds nothing and the sum keeps the values' scale")
+        << QList<QVariantList>{{d("0.75"), QVariant(), QVariant()}, {d("2.00"), d("1.50"), d("1")}}
+        << QStringList{QStringLiteral("2,75"), QStringLiteral("1,50"), QStringLiteral("(POND=54,55)")}
+        << QStringList{QStringLiteral("2,75"), QStringLiteral("1,50")};
+    QTest::newRow("values of two scales add as decimals")
+        << QList<QVariantList>{{d("1"), d("1.5"), d("0")}, {d("2"), d("2"), d("0")}}
+        << QStringList{QStringLiteral("3,00"), QStringLiteral("3,5"), QStringLiteral("(POND=116,67)")}
+        << QStringList{QStringLiteral("3,00"), QStringLiteral("3,5")};
+    QTest::newRow("only NULLs")
+        << QList<QVariantList>{{QVariant(), QVariant(), QVariant()}, {QVariant(), QVariant(), QVariant()}}
+        << QStringList{QStringLiteral("0,00"), QStringLiteral("0"), QStringLiteral("(POND=0,00)")}
+        << QStringList{QStringLiteral("0,00"), QStringLiteral("0")};
+}
+
+void TestQueryGrid::groupSums()
+{
+    QFETCH(QList<QVariantList>, rows);
+    QFETCH(QStringList, group);
+    QFETCH(QStringList, footer);
+    QList<QVariantList> keyed;
+    for (const QVariantList &row : std::as_const(rows))
+        keyed << (QVariantList{QStringLiteral("Ana")} + row);
+    QueryGrid grid;
+    grid.setResult(ListCursor::rows({QStringLiteral("G"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                                    keyed));
+    grid.buildColumns({col(QStringLiteral("G"), QStringLiteral("G")),
+                       col(QStringLiteral("A"), QStringLiteral("S"), QStringLiteral(",0.00")),
+                       col(QStringLiteral("B"), QStringLiteral("S")), col(QStringLiteral("C"), QStringLiteral("X"))});
+    QCOMPARE(grid.rowCount(), 1);
+    for (int c = 1; c <= 3; ++c)
+        QCOMPARE(grid.data(grid.index(0, c)).toString(), group.at(c - 1));
+    QCOMPARE(grid.footerText(1), footer.at(0));
+    QCOMPARE(grid.footerText(2), footer.at(1));
 }
 
 namespace {

@@ -243,6 +243,28 @@ Decimal QueryGrid::ItemValues::at(int row) const
     return Decimal::fromMantissa(mantissas[size_t(row)], std::max(scale, 0));
 }
 
+Decimal QueryGrid::ItemValues::sum(const QList<int> &rows) const
+{
+    if (!wide.empty()) {
+        Decimal total;
+        for (const int r : rows)
+            total += wide[size_t(r)];
+        return total;
+    }
+    // One scale throughout: the mantissas add as integers, with no scale
+    // step and range check per row. A NULL adds nothing, and only an
+    // all-NULL sum keeps Decimal()'s own scale.
+    Decimal::Int128 total = 0;
+    bool any = false;
+    for (const int r : rows) {
+        if (nulls[size_t(r)])
+            continue;
+        total += mantissas[size_t(r)];
+        any = true;
+    }
+    return any ? Decimal::fromMantissa(total, scale) : Decimal();
+}
+
 void QueryGrid::forgetCaches()
 {
     mCachesRead = false;
@@ -360,13 +382,8 @@ void QueryGrid::rebuild()
             rows.append(r);
     }
     mFooterSums = QList<Decimal>(mColumns.size());
-    for (qsizetype i = 0; i < mItems.size(); ++i) {
-        const ItemValues &v = mItemValues[size_t(i)];
-        Decimal sum;
-        for (const int r : std::as_const(rows))
-            sum += v.at(r);
-        mFooterSums[mItems[i].column] = sum;
-    }
+    for (qsizetype i = 0; i < mItems.size(); ++i)
+        mFooterSums[mItems[i].column] = mItemValues[size_t(i)].sum(rows);
     buildLevel(0, rows, 0);
 }
 
@@ -403,7 +420,6 @@ void QueryGrid::buildLevel(int parentNode, const QList<int> &rows, int level)
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return keyLess(keyOfRow.values[keys[a]], keyOfRow.values[keys[b]]); });
     const qsizetype items = mItems.size();
-    std::vector<Decimal> row(static_cast<size_t>(items));
     for (const int g : order) {
         Node group;
         group.parent = parentNode;
@@ -411,12 +427,12 @@ void QueryGrid::buildLevel(int parentNode, const QList<int> &rows, int level)
         group.key = keyOfRow.values[keys[g]];
         group.position = static_cast<int>(mNodes[parentNode].children.size());
         group.slots = QList<Decimal>(items);
-        bool first = true;
-        for (const int r : std::as_const(members[g])) {
-            for (qsizetype i = 0; i < items; ++i)
-                row[size_t(i)] = mItemValues[size_t(i)].at(r);
-            addToSlots(mItems, group.slots, row.data(), first);
-            first = false;
+        // As addToSlots() row by row: a ratio slot holds its first row's
+        // value until finishRatios(), every other slot the sum.
+        for (qsizetype i = 0; i < items; ++i) {
+            const ItemValues &v = mItemValues[size_t(i)];
+            const bool ratio = mItems[i].kind == Totalizar::RatioX || mItems[i].kind == Totalizar::RatioZ;
+            group.slots[i] = ratio ? v.at(members[g].constFirst()) : v.sum(members[g]);
         }
         finishRatios(mItems, group.slots, members[g].size());
         const int id = static_cast<int>(mNodes.size());

@@ -197,6 +197,9 @@ private:
         std::vector<bool> nulls;
         std::vector<Decimal> wide;
         Decimal at(int row) const;
+        // The sum of `rows`' values, as adding each at() to a Decimal() in
+        // turn gives it.
+        Decimal sum(const QList<int> &rows) const;
     };
 
     void rebuild();

@@ -41,6 +41,9 @@ const QString kDrillDownSlot = QStringLiteral("DRILLDOWN");
 constexpr qint64 kLoadSliceMs = 20;
 // Rows read between looks at the clock.
 constexpr int kLoadStepRows = 2048;
+// The count of rows read is shown this often: a new text every slice
+// would lay out and paint the tool bar 50 times a second for no one.
+constexpr qint64 kLoadStatusMs = 250;
 // However the grid is sized, the first screen is read in one go.
 constexpr int kFewestFirstRows = 100;
 constexpr int kMostFirstRows = 1000;
@@ -284,7 +287,8 @@ void TFExecute_Cons::loadSlice()
         throw UserError(runFailedMessage() + QLatin1Char(' ') + e.message());
     }
     if (mLoadCursor) {
-        showLoadStatus();
+        if (mLoadStatusClock.elapsed() >= kLoadStatusMs)
+            showLoadStatus();
         return;
     }
     endLoad();
@@ -332,6 +336,7 @@ void TFExecute_Cons::cancelLoad()
 
 void TFExecute_Cons::showLoadStatus()
 {
+    mLoadStatusClock.start();
     static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     LoadLabel->setText(
         QStringLiteral("Carregando os Registros... %1 Lidos (Agrupar, Filtrar e Rolar a Grade Somente ao Fim da Carga)")

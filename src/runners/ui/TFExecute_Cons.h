@@ -33,6 +33,7 @@
 #include "common/results/ResultStore.h"
 #include "runners/ui/RunnerWindow.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QLabel;
@@ -167,4 +168,6 @@ private:
     ResultStore mLoading;
     std::unique_ptr<Cursor> mLoadCursor;
     QTimer *mLoadTimer = nullptr;
+    // Since the count of rows read was last shown.
+    QElapsedTimer mLoadStatusClock;
 };
