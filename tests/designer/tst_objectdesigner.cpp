@@ -481,9 +481,6 @@ void TestObjectDesigner::buildsEachPageWhenFirstShown()
     answer = true;
     QVERIFY(w->close());
     QCOMPARE(asked.size(), 2);
-    QEXPECT_FAIL("", "Known fault, not traced yet: the new query is written although the developer chose to "
-                     "discard it (the forms page does not do this); whoever mends it removes this line",
-                 Continue);
     QCOMPARE(count(dd, QStringLiteral("SELECT COUNT(*) FROM CONSULTAS WHERE CONSULTA = 'NOVA_CONSULTA'")), 0LL);
     QCOMPARE(mMessages, QStringList());
 }

@@ -848,17 +848,19 @@ void Dataset::post()
 
 void Dataset::discardEdits()
 {
+    // Unmodified before the views hear of it: a grid that moves its cursor
+    // off the row being removed asks the dataset to leave the row, which
+    // would post what is being discarded if it still looked typed in.
+    mModified = false;
     if (mState == DatasetState::Insert && mInsertedRow >= 0) {
-        // Forgotten before the views hear of it: a grid that moves its
-        // cursor off the row being removed cancels again, and that nested
-        // cancel must find nothing left to remove.
+        // Forgotten before the views hear of it: the grid's move cancels
+        // again, and that nested cancel must find nothing left to remove.
         const int row = std::exchange(mInsertedRow, -1);
         forEachObserver([row](DatasetObserver *o) { o->rowsAboutToBeRemoved(row, row); });
         rows().removeAt(row);
         forEachObserver([](DatasetObserver *o) { o->rowsRemoved(); });
         mCurrent = rows().isEmpty() ? -1 : qMin(row, static_cast<int>(rows().size()) - 1);
     }
-    mModified = false;
     setState(DatasetState::Browse);
     const int current = mCurrent;
     forEachObserver([current](DatasetObserver *o) {

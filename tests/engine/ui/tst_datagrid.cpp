@@ -36,6 +36,7 @@ private Q_SLOTS:
     void filterBarKeepsTheDatasetFilter();
     void pausedViewsFollowOnceOnResume();
     void pauseEndedByAFailureResumes();
+    void cancelledTypedRowIsNotWritten();
 };
 
 namespace {
@@ -475,6 +476,26 @@ void TestDataGrid::pauseEndedByAFailureResumes()
     QCOMPARE(grid.verticalHeader()->count(), 4);
     QCOMPARE(grid.currentIndex().row(), 3);
     QCOMPARE(grid.model()->index(3, 1).data().toString(), QStringLiteral("Novo 1"));
+}
+
+// The grid moves its cursor off a cancelled new row as the row goes; that
+// move must not post what the user chose to discard.
+void TestDataGrid::cancelledTypedRowIsNotWritten()
+{
+    TEST_INSTALLATION(inst);
+    Shown s(std::move(inst), 3);
+    QVERIFY(s.show());
+    Dataset &ds = *s.ds;
+    ds.moveTo(1);
+    ds.insert();
+    ds.fieldByName(QStringLiteral("NOME")).setValue(QStringLiteral("Descartado"));
+    QCOMPARE(s.grid.verticalHeader()->count(), 4);
+    ds.cancel();
+    QCOMPARE(ds.state(), DatasetState::Browse);
+    QCOMPARE(s.grid.verticalHeader()->count(), 3);
+    QCOMPARE(s.inst->data().selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE NOME = 'Descartado'")).toLongLong(),
+             0LL);
+    QCOMPARE(s.inst->data().selectValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toLongLong(), 3LL);
 }
 
 QTEST_MAIN(TestDataGrid)
