@@ -55,6 +55,28 @@ enum Oid_ : unsigned {
     kNumeric = 1700,
 };
 
+// Whole numbers of every width travel as int8 text; unsigned ones keep
+// their full range.
+enum class WholeKind { None, Signed, Unsigned };
+
+WholeKind wholeKindOf(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+        return WholeKind::Signed;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return WholeKind::Unsigned;
+    default:
+        return WholeKind::None;
+    }
+}
+
 QDateTime parseTimestamp(const char *raw, int length)
 {
     // The server writes "2026-12-14 10:00:00" or "...:00.123" (ISO style,
@@ -369,19 +391,17 @@ public:
             mUsed += size_t(static_cast<const Decimal *>(v.constData())->writePlain(at));
             return true;
         }
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-        case QMetaType::UInt:
-        case QMetaType::UShort:
+        switch (wholeKindOf(v.typeId())) {
+        case WholeKind::Signed:
             putNumber(v.toLongLong());
             return true;
-        case QMetaType::ULongLong:
-        case QMetaType::ULong:
+        case WholeKind::Unsigned:
             putNumber(v.toULongLong());
             return true;
+        case WholeKind::None:
+            break;
+        }
+        switch (v.typeId()) {
         case QMetaType::Bool:
             if (v.toBool())
                 put("true", 4);
@@ -729,21 +749,15 @@ PostgresConnection::BoundValues::BoundValues(const Values &values, QStringEncode
             at = r.ptr;
             *at++ = '\0';
         };
+        if (const WholeKind whole = wholeKindOf(v.typeId()); whole != WholeKind::None) {
+            types[i] = kInt8;
+            if (whole == WholeKind::Signed)
+                putInteger(v.toLongLong());
+            else
+                putInteger(v.toULongLong());
+            continue;
+        }
         switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-        case QMetaType::UInt:
-        case QMetaType::UShort:
-            types[i] = kInt8;
-            putInteger(v.toLongLong());
-            break;
-        case QMetaType::ULongLong:
-        case QMetaType::ULong:
-            types[i] = kInt8;
-            putInteger(v.toULongLong());
-            break;
         case QMetaType::Bool:
             types[i] = kBool;
             data[i] = v.toBool() ? "t" : "f";
