@@ -36,6 +36,7 @@ private Q_SLOTS:
     void savePostsAndStoresGetTheirMovementsAfterTheCommit();
     void failedOrUndoneSavesLeaveNothing();
     void unreachableStoreGetsTheNewestSetOnceRepaired();
+    void correctedStoreRowAppliesFromTheNextPass();
     void movedItemAndDeletedRecordEmptyTheStores();
     void refusingStoreFailsWholeOthersGetTheirs();
     void outboxRowsAreWrittenInsideTransactionsAndSentOnce();
@@ -447,6 +448,36 @@ void TestIntegration::unreachableStoreGetsTheNewestSetOnceRepaired()
     QCOMPARE(env->states(),
              (QStringList{"5:SUBSTITUIDO", "5:SUBSTITUIDO", "5:ENVIADO", "5:SUBSTITUIDO", "5:ENVIADO"}));
     QCOMPARE(env->movementsAt(5), QStringList{"101:9"});
+}
+
+void TestIntegration::correctedStoreRowAppliesFromTheNextPass()
+{
+    ENV(env);
+    env->makeStores();
+    env->integrate({33});
+    // One sender for both passes, as the session's drainer keeps it.
+    OutboxDelivery delivery(QStringLiteral("teste"));
+    delivery.registerSender(kStockKind, std::make_shared<StoreStockSender>(5, &env->session.executionLog));
+    auto &w = env->orders();
+    env->saveOrder(w, {{QStringLiteral("101"), 2}});
+    QCOMPARE(delivery.pass(*env->session.dados).size(), 1);
+    QCOMPARE(env->movementsAt(5), QStringList{"101:2"});
+
+    // Store 5 moved to another database (the one store 7 stands on) while
+    // the session kept to its old one still works: once the row read is a
+    // second old, the sender goes where LOJAS now points.
+    env->pointStore(5, env->store(7).serverText());
+    QTest::qWait(1100);
+    w.ops->edit();
+    w.items().first();
+    w.items().edit();
+    w.items().fieldByName(QStringLiteral("QUANTIDADE")).setValue(4);
+    w.save->run();
+    const auto attempts = delivery.pass(*env->session.dados);
+    QCOMPARE(attempts.size(), 1);
+    QCOMPARE(attempts.first().result.outcome, OutboxResult::Outcome::Delivered);
+    QCOMPARE(env->movementsAt(5), QStringList{"101:2"});
+    QCOMPARE(env->movementsAt(7), QStringList{"101:4"});
 }
 
 void TestIntegration::movedItemAndDeletedRecordEmptyTheStores()

@@ -51,6 +51,31 @@ QJsonValue jsonOf(const QVariant &value)
     return value.toString();
 }
 
+// A date as jsonOf writes it ("yyyy-MM-ddTHH:mm:ss.zzz"), read by hand:
+// Qt's ISO parser was a sizeable part of a store drain's work per row. Any
+// other form goes to Qt's parser.
+QDateTime payloadDate(const QString &text)
+{
+    const auto digits = [&](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if (text.size() == 23 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u'T' && text.at(13) == u':' &&
+        text.at(16) == u':' && text.at(19) == u'.') {
+        const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+        const QTime time(digits(11, 2), digits(14, 2), digits(17, 2), digits(20, 3));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
 const char *const kMovementFields[] = {"PRODUTO", "ENTRADA", "SAIDA", "FORMULARIO_ORIGEM",
                                        "TAB_MASTER_ORIGEM", "REG_MASTER_ORIGEM", "DATA"};
 
@@ -238,7 +263,7 @@ std::optional<IntegrationEngine::StoreStock> IntegrationEngine::storeStockOf(con
             if (value.isNull() || value.isUndefined())
                 return {};
             if (i == 6)
-                return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+                return payloadDate(value.toString());
             const std::optional<Decimal> d = Decimal::parsePlain(value.toString());
             return d ? QVariant::fromValue(*d) : QVariant();
         };

@@ -84,21 +84,38 @@ ConnectionParams StoreStockSender::storeParams(const QString &address, const QSt
     return p;
 }
 
+QStringList StoreStockSender::storeRow(const QString &destination, Connection &data)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto known = mStores.constFind(destination);
+    if (known != mStores.constEnd() && now - known->read < std::chrono::seconds(1))
+        return known->values;
+    const RowSet store = data.select(QStringLiteral("SELECT IP_SERVIDOR_LOJA, USUARIO_BANCO, SENHA_BANCO, BANCO_LOJA "
+                                                    "FROM LOJAS WHERE LOJA = :LOJA"),
+                                     {{QStringLiteral("LOJA"), keyValue(destination)}});
+    // A store without a row is not kept: its rows close unsent, which a
+    // row added a moment later must still prevent.
+    if (store.isEmpty()) {
+        mStores.remove(destination);
+        return {};
+    }
+    const QStringList values{store.value(0, 0).toString(), store.value(0, 1).toString(), store.value(0, 2).toString(),
+                             store.value(0, 3).toString()};
+    mStores.insert(destination, {values, now});
+    return values;
+}
+
 OutboxResult StoreStockSender::send(const OutboxRow &row, Connection &data)
 {
     const std::optional<IntegrationEngine::StoreStock> stock = IntegrationEngine::storeStockOf(row.content);
     if (!stock)
         return OutboxResult::closed(QStringLiteral("Conteúdo do Envio Ilegível"));
-    const RowSet store = data.select(QStringLiteral("SELECT IP_SERVIDOR_LOJA, USUARIO_BANCO, SENHA_BANCO, BANCO_LOJA "
-                                                    "FROM LOJAS WHERE LOJA = :LOJA"),
-                                     {{QStringLiteral("LOJA"), keyValue(row.destination)}});
+    const QStringList opening = storeRow(row.destination, data);
     // A store the installation does not know gets nothing, as ever; the row
     // is closed rather than kept for a store that will not come.
-    if (store.isEmpty())
+    if (opening.isEmpty())
         return OutboxResult::closed(QStringLiteral("Loja %1 Não Cadastrada em LOJAS").arg(row.destination));
 
-    const QStringList opening{store.value(0, 0).toString(), store.value(0, 1).toString(), store.value(0, 2).toString(),
-                              store.value(0, 3).toString()};
     const SqlParams origin{{QStringLiteral("F"), row.origin.form},
                            {QStringLiteral("T"), row.origin.table},
                            {QStringLiteral("R"), keyValue(row.origin.key)}};
@@ -159,8 +176,12 @@ OutboxResult StoreStockSender::send(const OutboxRow &row, Connection &data)
             // once more on a new one; a new one that fails says why.
             mKept.remove(row.destination);
             kept.reset();
-            if (!reused)
+            if (!reused) {
+                // Its next attempt reads the store's row again: a failure
+                // is often what makes someone correct it.
+                mStores.remove(row.destination);
                 return OutboxResult::retry(reasonOf(e));
+            }
         }
     }
 }

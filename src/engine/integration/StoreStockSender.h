@@ -4,8 +4,10 @@
 // replace is idempotent, so a row sent again after a lost answer changes
 // nothing; only the newest row of a store and origin is sent.
 //
-// The store's LOJAS row is read at send time, so corrected credentials
-// apply to rows already waiting. IP_SERVIDOR_LOJA is read as the login
+// The store's LOJAS row is read at send time, kept for one second (a drain
+// of many rows read it for every row) and read again after a send that
+// failed, so corrected credentials apply to rows already waiting: at the
+// next attempt after a failure, within a second otherwise. IP_SERVIDOR_LOJA is read as the login
 // reads a server: pg://..., postgresql://..., sqlite:PATH or a folder;
 // a plain host[:port] is a PostgreSQL server whose database is BANCO_LOJA.
 // The named database holding ESTOQUE_MOVIMENTOS is BANCO_LOJA. An empty
@@ -29,6 +31,7 @@
 
 #include <QHash>
 
+#include <chrono>
 #include <memory>
 
 class ExecutionLog;
@@ -58,7 +61,18 @@ private:
         QStringList opening;
         std::unique_ptr<Connection> connection;
     };
+    struct StoreRow
+    {
+        // IP_SERVIDOR_LOJA, USUARIO_BANCO, SENHA_BANCO, BANCO_LOJA.
+        QStringList values;
+        std::chrono::steady_clock::time_point read;
+    };
+    // The LOJAS values of a store, read again once a second old; empty
+    // when it has no row.
+    QStringList storeRow(const QString &destination, Connection &data);
+
     int mTimeout;
     ExecutionLog *mLog;
     QHash<QString, std::shared_ptr<Kept>> mKept;
+    QHash<QString, StoreRow> mStores;
 };

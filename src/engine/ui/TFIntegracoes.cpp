@@ -6,6 +6,8 @@
 #include "engine/ui/IntegrationRowsModel.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QHash>
 #include <QMetaObject>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +21,64 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// A grid header whose sections are plain text (field titles, row numbers).
+// Qt measures every section's text again whenever the rows change (up to
+// 200 a header, each shaped anew with a bold font made for it), which was
+// most of a row change of the list; the size a text needs is the same
+// every time, so it is measured once per text and kept until the font or
+// the style changes.
+class IntegrationHeader final : public QHeaderView
+{
+public:
+    IntegrationHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (!model())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const auto known = mSizes.constFind(text);
+        if (known != mSizes.constEnd())
+            return *known;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        // Titles and row numbers are few; a bound all the same.
+        if (mSizes.size() > 4096)
+            mSizes.clear();
+        mSizes.insert(text, size);
+        return size;
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            mSizes.clear();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QHash<QString, QSize> mSizes;
+};
+
+// Both headers of a grid of posted rows.
+// Both headers of a grid of posted rows, set up as a table view's own.
+void useIntegrationHeaders(QTableView *grid)
+{
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        auto *header = new IntegrationHeader(orientation, grid);
+        header->setSectionsClickable(true);
+        header->setHighlightSections(true);
+        if (orientation == Qt::Horizontal)
+            grid->setHorizontalHeader(header);
+        else
+            grid->setVerticalHeader(header);
+    }
+}
+
+} // namespace
 
 TFIntegracoes &TFIntegracoes::instance(SessionState &session)
 {
@@ -73,9 +133,11 @@ TFIntegracoes::TFIntegracoes(SessionState &session) : mSession(session)
     mVertical->setSourceModel(mPosted);
     VerticalGrid = new QTableView(PageControl1);
     VerticalGrid->setObjectName(QStringLiteral("cxDBVerticalGrid1"));
+    useIntegrationHeaders(VerticalGrid);
     VerticalGrid->setModel(mVertical);
     HorizontalGrid = new QTableView(PageControl1);
     HorizontalGrid->setObjectName(QStringLiteral("cxGrid1"));
+    useIntegrationHeaders(HorizontalGrid);
     HorizontalGrid->setModel(mPosted);
     PageControl1->addTab(VerticalGrid, QStringLiteral("Vertical"));
     PageControl1->addTab(HorizontalGrid, QStringLiteral("Horizontal"));
