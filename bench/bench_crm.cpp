@@ -16,6 +16,7 @@
 //   on both connections) run again raw with its rows fetched.
 //
 //   bench_crm [--pg URL] [--pg-only] [--messages N] [--search TEXT]
+//             [--rounds N] [--only import|search|open]
 #include "BenchSupport.h"
 #include "CrmTables.h"
 #include "RawReplay.h"
@@ -203,6 +204,16 @@ std::function<void()> qtImport(const QString &server, const std::vector<QByteArr
     };
 }
 
+// The figures asked for (--only NAME: that one alone) and the rounds of
+// each (--rounds N).
+QString gOnly;
+int gRounds = 5;
+
+bool wanted(const char *figure)
+{
+    return gOnly.isEmpty() || gOnly == QLatin1String(figure);
+}
+
 const int kAccounts = 100000;
 const int kTaskTabs = 10;
 const int kTaskTabRows = 5000;
@@ -317,10 +328,10 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
                                                "('UDF_USUARIO_PROPRIETARIOS_CRM', 'SELECT :P1 AS USUARIO_PROPRIETARIO')"));
     fillAccounts(*session.dados);
     loadUser(session);
-    const int rounds = 5;
+    const int rounds = gRounds;
 
     // Enter in "Nome" to the painted accounts grid.
-    {
+    if (wanted("search")) {
         auto *w = new TFCRM(session, shell);
         w->resize(1000, 700);
         w->show();
@@ -347,7 +358,7 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
             {QStringLiteral("Enter to painted grid"),
              // From the list as the window opens it: empty.
              [w] {
-                 w->GridEntidades->setRows({}, {});
+                 w->GridEntidades->setRows(RowSet(), {});
                  QApplication::processEvents();
              },
              enter},
@@ -364,7 +375,7 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
     }
 
     // The CRM opened with its ten task tabs.
-    {
+    if (wanted("open")) {
         fillTaskTabs(*session.dados, *session.dicionario);
         loadUser(session);
         TFCRM *w = nullptr;
@@ -446,7 +457,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
         {QStringLiteral("GMime + QtSql"), empty, qtImport(server, messages)},
         {QStringLiteral("GMime + C API"), empty, cImport(server, messages)},
     };
-    out << label << " " << count << " messages imported: " << sideBySide(import, interleaved(import, 5),
+    out << label << " " << count << " messages imported: " << sideBySide(import, interleaved(import, gRounds),
                       Baseline::otherStatements(QStringLiteral("GMime parsing the same bytes, then the same three "
                                                                "inserts a message written out")))
         << Qt::endl;
@@ -461,9 +472,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     g_mime_init();
     const QString search = textOption(app.arguments(), QStringLiteral("--search"), QStringLiteral("maria souza"));
+    gOnly = textOption(app.arguments(), QStringLiteral("--only"));
+    gRounds = countOption(app.arguments(), QStringLiteral("--rounds"), 5);
     return onEachBackend(app.arguments(), QStringLiteral("--messages"), 500,
                          [&search](const QString &label, const QString &root, const QString &server, int count) {
-                             measure(label, root, server, count);
-                             measureWindow(label, root, server, search);
+                             if (wanted("import"))
+                                 measure(label, root, server, count);
+                             if (wanted("search") || wanted("open"))
+                                 measureWindow(label, root, server, search);
                          });
 }

@@ -9,7 +9,8 @@
 // - 2,000 reminders of a user listed against the same statement through
 //   the C API.
 //
-//   bench_modules [--pg URL] [--pg-only] [--tasks N]
+//   bench_modules [--pg URL] [--pg-only] [--tasks N] [--rounds N]
+//                 [--only documents|tasks|reminders]
 #include "BenchSupport.h"
 
 #include "common/db/Connection.h"
@@ -105,8 +106,7 @@ std::function<void()> cTasks(const QString &server)
             p.fillRect(685 + int(origin.daysTo(bars[i].first)) * 20, int(36 + i * 18 + 4),
                        int(bars[i].first.daysTo(bars[i].second) + 1) * 20, 10, QColor(0x31, 0x6A, 0xC5));
     };
-    const char *sql = "SELECT TAREFA, SINTESE, PROJETO, INICIO, DEAD_LINE, USUARIO_LOGADO, DATA_HORA FROM TAREFAS "
-                      "WHERE PROJETO = 1 ORDER BY INICIO, TAREFA";
+    const char *sql = "SELECT TAREFA, SINTESE, INICIO, DEAD_LINE FROM TAREFAS WHERE PROJETO = 1 ORDER BY INICIO, TAREFA";
     if (ServerAddress::parse(server).backend() == Backend::Sqlite) {
         sqlite3 *db = rawSqlite(server);
         return [db, sql, paint] {
@@ -116,10 +116,10 @@ std::function<void()> cTasks(const QString &server)
             while (sqlite3_step(st) == SQLITE_ROW) {
                 texts.push_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
                 bars.emplace_back(QDate::fromString(QString::fromLatin1(reinterpret_cast<const char *>(
-                                                                          sqlite3_column_text(st, 3)), 10),
+                                                                          sqlite3_column_text(st, 2)), 10),
                                                     Qt::ISODate),
                                   QDate::fromString(QString::fromLatin1(reinterpret_cast<const char *>(
-                                                                          sqlite3_column_text(st, 4)), 10),
+                                                                          sqlite3_column_text(st, 3)), 10),
                                                     Qt::ISODate));
             }
             sqlite3_finalize(st);
@@ -133,8 +133,8 @@ std::function<void()> cTasks(const QString &server)
         std::vector<QString> texts;
         for (int i = 0; i < PQntuples(r); ++i) {
             texts.push_back(QString::fromUtf8(PQgetvalue(r, i, 1)));
-            bars.emplace_back(QDate::fromString(QString::fromLatin1(PQgetvalue(r, i, 3), 10), Qt::ISODate),
-                              QDate::fromString(QString::fromLatin1(PQgetvalue(r, i, 4), 10), Qt::ISODate));
+            bars.emplace_back(QDate::fromString(QString::fromLatin1(PQgetvalue(r, i, 2), 10), Qt::ISODate),
+                              QDate::fromString(QString::fromLatin1(PQgetvalue(r, i, 3), 10), Qt::ISODate));
         }
         PQclear(r);
         paint(bars);
@@ -165,6 +165,16 @@ std::function<void()> cReminders(const QString &server)
     };
 }
 
+// The figures asked for (--only NAME: that one alone) and the rounds of
+// each (--rounds N).
+QString gOnly;
+int gRounds = 5;
+
+bool wanted(const char *figure)
+{
+    return gOnly.isEmpty() || gOnly == QLatin1String(figure);
+}
+
 void measure(const QString &label, const QString &root, const QString &server, int tasks)
 {
     QTextStream out(stdout);
@@ -192,7 +202,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
                       {{QStringLiteral("D"), QStringLiteral("Lembrete número %1").arg(i)}});
         t.commit();
     }
-    const int rounds = 5;
+    const int rounds = gRounds;
 
     const QByteArray bytes = documentBytes();
     QTemporaryDir files;
@@ -210,9 +220,12 @@ void measure(const QString &label, const QString &root, const QString &server, i
          }},
         {QStringLiteral("C API"), empty, cDocument(server, bytes, folder + QStringLiteral("/c.bin"))},
     };
-    out << label << " document 50 MB: " << sideBySide(documents, interleaved(documents, rounds),
-                                                  Baseline::otherStatements(QStringLiteral(
-                                                      "the same bytes bound and read as one blob, written with QFile"))) << Qt::endl;
+    if (wanted("documents"))
+        out << label << " document 50 MB: "
+            << sideBySide(documents, interleaved(documents, rounds),
+                          Baseline::otherStatements(
+                              QStringLiteral("the same bytes bound and read as one blob, written with QFile")))
+            << Qt::endl;
 
     // The task tab's chart in its scroll area, at a window's size.
     const std::vector<Contender> taskTab = {
@@ -221,26 +234,29 @@ void measure(const QString &label, const QString &root, const QString &server, i
              QScrollArea area;
              area.resize(900, 700);
              auto *chart = new GanttChart(true);
-             for (const TaskRow &t : ProjectService(d, 1).tasks(1))
-                 chart->model().append({t.sintese, t.inicio, t.deadLine, t.tarefa});
+             chart->model().setRows(ProjectService(d, 1).taskChart(1));
              chart->rowsChanged();
              area.setWidget(chart);
              area.grab();
          }},
         {QStringLiteral("C API"), {}, cTasks(server)},
     };
-    out << label << " task tab of " << tasks << " tasks: " << sideBySide(taskTab, interleaved(taskTab, rounds),
-                                                                  Baseline::otherStatements(QStringLiteral(
-                                                                      "the same rows read, the same bars painted on a QImage")))
-        << Qt::endl;
+    if (wanted("tasks"))
+        out << label << " task tab of " << tasks << " tasks: "
+            << sideBySide(taskTab, interleaved(taskTab, rounds),
+                          Baseline::otherStatements(
+                              QStringLiteral("the same rows read, the same bars painted on a QImage")))
+            << Qt::endl;
 
     const std::vector<Contender> reminders = {
         {QStringLiteral("store"), {}, [&] { ReminderStore(d, 7).list(); }},
         {QStringLiteral("C API"), {}, cReminders(server)},
     };
-    out << label << " " << kReminders << " reminders: " << sideBySide(reminders, interleaved(reminders, rounds),
-                                                                     Baseline::sameStatements(QStringLiteral("written out")))
-        << Qt::endl;
+    if (wanted("reminders"))
+        out << label << " " << kReminders << " reminders: "
+            << sideBySide(reminders, interleaved(reminders, rounds),
+                          Baseline::sameStatements(QStringLiteral("written out")))
+            << Qt::endl;
 }
 
 } // namespace
@@ -248,5 +264,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    gOnly = textOption(app.arguments(), QStringLiteral("--only"));
+    gRounds = countOption(app.arguments(), QStringLiteral("--rounds"), 5);
     return onEachBackend(app.arguments(), QStringLiteral("--tasks"), 5000, measure);
 }

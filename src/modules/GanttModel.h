@@ -25,6 +25,7 @@ public:
     const GanttRow &at(int row) const { return mRows.at(row); }
 
     void clear() { mRows.clear(); }
+    void setRows(QList<GanttRow> rows) { mRows = std::move(rows); }
     void append(GanttRow row) { mRows.append(std::move(row)); }
     // `at` is clamped to the rows; returns where the row went.
     int insert(int at, GanttRow row);

@@ -54,6 +54,18 @@ QList<TaskRow> ProjectService::tasks(qint64 projeto)
     return out;
 }
 
+QList<GanttRow> ProjectService::taskChart(qint64 projeto)
+{
+    requireTable(QStringLiteral("TAREFAS"));
+    std::unique_ptr<Cursor> c = mDados.query(QStringLiteral("SELECT TAREFA, SINTESE, INICIO, DEAD_LINE FROM TAREFAS "
+                                                            "WHERE PROJETO = :PROJETO ORDER BY INICIO, TAREFA"),
+                                             {{QStringLiteral("PROJETO"), projeto}});
+    QList<GanttRow> out;
+    while (c->next())
+        out.append({c->value(1).toString(), dateOf(c->value(2)), dateOf(c->value(3)), c->value(0).toLongLong()});
+    return out;
+}
+
 qint64 ProjectService::addTask(qint64 projeto, const QString &sintese, const QDateTime &inicio,
                                const QDateTime &deadLine)
 {

@@ -12,6 +12,8 @@
 //   statement runs on it.
 #pragma once
 
+#include "modules/GanttModel.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -65,6 +67,10 @@ public:
     QList<ProjectRow> projects();
     // By start.
     QList<TaskRow> tasks(qint64 projeto);
+    // The same tasks as the chart's rows (description, start, end, key),
+    // reading only what the chart shows: a project has thousands of tasks
+    // and each column read is a value made per row.
+    QList<GanttRow> taskChart(qint64 projeto);
     // Returns the new TAREFA.
     qint64 addTask(qint64 projeto, const QString &sintese, const QDateTime &inicio, const QDateTime &deadLine);
     // Throws UserError when the task no longer exists.

@@ -351,6 +351,11 @@ public:
         switch (sqlite3_column_type(mStatement, column)) {
         case SQLITE_NULL:
             return {};
+        case SQLITE_INTEGER:
+            // Only a decimal column with places makes more of a whole number.
+            if (kind.kind != ColumnKind::Decimal || kind.scale <= 0)
+                return QVariant::fromValue(static_cast<qlonglong>(sqlite3_column_int64(mStatement, column)));
+            break;
         case SQLITE_FLOAT:
             if (kind.kind == ColumnKind::Decimal)
                 return decimalOf(kind, sqlite3_column_double(mStatement, column));

@@ -23,6 +23,11 @@ CrmGrid::CrmGrid(QWidget *parent) : QTableView(parent), mModel(new CrmRowsModel(
             [this](const QModelIndex &index) { Q_EMIT rowDoubleClicked(index.data(CrmRowsModel::RowRole).toInt()); });
 }
 
+void CrmGrid::setRows(ResultStore rows, QList<CrmRowsModel::Column> columns)
+{
+    mModel->setRows(std::move(rows), std::move(columns));
+}
+
 void CrmGrid::setRows(RowSet rows, QList<CrmRowsModel::Column> columns)
 {
     mModel->setRows(std::move(rows), std::move(columns));

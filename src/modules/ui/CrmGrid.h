@@ -25,8 +25,9 @@ public:
     explicit CrmGrid(QWidget *parent = nullptr);
 
     // Shows `rows` with `columns`; nothing is current until setCurrentRow().
+    void setRows(ResultStore rows, QList<CrmRowsModel::Column> columns);
     void setRows(RowSet rows, QList<CrmRowsModel::Column> columns);
-    const RowSet &rows() const { return mModel->rows(); }
+    const ResultStore &rows() const { return mModel->rows(); }
     int rowCount() const { return mModel->rowCount(); }
     // The current row's index in rows(); -1 when there is none.
     int currentRow() const;

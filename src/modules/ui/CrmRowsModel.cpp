@@ -19,7 +19,7 @@ QColor CrmRowsModel::dictionaryColour(qint64 cor)
     return QColor(int(cor & 0xFF), int((cor >> 8) & 0xFF), int((cor >> 16) & 0xFF));
 }
 
-void CrmRowsModel::setRows(RowSet rows, QList<Column> columns)
+void CrmRowsModel::setRows(ResultStore rows, QList<Column> columns)
 {
     beginResetModel();
     mRows = std::move(rows);
@@ -27,9 +27,14 @@ void CrmRowsModel::setRows(RowSet rows, QList<Column> columns)
     endResetModel();
 }
 
+void CrmRowsModel::setRows(RowSet rows, QList<Column> columns)
+{
+    setRows(ResultStore::ofRows(std::move(rows)), std::move(columns));
+}
+
 int CrmRowsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(mRows.rowCount());
+    return parent.isValid() ? 0 : mRows.rowCount();
 }
 
 int CrmRowsModel::columnCount(const QModelIndex &parent) const

@@ -5,7 +5,9 @@
 //
 // Promises:
 // - The rows are the set given, kept whole and never changed; RowRole
-//   gives a row's index in it, whatever order a view sorts them in.
+//   gives a row's index in it, whatever order a view sorts them in. A
+//   result kept as read (ResultStore) converts only the cells asked for:
+//   a list of thousands of rows makes no value of a cell nobody shows.
 // - ValueRole gives the cell as read (numbers, dates and exact numbers by
 //   value), which sorting compares; DisplayRole its text as the CRM shows
 //   dates ("dd/MM/yyyy", with "HH:mm" when it has a time of day). A column
@@ -15,6 +17,7 @@
 #pragma once
 
 #include "common/db/Cursor.h"
+#include "common/results/ResultStore.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -45,8 +48,9 @@ public:
     // The colour of a dictionary colour number, $00BBGGRR.
     static QColor dictionaryColour(qint64 cor);
 
+    void setRows(ResultStore rows, QList<Column> columns);
     void setRows(RowSet rows, QList<Column> columns);
-    const RowSet &rows() const { return mRows; }
+    const ResultStore &rows() const { return mRows; }
     // -1: none.
     void setColourColumn(int column) { mColourColumn = column; }
 
@@ -58,7 +62,7 @@ public:
 private:
     QVariant cell(const QModelIndex &index) const;
 
-    RowSet mRows;
+    ResultStore mRows;
     QList<Column> mColumns;
     int mColourColumn = -1;
 };

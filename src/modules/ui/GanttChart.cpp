@@ -185,6 +185,9 @@ void GanttChart::paintEvent(QPaintEvent *event)
     // Only the rows the paint needs: a long project has thousands.
     const int first = qMax(0, (dirty.top() - headerHeight()) / rh);
     const int last = qMin(mModel.size() - 1, (dirty.bottom() - headerHeight()) / rh);
+    if (first > last)
+        return;
+    p.setPen(kTextColour);
     for (int row = first; row <= last; ++row) {
         const QRect line = rowRect(row);
         if (row == mCurrent)
@@ -192,25 +195,37 @@ void GanttChart::paintEvent(QPaintEvent *event)
         x = 0;
         for (int c = 0; c < mColumns.size(); ++c) {
             const int w = mColumns[c].second;
-            const QRect cell(x, line.top(), w, rh);
-            p.setPen(kTextColour);
-            p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, cellText(row, c));
-            p.setPen(kLineColour);
-            p.drawLine(cell.topRight(), cell.bottomRight());
+            p.drawText(QRect(x, line.top(), w, rh).adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       cellText(row, c));
             x += w;
         }
-        p.setPen(kLineColour);
-        p.drawLine(0, line.bottom(), right, line.bottom());
-        const int firstDay = qMax(left, left + (dirty.left() - left) / kDayWidth * kDayWidth);
-        for (int d = firstDay; d <= qMin(right, dirty.right() + kDayWidth); d += kDayWidth)
-            p.drawLine(d, line.top(), d, line.bottom());
+    }
+    // The rows' lines as solid rectangles one pixel wide, each column's and
+    // each day's drawn once down all the rows: a line at a time, per row,
+    // was hundreds of calls per paint, and the raster engine draws a line
+    // pixel by pixel where it fills a rectangle row by row. Rows do not
+    // overlap and the text stays inside its cell, so drawing the lines
+    // after the text leaves every pixel as before.
+    const int top = rowRect(first).top();
+    const int height = rowRect(last).bottom() - top + 1;
+    x = 0;
+    for (const auto &column : std::as_const(mColumns)) {
+        x += column.second;
+        p.fillRect(QRect(x - 1, top, 1, height), kLineColour);
+    }
+    for (int row = first; row <= last; ++row)
+        p.fillRect(QRect(0, rowRect(row).bottom(), right + 1, 1), kLineColour);
+    const int firstDay = qMax(left, left + (dirty.left() - left) / kDayWidth * kDayWidth);
+    for (int d = firstDay; d <= qMin(right, dirty.right() + kDayWidth); d += kDayWidth)
+        p.fillRect(QRect(d, top, 1, height), kLineColour);
+    for (int row = first; row <= last; ++row) {
         const QRect bar = barRect(row);
         if (!bar.isEmpty())
             p.fillRect(bar, kScaleColour);
-        if (row == mCurrent) {
-            p.setPen(kFocusColour);
-            p.drawRect(QRect(0, line.top(), left - 1, rh - 1));
-        }
+    }
+    if (mCurrent >= first && mCurrent <= last) {
+        p.setPen(kFocusColour);
+        p.drawRect(QRect(0, rowRect(mCurrent).top(), left - 1, rh - 1));
     }
 }
 

@@ -763,7 +763,15 @@ void TFCRM::readTaskTab(TaskTab &tab)
         vars.formulario = QStringLiteral("CRM");
         vars.login = mSession.user.text(QStringLiteral("LOGIN"));
         runner.setSessionVariables(vars);
-        tab.rows = runner.run(tab.def.sql, tab.params);
+        // As the runner runs them, the last result with columns kept; kept
+        // as the backend gave it, not a value made of every cell.
+        ResultStore last;
+        for (const QString &statement : runner.statementsOf(tab.def.sql)) {
+            std::unique_ptr<Cursor> cursor = mSession.dados->query(statement, tab.params, runner.sessionParams());
+            if (cursor->columnCount() > 0)
+                last = ResultStore::read(*cursor);
+        }
+        tab.rows = std::move(last);
     } catch (const UserError &e) {
         // One faulty tab shows its own failure; the others and the window
         // go on.
@@ -790,7 +798,7 @@ void TFCRM::readTaskTab(TaskTab &tab)
         if (widths[i] > 0)
             tab.grid->setColumnWidth(i, widths[i]);
     }
-    tab.grid->setCurrentRow(tab.rows.isEmpty() ? -1 : 0);
+    tab.grid->setCurrentRow(tab.rows.rowCount() == 0 ? -1 : 0);
 }
 
 void TFCRM::handOverContext(OpenRequest &r) const

@@ -17,6 +17,7 @@
 
 #include "common/db/Cursor.h"
 #include "common/dictionary/AnalysisDef.h"
+#include "common/results/ResultStore.h"
 #include "modules/CrmOpenings.h"
 #include "modules/CrmService.h"
 
@@ -55,7 +56,8 @@ public:
         QWidget *panel = nullptr; // with "Novo" and "Alterar"; null without ACIONAMENTO
         CrmGrid *grid = nullptr; // null without SQL
         QLabel *error = nullptr; // the statement's failure, shown in the tab
-        RowSet rows;
+        // As read: a tab of thousands of rows converts only the cells shown.
+        ResultStore rows;
         SqlParams params; // ENTIDADE and ACAO, as last bound
         bool usesEntidade = false;
         bool usesAcao = false;

@@ -166,12 +166,8 @@ void TFProjetos::openProjectForm(bool edit)
 void TFProjetos::showTasks()
 {
     GanttModel &m = Gantt->model();
-    m.clear();
     const qint64 project = currentProject();
-    if (project > 0) {
-        for (const TaskRow &t : service().tasks(project))
-            m.append({t.sintese, t.inicio, t.deadLine, t.tarefa});
-    }
+    m.setRows(project > 0 ? service().taskChart(project) : QList<GanttRow>());
     Gantt->rowsChanged();
     Gantt->setCurrentRow(m.size() - 1);
 }

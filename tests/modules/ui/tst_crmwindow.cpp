@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
@@ -205,6 +206,7 @@ private Q_SLOTS:
     void companySavedFromTheCrmIsFoundAgain();
     void taskTabs();
     void gridsShowTheStatementsOrderAndSortByValue();
+    void taskTabDatesShowAndSortByValue();
     void newRecordFromATaskTabGetsTheContext();
     void filedMessagesOfTheAccount();
     void messagesImportedFromTheMailbox();
@@ -485,6 +487,45 @@ void TestCrmWindow::gridsShowTheStatementsOrderAndSortByValue()
     QCOMPARE(grid.currentIndex().row(), 1);
     grid.sortByColumn(1, Qt::AscendingOrder);
     QCOMPARE(crmCells(&grid, 0), (QStringList{QStringLiteral("9"), QStringLiteral("100"), QStringLiteral("10")}));
+}
+
+// A task tab keeps its rows as the backend gave them: its dates show as
+// every CRM list shows them and a title sorts them by value, not by text.
+void TestCrmWindow::taskTabDatesShowAndSortByValue()
+{
+    PER_BACKEND(env, mEnvironments);
+    Connection &d = *env->session.dados;
+    Connection &dic = *env->session.dicionario;
+    dic.execute(QStringLiteral("UPDATE CRM_PARAMS SET SQL = 'SELECT ACAO, NOME, FOLLOW_UP FROM ACOES ORDER BY ACAO' "
+                               "WHERE ORDEM = 2"));
+    dic.execute(QStringLiteral("INSERT INTO CRM_CAMPOS (ORDEM, ORDEM_CAMPO, CAMPO, TITULO, TAMANHO) VALUES "
+                               "(2, 1, 'NOME', 'Nome', 30), (2, 2, 'FOLLOW_UP', 'Follow-up', 12)"));
+    const auto restore = qScopeGuard([&dic] {
+        dic.execute(QStringLiteral("UPDATE CRM_PARAMS SET SQL = '' WHERE ORDEM = 2"));
+        dic.execute(QStringLiteral("DELETE FROM CRM_CAMPOS WHERE ORDEM = 2"));
+    });
+    const QList<std::pair<const char *, QDateTime>> actions = {
+        {"Primeira", QDateTime(QDate(2026, 3, 2), QTime(9, 15))},
+        {"Segunda", QDateTime(QDate(2026, 1, 15), QTime(0, 0))},
+        {"Terceira", QDateTime(QDate(2026, 2, 1), QTime(18, 0))}};
+    for (const auto &[nome, quando] : actions)
+        d.execute(QStringLiteral("INSERT INTO ACOES (NOME, STATUS, USUARIO_LOGADO, ENTIDADE, FOLLOW_UP) "
+                                 "VALUES (:N, 'P', 1, 1, :F)"),
+                  {{QStringLiteral("N"), QString::fromLatin1(nome)}, {QStringLiteral("F"), quando}});
+    TFCRM *w = env->open();
+    QCOMPARE(env->reported, QStringList());
+    const TFCRM::TaskTab &tab = w->taskTabs().at(1);
+    QVERIFY(tab.grid);
+    QCOMPARE(crmCells(tab.grid, 0),
+             (QStringList{QStringLiteral("Primeira"), QStringLiteral("Segunda"), QStringLiteral("Terceira")}));
+    QCOMPARE(crmCells(tab.grid, 1), (QStringList{QStringLiteral("02/03/2026 09:15"), QStringLiteral("15/01/2026"),
+                                                 QStringLiteral("01/02/2026 18:00")}));
+    tab.grid->sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(crmCells(tab.grid, 0),
+             (QStringList{QStringLiteral("Segunda"), QStringLiteral("Terceira"), QStringLiteral("Primeira")}));
+    // Still spoken of by its place among the rows read.
+    tab.grid->setCurrentRow(0);
+    QCOMPARE(tab.grid->currentIndex().row(), 2);
 }
 
 void TestCrmWindow::companySavedFromTheCrmIsFoundAgain()
