@@ -45,9 +45,16 @@ public:
         qsizetype capacity = 16;
         while (capacity < expected * 2)
             capacity *= 2;
+        mCount = 0;
+        // A table that is large enough is emptied in place: fresh memory
+        // of some megabytes costs more in page faults than the fill.
+        if (mKeys.size() >= capacity) {
+            std::fill(mKeys.begin(), mKeys.end(), kEmpty);
+            std::fill(mValues.begin(), mValues.end(), -1);
+            return;
+        }
         mKeys = QList<quint64>(capacity, kEmpty);
         mValues = QList<int>(capacity, -1);
-        mCount = 0;
     }
 
     // The value of `key`, or -1.
