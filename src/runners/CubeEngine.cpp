@@ -192,24 +192,22 @@ const CubeAccumulator *CubeEngine::blockData(int block) const
 void CubeEngine::feed(int rowNode, int columnNode, int block)
 {
     bool added = false;
-    const int slot = mSlotIndex.insert(CubeIndex::pair(rowNode, columnNode), int(mSlotRow.size()), added);
+    const int index = mSlotIndex.insert(CubeIndex::pair(rowNode, columnNode), int(mSlots.size()), added);
     if (added) {
-        mSlotRow.append(rowNode);
-        mSlotColumn.append(columnNode);
-        mSlotBlock.append(block);
-        mSlotOwnsBlock.append(false);
+        mSlots.push_back({rowNode, columnNode, block, false});
         return;
     }
     const int measures = mBase.measureCount();
-    if (!mSlotOwnsBlock[slot]) {
+    Slot &slot = mSlots[size_t(index)];
+    if (!slot.ownsBlock) {
         // Its second feed: the block it read so far is another's.
         const qsizetype at = mOwnBlocks.size();
         mOwnBlocks.resize(at + measures);
-        std::copy_n(blockData(mSlotBlock[slot]), measures, mOwnBlocks.data() + at);
-        mSlotBlock[slot] = mBase.cellCount() + int(at / measures);
-        mSlotOwnsBlock[slot] = true;
+        std::copy_n(blockData(slot.block), measures, mOwnBlocks.data() + at);
+        slot.block = mBase.cellCount() + int(at / measures);
+        slot.ownsBlock = true;
     }
-    CubeAccumulator *to = mOwnBlocks.data() + qsizetype(mSlotBlock[slot] - mBase.cellCount()) * measures;
+    CubeAccumulator *to = mOwnBlocks.data() + qsizetype(slot.block - mBase.cellCount()) * measures;
     const CubeAccumulator *from = blockData(block);
     for (int m = 0; m < measures; ++m)
         to[m].merge(from[m]);
@@ -222,15 +220,9 @@ void CubeEngine::rollUp()
     const int cells = mBase.cellCount();
     // The buffers keep their room from one arrangement to the next.
     mSlotIndex.clear(cells);
-    mSlotRow.clear();
-    mSlotColumn.clear();
-    mSlotBlock.clear();
-    mSlotOwnsBlock.clear();
+    mSlots.clear();
     mOwnBlocks.clear();
-    mSlotRow.reserve(cells);
-    mSlotColumn.reserve(cells);
-    mSlotBlock.reserve(cells);
-    mSlotOwnsBlock.reserve(cells);
+    mSlots.reserve(size_t(cells));
     // Every cell sits under a leaf of each axis (a NULL is a member too).
     for (int c = 0; c < cells; ++c)
         feed(rowLeaf[c], columnLeaf[c], c);
@@ -240,23 +232,23 @@ void CubeEngine::rollUp()
     // ancestor pair, and a block read by a parent never changes after.
     for (int axis = 0; axis < 2; ++axis) {
         const QList<Node> &nodes = mAxes[axis].nodes;
-        qsizetype begin = 0;
-        qsizetype end = mSlotRow.size();
+        size_t begin = 0;
+        size_t end = mSlots.size();
         while (begin < end) {
-            for (qsizetype s = begin; s < end; ++s) {
-                const int row = mSlotRow[s];
-                const int column = mSlotColumn[s];
-                const int node = axis == 0 ? row : column;
+            for (size_t s = begin; s < end; ++s) {
+                // A copy: feeding may move the slots.
+                const Slot slot = mSlots[s];
+                const int node = axis == 0 ? slot.row : slot.column;
                 if (node == 0)
                     continue;
                 const int parent = nodes[node].parent;
                 if (axis == 0)
-                    feed(parent, column, mSlotBlock[s]);
+                    feed(parent, slot.column, slot.block);
                 else
-                    feed(row, parent, mSlotBlock[s]);
+                    feed(slot.row, parent, slot.block);
             }
             begin = end;
-            end = mSlotRow.size();
+            end = mSlots.size();
         }
     }
     relayout();
@@ -379,7 +371,7 @@ const CubeAccumulator *CubeEngine::slot(int rowNode, int columnNode) const
     const int at = mSlotIndex.find(CubeIndex::pair(rowNode, columnNode));
     if (at < 0)
         return nullptr;
-    return blockData(mSlotBlock[at]);
+    return blockData(mSlots[size_t(at)].block);
 }
 
 std::optional<Decimal> CubeEngine::value(int rowNode, int columnNode, int measure) const

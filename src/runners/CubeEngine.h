@@ -41,6 +41,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class CubeEngine
 {
@@ -173,11 +174,15 @@ private:
     // and gets a block of its own at its second feed: when the dimensions
     // on the axes tell every cell apart, the finest slots are the base
     // cells themselves, and a move copies only the subtotals.
+    struct Slot
+    {
+        int row = 0;
+        int column = 0;
+        int block = 0;
+        bool ownsBlock = false;
+    };
     CubeIndex::PairMap mSlotIndex;
-    QList<int> mSlotRow;
-    QList<int> mSlotColumn;
-    QList<int> mSlotBlock;
-    QList<bool> mSlotOwnsBlock;
+    std::vector<Slot> mSlots;
     QList<CubeAccumulator> mOwnBlocks;
     QHash<QString, Widths> mWidths;
 };
