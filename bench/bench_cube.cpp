@@ -15,7 +15,9 @@
 // - moving the month to the columns, then expanding everything, each with
 //   its repaint, with the statements sent meanwhile counted.
 //
-//   bench_cube [--pg URL] [--pg-only] [--rows N]
+//   bench_cube [--pg URL] [--pg-only] [--rows N] [--only grain|run|raw|move]
+//
+// --only keeps one figure (the pivot the others start from is still run).
 #include "BenchSupport.h"
 
 #include "common/db/Connection.h"
@@ -32,6 +34,12 @@ using namespace BenchSupport;
 namespace {
 
 const QString kCube = QStringLiteral("BENCH");
+QString gOnly;
+
+bool wanted(const char *figure)
+{
+    return gOnly.isEmpty() || gOnly == QLatin1String(figure);
+}
 
 void writeCube(Connection &dictionary)
 {
@@ -148,7 +156,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
     const int rounds = 5;
 
     // The finest grain the cube asks of the database, as it sends it.
-    {
+    if (wanted("grain")) {
         auto probe = openCube();
         QString last;
         session.dados->setStatementObserver([&](const QString &sql, const SqlParams &) { last = sql; });
@@ -181,52 +189,62 @@ void measure(const QString &label, const QString &root, const QString &server, i
     }
 
     std::unique_ptr<TFExecute_Cube> window;
-    const std::vector<Contender> run = {
-        {QStringLiteral("run to painted pivot"), [&] { window = openCube(); window->grab(); },
-         [&] {
-             window->SpeedButton7Click();
-             window->grab();
-         }},
-        {QStringLiteral("C API shown aggregation"), {}, fetchAllRaw(server, pg ? kShownPg : kShownSqlite)},
-    };
-    out << label << " " << rows << " rows: " << sideBySide(run, interleaved(run, rounds),
-                                                          Baseline::otherStatements(QStringLiteral("the shown aggregation written in SQL, where the cube reads its finest grain"))) << Qt::endl;
+    if (wanted("run")) {
+        const std::vector<Contender> run = {
+            {QStringLiteral("run to painted pivot"), [&] { window = openCube(); window->grab(); },
+             [&] {
+                 window->SpeedButton7Click();
+                 window->grab();
+             }},
+            {QStringLiteral("C API shown aggregation"), {}, fetchAllRaw(server, pg ? kShownPg : kShownSqlite)},
+        };
+        out << label << " " << rows << " rows: " << sideBySide(run, interleaved(run, rounds),
+                                                              Baseline::otherStatements(QStringLiteral("the shown aggregation written in SQL, where the cube reads its finest grain"))) << Qt::endl;
+    }
 
     // The raw-row fallback: what the window reads when it cannot wrap the SQL.
-    RunnerSession &runner = window->session();
-    const CubeDef cube = *AnalysisDictionary(*session.dicionario).cube(kCube);
-    const std::vector<Contender> raw = {
-        {QStringLiteral("raw rows"), {},
-         [&] {
-             CubeQuery::Result r = CubeQuery::fetch(runner, cube, QString::fromLatin1(kRaw), SqlParams(),
-                                                    CubeQuery::Mode::Raw);
-             Q_UNUSED(r);
-         }},
-        {QStringLiteral("C API raw rows"), {}, fetchAllRaw(server, kRaw)},
-    };
-    out << label << " raw-row fallback: " << sideBySide(raw, interleaved(raw, 3), Baseline::sameStatements()) << Qt::endl;
+    if (wanted("raw")) {
+        if (!window) {
+            window = openCube();
+            window->SpeedButton7Click();
+        }
+        RunnerSession &runner = window->session();
+        const CubeDef cube = *AnalysisDictionary(*session.dicionario).cube(kCube);
+        const std::vector<Contender> raw = {
+            {QStringLiteral("raw rows"), {},
+             [&] {
+                 CubeQuery::Result r = CubeQuery::fetch(runner, cube, QString::fromLatin1(kRaw), SqlParams(),
+                                                        CubeQuery::Mode::Raw);
+                 Q_UNUSED(r);
+             }},
+            {QStringLiteral("C API raw rows"), {}, fetchAllRaw(server, kRaw)},
+        };
+        out << label << " raw-row fallback: " << sideBySide(raw, interleaved(raw, 3), Baseline::sameStatements()) << Qt::endl;
+    }
 
     // Moving and expanding on the pivot already built: no statement.
-    std::vector<double> moveMs, expandMs;
-    qint64 sentMeanwhile = 0;
-    for (int r = 0; r < rounds; ++r) {
-        window = openCube();
-        window->SpeedButton7Click();
-        window->grab();
-        const qint64 before = sent;
-        moveMs.push_back(timeMs([&] {
-            window->moveDimension(QStringLiteral("DATA"), CubeEngine::Area::Columns);
+    if (wanted("move")) {
+        std::vector<double> moveMs, expandMs;
+        qint64 sentMeanwhile = 0;
+        for (int r = 0; r < rounds; ++r) {
+            window = openCube();
+            window->SpeedButton7Click();
             window->grab();
-        }));
-        expandMs.push_back(timeMs([&] {
-            window->expandAll();
-            window->grab();
-        }));
-        sentMeanwhile += sent - before;
+            const qint64 before = sent;
+            moveMs.push_back(timeMs([&] {
+                window->moveDimension(QStringLiteral("DATA"), CubeEngine::Area::Columns);
+                window->grab();
+            }));
+            expandMs.push_back(timeMs([&] {
+                window->expandAll();
+                window->grab();
+            }));
+            sentMeanwhile += sent - before;
+        }
+        out << label << " month to the columns " << QString::number(median(moveMs), 'f', 1) << " ms, expand all "
+            << QString::number(median(expandMs), 'f', 1) << " ms (" << window->model().rowCount() << " lines x "
+            << window->model().columnCount() << " columns), statements sent meanwhile: " << sentMeanwhile << Qt::endl;
     }
-    out << label << " month to the columns " << QString::number(median(moveMs), 'f', 1) << " ms, expand all "
-        << QString::number(median(expandMs), 'f', 1) << " ms (" << window->model().rowCount() << " lines x "
-        << window->model().columnCount() << " columns), statements sent meanwhile: " << sentMeanwhile << Qt::endl;
     window.reset();
     session.dados->setStatementObserver({});
 }
@@ -236,5 +254,6 @@ void measure(const QString &label, const QString &root, const QString &server, i
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    gOnly = textOption(app.arguments(), QStringLiteral("--only"));
     return onEachBackend(app.arguments(), QStringLiteral("--rows"), 1000000, measure);
 }

@@ -182,63 +182,73 @@ QList<int> CubeEngine::buildAxis(int axis)
     return leaf;
 }
 
-qsizetype CubeEngine::slotFor(int rowNode, int columnNode, bool &added)
+const CubeAccumulator *CubeEngine::blockData(int block) const
 {
-    const int slot = mSlotIndex.insert(CubeIndex::pair(rowNode, columnNode), int(mSlotRow.size()), added);
+    const int cells = mBase.cellCount();
+    return block < cells ? mBase.accumulators(block)
+                         : mOwnBlocks.constData() + qsizetype(block - cells) * mBase.measureCount();
+}
+
+void CubeEngine::feed(int rowNode, int columnNode, int block)
+{
+    bool added = false;
+    const int index = mSlotIndex.insert(CubeIndex::pair(rowNode, columnNode), int(mSlots.size()), added);
     if (added) {
-        mSlotRow.append(rowNode);
-        mSlotColumn.append(columnNode);
-        mSlots.resize(mSlots.size() + mBase.measureCount());
+        mSlots.push_back({rowNode, columnNode, block, false});
+        return;
     }
-    return qsizetype(slot) * mBase.measureCount();
+    const int measures = mBase.measureCount();
+    Slot &slot = mSlots[size_t(index)];
+    if (!slot.ownsBlock) {
+        // Its second feed: the block it read so far is another's.
+        const qsizetype at = mOwnBlocks.size();
+        mOwnBlocks.resize(at + measures);
+        std::copy_n(blockData(slot.block), measures, mOwnBlocks.data() + at);
+        slot.block = mBase.cellCount() + int(at / measures);
+        slot.ownsBlock = true;
+    }
+    CubeAccumulator *to = mOwnBlocks.data() + qsizetype(slot.block - mBase.cellCount()) * measures;
+    const CubeAccumulator *from = blockData(block);
+    for (int m = 0; m < measures; ++m)
+        to[m].merge(from[m]);
 }
 
 void CubeEngine::rollUp()
 {
     const QList<int> rowLeaf = buildAxis(0);
     const QList<int> columnLeaf = buildAxis(1);
-    const int measures = mBase.measureCount();
     const int cells = mBase.cellCount();
+    // The buffers keep their room from one arrangement to the next.
     mSlotIndex.clear(cells);
-    mSlotRow.clear();
-    mSlotColumn.clear();
     mSlots.clear();
-    mSlotRow.reserve(cells);
-    mSlotColumn.reserve(cells);
-    mSlots.reserve(qsizetype(cells) * measures);
+    mOwnBlocks.clear();
+    mSlots.reserve(size_t(cells));
     // Every cell sits under a leaf of each axis (a NULL is a member too).
-    bool added = false;
-    for (int c = 0; c < cells; ++c) {
-        const qsizetype at = slotFor(rowLeaf[c], columnLeaf[c], added);
-        const CubeAccumulator *from = mBase.accumulators(c);
-        CubeAccumulator *to = mSlots.data() + at;
-        for (int m = 0; m < measures; ++m)
-            to[m].merge(from[m]);
-    }
+    for (int c = 0; c < cells; ++c)
+        feed(rowLeaf[c], columnLeaf[c], c);
     // Then up each axis a depth at a time, rows first: the slots of one
     // depth are whole before they feed their parents', so each slot is
     // merged once into its parent's instead of each cell into every
-    // ancestor pair.
+    // ancestor pair, and a block read by a parent never changes after.
     for (int axis = 0; axis < 2; ++axis) {
         const QList<Node> &nodes = mAxes[axis].nodes;
-        qsizetype begin = 0;
-        qsizetype end = mSlotRow.size();
+        size_t begin = 0;
+        size_t end = mSlots.size();
         while (begin < end) {
-            for (qsizetype s = begin; s < end; ++s) {
-                const int row = mSlotRow[s];
-                const int column = mSlotColumn[s];
-                const int node = axis == 0 ? row : column;
+            for (size_t s = begin; s < end; ++s) {
+                // A copy: feeding may move the slots.
+                const Slot slot = mSlots[s];
+                const int node = axis == 0 ? slot.row : slot.column;
                 if (node == 0)
                     continue;
                 const int parent = nodes[node].parent;
-                const qsizetype at = axis == 0 ? slotFor(parent, column, added) : slotFor(row, parent, added);
-                const CubeAccumulator *from = mSlots.constData() + s * measures;
-                CubeAccumulator *to = mSlots.data() + at;
-                for (int m = 0; m < measures; ++m)
-                    to[m].merge(from[m]);
+                if (axis == 0)
+                    feed(parent, slot.column, slot.block);
+                else
+                    feed(slot.row, parent, slot.block);
             }
             begin = end;
-            end = mSlotRow.size();
+            end = mSlots.size();
         }
     }
     relayout();
@@ -361,7 +371,7 @@ const CubeAccumulator *CubeEngine::slot(int rowNode, int columnNode) const
     const int at = mSlotIndex.find(CubeIndex::pair(rowNode, columnNode));
     if (at < 0)
         return nullptr;
-    return mSlots.constData() + qsizetype(at) * mBase.measureCount();
+    return blockData(mSlots[size_t(at)].block);
 }
 
 std::optional<Decimal> CubeEngine::value(int rowNode, int columnNode, int measure) const

@@ -41,6 +41,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class CubeEngine
 {
@@ -147,8 +148,10 @@ private:
     void rollUp();
     // The leaf node of every base cell on `axis`, the axis's tree built.
     QList<int> buildAxis(int axis);
-    // The slot of (row node, column node), made empty when new.
-    qsizetype slotFor(int rowNode, int columnNode, bool &added);
+    // Feeds the accumulators of `block` into the slot of (row node,
+    // column node), made when new.
+    void feed(int rowNode, int columnNode, int block);
+    const CubeAccumulator *blockData(int block) const;
     void relayout();
     void flatten(Axis axis, int node, QList<Line> &out) const;
     QString pathKey(Axis axis, int node) const;
@@ -163,11 +166,23 @@ private:
     std::array<QSet<QString>, 2> mExpanded;
     std::array<QList<Line>, 2> mLines;
     QList<DataColumn> mColumns;
-    // Every (row node, column node) with cells under it: its accumulators,
-    // a measure's each, at slot x measures.
+    // Every (row node, column node) with cells under it and the block of
+    // accumulators (a measure's each) that holds its totals. Blocks below
+    // the base's cell count are the base cells' own; the others are in
+    // mOwnBlocks. A slot fed by one block only (a leaf pair holding one
+    // cell, a parent with one child) reads that block instead of a copy,
+    // and gets a block of its own at its second feed: when the dimensions
+    // on the axes tell every cell apart, the finest slots are the base
+    // cells themselves, and a move copies only the subtotals.
+    struct Slot
+    {
+        int row = 0;
+        int column = 0;
+        int block = 0;
+        bool ownsBlock = false;
+    };
     CubeIndex::PairMap mSlotIndex;
-    QList<int> mSlotRow;
-    QList<int> mSlotColumn;
-    QList<CubeAccumulator> mSlots;
+    std::vector<Slot> mSlots;
+    QList<CubeAccumulator> mOwnBlocks;
     QHash<QString, Widths> mWidths;
 };

@@ -4,10 +4,10 @@
 // a general hash of byte arrays or strings costs an allocation each.
 #pragma once
 
-#include <QList>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <vector>
 
 namespace CubeIndex {
 
@@ -37,29 +37,36 @@ inline quint64 ofTuple(const int *ids, int n)
 }
 
 // Pairs of non-negative ints (packed by `pair`) to non-negative values.
+// A key and its value share an entry, so a lookup reads one cache line.
 class PairMap
 {
 public:
     void clear(qsizetype expected = 0)
     {
-        qsizetype capacity = 16;
-        while (capacity < expected * 2)
+        size_t capacity = 16;
+        while (capacity < size_t(expected) * 2)
             capacity *= 2;
-        mKeys = QList<quint64>(capacity, kEmpty);
-        mValues = QList<int>(capacity, -1);
         mCount = 0;
+        // A table that is large enough is emptied in place: fresh memory
+        // of some megabytes costs more in page faults than the fill.
+        if (mEntries.size() >= capacity) {
+            std::fill(mEntries.begin(), mEntries.end(), Entry{});
+            return;
+        }
+        mEntries.assign(capacity, Entry{});
     }
 
     // The value of `key`, or -1.
     int find(quint64 key) const
     {
-        if (mKeys.isEmpty())
+        if (mEntries.empty())
             return -1;
-        const quint64 mask = quint64(mKeys.size() - 1);
+        const quint64 mask = quint64(mEntries.size() - 1);
         for (quint64 at = mix(key) & mask;; at = (at + 1) & mask) {
-            if (mKeys[at] == key)
-                return mValues[at];
-            if (mKeys[at] == kEmpty)
+            const Entry &e = mEntries[at];
+            if (e.key == key)
+                return e.value;
+            if (e.key == kEmpty)
                 return -1;
         }
     }
@@ -67,44 +74,47 @@ public:
     // The value of `key`; when absent it becomes `value` and `added` is set.
     int insert(quint64 key, int value, bool &added)
     {
-        if ((mCount + 1) * 2 > mKeys.size())
+        if ((mCount + 1) * 2 > mEntries.size())
             grow();
-        const quint64 mask = quint64(mKeys.size() - 1);
+        const quint64 mask = quint64(mEntries.size() - 1);
         quint64 at = mix(key) & mask;
-        while (mKeys[at] != kEmpty) {
-            if (mKeys[at] == key) {
+        while (mEntries[at].key != kEmpty) {
+            if (mEntries[at].key == key) {
                 added = false;
-                return mValues[at];
+                return mEntries[at].value;
             }
             at = (at + 1) & mask;
         }
-        mKeys[at] = key;
-        mValues[at] = value;
+        mEntries[at] = {key, value};
         ++mCount;
         added = true;
         return value;
     }
 
-    qsizetype size() const { return mCount; }
+    qsizetype size() const { return qsizetype(mCount); }
 
 private:
     static constexpr quint64 kEmpty = ~quint64(0);
+    struct Entry
+    {
+        quint64 key = kEmpty;
+        int value = -1;
+    };
 
     void grow()
     {
-        const QList<quint64> keys = std::move(mKeys);
-        const QList<int> values = std::move(mValues);
-        clear(std::max<qsizetype>(8, keys.size()));
+        const std::vector<Entry> entries = std::move(mEntries);
+        mEntries.clear();
+        clear(std::max<qsizetype>(8, qsizetype(entries.size())));
         bool added = false;
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            if (keys[i] != kEmpty)
-                insert(keys[i], values[i], added);
+        for (const Entry &e : entries) {
+            if (e.key != kEmpty)
+                insert(e.key, e.value, added);
         }
     }
 
-    QList<quint64> mKeys;
-    QList<int> mValues;
-    qsizetype mCount = 0;
+    std::vector<Entry> mEntries;
+    size_t mCount = 0;
 };
 
 } // namespace CubeIndex

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void formulas_data();
     void formulas();
     void views();
+    void movesKeepTheBaseCells();
     void layoutTables();
 
 private:
@@ -457,6 +458,74 @@ void TestCubeEngine::views()
     QCOMPARE(e.fields(CubeEngine::Axis::Rows), (QStringList{"A", "R", "L"}));
     QCOMPARE(e.fields(CubeEngine::Axis::Columns), QStringList());
     QCOMPARE(at(e, {QStringLiteral("2023"), QString(), QString()}, 0), QStringLiteral("45"));
+}
+
+void TestCubeEngine::movesKeepTheBaseCells()
+{
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("sqlite"))
+        QSKIP("sem banco de dados");
+    // A sum and a minimum; S has one store and 2024 one of N's sales, so
+    // some totals have one cell under them and others several.
+    CubeDef def;
+    def.measures = {measureDef(QStringLiteral("V"), 1), measureDef(QStringLiteral("M"), 2)};
+    const QString n = QStringLiteral("N");
+    const QString s = QStringLiteral("S");
+    const CubeBase base = handBase({QStringLiteral("R"), QStringLiteral("L"), QStringLiteral("A")},
+                                   {QStringLiteral("V"), QStringLiteral("M")},
+                                   {{n, QStringLiteral("A1"), 2023, 10, 10},
+                                    {n, QStringLiteral("A1"), 2024, 30, 30},
+                                    {n, QStringLiteral("A2"), 2023, 5, 5},
+                                    {s, QStringLiteral("B1"), 2024, 7, 7}});
+    CubeEngine e(def, base);
+    const QStringList y2023{QStringLiteral("2023")};
+    const QStringList y2024{QStringLiteral("2024")};
+    const QStringList total{QStringLiteral("Total Geral")};
+    struct Case
+    {
+        QStringList row;
+        QStringList column;
+        QString sum;
+        QString min;
+    };
+    // Every dimension on an axis: each cell is a line and a column of its own.
+    const QList<Case> spread = {
+        {{n, QStringLiteral("A1")}, y2023, "10", "10"},
+        {{n, QStringLiteral("A2")}, y2023, "5", "5"},
+        {{n, QStringLiteral("A2")}, y2024, "", ""},
+        {{QStringLiteral("Total N"), {}}, y2023, "15", "5"},
+        {{QStringLiteral("Total N"), {}}, total, "45", "5"},
+        {{s, QStringLiteral("B1")}, y2024, "7", "7"},
+        {{QStringLiteral("Total S"), {}}, y2024, "7", "7"},
+        {{QStringLiteral("Total S"), {}}, total, "7", "7"},
+        {{QStringLiteral("Total Geral"), {}}, y2024, "37", "7"},
+        {{QStringLiteral("Total Geral"), {}}, total, "52", "5"},
+    };
+    // The year alone: the cells of a year merged, the others idle.
+    const QList<Case> years = {
+        {y2023, total, "15", "5"},
+        {y2024, total, "37", "7"},
+        {total, total, "52", "5"},
+    };
+    const auto check = [&](const QList<Case> &cases) {
+        for (const Case &c : cases) {
+            QCOMPARE(at(e, c.row, 0, CubeEngine::Value, c.column), c.sum);
+            QCOMPARE(at(e, c.row, 1, CubeEngine::Value, c.column), c.min);
+        }
+    };
+    e.setFields({QStringLiteral("R"), QStringLiteral("L")}, {QStringLiteral("A")});
+    e.expandAll();
+    check(spread);
+    e.setFields({QStringLiteral("A")}, {});
+    check(years);
+    // Back where it started: the merges above left the cells as they were.
+    e.setFields({QStringLiteral("R"), QStringLiteral("L")}, {});
+    e.moveDimension(QStringLiteral("A"), CubeEngine::Area::Columns);
+    e.expandAll();
+    check(spread);
+    e.moveDimension(QStringLiteral("A"), CubeEngine::Area::Rows, 0);
+    e.setFields({QStringLiteral("A")}, {});
+    check(years);
 }
 
 void TestCubeEngine::layoutTables()
