@@ -16,18 +16,30 @@ QString Outbox::write(Connection &connection, const OutboxEntry &entry)
     if (!connection.inTransaction())
         throw UserError(QStringLiteral("A Fila de Envios Só Recebe Registros Dentro de uma Transação..."));
     const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SqlParams params{{QStringLiteral("TIPO"), entry.kind},
+                     {QStringLiteral("DESTINO"), entry.destination},
+                     {QStringLiteral("FORMULARIO"), entry.origin.form},
+                     {QStringLiteral("TABELA"), entry.origin.table},
+                     {QStringLiteral("CHAVE"), entry.origin.key},
+                     {QStringLiteral("IDENTIFICADOR"), identifier},
+                     {QStringLiteral("CONTEUDO"), QString::fromUtf8(entry.content)},
+                     {QStringLiteral("SITUACAO"), kPending}};
+    if (entry.heldBy.isEmpty()) {
+        connection.execute(
+            QStringLiteral("INSERT INTO FILA_ENVIOS (TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, "
+                           "REG_MASTER_ORIGEM, IDENTIFICADOR, CONTEUDO, TENTATIVAS, SITUACAO) "
+                           "VALUES (:TIPO, :DESTINO, :FORMULARIO, :TABELA, :CHAVE, :IDENTIFICADOR, :CONTEUDO, 0, :SITUACAO)"),
+            params);
+        return identifier;
+    }
+    params.set(QStringLiteral("DONO"), entry.heldBy);
+    params.set(QStringLiteral("ATE"), entry.heldUntil);
     connection.execute(
         QStringLiteral("INSERT INTO FILA_ENVIOS (TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, "
-                       "IDENTIFICADOR, CONTEUDO, TENTATIVAS, SITUACAO) "
-                       "VALUES (:TIPO, :DESTINO, :FORMULARIO, :TABELA, :CHAVE, :IDENTIFICADOR, :CONTEUDO, 0, :SITUACAO)"),
-        {{QStringLiteral("TIPO"), entry.kind},
-         {QStringLiteral("DESTINO"), entry.destination},
-         {QStringLiteral("FORMULARIO"), entry.origin.form},
-         {QStringLiteral("TABELA"), entry.origin.table},
-         {QStringLiteral("CHAVE"), entry.origin.key},
-         {QStringLiteral("IDENTIFICADOR"), identifier},
-         {QStringLiteral("CONTEUDO"), QString::fromUtf8(entry.content)},
-         {QStringLiteral("SITUACAO"), kPending}});
+                       "IDENTIFICADOR, CONTEUDO, TENTATIVAS, SITUACAO, RESERVADO_POR, RESERVADO_ATE) "
+                       "VALUES (:TIPO, :DESTINO, :FORMULARIO, :TABELA, :CHAVE, :IDENTIFICADOR, :CONTEUDO, 0, :SITUACAO, "
+                       ":DONO, :ATE)"),
+        params);
     return identifier;
 }
 

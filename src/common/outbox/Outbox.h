@@ -16,6 +16,7 @@
 #include "common/db/Connection.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,10 @@ struct OutboxEntry
     OutboxOrigin origin;
     // JSON text the kind's sender reads.
     QByteArray content;
+    // A row written already claimed (RESERVADO_POR, RESERVADO_ATE): the
+    // writer finishes it itself unless the hold lapses first.
+    QString heldBy = {};
+    QDateTime heldUntil = {};
 };
 
 // One row as the drainer hands it to a sender.

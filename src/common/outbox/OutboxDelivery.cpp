@@ -4,8 +4,11 @@
 #include "common/Errors.h"
 #include "common/db/ServerClock.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
+
+#include <chrono>
 
 namespace {
 
@@ -13,6 +16,10 @@ constexpr int kFirstPauseSeconds = 60;
 constexpr int kLongestPauseSeconds = 3600;
 // Rows read per pass: a long queue goes in several passes.
 constexpr int kRowsPerPass = 200;
+// Rows named in one statement: read by their identifiers, or marked sent.
+constexpr qsizetype kIdentifiersPerRead = 50;
+// Rows of an ordered destination claimed in one statement.
+constexpr qsizetype kRowsClaimedTogether = 20;
 
 qint64 wholeOf(const QVariant &value)
 {
@@ -79,6 +86,12 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
     QList<Attempt> attempts;
     if (mSenders.isEmpty())
         return attempts;
+    for (const auto &sender : std::as_const(mSenders))
+        sender->passBegins();
+    const auto ended = qScopeGuard([this] {
+        for (const auto &sender : std::as_const(mSenders))
+            sender->passEnded();
+    });
     ServerClock clock;
     const QDateTime now = clock.now(data);
     QList<OutboxRow> due;
@@ -93,32 +106,186 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
         for (qsizetype i = 0; i < rows.rowCount(); ++i)
             due << rowOf(rows, i);
     } else {
+        // Read together, a few at a time rather than one by one: a save
+        // hands over a row per file or command, and each read is a round
+        // trip. They keep the order they were asked for in.
+        QHash<QString, OutboxRow> found;
+        for (qsizetype first = 0; first < only.size(); first += kIdentifiersPerRead) {
+            const qsizetype count = std::min<qsizetype>(kIdentifiersPerRead, only.size() - first);
+            SqlParams params;
+            params.reserve(count + 1);
+            QStringList names;
+            for (qsizetype i = 0; i < count; ++i) {
+                const QString name = QStringLiteral("I%1").arg(i + 1);
+                names << QLatin1Char(':') + name;
+                params.addNormal(name, only.at(first + i));
+            }
+            params.addNormal(QStringLiteral("PENDENTE"), Outbox::kPending);
+            const RowSet rows = data.select(columns + QStringLiteral("WHERE IDENTIFICADOR IN (") +
+                                                names.join(QStringLiteral(", ")) +
+                                                QStringLiteral(") AND SITUACAO = :PENDENTE"),
+                                            params);
+            for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+                OutboxRow row = rowOf(rows, i);
+                found.insert(row.identifier, std::move(row));
+            }
+        }
         for (const QString &identifier : only) {
-            const RowSet one = data.select(columns + QStringLiteral("WHERE IDENTIFICADOR = :I AND SITUACAO = :PENDENTE"),
-                                           {{QStringLiteral("I"), identifier},
-                                            {QStringLiteral("PENDENTE"), Outbox::kPending}});
-            if (one.rowCount() > 0)
-                due << rowOf(one, 0);
+            if (const auto it = found.constFind(identifier); it != found.constEnd())
+                due << *it;
         }
     }
     if (!only.isEmpty())
         due = withOlderInOrder(data, due);
-    for (const OutboxRow &row : due) {
+    // Rows of an ordered destination claimed with an earlier row of theirs,
+    // and when: each is sent in its turn, or given back.
+    QHash<qint64, std::chrono::steady_clock::time_point> ahead;
+    QList<qint64> sentLater;
+    for (qsizetype i = 0; i < due.size(); ++i) {
+        const OutboxRow &row = due.at(i);
         if (stopping && stopping())
             break;
         const auto sender = mSenders.value(row.kind);
         if (!sender)
             continue;
-        if (!claim(data, row, *sender, now)) {
+        bool claimed = false;
+        if (const auto held = ahead.constFind(row.id); held != ahead.constEnd()) {
+            // Long held while those before it were sent: its claim is taken
+            // again, so that it never lapses while the row is out.
+            claimed = std::chrono::steady_clock::now() - *held < std::chrono::seconds(mLeaseSeconds / 3);
+            ahead.erase(held);
+            if (!claimed)
+                giveBack(data, row);
+        }
+        if (!claimed)
+            claimed = sender->newestOnly() ? claim(data, row, *sender, now) : claimTogether(data, due, i, *sender, now, &ahead);
+        if (!claimed) {
             if (sender->newestOnly() && supersede(data, row, now))
                 attempts << Attempt{row.identifier, row.kind, row.destination,
                                     OutboxResult::closed(QStringLiteral("Substituído por um Envio Mais Novo")),
                                     row.attempts + 1};
             continue;
         }
-        attempts << attempt(data, row, *sender, now);
+        // Neither ordered nor replacing one another, a kind's rows take their
+        // marks together at the end of the pass: the claim holds them till
+        // then, and a mark lost with the program costs only a second send.
+        const bool plain = !sender->inOrder() && !sender->newestOnly();
+        attempts << attempt(data, row, *sender, now, plain ? &sentLater : nullptr);
+        // A row that did not go holds back the rest of its ordered
+        // destination.
+        if (sender->inOrder() && attempts.back().result.outcome != OutboxResult::Outcome::Delivered && !ahead.isEmpty()) {
+            for (qsizetype j = i + 1; j < due.size(); ++j) {
+                const OutboxRow &later = due.at(j);
+                if (later.kind == row.kind && later.destination == row.destination && ahead.remove(later.id))
+                    giveBack(data, later);
+            }
+        }
     }
+    // The pass stopped before them.
+    for (const OutboxRow &row : std::as_const(due)) {
+        if (ahead.remove(row.id))
+            giveBack(data, row);
+    }
+    markSent(data, sentLater);
     return attempts;
+}
+
+void OutboxDelivery::markSent(Connection &data, const QList<qint64> &ids)
+{
+    for (qsizetype first = 0; first < ids.size(); first += kIdentifiersPerRead) {
+        const qsizetype count = std::min<qsizetype>(kIdentifiersPerRead, ids.size() - first);
+        SqlParams params;
+        params.reserve(count + 2);
+        params.addNormal(QStringLiteral("SITUACAO"), Outbox::kSent);
+        params.addNormal(QStringLiteral("DONO"), mOwner);
+        QStringList names;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("E%1").arg(i + 1);
+            names << QLatin1Char(':') + name;
+            params.addNormal(name, ids.at(first + i));
+        }
+        mark(data,
+             QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, RESERVADO_ATE = NULL WHERE RESERVADO_POR = :DONO "
+                            "AND ENVIO IN (") +
+                 names.join(QStringLiteral(", ")) + QStringLiteral(")"),
+             params);
+    }
+}
+
+bool OutboxDelivery::claimTogether(Connection &data, const QList<OutboxRow> &due, qsizetype from, OutboxSender &sender,
+                                   const QDateTime &now, QHash<qint64, std::chrono::steady_clock::time_point> *ahead)
+{
+    // The next rows of the same kind in this pass (of the same destination,
+    // for an ordered one) are claimed with this one: each row would
+    // otherwise cost a claim of its own besides its send and its mark.
+    const OutboxRow &row = due.at(from);
+    QList<qint64> run{row.id};
+    for (qsizetype j = from + 1; j < due.size() && run.size() < kRowsClaimedTogether; ++j) {
+        const OutboxRow &later = due.at(j);
+        if (later.kind == row.kind && (!sender.inOrder() || later.destination == row.destination)
+            && !ahead->contains(later.id))
+            run << later.id;
+    }
+    if (run.size() == 1)
+        return claim(data, row, sender, now);
+    SqlParams params;
+    QStringList names;
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        const QString name = QStringLiteral("E%1").arg(i + 1);
+        names << QLatin1Char(':') + name;
+        params.addNormal(name, run.at(i));
+    }
+    const QString list = names.join(QStringLiteral(", "));
+    params.set(QStringLiteral("DONO"), mOwner);
+    params.set(QStringLiteral("ATE"), now.addSecs(mLeaseSeconds));
+    params.set(QStringLiteral("AGORA"), now);
+    params.set(QStringLiteral("PENDENTE"), Outbox::kPending);
+    if (sender.inOrder()) {
+        params.set(QStringLiteral("TIPO"), row.kind);
+        params.set(QStringLiteral("DESTINO"), row.destination);
+        params.set(QStringLiteral("ULTIMO"), run.back());
+    }
+    // All of them or none: every row pending and free, and for an ordered
+    // destination no other row of it pending before the last of them (one
+    // held elsewhere, or one waiting out its pause, keeps its place).
+    const QString inOrder =
+        sender.inOrder()
+            ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM FILA_ENVIOS O WHERE O.TIPO = :TIPO AND O.DESTINO = :DESTINO "
+                             "AND O.SITUACAO = :PENDENTE AND O.ENVIO < :ULTIMO AND O.ENVIO NOT IN (") +
+                  list + QStringLiteral("))")
+            : QString();
+    try {
+        Transaction t(data);
+        const qint64 changed = data.execute(
+            QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_POR = :DONO, RESERVADO_ATE = :ATE, TENTATIVAS = TENTATIVAS + 1 "
+                           "WHERE ENVIO IN (") +
+                list + QStringLiteral(") AND SITUACAO = :PENDENTE AND ") + kLeaseFree + inOrder,
+            params);
+        if (changed == run.size()) {
+            t.commit();
+            const auto at = std::chrono::steady_clock::now();
+            for (qsizetype i = 1; i < run.size(); ++i)
+                ahead->insert(run.at(i), at);
+            return true;
+        }
+    } catch (const DatabaseError &e) {
+        // Busy elsewhere: the rows wait for the next pass.
+        if (e.kind() == DbErrorKind::Busy)
+            return false;
+        throw;
+    }
+    return claim(data, row, sender, now);
+}
+
+void OutboxDelivery::giveBack(Connection &data, const OutboxRow &row)
+{
+    // As it was before this pass claimed it: free, its attempts uncounted.
+    SqlParams params = originParams(row);
+    params.set(QStringLiteral("DONO"), mOwner);
+    mark(data,
+         QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_ATE = NULL, TENTATIVAS = TENTATIVAS - 1 "
+                        "WHERE ENVIO = :ENVIO AND RESERVADO_POR = :DONO AND SITUACAO = :PENDENTE"),
+         params);
 }
 
 QList<OutboxRow> OutboxDelivery::withOlderInOrder(Connection &data, const QList<OutboxRow> &rows)
@@ -226,7 +393,7 @@ void OutboxDelivery::mark(Connection &data, const QString &sql, const SqlParams 
 }
 
 OutboxDelivery::Attempt OutboxDelivery::attempt(Connection &data, const OutboxRow &claimed, OutboxSender &sender,
-                                                const QDateTime &now)
+                                                const QDateTime &now, QList<qint64> *sentLater)
 {
     OutboxRow row = claimed;
     row.attempts += 1;
@@ -244,11 +411,15 @@ OutboxDelivery::Attempt OutboxDelivery::attempt(Connection &data, const OutboxRo
 
     switch (result.result.outcome) {
     case OutboxResult::Outcome::Delivered:
-        params.set(QStringLiteral("SITUACAO"), Outbox::kSent);
-        mark(data,
-             QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, RESERVADO_ATE = NULL "
-                            "WHERE ENVIO = :ENVIO AND RESERVADO_POR = :DONO"),
-             params);
+        if (sentLater) {
+            sentLater->append(row.id);
+        } else {
+            params.set(QStringLiteral("SITUACAO"), Outbox::kSent);
+            mark(data,
+                 QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, RESERVADO_ATE = NULL "
+                                "WHERE ENVIO = :ENVIO AND RESERVADO_POR = :DONO"),
+                 params);
+        }
         if (row.attempts > 1 && message)
             message(QStringLiteral("Envio %1 para %2 Efetuado na Tentativa %3").arg(row.kind, row.destination).arg(row.attempts));
         break;

@@ -17,6 +17,14 @@
 // - For a sender that keeps order, a row is not claimed while an older
 //   row of its kind and destination is pending, and the rows a commit asks
 //   for go after those older ones.
+// - Rows of a sender that does not send the newest only are claimed
+//   several at a time, all or none, with the next rows of their kind (and
+//   destination, when ordered) in the pass, and sent in turn; those a
+//   failure of their ordered destination holds back, or the pass does not
+//   reach, are given back as they were (free, their attempts uncounted),
+//   and one held a third of the lease is claimed again before it goes.
+//   Those neither ordered nor newest-only are marked sent together when
+//   the pass ends (their claim holds them meanwhile).
 // - Each attempt counts in TENTATIVAS; a retry keeps its reason in
 //   ULTIMO_ERRO and waits one minute, doubling up to an hour; a row of a
 //   kind no sender is registered for stays pending untouched.
@@ -29,6 +37,7 @@
 
 #include <QHash>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -70,11 +79,21 @@ public:
 private:
     QList<OutboxRow> withOlderInOrder(Connection &data, const QList<OutboxRow> &rows);
     bool claim(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now);
+    // claim() for the row `from` of `due` with the next rows of its kind
+    // (and destination, when its sender keeps order) in `due`, which go to
+    // `ahead`; not for a sender that sends the newest only.
+    bool claimTogether(Connection &data, const QList<OutboxRow> &due, qsizetype from, OutboxSender &sender,
+                       const QDateTime &now, QHash<qint64, std::chrono::steady_clock::time_point> *ahead);
+    // Undoes the claim of a row this pass claimed and did not send.
+    void giveBack(Connection &data, const OutboxRow &row);
     // Closes `row` as superseded when a newer row of its place exists and
     // no one holds it; false otherwise.
     bool supersede(Connection &data, const OutboxRow &row, const QDateTime &now);
     void mark(Connection &data, const QString &sql, const SqlParams &params);
-    Attempt attempt(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now);
+    // A row delivered is marked at once, or added to `sentLater` when given.
+    Attempt attempt(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now,
+                    QList<qint64> *sentLater = nullptr);
+    void markSent(Connection &data, const QList<qint64> &ids);
 
     QString mOwner;
     int mLeaseSeconds = 300;

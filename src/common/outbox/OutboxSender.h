@@ -37,4 +37,11 @@ public:
     // Whether rows of a destination go strictly in the order they were
     // written: a row waits while an older one of its destination is pending.
     virtual bool inOrder() const { return false; }
+    // A pass begins: what the sender keeps for one pass (an address read
+    // once for all its rows of a destination) is read anew. On the pass's
+    // thread.
+    virtual void passBegins() {}
+    // The pass is over, whether it ended well or threw: what the sender put
+    // off until then is done. On the pass's thread; never throws.
+    virtual void passEnded() {}
 };

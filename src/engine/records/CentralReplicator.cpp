@@ -29,6 +29,9 @@ namespace {
 
 // How long the saving session holds its row before the drainer may take it.
 constexpr int kHoldSeconds = 300;
+// Values bound in one insert of several rows: far below the servers' limits,
+// so that a long detail goes in a few statements, each a round trip.
+constexpr int kValuesPerInsert = 2000;
 const QString kBadReplicationName = QStringLiteral("Nome Inválido na Replicação: \"%1\"...");
 
 QStringList upperColumns(const RowSet &rows)
@@ -56,22 +59,36 @@ void insertRows(Connection &central, const QString &table, const QStringList &ce
     }
     if (columns.isEmpty())
         return;
-    QStringList names;
+    QList<int> from;
     for (const QString &c : columns)
-        names << QLatin1Char(':') + c;
+        from << int(localColumns.indexOf(c));
     // The master keeps its key even where the central key is an identity
     // column that always generates.
     const QString overriding = keepKey && central.backend() == Backend::Postgres
                                    ? QStringLiteral(" OVERRIDING SYSTEM VALUE")
                                    : QString();
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4)")
-                               .arg(table, columns.join(QStringLiteral(", ")), overriding,
-                                    names.join(QStringLiteral(", ")));
-    for (qsizetype i = 0; i < local.rowCount(); ++i) {
+    const QString head = QStringLiteral("INSERT INTO %1 (%2)%3 VALUES ")
+                             .arg(table, columns.join(QStringLiteral(", ")), overriding);
+    // Rows go several to a statement: a round trip to the central server
+    // (over the internet, often) costs far more than the server's work on
+    // a row. Values stay bound, named in the order they are set.
+    const qsizetype perInsert = std::max<qsizetype>(1, kValuesPerInsert / columns.size());
+    for (qsizetype first = 0; first < local.rowCount(); first += perInsert) {
+        const qsizetype count = std::min(perInsert, local.rowCount() - first);
+        QString text = head;
         SqlParams params;
-        for (const QString &c : columns)
-            params.set(c, local.value(i, int(localColumns.indexOf(c))));
-        central.execute(insert, params);
+        params.reserve(count * columns.size());
+        int number = 0;
+        for (qsizetype i = first; i < first + count; ++i) {
+            text += i == first ? QStringLiteral("(") : QStringLiteral(", (");
+            for (qsizetype c = 0; c < from.size(); ++c) {
+                const QString name = QStringLiteral("V%1").arg(++number);
+                text += (c == 0 ? QStringLiteral(":") : QStringLiteral(", :")) + name;
+                params.addNormal(name, local.value(i, from.at(c)));
+            }
+            text += QLatin1Char(')');
+        }
+        central.execute(text, params);
     }
 }
 
@@ -213,15 +230,12 @@ void CentralReplicator::replicate()
     try {
         const ReplicatedRecord r = record();
         Connection &local = form.connection();
-        const QString identifier = Outbox::write(
-            local, {kReplicationKind, QString(), {form.formNumId(), form.model().masterTableNumId(), r.key}, r.toJson()});
         // Held by this session while the save finishes: the drainer waits.
-        ServerClock clock;
-        local.execute(QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_POR = :DONO, RESERVADO_ATE = :ATE "
-                                     "WHERE IDENTIFICADOR = :I"),
-                      {{QStringLiteral("DONO"), mOps.session().dataApplicationName()},
-                       {QStringLiteral("ATE"), clock.now(local).addSecs(kHoldSeconds)},
-                       {QStringLiteral("I"), identifier}});
+        OutboxEntry entry{kReplicationKind, QString(), {form.formNumId(), form.model().masterTableNumId(), r.key},
+                          r.toJson()};
+        entry.heldBy = mOps.session().dataApplicationName();
+        entry.heldUntil = mClock.now(local).addSecs(kHoldSeconds);
+        const QString identifier = Outbox::write(local, entry);
         copy(local, *central, *mOps.session().dicionario, r, identifier,
              [&prompts](const QString &text) { prompts.showProgress(text); });
         mIdentifier = identifier;

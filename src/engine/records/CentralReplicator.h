@@ -24,6 +24,7 @@
 // - Not two-phase commit: a prepared transaction would wait on a person.
 #pragma once
 
+#include "common/db/ServerClock.h"
 #include "common/outbox/OutboxSender.h"
 
 #include <QJsonObject>
@@ -95,6 +96,8 @@ private:
     RecordOperations &mOps;
     Connection *mCentral = nullptr;
     QString mIdentifier;
+    // The hold's time, on the local server's clock.
+    ServerClock mClock;
 };
 
 // Finishes the central copies whose commit did not answer: on the drainer's

@@ -8,12 +8,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 const QString NfeRobotCall::kUnreachableLine =
     QStringLiteral("O Registro Foi Gravado e os Comandos Serão Reenviados Automaticamente.");
@@ -23,6 +27,8 @@ namespace {
 constexpr size_t kMaxHeaderBytes = 16000;
 constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
 const QString kAnswerFile = QStringLiteral("ultimo_retorno.xml");
+// How long an answer may wait for the next one within a pass.
+constexpr auto kAnswerPause = std::chrono::seconds(1);
 
 struct RobotTransfer
 {
@@ -62,8 +68,31 @@ NfeRobotCall::NfeRobotCall(const QString &address, int port, Settings settings)
 
 NfeRobotCall::~NfeRobotCall()
 {
+    writeWaitingAnswer();
     if (mCurl)
         libCurl().curl_easy_cleanup(static_cast<CURL *>(mCurl));
+    if (mHeaders)
+        libCurl().curl_slist_free_all(static_cast<curl_slist *>(mHeaders));
+}
+
+void NfeRobotCall::passBegins()
+{
+    const std::lock_guard lock(mMutex);
+    mChecked.clear();
+}
+
+void NfeRobotCall::passEnded()
+{
+    writeWaitingAnswer();
+}
+
+void NfeRobotCall::writeWaitingAnswer()
+{
+    if (!mWaitingAnswer)
+        return;
+    const QByteArray answer = *std::exchange(mWaitingAnswer, std::nullopt);
+    mAnswerWrittenAt = std::chrono::steady_clock::now();
+    writeAnswer(answer);
 }
 
 QString NfeRobotCall::address() const
@@ -129,6 +158,22 @@ void NfeRobotCall::pointTo(const QString &address, int port)
 
 void NfeRobotCall::checkAddress(Connection &data, const QString &company)
 {
+    std::optional<Target> checked;
+    {
+        const std::lock_guard lock(mMutex);
+        if (const auto it = mChecked.constFind(company); it != mChecked.constEnd())
+            checked = *it;
+    }
+    if (checked) {
+        pointTo(checked->address, checked->port);
+        return;
+    }
+    // Whatever the reads below decide (or the client's own address, when
+    // they fail) holds for the company's later commands of this pass.
+    const auto remember = [this, &company] {
+        const std::lock_guard lock(mMutex);
+        mChecked.insert(company, {mAddress, mPort});
+    };
     const auto read = [](const RowSet &rows, QString *address, int *port) {
         if (rows.rowCount() == 0)
             return false;
@@ -144,7 +189,7 @@ void NfeRobotCall::checkAddress(Connection &data, const QString &company)
     } catch (const UserError &) {
     }
     if (company.isEmpty())
-        return;
+        return remember();
     try {
         bool number = false;
         const qint64 code = company.toLongLong(&number);
@@ -155,6 +200,7 @@ void NfeRobotCall::checkAddress(Connection &data, const QString &company)
             pointTo(address, port);
     } catch (const UserError &) {
     }
+    remember();
 }
 
 NfeRobotCall::Outcome NfeRobotCall::post(const QString &command, QByteArray *answer, QString *reason)
@@ -162,10 +208,13 @@ NfeRobotCall::Outcome NfeRobotCall::post(const QString &command, QByteArray *ans
     const LibCurl &api = libCurl();
     QString address;
     int port = 0;
+    bool fresh = false;
     {
         const std::lock_guard lock(mMutex);
-        if (!mCurl)
+        if (!mCurl) {
             mCurl = api.curl_easy_init();
+            fresh = true;
+        }
         address = mAddress;
         port = mPort;
     }
@@ -174,39 +223,49 @@ NfeRobotCall::Outcome NfeRobotCall::post(const QString &command, QByteArray *ans
         *reason = QStringLiteral("libcurl");
         return Outcome::NotConnected;
     }
+    if (!mHeaders) {
+        const QByteArray keyHeader = QByteArray("RobotSecureKey: ") + mSettings.secureKey.toUtf8();
+        curl_slist *headers = api.curl_slist_append(nullptr, keyHeader.constData());
+        mHeaders = api.curl_slist_append(headers, "Expect:");
+    }
+    // What stays the same from command to command is set once per handle.
+    if (fresh) {
+        api.curl_easy_setopt(c, CURLOPT_POST, 1L);
+        api.curl_easy_setopt(c, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(mHeaders));
+        api.curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(mSettings.connectTimeoutMs));
+        api.curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
+                             long(mSettings.connectTimeoutMs + mSettings.answerTimeoutSeconds * 1000));
+        api.curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        api.curl_easy_setopt(c, CURLOPT_PROXY, "");
+        api.curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        api.curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, robotHeaderArrived);
+        api.curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, robotBodyArrived);
+    }
     // An address that is no host name or IP address never reaches the URL.
     static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.\\-]*$"));
     if (!hostName.match(address).hasMatch()) {
         *reason = unreachableMessage(address, port);
         return Outcome::NotConnected;
     }
-    const QByteArray url = QStringLiteral("http://%1:%2/TEST").arg(address).arg(port).toLatin1();
+    if (mUrl.isEmpty() || address != mUrlAddress || port != mUrlPort) {
+        mUrl = QStringLiteral("http://%1:%2/TEST").arg(address).arg(port).toLatin1();
+        mUrlAddress = address;
+        mUrlPort = port;
+    }
     const QByteArray registro = command.toUtf8();
     char *escaped = api.curl_easy_escape(c, registro.constData(), int(registro.size()));
     const QByteArray fields = QByteArray("FUNCAO=NFE&REGISTRO=") + escaped;
     api.curl_free(escaped);
-    const QByteArray keyHeader = QByteArray("RobotSecureKey: ") + mSettings.secureKey.toUtf8();
-    curl_slist *headers = api.curl_slist_append(nullptr, keyHeader.constData());
-    headers = api.curl_slist_append(headers, "Expect:");
 
     RobotTransfer transfer;
-    api.curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    api.curl_easy_setopt(c, CURLOPT_POST, 1L);
+    api.curl_easy_setopt(c, CURLOPT_URL, mUrl.constData());
     api.curl_easy_setopt(c, CURLOPT_POSTFIELDS, fields.constData());
     api.curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(fields.size()));
-    api.curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    api.curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(mSettings.connectTimeoutMs));
-    api.curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(mSettings.connectTimeoutMs + mSettings.answerTimeoutSeconds * 1000));
-    api.curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    api.curl_easy_setopt(c, CURLOPT_PROXY, "");
-    api.curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    api.curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, robotHeaderArrived);
     api.curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-    api.curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, robotBodyArrived);
     api.curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     const CURLcode result = api.curl_easy_perform(c);
-    api.curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    api.curl_slist_free_all(headers);
+    // The body lives no longer than this call.
+    api.curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
 
     long status = 0;
     api.curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -268,7 +327,9 @@ OutboxResult NfeRobotCall::send(const OutboxRow &row, Connection &data)
     }
     if (outcome != Outcome::Answered)
         return OutboxResult::retry(reason);
-    writeAnswer(answer);
+    mWaitingAnswer = answer;
+    if (std::chrono::steady_clock::now() - mAnswerWrittenAt >= kAnswerPause)
+        writeWaitingAnswer();
     return OutboxResult::delivered();
 }
 
@@ -281,24 +342,49 @@ void NfeRobotCall::writeAnswer(const QByteArray &answer)
     };
     if (mSettings.answerFolder.isEmpty())
         return;
-    if (!QDir().mkpath(mSettings.answerFolder))
-        return fail(mSettings.answerFolder);
+    const auto makeFolder = [this] { return QDir().mkpath(mSettings.answerFolder); };
+    if (mAnswerPath.isEmpty()) {
+        if (!makeFolder())
+            return fail(mSettings.answerFolder);
+        static std::atomic<int> clients{0};
+        mAnswerPath = QFile::encodeName(QDir(mSettings.answerFolder).filePath(kAnswerFile));
+        mAnswerTemporary = mAnswerPath + '.' + QByteArray::number(qint64(::getpid())) + '.'
+                           + QByteArray::number(++clients);
+    }
     // Written whole under a name of its own and renamed over the last one:
     // a reader sees the old answer or the new. It is not synced to the disk,
     // which would cost every command more than its post: the file only
     // shows the last answer, and the command's state is the outbox row's.
-    const QDir folder(mSettings.answerFolder);
-    QTemporaryFile file(folder.filePath(kAnswerFile + QStringLiteral(".XXXXXX")));
-    file.setAutoRemove(true);
-    if (!file.open())
-        return fail(file.errorString());
-    const QByteArray line = answer + "\r\n";
-    if (file.write(line) != line.size() || !file.flush())
-        return fail(file.errorString());
-    // rename(2) replaces the answer in one step, which QFile::rename does not.
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(folder.filePath(kAnswerFile)).constData())
-        != 0)
+    const auto open = [this] {
+        return ::open(mAnswerTemporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    };
+    int fd = open();
+    // The folder went away since the last answer: made again.
+    if (fd < 0 && errno == ENOENT && makeFolder())
+        fd = open();
+    if (fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    file.setAutoRemove(false);
+    const QByteArray line = answer + "\r\n";
+    qsizetype written = 0;
+    errno = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const int writeError = written < line.size() ? (errno != 0 ? errno : EIO) : 0;
+    if (::close(fd) != 0 || writeError != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(writeError != 0 ? writeError : errno));
+        ::unlink(mAnswerTemporary.constData());
+        return fail(why);
+    }
+    // rename(2) replaces the answer in one step, which QFile::rename does not.
+    if (std::rename(mAnswerTemporary.constData(), mAnswerPath.constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(mAnswerTemporary.constData());
+        return fail(why);
+    }
 }

@@ -10,10 +10,11 @@
 // body is the answer.
 //
 // Promises:
-// - Before each command the address is checked: PARAMETROS, then the
-//   company's row of EMPRESAS_USUARIAS when its NFE_IP is set (failures
-//   ignored); the connection is dropped only when address or port changed.
-//   An empty port is 222.
+// - The address is checked once per pass for each company, before its
+//   first command (as the save's own call checks it once for its
+//   commands): PARAMETROS, then the company's row of EMPRESAS_USUARIAS when
+//   its NFE_IP is set (failures ignored); the connection is dropped only
+//   when address or port changed. An empty port is 222.
 // - Up to 5 connection attempts 1000 ms apart; still not connected, the row
 //   stays pending with the robot's unreachable message as its reason.
 //   A connection lost after the request was sent is posted again at most
@@ -23,17 +24,24 @@
 //   The answer is written as one line to "ultimo_retorno.xml" in the
 //   session's own folder, replacing the last one at once; a folder that
 //   cannot be written costs a line in the message log, not the delivery.
-//   Nothing in an answer chooses a path.
+//   Nothing in an answer chooses a path. The file only ever holds the
+//   last answer, so answers that come less than a second after the last
+//   write are written as the newest of them a second after it or when the
+//   pass ends, whichever is first: replacing the file costs more than a
+//   post (the file system writes the new one out before the rename).
 // - The key goes in the header only: never in a log line or a message.
 #pragma once
 
 #include "common/outbox/OutboxDelivery.h"
 
+#include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class NfeRobotCall final : public OutboxSender
 {
@@ -58,6 +66,8 @@ public:
 
     OutboxResult send(const OutboxRow &row, Connection &data) override;
     bool inOrder() const override { return true; }
+    void passBegins() override;
+    void passEnded() override;
 
     // A line for the message log (any thread).
     std::function<void(const QString &line)> message;
@@ -82,11 +92,32 @@ private:
     void pointTo(const QString &address, int port);
     Outcome post(const QString &command, QByteArray *answer, QString *reason);
     void writeAnswer(const QByteArray &answer);
+    void writeWaitingAnswer();
+
+    struct Target
+    {
+        QString address;
+        int port = kDefaultPort;
+    };
 
     Settings mSettings;
     mutable std::mutex mMutex;
     QString mAddress;
     int mPort = kDefaultPort;
-    // The easy handle keeps its connection between commands.
+    // Where each company's commands went in this pass (its address read).
+    QHash<QString, Target> mChecked;
+    // The easy handle keeps its connection between commands; the request
+    // headers and the URL are made again only when what they hold changes.
     void *mCurl = nullptr;
+    void *mHeaders = nullptr;
+    QByteArray mUrl;
+    QString mUrlAddress;
+    int mUrlPort = 0;
+    // The answer is written under this name first, then renamed over the
+    // last answer: a name of this client's own, so two never share it.
+    QByteArray mAnswerTemporary;
+    QByteArray mAnswerPath;
+    // The newest answer not yet written, and when the file was last written.
+    std::optional<QByteArray> mWaitingAnswer;
+    std::chrono::steady_clock::time_point mAnswerWrittenAt;
 };
