@@ -2,12 +2,15 @@
 // without and with a regular-expression highlighter, side by side: opening
 // a generated SQL text with its first paint, then jumping to its end (which
 // styles the whole text), and one key typed in the middle of the text with
-// its repaint, on 5,000 and 60,000 lines. Medians of 7 interleaved rounds,
+// its repaint, on 5,000 and 60,000 lines; the key also on QScintilla as it
+// ships, the floor under the editor. Medians of 7 interleaved rounds,
 // the ratio against the plain editor.
 
 #include "BenchSupport.h"
 
+#include "common/dataset/Dataset.h"
 #include "engine/ui/QsciHeaders.h"
+#include "engine/ui/RecordBinder.h"
 #include "engine/ui/SqlEditor.h"
 
 #include <QApplication>
@@ -77,10 +80,21 @@ QString generatedSql(int lines)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The designers' memos are bound to their record: a key typed there is
+    // also written into the record's field.
+    QTemporaryDir home;
+    std::unique_ptr<Connection> data =
+        BenchSupport::openData(Installation::install(home.filePath(QStringLiteral("home"))).server);
+    data->execute(QStringLiteral("CREATE TABLE BENCH_RULES (ID INTEGER NOT NULL PRIMARY KEY, SQL_ROTINA %1)")
+                      .arg(data->dialect().columnType(ColumnType::LongText)));
     const BenchSupport::Baseline againstPlain =
         BenchSupport::Baseline::notTheCApi(QStringLiteral("Qt's plain editor with the same text"));
     for (const int lines : {5000, 60000}) {
         const QString text = generatedSql(lines);
+        data->execute(QStringLiteral("DELETE FROM BENCH_RULES"));
+        data->execute(QStringLiteral("INSERT INTO BENCH_RULES (ID, SQL_ROTINA) VALUES (1, :T)"), {{QStringLiteral("T"), text}});
+        std::unique_ptr<Dataset> rules;
+        std::unique_ptr<RecordBinder> binder;
         std::unique_ptr<QWidget> shown;
         auto open = [&](auto make) {
             return [&, make] {
@@ -144,21 +158,54 @@ int main(int argc, char **argv)
             QApplication::sendEvent(target, &release);
         };
         SqlEditor *sqlEditor = nullptr;
+        QsciScintilla *bareScintilla = nullptr;
         QPlainTextEdit *plainEditor = nullptr;
+        // An SqlEditor with the text, shown and painted with the caret in
+        // the middle; bound to the record's field when `bound`.
+        const auto openSqlEditor = [&](bool bound) {
+            binder.reset();
+            sqlEditor = new SqlEditor;
+            shown.reset(sqlEditor);
+            if (bound) {
+                rules = std::make_unique<Dataset>(*data, QStringLiteral("BENCH_RULES"));
+                rules->addField({QStringLiteral("ID"), FieldKind::Number});
+                rules->addField({QStringLiteral("SQL_ROTINA"), FieldKind::Memo});
+                rules->open();
+                binder = std::make_unique<RecordBinder>(*rules);
+                binder->bind(sqlEditor, QStringLiteral("SQL_ROTINA"));
+            } else {
+                sqlEditor->setPlainText(text);
+            }
+            shown->resize(900, 700);
+            shown->show();
+            sqlEditor->scintilla()->setCursorPosition(lines / 2, 10);
+            sqlEditor->scintilla()->ensureCursorVisible();
+            shown->grab();
+        };
+        const auto typeIntoSqlEditor = [&] {
+            typeX(sqlEditor->scintilla());
+            shown->grab();
+        };
         std::vector<BenchSupport::Contender> typing{
-            {QStringLiteral("SqlEditor"),
+            {QStringLiteral("SqlEditor"), [&] { openSqlEditor(false); }, typeIntoSqlEditor},
+            {QStringLiteral("SqlEditor bound to its record"), [&] { openSqlEditor(true); }, typeIntoSqlEditor},
+            // QScintilla as it ships, its SQL lexer and nothing of ours: the
+            // floor the editor stands on.
+            {QStringLiteral("QsciScintilla as shipped"),
              [&] {
-                 sqlEditor = new SqlEditor;
-                 shown.reset(sqlEditor);
-                 sqlEditor->setPlainText(text);
+                 bareScintilla = new QsciScintilla;
+                 shown.reset(bareScintilla);
+                 bareScintilla->setUtf8(true);
+                 bareScintilla->setLexer(new QsciLexerSQL(bareScintilla));
+                 bareScintilla->setText(text);
                  shown->resize(900, 700);
                  shown->show();
-                 sqlEditor->scintilla()->setCursorPosition(lines / 2, 10);
-                 sqlEditor->scintilla()->ensureCursorVisible();
+                 bareScintilla->setCursorPosition(lines / 2, 10);
+                 bareScintilla->ensureCursorVisible();
                  shown->grab();
              },
              [&] {
-                 typeX(sqlEditor->scintilla());
+                 typeX(bareScintilla);
                  shown->grab();
              }},
             {QStringLiteral("QPlainTextEdit"),
@@ -182,6 +229,8 @@ int main(int argc, char **argv)
         std::printf("%d lines, a key typed in the middle and the repaint: %s\n", lines,
                     qPrintable(BenchSupport::sideBySide(typing, typeMs, againstPlain)));
         shown.reset();
+        binder.reset();
+        rules.reset();
     }
     return 0;
 }

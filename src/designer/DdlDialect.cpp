@@ -107,14 +107,12 @@ public:
 
     // The mark is the connection's, so a statement that writes fails whatever
     // transaction it is in.
-    void beginReadOnly(Connection &connection) const override
+    void markReader(Connection &connection) const override
     {
         connection.execute(QStringLiteral("PRAGMA query_only = 1"));
     }
-    void endReadOnly(Connection &connection) const override
-    {
-        connection.execute(QStringLiteral("PRAGMA query_only = 0"));
-    }
+    void beginRead(Connection &) const override {}
+    void endRead(Connection &) const override {}
 
 private:
     // Only an INTEGER PRIMARY KEY numbers itself; other numbered columns are
@@ -221,7 +219,8 @@ public:
 
     // The mark lasts one transaction: ending it rolls back, so nothing the
     // statement might have done stays.
-    void beginReadOnly(Connection &connection) const override
+    void markReader(Connection &) const override {}
+    void beginRead(Connection &connection) const override
     {
         connection.begin();
         try {
@@ -231,7 +230,7 @@ public:
             throw;
         }
     }
-    void endReadOnly(Connection &connection) const override { connection.rollback(); }
+    void endRead(Connection &connection) const override { connection.rollback(); }
 
 private:
     // An identity must be a whole-number type on PostgreSQL, and a BIGINT

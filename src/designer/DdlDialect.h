@@ -93,11 +93,15 @@ public:
     // rows of (object, column), upper-cased, by object name and then in the
     // columns' order.
     virtual QString objectColumnsQuery() const = 0;
-    // Makes the connection refuse writes until endReadOnly(); begin opens
-    // a transaction where the server keeps the mark per transaction, so the
-    // caller must not be in one.
-    virtual void beginReadOnly(Connection &connection) const = 0;
-    virtual void endReadOnly(Connection &connection) const = 0;
+    // A connection kept for reading alone refuses writes: markReader()
+    // once when it is opened, then beginRead() and endRead() around each
+    // read. SQLite marks the connection for good (setting the mark makes
+    // SQLite prepare every statement of the connection anew, so it is not
+    // set per read); PostgreSQL marks each read's transaction, which
+    // beginRead() opens and endRead() rolls back.
+    virtual void markReader(Connection &connection) const = 0;
+    virtual void beginRead(Connection &connection) const = 0;
+    virtual void endRead(Connection &connection) const = 0;
 
 protected:
     explicit DdlDialect(const SqlDialect &sql) : mSql(sql) {}

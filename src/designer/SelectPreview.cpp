@@ -56,11 +56,11 @@ void SelectPreview::open(const QString &text)
         else
             params.set(name, QVariant());
     }
-    const DdlDialect &ddl = DdlDialect::forBackend(mData.backend());
-    ddl.beginReadOnly(mData);
-    mReadOnly = true;
+    Connection &read = reader();
+    DdlDialect::forBackend(read.backend()).beginRead(read);
+    mReading = true;
     try {
-        mCursor = mData.query(statement, params);
+        mCursor = read.query(statement, params);
         mColumns = mCursor->columnNames();
         mAtEnd = false;
     } catch (...) {
@@ -89,16 +89,28 @@ QList<QVariantList> SelectPreview::fetch(int count)
     return rows;
 }
 
+Connection &SelectPreview::reader()
+{
+    if (!mReader) {
+        // Opened once: a mark set and cleared per statement on the data
+        // connection made SQLite prepare every statement of the session anew.
+        std::unique_ptr<Connection> reader = mData.clone();
+        DdlDialect::forBackend(reader->backend()).markReader(*reader);
+        mReader = std::move(reader);
+    }
+    return *mReader;
+}
+
 void SelectPreview::close()
 {
     mCursor.reset();
     mAtEnd = true;
-    if (!mReadOnly)
+    if (!mReading)
         return;
-    mReadOnly = false;
+    mReading = false;
     try {
-        DdlDialect::forBackend(mData.backend()).endReadOnly(mData);
+        DdlDialect::forBackend(mReader->backend()).endRead(*mReader);
     } catch (const UserError &e) {
-        qWarning("could not end the preview's read-only mark: %s", qPrintable(e.message()));
+        qWarning("could not end the preview's read-only transaction: %s", qPrintable(e.message()));
     }
 }

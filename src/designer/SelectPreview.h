@@ -6,10 +6,13 @@
 // - Only one statement runs, and only a SELECT (or a WITH that ends in
 //   one): a text of several statements, or one that is not a query, is
 //   refused with a message before anything reaches the server.
-// - The connection refuses writes from before the statement runs until the
-//   preview is closed (PostgreSQL: a read-only transaction of its own,
-//   rolled back; SQLite: the connection's query-only mark, always cleared),
-//   so a preview never changes data, whatever the statement calls.
+// - The statement runs on a session of the preview's own, opened with the
+//   first statement and kept until the preview is destroyed, which refuses
+//   every write (SQLite: the connection's query-only mark, set once;
+//   PostgreSQL: a read-only transaction per statement, rolled back), so a
+//   preview never changes data, whatever the statement calls. Between
+//   statements that session holds no transaction and no lock; the data
+//   connection is never marked.
 // - Every ":NAME" is bound NULL; the session variables get the session's
 //   values. Nothing is pasted into the text.
 // - A statement the server refuses throws its DatabaseError and leaves
@@ -37,7 +40,7 @@ public:
     // Up to `count` more rows; fewer at the end.
     QList<QVariantList> fetch(int count);
     bool atEnd() const { return mAtEnd; }
-    // Ends the statement and the read-only mark; quiet.
+    // Ends the statement (and PostgreSQL's read-only transaction); quiet.
     void close();
 
     static QString emptyMessage();
@@ -46,10 +49,13 @@ public:
     static QString inTransactionMessage();
 
 private:
+    Connection &reader();
+
     Connection &mData;
     StatementRunner mRunner;
+    std::unique_ptr<Connection> mReader;
     std::unique_ptr<Cursor> mCursor;
     QStringList mColumns;
-    bool mReadOnly = false;
+    bool mReading = false;
     bool mAtEnd = true;
 };

@@ -263,7 +263,9 @@ void TestSqlAssistant::previewRunsOneSelectReadOnly_data()
 }
 
 // The preview shows rows only of one SELECT; anything else is a message, no
-// window, nothing changed, and the data connection writes again after.
+// window, nothing changed, and the data connection writes again after. A
+// second preview from the same window (its reading session kept) does the
+// same.
 void TestSqlAssistant::previewRunsOneSelectReadOnly()
 {
     QFETCH(QString, statement);
@@ -271,23 +273,26 @@ void TestSqlAssistant::previewRunsOneSelectReadOnly()
     QFETCH(QString, message);
     ENV(env);
     QStringList shown;
-    bool viewShown = false;
+    int viewsShown = 0;
     env.withAssistant(statement, [&](TFSQLAux *a) {
-        const PreviewAnswer answer([&](TFSQLView *v) {
-            viewShown = true;
-            for (int r = 0; r < v->DBGrid1->model()->rowCount(); ++r)
-                shown << v->DBGrid1->model()->index(r, 0).data().toString();
-            v->accept();
-        });
-        a->BtnVisualizar->click();
+        for (int run = 0; run < 2; ++run) {
+            const PreviewAnswer answer([&](TFSQLView *v) {
+                ++viewsShown;
+                for (int r = 0; r < v->DBGrid1->model()->rowCount(); ++r)
+                    shown << v->DBGrid1->model()->index(r, 0).data().toString();
+                v->accept();
+            });
+            a->BtnVisualizar->click();
+        }
     });
-    QCOMPARE(viewShown, !rows.isEmpty());
-    QCOMPARE(shown, rows);
+    QCOMPARE(viewsShown, rows.isEmpty() ? 0 : 2);
+    QCOMPARE(shown, rows + rows);
     if (message == QLatin1String("*")) {
-        QCOMPARE(env.reported.size(), 1);
+        QCOMPARE(env.reported.size(), 2);
         QVERIFY(!env.reported.first().isEmpty());
+        QCOMPARE(env.reported.last(), env.reported.first());
     } else {
-        QCOMPARE(env.reported, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(env.reported, message.isEmpty() ? QStringList() : (QStringList{message, message}));
     }
     QCOMPARE(env.orders(), qint64(2));
     QVERIFY(!env.session.dados->inTransaction());

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -98,6 +99,8 @@ TFSQLAux::TFSQLAux(Connection &data, const SessionVariables &variables, QWidget 
     build();
     loadCatalogue();
 }
+
+TFSQLAux::~TFSQLAux() = default;
 
 void TFSQLAux::build()
 {
@@ -427,11 +430,13 @@ void TFSQLAux::preview()
 {
     readMemo();
     ErrorReporter::guarded([this] {
-        SelectPreview statement(mData, mVariables);
-        statement.open(Memo1->toPlainText());
+        if (!mPreview)
+            mPreview = std::make_unique<SelectPreview>(mData, mVariables);
+        mPreview->open(Memo1->toPlainText());
+        const auto closed = qScopeGuard([this] { mPreview->close(); });
         if (!FSQLView)
             FSQLView = new TFSQLView(this);
-        FSQLView->showRows(statement);
+        FSQLView->showRows(*mPreview);
         FSQLView->exec();
         FSQLView->clear();
     });

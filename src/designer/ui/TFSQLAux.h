@@ -15,7 +15,8 @@
 //   when the window is made.
 // - The preview runs Memo1's text through SelectPreview (one SELECT,
 //   read-only, parameters empty); a refusal or the server's error is
-//   reported and no preview window shows.
+//   reported and no preview window shows. The preview's own session is
+//   opened with the first preview and kept with the window.
 // - Writes nothing to the dictionary.
 #pragma once
 
@@ -26,6 +27,8 @@
 #include <QHash>
 #include <QPointF>
 
+#include <memory>
+
 class Connection;
 class QCheckBox;
 class QGraphicsView;
@@ -35,6 +38,7 @@ class QPushButton;
 class QTableWidget;
 class QTreeWidget;
 class SelectDiagram;
+class SelectPreview;
 class SqlEditor;
 class TFSQLView;
 
@@ -44,6 +48,7 @@ class TFSQLAux final : public QDialog
 
 public:
     TFSQLAux(Connection &data, const SessionVariables &variables, QWidget *parent = nullptr);
+    ~TFSQLAux() override;
 
     Connection &connection() const { return mData; }
     const SelectModel &model() const { return mModel; }
@@ -101,6 +106,7 @@ private:
 
     Connection &mData;
     SessionVariables mVariables;
+    std::unique_ptr<SelectPreview> mPreview;
     SelectModel mModel;
     bool mDrawable = true;
     bool mFilling = false;

@@ -32,24 +32,29 @@ void RecordBinder::bind(QLineEdit *edit, const QString &field)
     show(mBindings.last());
 }
 
-void RecordBinder::bind(QPlainTextEdit *memo, const QString &field)
+template <typename Memo>
+void RecordBinder::bindMemo(Memo *memo, const QString &field)
 {
-    mBindings.append({memo, field});
-    connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, field] {
-        if (!mShowing)
-            write(memo, field, memo->toPlainText());
+    const qsizetype at = mBindings.size();
+    mBindings.append({memo, field, memo->toPlainText()});
+    connect(memo, &Memo::textChanged, this, [this, memo, field, at] {
+        if (mShowing)
+            return;
+        const QString text = memo->toPlainText();
+        mBindings[at].memoText = text;
+        write(memo, field, text);
     });
     show(mBindings.last());
 }
 
+void RecordBinder::bind(QPlainTextEdit *memo, const QString &field)
+{
+    bindMemo(memo, field);
+}
+
 void RecordBinder::bind(SqlEditor *memo, const QString &field)
 {
-    mBindings.append({memo, field});
-    connect(memo, &SqlEditor::textChanged, this, [this, memo, field] {
-        if (!mShowing)
-            write(memo, field, memo->toPlainText());
-    });
-    show(mBindings.last());
+    bindMemo(memo, field);
 }
 
 void RecordBinder::bind(QCheckBox *check, const QString &field)
@@ -63,11 +68,11 @@ void RecordBinder::bind(QCheckBox *check, const QString &field)
 
 void RecordBinder::refresh()
 {
-    for (const Binding &b : std::as_const(mBindings))
+    for (Binding &b : mBindings)
         show(b);
 }
 
-void RecordBinder::show(const Binding &b)
+void RecordBinder::show(Binding &b)
 {
     if (!b.widget)
         return;
@@ -83,11 +88,15 @@ void RecordBinder::show(const Binding &b)
         if (!(edit->hasFocus() && edit->isModified()))
             edit->setText(text);
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(b.widget)) {
-        if (memo->toPlainText() != text)
+        if (b.memoText != text) {
             memo->setPlainText(text);
+            b.memoText = memo->toPlainText();
+        }
     } else if (auto *editor = qobject_cast<SqlEditor *>(b.widget)) {
-        if (editor->toPlainText() != text)
+        if (b.memoText != text) {
             editor->setPlainText(text);
+            b.memoText = editor->toPlainText();
+        }
     } else if (auto *check = qobject_cast<QCheckBox *>(b.widget)) {
         check->setChecked(text == QLatin1String("S"));
     }
@@ -102,7 +111,7 @@ bool RecordBinder::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         auto *edit = qobject_cast<QLineEdit *>(watched);
         if (edit && !edit->isModified()) {
-            for (const Binding &b : std::as_const(mBindings)) {
+            for (Binding &b : mBindings) {
                 if (b.widget == edit)
                     show(b);
             }
@@ -129,7 +138,7 @@ void RecordBinder::write(QWidget *widget, const QString &field, const QString &t
     } catch (const UserError &e) {
         Q_EMIT refused(e.message());
     }
-    for (const Binding &b : std::as_const(mBindings)) {
+    for (Binding &b : mBindings) {
         if (b.widget == widget)
             show(b);
     }

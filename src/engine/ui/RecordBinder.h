@@ -56,8 +56,14 @@ private:
     {
         QPointer<QWidget> widget;
         QString field;
+        // A memo's text as last typed or shown: reading a long text back
+        // from its editor costs its whole length, and each key typed shows
+        // every memo of the record again.
+        QString memoText;
     };
-    void show(const Binding &b);
+    template <typename Memo>
+    void bindMemo(Memo *memo, const QString &field);
+    void show(Binding &b);
     void write(QWidget *widget, const QString &field, const QString &text);
 
     void rowsAboutToBeInserted(int, int) override {}

@@ -1,11 +1,17 @@
 #include "engine/ui/SqlEditor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QColor>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <mutex>
+#include <utility>
 
 #include "engine/ui/QsciHeaders.h"
 
@@ -73,10 +79,71 @@ QsciLexer *makeSqlEditorLexer(SqlEditor::Language language, QObject *parent)
     return lexer;
 }
 
+// QScintilla's accessible turns the caret's byte position into a count of
+// characters from the start of the text whenever the editor paints, and Qt
+// makes it on the first change of text whether or not a screen reader
+// listens: a key typed at line 30,000 of 60,000 cost 7 ms more in its
+// repaint. While no assistive technology is active our editors get a plain
+// accessible; when one starts, those are dropped so that it gets
+// QScintilla's own, with the text, the next time it asks.
+class SqlEditorAccessibility final : public QAccessible::ActivationObserver
+{
+public:
+    static void install()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            SqlEditorAccessibility &w = watch();
+            w.mListened = QAccessible::isActive();
+            QAccessible::installActivationObserver(&w);
+            QAccessible::installFactory(&SqlEditorAccessibility::create);
+        });
+    }
+
+private:
+    static SqlEditorAccessibility &watch()
+    {
+        static SqlEditorAccessibility w;
+        return w;
+    }
+
+    // Asked with each class name of the object, most derived first, so it
+    // answers for our editors before QScintilla's factory sees their base.
+    static QAccessibleInterface *create(const QString &className, QObject *object)
+    {
+        SqlEditorAccessibility &w = watch();
+        if (w.mListened || className != QLatin1String("QsciScintilla") || !object
+            || !qobject_cast<SqlEditor *>(object->parent()))
+            return nullptr;
+        auto *editor = static_cast<QWidget *>(object);
+        w.mPlain.removeIf([](const QPointer<QWidget> &e) { return e.isNull(); });
+        w.mPlain.append(editor);
+        return new QAccessibleWidget(editor, QAccessible::EditableText);
+    }
+
+    void accessibilityActiveChanged(bool active) override
+    {
+        mListened = active;
+        if (!active)
+            return;
+        const QList<QPointer<QWidget>> plain = std::exchange(mPlain, {});
+        for (const QPointer<QWidget> &editor : plain) {
+            if (!editor)
+                continue;
+            if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(editor))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+        }
+    }
+
+    bool mListened = false;
+    QList<QPointer<QWidget>> mPlain;
+};
+
 } // namespace
 
 SqlEditor::SqlEditor(QWidget *parent, Language language) : QWidget(parent), mLanguage(language)
 {
+    SqlEditorAccessibility::install();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     mEdit = new QsciScintilla(this);

@@ -11,6 +11,9 @@
 // - Loading a text (setPlainText) clears the undo history and the modified
 //   mark; only what the user does afterwards counts as a change.
 // - Styling is lazy: a large text opens at the cost of its visible lines.
+// - Assistive technology that is active gets QScintilla's accessible, with
+//   the text; while none is, the editor's accessible is a plain one, which
+//   costs a key typed far into a long text nothing in its repaint.
 #pragma once
 
 #include <QWidget>

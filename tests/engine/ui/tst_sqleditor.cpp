@@ -10,7 +10,9 @@
 #include "engine/ui/RecordBinder.h"
 #include "engine/ui/SqlEditor.h"
 
+#include <QAccessible>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void storedTextKeepsItsLineEnds_data();
     void storedTextKeepsItsLineEnds();
     void memoFace();
+    void textOfferedOnlyToAssistiveTechnology();
 };
 
 void TestSqlEditor::storedTextKeepsItsLineEnds_data()
@@ -108,6 +111,30 @@ void TestSqlEditor::memoFace()
     QTest::keyClicks(sql.scintilla(), QStringLiteral("X"));
     QCOMPARE(sql.toPlainText(), QStringLiteral("SELECT 1\r\nFROM T"));
     QVERIFY(!sql.isModified());
+}
+
+void TestSqlEditor::textOfferedOnlyToAssistiveTechnology()
+{
+    SqlEditor editor;
+    editor.setPlainText(QStringLiteral("SELECT 'ção'\nFROM T\n"));
+    QTest::keyClick(editor.scintilla(), Qt::Key_X);
+
+    QAccessibleInterface *quiet = QAccessible::queryAccessibleInterface(editor.scintilla());
+    QVERIFY(quiet);
+    QCOMPARE(quiet->role(), QAccessible::EditableText);
+    QVERIFY(!quiet->textInterface());
+
+    // A screen reader starting later is given the editor made before it.
+    QAccessible::setActive(true);
+    auto quietAgain = qScopeGuard([] { QAccessible::setActive(false); });
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(editor.scintilla());
+    QVERIFY(heard && heard->textInterface());
+    QCOMPARE(heard->textInterface()->text(0, 6), QStringLiteral("xSELEC"));
+
+    SqlEditor later;
+    later.setPlainText(QStringLiteral("SELECT 2"));
+    QAccessibleInterface *laterHeard = QAccessible::queryAccessibleInterface(later.scintilla());
+    QVERIFY(laterHeard && laterHeard->textInterface());
 }
 
 QTEST_MAIN(TestSqlEditor)
