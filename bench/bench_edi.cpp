@@ -28,7 +28,9 @@
 #include "common/dictionary/DictionaryRows.h"
 #include "engine/edi/EdiWindowImport.h"
 #include "common/schema/TableSpec.h"
+#include "engine/edi/EdiExportFiles.h"
 #include "engine/edi/EdiExportRun.h"
+#include "engine/edi/EdiLineWriter.h"
 #include "engine/edi/EdiFtp.h"
 #include "engine/edi/EdiReceivedImport.h"
 #include "engine/form/DictionarySql.h"
@@ -423,8 +425,28 @@ void measureExport(const QString &label, const QString &root, const QString &ser
             qFatal("no export file");
         bytes = f.readAll();
     }
+    // The last stop's reading, for the figure before: the query's rows
+    // read whole into a RowSet, a QVariant per cell, then the same lines
+    // and the same file written whole.
+    const QString wholePath = QDir(folder).filePath(QStringLiteral("EXPBENCH_WHOLE.txt"));
+    const auto exportWhole = [&] {
+        DictionarySql::Request request;
+        request.text = type.sql;
+        request.prelude = DictionarySql::Prelude::None;
+        request.binding = DictionarySql::Binding::Record;
+        const RowSet rows = sql.run(request).rows;
+        EdiLineWriter writer(layout);
+        writer.startFile();
+        QByteArray out;
+        for (qsizetype r = 0; r < rows.rowCount(); ++r)
+            writer.appendBytes(out, writer.line(layout.recordTypes[0], rows, r));
+        EdiExportFiles files(folder, root);
+        files.append(files.pathOf(QStringLiteral("EXPBENCH_WHOLE.txt")), out);
+        files.writeAll();
+    };
     std::vector<Contender> contenders;
     contenders.push_back({QStringLiteral("EdiExportRun"), {}, exportOnce});
+    contenders.push_back({QStringLiteral("rows read whole first (before)"), {}, exportWhole});
     const auto writeBytes = [&] {
         QFile f(peerPath);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
@@ -462,6 +484,13 @@ void measureExport(const QString &label, const QString &root, const QString &ser
                                       qFatal("nothing read");
                                   writeBytes();
                               }});
+    }
+    // The same bytes either way.
+    exportWhole();
+    {
+        QFile f(wholePath);
+        if (!f.open(QIODevice::ReadOnly) || f.readAll() != bytes)
+            qFatal("the export read whole wrote other bytes");
     }
     const std::vector<double> ms = interleaved(contenders, gRounds);
     QTextStream(stdout) << label << " export, " << lines << " lines (" << bytes.size() << " bytes), " << gRounds

@@ -1,5 +1,7 @@
 #include "common/DisplayFormat.h"
 
+#include "common/db/StoredDateTime.h"
+
 #include "common/Errors.h"
 
 #include <QDateTime>
@@ -95,30 +97,15 @@ QString displayDateTime(const QDateTime &dt)
     if (!dt.isValid() || date.year() < 1 || date.year() > 9999)
         return time == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
                                    : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    const bool withTime = time != QTime(0, 0);
-    QString text(withTime ? 19 : 10, Qt::Uninitialized);
-    QChar *at = text.data();
-    const auto put = [&at](int value, int digits) {
-        for (int k = digits - 1; k >= 0; --k) {
-            at[k] = QLatin1Char(char('0' + value % 10));
-            value /= 10;
-        }
-        at += digits;
-    };
-    put(date.day(), 2);
-    *at++ = QLatin1Char('/');
-    put(date.month(), 2);
-    *at++ = QLatin1Char('/');
-    put(date.year(), 4);
-    if (withTime) {
-        *at++ = QLatin1Char(' ');
-        put(time.hour(), 2);
-        *at++ = QLatin1Char(':');
-        put(time.minute(), 2);
-        *at++ = QLatin1Char(':');
-        put(time.second(), 2);
-    }
-    return text;
+    StoredDateTime::Parts parts;
+    parts.year = date.year();
+    parts.month = date.month();
+    parts.day = date.day();
+    parts.hour = time.hour();
+    parts.minute = time.minute();
+    parts.second = time.second();
+    parts.msec = time.msec();
+    return DisplayFormat::wallClock(parts);
 }
 
 QString digitsOf(const Decimal &absolute, const DisplayFormat::Section &s)
@@ -139,8 +126,11 @@ QString digitsOf(const Decimal &absolute, const DisplayFormat::Section &s)
     const QStringView integerPart = QStringView(text).left(integerEnd);
     if (s.integerZeros == 0 && integerPart == QLatin1String("0"))
         return text.mid(integerEnd);
-    for (qsizetype digits = integerEnd - integerPart.count(QLatin1Char('.')); digits < s.integerZeros; ++digits)
-        text.prepend(QLatin1Char('0'));
+    // The leading zeros go in at once: a code padded to eight digits would
+    // move the text once a zero.
+    const qsizetype digits = integerEnd - integerPart.count(QLatin1Char('.'));
+    if (digits < s.integerZeros)
+        text.prepend(QString(s.integerZeros - digits, QLatin1Char('0')));
     return text;
 }
 
@@ -342,6 +332,34 @@ std::optional<Decimal> DisplayFormat::read(const QString &typed, const QString &
     if (d && negative)
         d = -*d;
     return d;
+}
+
+QString DisplayFormat::wallClock(const StoredDateTime::Parts &parts)
+{
+    const bool withTime = parts.hasTime();
+    QString text(withTime ? 19 : 10, Qt::Uninitialized);
+    QChar *at = text.data();
+    const auto put = [&at](int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k) {
+            at[k] = QLatin1Char(char('0' + value % 10));
+            value /= 10;
+        }
+        at += digits;
+    };
+    put(parts.day, 2);
+    *at++ = QLatin1Char('/');
+    put(parts.month, 2);
+    *at++ = QLatin1Char('/');
+    put(parts.year, 4);
+    if (withTime) {
+        *at++ = QLatin1Char(' ');
+        put(parts.hour, 2);
+        *at++ = QLatin1Char(':');
+        put(parts.minute, 2);
+        *at++ = QLatin1Char(':');
+        put(parts.second, 2);
+    }
+    return text;
 }
 
 QString DisplayFormat::value(const QVariant &value, const QString &format)

@@ -23,6 +23,10 @@
 
 #include <optional>
 
+namespace StoredDateTime {
+struct Parts;
+}
+
 class DisplayFormat
 {
 public:
@@ -72,4 +76,8 @@ public:
     // ("dd/mm/yyyy", "MM/yyyy") or else as dd/MM/yyyy (with the time when it
     // is not midnight), text as it is, NULL as nothing.
     static QString value(const QVariant &value, const QString &format);
+    // What value() shows without a format of the local date-time of a
+    // stored wall clock of the years 1 to 9999, for a caller that reads the
+    // stored text itself.
+    static QString wallClock(const StoredDateTime::Parts &parts);
 };

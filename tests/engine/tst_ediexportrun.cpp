@@ -5,9 +5,11 @@
 
 #include "EdiFixtures.h"
 
+#include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/db/Cursor.h"
 #include "engine/edi/EdiExportRun.h"
+#include "engine/edi/EdiLineWriter.h"
 
 #include <QDir>
 #include <QTest>
@@ -51,6 +53,8 @@ QByteArray contentsOf(const QString &path)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(QList<EdiExportField>)
 
 class TestEdiExportRun : public QObject
 {
@@ -123,6 +127,84 @@ private Q_SLOTS:
         QCOMPARE(files.size(), 1);
         QCOMPARE(files[0].path, QDir(mFolder).filePath(QStringLiteral("SAIDA/2.txt")));
         QCOMPARE(contentsOf(files[0].path), QByteArray("00002\r\n1BOTA \r\n901F02\r\n"));
+    }
+
+    // The cells of a real query, read as they arrive, against the same rows
+    // read whole: texts, whole numbers, NUMERIC with places stored whole
+    // and with a fraction, dates with and without a time, NULLs.
+    void typedCells_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QList<EdiExportField>>("fields");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("fixed") << 1
+                               << QList<EdiExportField>{exportField(QStringLiteral("N"), 1, 3, QStringLiteral("000")),
+                                                        exportField(QStringLiteral("V"), 4, 8, QStringLiteral("0.00")),
+                                                        exportField(QStringLiteral("Q"), 12, 6),
+                                                        exportField(QStringLiteral("T"), 18, 6),
+                                                        exportField(QStringLiteral("D"), 24, 19)}
+                               << QByteArray("00112,50   1,500 A\xe7\xe3o  05/03/2024         \r\n"
+                                             "002100,00              05/03/2024 14:30:15\r\n"
+                                             "003-0,07   2,000 LONGO                    \r\n");
+        QTest::newRow("delimited") << 4
+                                   << QList<EdiExportField>{exportField(QStringLiteral("N"), 0, 3),
+                                                            exportField(QStringLiteral("V"), 0, 10),
+                                                            exportField(QStringLiteral("Q"), 0, 6, QStringLiteral("0.0")),
+                                                            exportField(QStringLiteral("T"), 0, 3),
+                                                            exportField(QStringLiteral("D"), 0, 10)}
+                                   << QByteArray("1;12.50;1.5;A\xe7\xe3;05/03/2024\r\n"
+                                                 "2;100.00;0,0;;05/03/2024\r\n"
+                                                 "3;-0.07;2.0;LON;\r\n");
+    }
+
+    void typedCells()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QList<EdiExportField>, fields);
+        QFETCH(QByteArray, expected);
+        if (!prepare())
+            QSKIP("PostgreSQL não disponível neste teste");
+        Connection &data = mDb.inst->data();
+        data.execute(QStringLiteral("CREATE TABLE EXP_TIPOS (N INTEGER, V NUMERIC(15,2), Q NUMERIC(15,3), "
+                                    "T VARCHAR(20), D TIMESTAMP)"));
+        const QString insert = QStringLiteral("INSERT INTO EXP_TIPOS (N, V, Q, T, D) VALUES (:N, :V, :Q, :T, :D)");
+        const QDate day(2024, 3, 5);
+        data.execute(insert, {{QStringLiteral("N"), 1},
+                              {QStringLiteral("V"), QVariant::fromValue(Decimal::fromMantissa(1250, 2))},
+                              {QStringLiteral("Q"), QVariant::fromValue(Decimal::fromMantissa(1500, 3))},
+                              {QStringLiteral("T"), QStringLiteral("Ação")},
+                              {QStringLiteral("D"), QDateTime(day, QTime(0, 0))}});
+        data.execute(insert, {{QStringLiteral("N"), 2},
+                              {QStringLiteral("V"), QVariant::fromValue(Decimal::fromMantissa(10000, 2))},
+                              {QStringLiteral("Q"), QVariant()},
+                              {QStringLiteral("T"), QVariant()},
+                              {QStringLiteral("D"), QDateTime(day, QTime(14, 30, 15))}});
+        data.execute(insert, {{QStringLiteral("N"), 3},
+                              {QStringLiteral("V"), QVariant::fromValue(Decimal::fromMantissa(-7, 2))},
+                              {QStringLiteral("Q"), QVariant::fromValue(Decimal(2))},
+                              {QStringLiteral("T"), QStringLiteral("LONGO DEMAIS")},
+                              {QStringLiteral("D"), QVariant()}});
+        EdiExportLayout layout;
+        layout.edi = QStringLiteral("TIPOS");
+        layout.tipo = tipo;
+        layout.terminador = QStringLiteral(";");
+        layout.recordTypes = {exportType(QStringLiteral("1"), QStringLiteral("SELECT N, V, Q, T, D FROM EXP_TIPOS ORDER BY N"),
+                                         fields)};
+        const RowSet source = data.select(QStringLiteral("SELECT 'TIPOS' AS ARQUIVO"));
+        EdiExportRun run(*mDb.dictionary, *mDb.sql, mFolder, mDb.inst->root());
+        run.exportRow(layout, source, 0);
+        const QList<EdiExportRun::File> files = run.finish();
+        QVERIFY(!run.hadErrors());
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(contentsOf(files[0].path), expected);
+
+        const RowSet whole = data.select(layout.recordTypes[0].sql);
+        EdiLineWriter writer(layout);
+        writer.startFile();
+        QByteArray bytes;
+        for (qsizetype r = 0; r < whole.rowCount(); ++r)
+            writer.appendBytes(bytes, writer.line(layout.recordTypes[0], whole, r));
+        QCOMPARE(bytes, expected);
     }
 
     void parameterFoundNowhere()

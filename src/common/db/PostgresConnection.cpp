@@ -194,9 +194,35 @@ struct ColumnType_
 };
 
 // A result as libpq holds it; cells are converted from its text when read.
-class PostgresRows final : public KeptRows, public RawRowsSource, public DecimalRows
+class PostgresRows final : public KeptRows, public RawRowsSource, public DecimalRows, public RawColumns
 {
 public:
+    // As convertText() converts the column's cells.
+    RawColumn rawColumn(int column) const override
+    {
+        if (column < 0 || column >= mColumns)
+            return RawColumn::Other;
+        switch (mTypes[column].type) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return RawColumn::Whole;
+        case kNumeric:
+            return isWholeNumeric(mTypes[column].mod) ? RawColumn::Whole : RawColumn::Exact;
+        case kDate:
+        case kTimestamp:
+            return RawColumn::DateTime;
+        case kBool:
+        case kBytea:
+        case kFloat4:
+        case kFloat8:
+        case kTimestampTz:
+            return RawColumn::Other;
+        default:
+            return RawColumn::Text;
+        }
+    }
     explicit PostgresRows(PGresult *r) : mResult(r), mRows(pq().PQntuples(r)), mColumns(pq().PQnfields(r))
     {
         mTypes.reserve(mColumns);

@@ -40,6 +40,36 @@ public:
 
 class Decimal;
 
+// What value() makes of a column's cells, told once per column, for a
+// caller that formats raw cells itself (the EDI export writes every cell
+// of its results) and reads value() only for what it cannot tell.
+// SQLite types a cell by how it is stored (integer, real, text, blob): a
+// column there says only what its declared type changes.
+enum class RawColumn : quint8 {
+    // Converted in ways only value() knows: read value().
+    Other,
+    // SQLite: a cell is value() as stored (a text cell its UTF-8 as a
+    // QString). PostgreSQL: a text cell is that QString.
+    Text,
+    // PostgreSQL: a whole number (the integer types, NUMERIC(p) of 18
+    // digits or fewer), which the rows' DecimalRows give exactly.
+    Whole,
+    // NUMERIC with places (or none declared): value() is the Decimal the
+    // decoder's DecimalDecoder (SQLite: of an integer or real cell) or the
+    // rows' DecimalRows (PostgreSQL) give.
+    Exact,
+    // A date or time stamp: a cell StoredDateTime::parseParts() reads is
+    // the local date-time of that wall clock; other cells go through value().
+    DateTime,
+};
+
+class RawColumns
+{
+public:
+    virtual ~RawColumns() = default;
+    virtual RawColumn rawColumn(int column) const = 0;
+};
+
 // A cell as the exact number Decimal::fromVariant() makes of what value()
 // gives, without that QVariant (a grid sums every cell of a column); false
 // for NULL and for what is not a number. A decoder (CellDecoder) says it
@@ -80,6 +110,17 @@ inline const DecimalDecoder *decimalsOf(const CellDecoder &decoder)
 inline const DecimalRows *decimalsOf(const KeptRows &rows)
 {
     return dynamic_cast<const DecimalRows *>(&rows);
+}
+
+// Null when the decoder or rows cannot say.
+inline const RawColumns *columnsOf(const CellDecoder &decoder)
+{
+    return dynamic_cast<const RawColumns *>(&decoder);
+}
+
+inline const RawColumns *columnsOf(const KeptRows &rows)
+{
+    return dynamic_cast<const RawColumns *>(&rows);
 }
 
 } // namespace RawCells

@@ -252,9 +252,22 @@ QVariant decodeCell(const ColumnKind &kind, const QVariant &raw)
     return raw;
 }
 
-class SqliteDecoder final : public CellDecoder, public DecimalDecoder
+class SqliteDecoder final : public CellDecoder, public DecimalDecoder, public RawColumns
 {
 public:
+    RawColumn rawColumn(int column) const override
+    {
+        if (column < 0 || column >= kinds.size())
+            return RawColumn::Other;
+        switch (kinds.at(column).kind) {
+        case ColumnKind::Decimal:
+            return RawColumn::Exact;
+        case ColumnKind::DateTime:
+            return RawColumn::DateTime;
+        default:
+            return RawColumn::Text;
+        }
+    }
     QVariant decode(int column, const QVariant &raw) const override
     {
         return column >= 0 && column < kinds.size() ? decodeCell(kinds.at(column), raw) : raw;

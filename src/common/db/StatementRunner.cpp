@@ -42,6 +42,24 @@ RowSet StatementRunner::run(const QString &text, const SqlParams &params)
     return runStatements(statements, params, mSessionParams);
 }
 
+std::optional<RowSet> StatementRunner::run(const QString &text, const SqlParams &params,
+                                           const std::function<void(Cursor &)> &read)
+{
+    const QStringList statements = split(text);
+    RowSet last;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        std::unique_ptr<Cursor> cursor = mConnection.query(statements.at(i), params, mSessionParams);
+        if (cursor->columnCount() == 0)
+            continue;
+        if (i + 1 == statements.size()) {
+            read(*cursor);
+            return std::nullopt;
+        }
+        last = RowSet::readAll(*cursor);
+    }
+    return last;
+}
+
 RowSet StatementRunner::runStatements(const QStringList &statements, const SqlParams &bound)
 {
     return runStatements(statements, bound, {});

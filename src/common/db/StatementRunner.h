@@ -11,6 +11,9 @@
 
 #include "common/db/Connection.h"
 
+#include <functional>
+#include <optional>
+
 struct SessionVariables
 {
     QString formulario;
@@ -42,6 +45,12 @@ public:
     // What run() does once the text is split and the session variables are
     // among `bound`.
     RowSet runStatements(const QStringList &statements, const SqlParams &bound);
+    // As run(), for a caller that reads a large answer once: when the last
+    // statement returns rows they go to `read` through its cursor as they
+    // arrive, never kept, and nothing is returned; otherwise the answer (an
+    // earlier statement's rows, or none) is returned and `read` not called.
+    std::optional<RowSet> run(const QString &text, const SqlParams &params,
+                              const std::function<void(Cursor &)> &read);
 
 private:
     RowSet runStatements(const QStringList &statements, const SqlParams &params, const SqlParams &defaults);

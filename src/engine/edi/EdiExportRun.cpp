@@ -5,6 +5,7 @@
 #include "common/db/SqlText.h"
 #include "common/dictionary/TableDictionary.h"
 #include "engine/edi/EdiLineWriter.h"
+#include "engine/edi/EdiResultCells.h"
 #include "engine/form/DictionarySql.h"
 
 #include <QDir>
@@ -34,6 +35,17 @@ SqlParams exportParameters(const QString &sql, const RowSet &source, qsizetype r
         params.set(name, previous->value(previous->rowCount() - 1, before));
     }
     return params;
+}
+
+// The parameters of `sql` that the source row does not give.
+QStringList parametersMissingFrom(const QString &sql, const RowSet &source)
+{
+    QStringList names;
+    for (const QString &name : SqlText::parameterNames(sql)) {
+        if (!name.startsWith(QLatin1Char('@')) && source.columnIndex(name) < 0)
+            names.append(name.toUpper());
+    }
+    return names;
 }
 
 } // namespace
@@ -88,39 +100,72 @@ void EdiExportRun::exportRow(const EdiExportLayout &layout, const RowSet &source
     if (!path)
         return;
 
-    // Every query of the row runs before anything of it is gathered, so a
-    // parameter error leaves no part of the row in a file.
-    QList<std::pair<const EdiExportRecordType *, RowSet>> results;
-    const RowSet *previous = nullptr;
-    for (const EdiExportRecordType &type : layout.recordTypes) {
-        DictionarySql::Request request;
-        request.text = type.sql;
-        request.prelude = DictionarySql::Prelude::None;
-        request.binding = DictionarySql::Binding::Record;
-        request.preset = exportParameters(type.sql, source, row, previous);
-        results.append({&type, mSql.run(request).rows});
-        previous = &results.last().second;
-    }
-
     const QString key = *path + QLatin1Char('\n') + layout.edi;
-    std::shared_ptr<EdiLineWriter> &writer = mWriters[key];
-    if (!writer) {
-        writer = std::make_shared<EdiLineWriter>(layout);
-        writer->startFile();
+    std::shared_ptr<EdiLineWriter> &slot = mWriters[key];
+    if (!slot) {
+        slot = std::make_shared<EdiLineWriter>(layout);
+        slot->startFile();
     }
-    const qsizetype logged = writer->log().size();
+    EdiLineWriter &writer = *slot;
+    // Each record type's rows are made into lines as its query's cursor
+    // gives them, none kept; the next type's parameters missing from the
+    // source row come from the last row read. A query or parameter that
+    // fails stops the run, and the writer is put back as it was, so no
+    // part of the row is in a file.
+    const EdiLineWriter::State before = writer.state();
     QByteArray bytes;
-    for (const auto &[type, rows] : std::as_const(results)) {
-        const int count = int(rows.rowCount());
-        for (int r = 0; r < count; ++r) {
-            if (rowProgress && r % kEdiExportProgressRows == 0)
-                rowProgress(r, count);
-            writer->appendBytes(bytes, writer->line(*type, rows, r));
+    RowSet previous;
+    try {
+        for (const EdiExportRecordType &type : layout.recordTypes) {
+            DictionarySql::Request request;
+            request.text = type.sql;
+            request.prelude = DictionarySql::Prelude::None;
+            request.binding = DictionarySql::Binding::Record;
+            const qsizetype at = &type - layout.recordTypes.constData();
+            request.preset = exportParameters(type.sql, source, row, at == 0 ? nullptr : &previous);
+            const QStringList wanted =
+                at + 1 < layout.recordTypes.size()
+                    ? parametersMissingFrom(layout.recordTypes.at(at + 1).sql, source)
+                    : QStringList();
+            // A text the user gave up on the central server for gives no rows.
+            previous = RowSet();
+            mSql.read(request, [&](Cursor &cursor) {
+                const EdiResultCells cells(cursor);
+                // The columns the next type's query may want of this one's
+                // last row.
+                QStringList kept;
+                QList<int> keptColumns;
+                for (const QString &name : wanted) {
+                    const int column = int(cells.columns().indexOf(name));
+                    if (column >= 0) {
+                        kept.append(name);
+                        keptColumns.append(column);
+                    }
+                }
+                QVariantList last;
+                int count = 0;
+                while (cursor.next()) {
+                    // The count is known only at the end.
+                    if (rowProgress && count % kEdiExportProgressRows == 0)
+                        rowProgress(count, -1);
+                    writer.appendBytes(bytes, writer.line(type, cells));
+                    ++count;
+                    if (!keptColumns.isEmpty()) {
+                        last.clear();
+                        for (const int column : std::as_const(keptColumns))
+                            last.append(cursor.value(column));
+                    }
+                }
+                previous = count > 0 ? RowSet::ofRow(kept, last) : RowSet::ofRows(kept, {});
+                if (rowProgress)
+                    rowProgress(count, count);
+            });
         }
-        if (rowProgress)
-            rowProgress(count, count);
+    } catch (...) {
+        writer.restore(before);
+        throw;
     }
-    mLog.append(writer->log().mid(logged));
+    mLog.append(writer.log().mid(before.logged));
     mFiles.append(*path, bytes);
     File &file = mFileInfo[*path];
     file.path = *path;

@@ -51,7 +51,8 @@ public:
     QList<File> finish();
 
     // Rows of the record-type query being written (row, rows), now and
-    // then while its lines are made.
+    // then while its lines are made; rows is -1 until the query's last row
+    // is read.
     std::function<void(int row, int rows)> rowProgress;
 
     const QStringList &log() const { return mLog; }

@@ -5,6 +5,7 @@
 #include "common/Errors.h"
 #include "common/db/Cursor.h"
 #include "common/install/PasswordDigest.h"
+#include "engine/edi/EdiResultCells.h"
 
 #include <algorithm>
 
@@ -32,6 +33,21 @@ QString padded(const QString &text, int width)
     return text.leftJustified(width, QLatin1Char(' '), true);
 }
 
+// padded() of a text the driver holds as UTF-8: an ASCII one is copied
+// straight into the padded text, with no text of its own made first.
+QString paddedUtf8(const char *utf8, int size, int width)
+{
+    if (width <= 0)
+        return {};
+    if (std::any_of(utf8, utf8 + size, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return padded(QString::fromUtf8(utf8, size), width);
+    QString text(width, QLatin1Char(' '));
+    QChar *to = text.data();
+    for (int i = 0, n = std::min(size, width); i < n; ++i)
+        to[i] = QLatin1Char(utf8[i]);
+    return text;
+}
+
 // Whether the code page may lack one of the text's characters: only a
 // text beyond ASCII needs to be asked.
 bool ediBeyondAscii(const QString &text)
@@ -54,6 +70,16 @@ EdiLineWriter::EdiLineWriter(const EdiExportLayout &layout)
 {
 }
 
+void EdiLineWriter::restore(const State &state)
+{
+    mOrder = state.order;
+    mNumber = state.number;
+    mTypeCounts = state.typeCounts;
+    mLinesInFile = state.linesInFile;
+    mLines = state.lines;
+    mLog = mLog.mid(0, state.logged);
+}
+
 void EdiLineWriter::startFile()
 {
     mOrder = 0;
@@ -72,7 +98,9 @@ const std::vector<EdiLineWriter::FieldPlan> &EdiLineWriter::planFor(const EdiExp
     mPlanType = &type;
     mPlanColumns = columns;
     mPlan.clear();
+    mPlanWidth = 0;
     for (const EdiExportField &field : type.fields) {
+        mPlanWidth = std::clamp(field.posicao + field.tamanho - 1, mPlanWidth, int(kLineColumns));
         FieldPlan plan;
         plan.campo = field.campo.toUpper();
         if (plan.campo == QLatin1String("ORDEM")) {
@@ -85,6 +113,7 @@ const std::vector<EdiLineWriter::FieldPlan> &EdiLineWriter::planFor(const EdiExp
         } else {
             plan.column = int(columns.indexOf(plan.campo));
             plan.source = plan.column >= 0 ? FieldPlan::Column : FieldPlan::Missing;
+            plan.counts = plan.campo == QLatin1String("NUMERO") || plan.campo == QLatin1String("TIPO_REGISTRO");
         }
         mPlan.push_back(std::move(plan));
     }
@@ -93,12 +122,19 @@ const std::vector<EdiLineWriter::FieldPlan> &EdiLineWriter::planFor(const EdiExp
 
 QString EdiLineWriter::line(const EdiExportRecordType &type, const RowSet &rows, qsizetype row)
 {
+    return line(type, EdiResultCells(rows, row));
+}
+
+QString EdiLineWriter::line(const EdiExportRecordType &type, const EdiResultCells &cells)
+{
     const bool fixed = mLayout.tipo == int(EdiFileKind::FixedColumns);
     const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
-    const std::vector<FieldPlan> &plans = planFor(type, rows.columns());
+    const std::vector<FieldPlan> &plans = planFor(type, cells.columns());
     // A fixed line is its blank buffer of kLineColumns columns cut to the
     // highest one filled: it grows in blanks only as far as its fields go.
     QString text;
+    if (fixed)
+        text.reserve(mPlanWidth);
     int highest = 0;
     bool first = true;
     for (qsizetype f = 0; f < type.fields.size(); ++f) {
@@ -108,7 +144,7 @@ QString EdiLineWriter::line(const EdiExportRecordType &type, const RowSet &rows,
         QString value;
         bool read = true;
         try {
-            value = fieldText(field, plans[size_t(f)], rows, row);
+            value = fieldText(field, plans[size_t(f)], cells);
         } catch (const UserError &) {
             mLog.append(fieldError(field, type));
             read = false;
@@ -142,8 +178,7 @@ QString EdiLineWriter::line(const EdiExportRecordType &type, const RowSet &rows,
     return text;
 }
 
-QString EdiLineWriter::fieldText(const EdiExportField &field, const FieldPlan &plan, const RowSet &rows,
-                                 qsizetype row)
+QString EdiLineWriter::fieldText(const EdiExportField &field, const FieldPlan &plan, const EdiResultCells &cells)
 {
     if (plan.source == FieldPlan::Order)
         return DisplayFormat::number(Decimal(++mOrder), field.formatacao);
@@ -151,19 +186,47 @@ QString EdiLineWriter::fieldText(const EdiExportField &field, const FieldPlan &p
         return DisplayFormat::number(Decimal(mTypeCounts.value(plan.typeCode)), field.formatacao);
     if (plan.source == FieldPlan::Missing)
         throw UserError(QStringLiteral("no column %1").arg(plan.campo));
-    const QString &campo = plan.campo;
-    const int column = plan.column;
-    const QVariant value = rows.value(row, column);
-    if (campo == QLatin1String("NUMERO") && value != mNumber) {
+    const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
+    // Most cells are formatted from the driver's own form: a QVariant of
+    // every cell cost more than the rest of the line. Each case gives what
+    // valueText() gives of value().
+    EdiResultCells::Cell cell;
+    if (!plan.counts && cells.cell(plan.column, &cell)) {
+        switch (cell.kind) {
+        case EdiResultCells::Cell::Null:
+            if (!field.formatacao.isEmpty())
+                return DisplayFormat::number(Decimal(0), field.formatacao);
+            return padded(QString(), field.tamanho);
+        case EdiResultCells::Cell::Text:
+            return paddedUtf8(cell.utf8, cell.size, field.tamanho);
+        case EdiResultCells::Cell::Number: {
+            QString text = field.formatacao.isEmpty() ? padded(DisplayFormat::number(cell.number, {}), field.tamanho)
+                                                      : DisplayFormat::number(cell.number, field.formatacao);
+            if (delimited && cell.floating)
+                text.replace(QLatin1Char(','), QLatin1Char('.'));
+            return text;
+        }
+        case EdiResultCells::Cell::DateTime:
+            if (field.formatacao.isEmpty())
+                return padded(DisplayFormat::wallClock(cell.parts), field.tamanho);
+            break;
+        }
+    }
+    const QVariant value = cells.value(plan.column);
+    if (plan.campo == QLatin1String("NUMERO") && value != mNumber) {
         mOrder = 0;
         mNumber = value;
     }
-    if (campo == QLatin1String("TIPO_REGISTRO"))
+    if (plan.campo == QLatin1String("TIPO_REGISTRO"))
         ++mTypeCounts[value.toString().left(5)];
+    return valueText(field, value);
+}
 
-    QString text;
+QString EdiLineWriter::valueText(const EdiExportField &field, const QVariant &value) const
+{
     if (isText(value))
         return padded(value.toString(), field.tamanho);
+    QString text;
     if (!field.formatacao.isEmpty())
         text = formattedNumber(value, field.formatacao);
     else

@@ -23,6 +23,7 @@
 
 #include <vector>
 
+class EdiResultCells;
 class RowSet;
 
 class EdiLineWriter
@@ -36,12 +37,29 @@ public:
     void startFile();
     // The line of `row` of a record type's query, without its line break.
     QString line(const EdiExportRecordType &type, const RowSet &rows, qsizetype row);
+    // The same of a result's current row, its cells formatted straight from
+    // the driver's where their types allow.
+    QString line(const EdiExportRecordType &type, const EdiResultCells &cells);
     // The bytes `line` adds to the file: Windows-1252 and the line break
     // (after it; before every line but the first for the layout whose
     // files end without one).
     QByteArray bytes(const QString &line);
     // The same bytes appended to `out`.
     void appendBytes(QByteArray &out, const QString &line);
+
+    // The counters and messages so far, to put back when a source row's
+    // lines are given up half made.
+    struct State
+    {
+        int order = 0;
+        QVariant number;
+        QHash<QString, int> typeCounts;
+        int linesInFile = 0;
+        int lines = 0;
+        qsizetype logged = 0;
+    };
+    State state() const { return {mOrder, mNumber, mTypeCounts, mLinesInFile, mLines, mLog.size()}; }
+    void restore(const State &state);
 
     // Messages of the lines written so far.
     const QStringList &log() const { return mLog; }
@@ -57,11 +75,14 @@ private:
         QString campo;
         int column = -1;
         QString typeCode;  // of "[TIPO_xxxx]"
+        // NUMERO and TIPO_REGISTRO also count: they read value().
+        bool counts = false;
     };
     // The plan of `type`'s fields over a result with `columns`, made again
     // only when either changes.
     const std::vector<FieldPlan> &planFor(const EdiExportRecordType &type, const QStringList &columns);
-    QString fieldText(const EdiExportField &field, const FieldPlan &plan, const RowSet &rows, qsizetype row);
+    QString fieldText(const EdiExportField &field, const FieldPlan &plan, const EdiResultCells &cells);
+    QString valueText(const EdiExportField &field, const QVariant &value) const;
     QString fieldError(const EdiExportField &field, const EdiExportRecordType &type) const;
 
     const EdiExportLayout &mLayout;
@@ -75,4 +96,7 @@ private:
     const EdiExportRecordType *mPlanType = nullptr;
     QStringList mPlanColumns;
     std::vector<FieldPlan> mPlan;
+    // The columns a fixed line of the plan's type fills when no number
+    // spills.
+    int mPlanWidth = 0;
 };

@@ -16,7 +16,8 @@ public:
     virtual void setPhase(const QString &text) = 0;
     virtual void setDetail(const QString &text) = 0;
     virtual void log(const QString &line) = 0;
-    // Bars 1 to 3.
+    // Bars 1 to 3; a negative maximum while the count is not known yet (a
+    // query read as its rows arrive).
     virtual void setProgress(int bar, int value, int maximum) = 0;
     virtual bool isCancelled() const = 0;
     // Runs `work` (an FTP operation, a zip, file writing) so that the view

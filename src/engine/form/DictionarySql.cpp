@@ -14,6 +14,31 @@ namespace {
 const QString kEncryptMarker = QStringLiteral("#ENCRYPT#");
 const QString kCentralMarker = QStringLiteral("--SERVIDOR_REMOTO");
 
+// An answer already read whole, handed to a reader as a cursor.
+class DictionaryRowsCursor final : public Cursor
+{
+public:
+    explicit DictionaryRowsCursor(const RowSet &rows) : mRows(rows) {}
+    bool next() override
+    {
+        if (mRow + 1 >= mRows.rowCount()) {
+            mRow = mRows.rowCount();
+            return false;
+        }
+        ++mRow;
+        return true;
+    }
+    int columnCount() const override { return int(mRows.columns().size()); }
+    QVariant value(int column) const override { return mRows.value(mRow, column); }
+
+protected:
+    QString driverColumnName(int column) const override { return mRows.columns().value(column); }
+
+private:
+    const RowSet &mRows;
+    qsizetype mRow = -1;
+};
+
 } // namespace
 
 RecordMap::RecordMap(std::initializer_list<std::pair<QString, QVariant>> values)
@@ -118,10 +143,8 @@ StatementRunner &DictionarySql::runnerFor(Connection &connection)
     return *mCentral;
 }
 
-DictionarySql::Result DictionarySql::run(const Request &request)
+SqlParams DictionarySql::paramsOf(const Request &request, const QString &text, bool secret)
 {
-    bool hadSalt = false;
-    const QString text = replaceEncryptMarker(request.text, &hadSalt);
     auto names = mParameterNames.constFind(text);
     if (names == mParameterNames.constEnd()) {
         if (mParameterNames.size() > 1000)
@@ -130,10 +153,18 @@ DictionarySql::Result DictionarySql::run(const Request &request)
     }
     SqlParams params =
         bindNames(*names, request.binding, request.master, request.current, request.preset, request.overrides);
-    if (hadSalt)
+    if (secret)
         params.set(kSaltParameter, mContext.passwordSalt);
     if (request.trace && mContext.debugActive && mContext.debugActive())
-        writeTrace(text, params, hadSalt, *request.trace);
+        writeTrace(text, params, secret, *request.trace);
+    return params;
+}
+
+DictionarySql::Result DictionarySql::run(const Request &request)
+{
+    bool hadSalt = false;
+    const QString text = replaceEncryptMarker(request.text, &hadSalt);
+    const SqlParams params = paramsOf(request, text, hadSalt);
     if (runsOnCentralServer(text))
         return runOnCentralServer(text, params, hadSalt, request);
     // Hooks take the window's lock for good before they run (FormEvents);
@@ -144,15 +175,41 @@ DictionarySql::Result DictionarySql::run(const Request &request)
     return {runOn(*mContext.connection, text, params, hadSalt, request), false};
 }
 
+bool DictionarySql::read(const Request &request, const std::function<void(Cursor &)> &read)
+{
+    bool hadSalt = false;
+    const QString text = replaceEncryptMarker(request.text, &hadSalt);
+    const SqlParams params = paramsOf(request, text, hadSalt);
+    if (runsOnCentralServer(text)) {
+        const Result result = runOnCentralServer(text, params, hadSalt, request);
+        if (result.cancelled)
+            return false;
+        DictionaryRowsCursor rows(result.rows);
+        read(rows);
+        return true;
+    }
+    std::optional<Savepoint> ownRows;
+    if (request.binding != Binding::Hook && mContext.ownRowsWaiting && mContext.ownRowsWaiting())
+        ownRows.emplace(*mContext.connection, true);
+    runOn(*mContext.connection, text, params, hadSalt, request, &read);
+    return true;
+}
+
 RowSet DictionarySql::runOn(Connection &connection, const QString &text, const SqlParams &params, bool secret,
-                            const Request &request)
+                            const Request &request, const std::function<void(Cursor &)> *read)
 {
     StatementRunner &runner = runnerFor(connection);
     std::optional<qint64> row;
     if (mContext.log && !request.logStep.isEmpty())
         row = mContext.log->begin(text, params, secret, request.logStep);
     try {
-        RowSet rows = runner.run(text, params);
+        RowSet rows;
+        if (!read) {
+            rows = runner.run(text, params);
+        } else if (const std::optional<RowSet> whole = runner.run(text, params, *read)) {
+            DictionaryRowsCursor cursor(*whole);
+            (*read)(cursor);
+        }
         if (row)
             mContext.log->end(*row, ExecutionLog::successMessage());
         return rows;

@@ -131,6 +131,12 @@ public:
     // Runs a request and returns the last result set; throws the server's
     // error (with " Log SQL:" + row only when a log row was written).
     Result run(const Request &request);
+    // As run(), for a caller that reads a large answer once: `read` gets it
+    // through a cursor, row by row as it arrives when the text's last
+    // statement gives it, never kept (an answer from the central server or
+    // from an earlier statement is read whole first). False when the user
+    // gave up on the central server: nothing ran.
+    bool read(const Request &request, const std::function<void(Cursor &)> &read);
 
     // --- pure pieces ---------------------------------------------------------
 
@@ -161,8 +167,10 @@ public:
 private:
     // Closes the log row of a statement that failed; the number to quote, 0 for none.
     qint64 closeFailed(std::optional<qint64> handle, const QString &message);
+    // With `read`, the answer goes there and nothing is returned.
     RowSet runOn(Connection &connection, const QString &text, const SqlParams &params, bool secret,
-                 const Request &request);
+                 const Request &request, const std::function<void(Cursor &)> *read = nullptr);
+    SqlParams paramsOf(const Request &request, const QString &text, bool secret);
     Result runOnCentralServer(const QString &text, const SqlParams &params, bool secret, const Request &request);
     void writeTrace(const QString &text, const SqlParams &params, bool secret, const Trace &trace);
     StatementRunner &runnerFor(Connection &connection);

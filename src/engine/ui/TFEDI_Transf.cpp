@@ -88,8 +88,13 @@ void TFEDI_Transf::log(const QString &line)
 void TFEDI_Transf::setProgress(int bar, int value, int maximum)
 {
     QProgressBar *target = bar == 1 ? ProgressBar1 : bar == 2 ? ProgressBar2 : ProgressBar3;
-    target->setMaximum(std::max(maximum, 1));
-    target->setValue(std::clamp(value, 0, std::max(maximum, 1)));
+    // A count not known yet shows a busy bar.
+    if (maximum < 0) {
+        target->setRange(0, 0);
+    } else {
+        target->setRange(0, std::max(maximum, 1));
+        target->setValue(std::clamp(value, 0, std::max(maximum, 1)));
+    }
     QApplication::processEvents();
 }
 
