@@ -47,6 +47,7 @@ private Q_SLOTS:
     void totalsFollowDetails();
     void changeLogRowsAndRollback();
     void changeLogOfDeleteAndPasswords();
+    void changeLogOfALongSave();
     void untouchedAppendIsDropped();
 };
 
@@ -930,6 +931,78 @@ void TestFormEvents::changeLogOfDeleteAndPasswords()
         }
     }
     QVERIFY(found);
+}
+
+void TestFormEvents::changeLogOfALongSave()
+{
+    // Three records of 3,000 logged fields: a save's log written in runs,
+    // with runs that end inside a record, reaches LOG_DADOS whole, in
+    // order, once, and whole again after its savepoint is undone.
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    Connection &c = *env.session.dados;
+    const QDateTime at(QDate(2026, 3, 14), QTime(9, 26, 53));
+    const QString longName = QString(60, QLatin1Char('X'));
+    QList<ChangeLog::Row> rows;
+    for (int record = 1; record <= 3; ++record) {
+        for (int f = 0; f < 3000; ++f) {
+            rows.append({at, QStringLiteral("ADMIN"), QStringLiteral("DADOS"), QStringLiteral("PEDIDOS"),
+                         QStringLiteral("PEDIDOS_ITENS"), f == 0 && record == 2 ? longName : QStringLiteral("C%1").arg(f),
+                         QString::number(record), QStringLiteral("a%1").arg(f), QStringLiteral("b\t%1\\\n\"é").arg(f)});
+        }
+    }
+    ChangeLog log;
+    log.append(rows);
+    QCOMPARE(log.unwrittenCount(), 9000);
+    QCOMPARE(log.rows().size(), 9000);
+    QCOMPARE(log.rows().at(3000).campo, longName);
+
+    c.begin();
+    c.savepoint(QStringLiteral("TENTATIVA"));
+    log.write(c);
+    QCOMPARE(log.unwrittenCount(), 0);
+    c.rollbackToSavepoint(QStringLiteral("TENTATIVA"));
+    log.rolledBack();
+    log.write(c);
+    log.write(c);
+    c.commit();
+
+    const QString table = QStringLiteral("QMZ_LOG_DADOS.LOG_DADOS");
+    QCOMPARE(env.count(c, QStringLiteral("SELECT COUNT(*) FROM ") + table), 9000);
+    for (const char *key : {"1", "2", "3"}) {
+        QCOMPARE(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CHAVE = :K AND DATA = :D AND USUARIO = "
+                                              "'ADMIN' AND BANCO_DE_DADOS = 'DADOS' AND FORMULARIO = 'PEDIDOS' AND "
+                                              "TABELA = 'PEDIDOS_ITENS'")
+                                   .arg(table),
+                               {{QStringLiteral("K"), QString::fromLatin1(key)}, {QStringLiteral("D"), at}})
+                     .toLongLong(),
+                 3000);
+    }
+    const RowSet written = c.select(QStringLiteral("SELECT CHAVE, CAMPO, ANTERIOR, ATUAL FROM %1 ORDER BY REGISTRO").arg(table));
+    QCOMPARE(written.rowCount(), 9000);
+    const struct
+    {
+        int row;
+        const char *chave;
+        QString campo;
+        const char *anterior;
+        QString atual;
+    } expected[] = {
+        {0, "1", QStringLiteral("C0"), "a0", QStringLiteral("b\t0\\\n\"é")},
+        {2999, "1", QStringLiteral("C2999"), "a2999", QStringLiteral("b\t2999\\\n\"é")},
+        {3000, "2", QString(50, QLatin1Char('X')), "a0", QStringLiteral("b\t0\\\n\"é")},
+        {4095, "2", QStringLiteral("C1095"), "a1095", QStringLiteral("b\t1095\\\n\"é")},
+        {4096, "2", QStringLiteral("C1096"), "a1096", QStringLiteral("b\t1096\\\n\"é")},
+        {8191, "3", QStringLiteral("C2191"), "a2191", QStringLiteral("b\t2191\\\n\"é")},
+        {8192, "3", QStringLiteral("C2192"), "a2192", QStringLiteral("b\t2192\\\n\"é")},
+        {8999, "3", QStringLiteral("C2999"), "a2999", QStringLiteral("b\t2999\\\n\"é")},
+    };
+    for (const auto &e : expected) {
+        QCOMPARE(written.value(e.row, 0).toString(), QString::fromLatin1(e.chave));
+        QCOMPARE(written.value(e.row, 1).toString(), e.campo);
+        QCOMPARE(written.value(e.row, 2).toString(), QString::fromLatin1(e.anterior));
+        QCOMPARE(written.value(e.row, 3).toString(), e.atual);
+    }
 }
 
 // --- appended rows ---

@@ -5,6 +5,7 @@
 #include "common/db/NamedDatabases.h"
 #include "common/db/SqlInsert.h"
 
+
 const QString ChangeLog::kDeleted = QStringLiteral("EXCLUSÃO");
 const QString ChangeLog::kMasked = QStringLiteral("***");
 
@@ -35,59 +36,81 @@ QString textOf(const Field &field, const QVariant &value)
 
 } // namespace
 
-QList<ChangeLog::Row> ChangeLog::rowsFor(const Dataset &dataset, const QString &operation, const QVariant &time,
-                                         const QString &login, const QString &formCode, const QString &table,
-                                         const QString &key)
+ChangeLog::Record &ChangeLog::stage(const Dataset &dataset, const QString &operation, const QVariant &time,
+                                    const QString &login, const QString &formCode, const QString &table,
+                                    const QString &key)
 {
-    QList<Row> rows;
-    rows.reserve(static_cast<qsizetype>(dataset.fields().size()));
+    Record &record = mStaged[&dataset];
+    record.data = time;
+    record.usuario = login;
+    record.bancoDeDados = dataset.connection().params().database;
+    record.formulario = formCode;
+    record.tabela = table;
+    record.chave = key;
+    record.changes.clear();
     const bool deleting = operation == QLatin1String("D");
-    const QString &database = dataset.connection().params().database;
     for (const auto &field : dataset.fields()) {
         if (field->isCalculated() || field->name().startsWith(QLatin1String("LK"), Qt::CaseInsensitive))
             continue;
-        Row row{time, login, database, formCode, table, field->name(), key, {}, {}};
         if (deleting) {
             // A deleted record logs what it held, as the table had it.
             const QVariant old = dataset.isEditing() ? field->oldValue() : field->value();
-            row.anterior = field->definition().password ? kMasked : textOf(*field, old);
-            row.atual = kDeleted;
-        } else {
-            const QVariant old = field->oldValue();
-            const QVariant now = field->value();
-            if (Field::sameValue(old, now))
-                continue;
-            row.anterior = textOf(*field, old);
-            row.atual = textOf(*field, now);
+            record.changes.append(
+                {field->name(), field->definition().password ? kMasked : textOf(*field, old), kDeleted});
+            continue;
         }
-        rows.append(std::move(row));
+        const QVariant old = field->oldValue();
+        const QVariant now = field->value();
+        if (!Field::sameValue(old, now))
+            record.changes.append({field->name(), textOf(*field, old), textOf(*field, now)});
     }
-    return rows;
+    return record;
 }
 
 void ChangeLog::confirm(const Dataset &dataset)
 {
     const auto staged = mStaged.find(&dataset);
-    if (staged == mStaged.end())
-        return;
-    append(std::move(*staged));
-    mStaged.erase(staged);
+    if (staged != mStaged.end())
+        keep(*staged);
 }
 
-void ChangeLog::append(QList<Row> rows)
+void ChangeLog::keep(Record &record)
 {
-    if (rows.isEmpty())
+    if (record.changes.isEmpty())
         return;
-    mCount += rows.size();
-    mRecords.append(std::move(rows));
+    const qsizetype room = record.changes.capacity();
+    mCount += record.changes.size();
+    mRecords.append(std::move(record));
+    // The dataset's next record is as long as this one, mostly: its list is
+    // made at once with that room rather than grown field by field.
+    record.changes.reserve(room);
+}
+
+void ChangeLog::append(const QList<Row> &rows)
+{
+    // Neighbouring rows of one record share its values again.
+    Record record;
+    for (const Row &row : rows) {
+        const bool sameRecord = !record.changes.isEmpty() && row.data == record.data && row.usuario == record.usuario
+                                && row.bancoDeDados == record.bancoDeDados && row.formulario == record.formulario
+                                && row.tabela == record.tabela && row.chave == record.chave;
+        if (!sameRecord) {
+            keep(record);
+            record = {row.data, row.usuario, row.bancoDeDados, row.formulario, row.tabela, row.chave, {}};
+        }
+        record.changes.append({row.campo, row.anterior, row.atual});
+    }
+    keep(record);
 }
 
 QList<ChangeLog::Row> ChangeLog::rows() const
 {
     QList<Row> all;
     all.reserve(mCount);
-    for (const QList<Row> &record : mRecords)
-        all.append(record);
+    for (const Record &r : mRecords) {
+        for (const Record::Change &c : r.changes)
+            all.append({r.data, r.usuario, r.bancoDeDados, r.formulario, r.tabela, c.campo, r.chave, c.anterior, c.atual});
+    }
     return all;
 }
 
@@ -95,7 +118,8 @@ const QString &ChangeLog::insertText(Connection &connection, std::size_t chunk)
 {
     const QString table = connection.schemaOf(NamedDatabases::kLogData) + QStringLiteral(".LOG_DADOS");
     if (table != mTextsTable || connection.backend() != mTextsBackend) {
-        mTexts = {};
+        for (QString &text : mTexts)
+            text.clear();
         mTextsTable = table;
         mTextsBackend = connection.backend();
     }
@@ -111,33 +135,41 @@ void ChangeLog::write(Connection &connection)
     // a few sizes so that few texts are prepared, and the statements go
     // together, a bounded batch at a time (one round trip each to a server,
     // whose pipeline takes a batch only below its count of prepared
-    // statements).
+    // statements). A record's shared values are made once, not per field.
     constexpr qsizetype kBatch = 256;
     QList<Connection::PositionalStatement> statements;
-    // The unwritten rows, walked record by record.
+    // The first unwritten row.
     qsizetype record = 0;
     qsizetype at = mWritten;
-    while (record < mRecords.size() && at >= mRecords.at(record).size())
-        at -= mRecords.at(record++).size();
-    const auto next = [&]() -> const Row & {
-        const Row &row = mRecords.at(record).at(at);
-        if (++at == mRecords.at(record).size()) {
-            ++record;
-            at = 0;
-        }
-        return row;
-    };
+    while (record < mRecords.size() && at >= mRecords.at(record).changes.size())
+        at -= mRecords.at(record++).changes.size();
+    QVariant shared[6];
+    qsizetype sharedOf = -1;
     qsizetype written = mWritten;
-    for (std::size_t chunk = 0; chunk < kChunkSizes.size(); ++chunk) {
+    for (std::size_t chunk = 0; chunk < std::size(kChunkSizes); ++chunk) {
         const int size = kChunkSizes[chunk];
         const QString &text = insertText(connection, chunk);
         for (; mCount - written >= size; written += size) {
             QVariantList values;
             values.reserve(size * columns().size());
             for (int i = 0; i < size; ++i) {
-                const Row &r = next();
-                values << r.data << r.usuario.left(50) << r.bancoDeDados.left(50) << r.formulario.left(50)
-                       << r.tabela.left(50) << r.campo.left(50) << r.chave.left(50) << r.anterior << r.atual;
+                const Record &r = mRecords.at(record);
+                if (sharedOf != record) {
+                    sharedOf = record;
+                    shared[0] = r.data;
+                    shared[1] = r.usuario.left(50);
+                    shared[2] = r.bancoDeDados.left(50);
+                    shared[3] = r.formulario.left(50);
+                    shared[4] = r.tabela.left(50);
+                    shared[5] = r.chave.left(50);
+                }
+                const Record::Change &c = r.changes.at(at);
+                values << shared[0] << shared[1] << shared[2] << shared[3] << shared[4] << c.campo.left(50)
+                       << shared[5] << c.anterior << c.atual;
+                if (++at == r.changes.size()) {
+                    ++record;
+                    at = 0;
+                }
             }
             statements.append({text, std::move(values)});
             if (statements.size() == kBatch) {

@@ -26,8 +26,8 @@
 #include <QDateTime>
 #include <QHash>
 
-#include <array>
 #include <QList>
+#include <iterator>
 #include <QString>
 #include <QVariant>
 
@@ -37,6 +37,7 @@ class Dataset;
 class ChangeLog
 {
 public:
+    // One row of LOG_DADOS, as rows() gives it and append() takes it.
     struct Row
     {
         QVariant data;
@@ -50,23 +51,41 @@ public:
         QString atual;
     };
 
+    // The rows of one post or delete as they are staged: what every row of
+    // the record shares, once, and each logged field's own texts. A save of
+    // thousands of records logs a dozen fields each; a row of nine values
+    // per field cost more to make, keep and let go than the field's texts.
+    struct Record
+    {
+        struct Change
+        {
+            QString campo;
+            QString anterior;
+            QString atual;
+        };
+        QVariant data;
+        QString usuario;
+        QString bancoDeDados;
+        QString formulario;
+        QString tabela;
+        QString chave;
+        QList<Change> changes;
+    };
+
     static const QString kDeleted;
     static const QString kMasked;
 
-    // The rows a post ("" operation) or delete ("D") of the dataset's
-    // current record makes; `time` is the server's time read once.
-    static QList<Row> rowsFor(const Dataset &dataset, const QString &operation, const QVariant &time,
-                              const QString &login, const QString &formCode, const QString &table,
-                              const QString &key);
-
-    // The rows of the dataset's pending post or delete; replaces any rows
-    // staged before for it.
-    void stage(const Dataset &dataset, QList<Row> rows) { mStaged.insert(&dataset, std::move(rows)); }
+    // Stages the rows a post ("" operation) or delete ("D") of the
+    // dataset's current record makes, in place of any staged before for
+    // it, and returns them (`data` is `time`; the caller may set it once it
+    // knows there are changes).
+    Record &stage(const Dataset &dataset, const QString &operation, const QVariant &time, const QString &login,
+                  const QString &formCode, const QString &table, const QString &key);
     // The dataset's write succeeded: its staged rows are pending.
     void confirm(const Dataset &dataset);
     void drop(const Dataset &dataset) { mStaged.remove(&dataset); }
     // Rows made without a dataset (a window that changes rows directly).
-    void append(QList<Row> rows);
+    void append(const QList<Row> &rows);
 
     // Rows waiting for write() and rows written but not yet committed, in
     // the order they were confirmed.
@@ -78,25 +97,26 @@ public:
     void clear();
 
 private:
-    static constexpr std::array<int, 3> kChunkSizes{32, 8, 1};
+    void keep(Record &record);
     // The insert of `kChunkSizes[chunk]` rows on `connection`'s backend.
     const QString &insertText(Connection &connection, std::size_t chunk);
 
-    QHash<const Dataset *, QList<Row>> mStaged;
-    // The confirmed rows, one list per post or delete as staged: a save of
-    // thousands of records keeps each record's list, rather than moving
-    // every row once more into one long list.
-    QList<QList<Row>> mRecords;
+    QHash<const Dataset *, Record> mStaged;
+    // The confirmed records, each with the changes list it was staged in.
+    QList<Record> mRecords;
     qsizetype mCount = 0;
     qsizetype mWritten = 0;
     // Each chunk's insert, made once: a window saves many times on one
     // connection, and the text of a 32-row insert costs more to build than
     // the server takes to run it.
-    std::array<QString, kChunkSizes.size()> mTexts;
+    static constexpr int kChunkSizes[] = {32, 8, 1};
+    QString mTexts[std::size(kChunkSizes)];
     QString mTextsTable;
     Backend mTextsBackend = Backend::Sqlite;
 };
 
-// A save gathers a row per changed field of every record it posted: the
-// list grows by moving its memory, not by moving each row's members.
+// A save gathers a record of changes for every record it posted: its lists
+// grow by moving their memory, not by moving each member.
 Q_DECLARE_TYPEINFO(ChangeLog::Row, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(ChangeLog::Record::Change, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(ChangeLog::Record, Q_RELOCATABLE_TYPE);

@@ -572,15 +572,11 @@ void FormEvents::LogFieldChanges(Dataset &dataset, const QString &operation, con
     QString keyText;
     if (!key.isNull())
         keyText = model().masterDataSet().field(0).textOf(key, false);
-    QList<ChangeLog::Row> rows =
-        ChangeLog::rowsFor(dataset, operation, QVariant(), login, formCode, table.toUpper(), keyText);
+    ChangeLog::Record &record =
+        mChangeLog.stage(dataset, operation, QVariant(), login, formCode, table.toUpper(), keyText);
     // The server's clock is read once, and only when there is a change.
-    if (!rows.isEmpty()) {
-        const QVariant time = mServerClock.now(mForm.connection());
-        for (ChangeLog::Row &row : rows)
-            row.data = time;
-    }
-    mChangeLog.stage(dataset, std::move(rows));
+    if (!record.changes.isEmpty())
+        record.data = mServerClock.now(mForm.connection());
 }
 
 // --- appended rows ---

@@ -522,7 +522,10 @@ QStringList remittance(const BankSlipComponent &component, const QDateTime &now,
 QList<BankSlipOccurrence> readReturn(const QStringList &input)
 {
     const QList<CnabDetail> details = cnabDetails(input, QLatin1Char('2'));
+    // An occurrence is two lines (T and U): room for all of them at once,
+    // so that a return of thousands is not moved as the list grows.
     QList<BankSlipOccurrence> occurrences;
+    occurrences.reserve(details.size() / 2);
     for (qsizetype i = 0; i < details.size(); ++i) {
         const CnabLine &l = details[i].line;
         const QString segment = l.at(14, 14);
