@@ -15,8 +15,17 @@ if(TALVENOR_HAVE_LLD)
   target_link_options(talvenor_options INTERFACE -fuse-ld=lld)
 endif()
 target_compile_options(talvenor_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
   -Wno-missing-field-initializers)
+# Clang has no warning for a local shadowing only another local; the GCC
+# builds (the program's and the benchmarks') keep that check. Clang stamps
+# its precompiled headers with their time unless told not to, and the
+# compiler cache then refuses every object that uses one.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(talvenor_options INTERFACE -Wshadow=local)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(talvenor_options INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
+endif()
 # Qt's moc output and our own code are built with the same definitions, so a
 # stray implicit QString conversion is caught everywhere.
 target_compile_definitions(talvenor_options INTERFACE
@@ -27,6 +36,15 @@ if(TALVENOR_SANITIZE)
   target_compile_options(talvenor_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(talvenor_options INTERFACE -fsanitize=address,undefined)
+  # Clang puts its sanitizer runtime only into programs, so each shared
+  # library would name its checks as undefined and fail the link's -z defs;
+  # the shared runtime serves the libraries and the programs alike.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+      OUTPUT_VARIABLE _asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(_asan_dir "${_asan_runtime}" DIRECTORY)
+    target_link_options(talvenor_options INTERFACE -shared-libsan "LINKER:-rpath,${_asan_dir}")
+  endif()
 endif()
 
 # The threads of the execution log's writer, checked apart: ThreadSanitizer
@@ -96,7 +114,9 @@ function(_talvenor_add name sources)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # In a unit a source is no longer the main file, and GCC then warns about a
   # class of the source whose members use its unnamed namespace.
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # talvenor_logic_library(name dir deps...): the folder minus ui/.

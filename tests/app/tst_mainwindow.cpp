@@ -87,9 +87,9 @@ struct Session
             {QStringLiteral("TFExecute_Painel"), QStringLiteral("PAINEL_")},
         };
         for (const auto &[className, prefix] : runners)
-            standIn(className, [prefix](const OpenRequest &r) { return prefix + r.currentObjectCode; });
+            standIn(className, [prefix = prefix](const OpenRequest &r) { return prefix + r.currentObjectCode; });
         for (const auto &[className, windowName] : kModuleWindows)
-            standIn(className, [windowName](const OpenRequest &) { return windowName; });
+            standIn(className, [windowName = windowName](const OpenRequest &) { return windowName; });
         standIn(QStringLiteral("TFLembretes"), [](const OpenRequest &) { return QStringLiteral("FLEMBRETES"); });
         menu.resize(1000, 700);
         menu.show();

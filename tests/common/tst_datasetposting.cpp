@@ -383,7 +383,7 @@ void TestDatasetPosting::gatheredDetailRowsStayAsTheMasterMoves()
     detail->open();
     // A window's operation: its posts wait for the save.
     c.beginAtFirstWrite();
-    c.setFirstWriteHooks([&] {
+    c.setFirstWriteHooks([&master = master, &detail = detail] {
         master->makeGatheredWrites();
         detail->makeGatheredWrites();
     }, {});
