@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/db/Connection.h"
+#include "common/db/RawCells.h"
 #include "common/db/SqlName.h"
 #include "common/schema/DictionaryTables.h"
 #include "common/transfer/RowCodec.h"
@@ -122,31 +123,72 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
         sql += QStringLiteral(" AND %1 = :KEY").arg(t.columns[t.objectKey]);
         params.set(QStringLiteral("KEY"), key);
     }
-    // Each object's rows as (primary key bytes, row bytes), sorted by the
-    // former before they are hashed: no server's collation decides the
-    // order.
-    QHash<QString, QList<std::pair<QByteArray, QByteArray>>> rowsByObject;
+    // Every row's encoding and its primary key's, one after the other in
+    // one buffer (no allocation per row); the rows are then sorted by
+    // object and primary key bytes before they are hashed: no server's
+    // collation decides the order.
+    struct EncodedRow
+    {
+        int object;
+        qsizetype at;
+        qsizetype primaryAt;
+        qsizetype end;
+    };
+    QByteArray bytes;
+    std::vector<EncodedRow> encoded;
+    QStringList objects;
+    QHash<QString, int> objectIndex;
+    // The object's bytes of the row before: rows mostly arrive object by
+    // object, and its name is made only when it changes.
+    QByteArray lastObjectBytes;
+    int lastObject = -1;
     const auto rows = mPackages.query(sql, params);
+    const RawCellSource *raw = RawCells::of(*rows);
     while (rows->next()) {
-        QByteArray row;
-        QByteArray primary;
+        EncodedRow row{0, bytes.size(), 0, 0};
+        qsizetype objectAt = -1;
+        qsizetype objectEnd = -1;
         for (int i = 0; i < t.columns.size(); ++i) {
-            if (!RowCodec::append(row, t.kinds[i], rows->value(i)))
+            if (i == t.objectKey)
+                objectAt = bytes.size();
+            if (!RowCodec::appendCell(bytes, t.kinds[i], *rows, raw, i))
                 refuseDamaged(trp, table, t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString());
+            if (i == t.objectKey)
+                objectEnd = bytes.size();
         }
+        row.primaryAt = bytes.size();
         for (const int i : t.primaryKey)
-            RowCodec::append(primary, t.kinds[i], rows->value(i));
-        const QString object = t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString();
-        rowsByObject[object].append({primary, row});
+            RowCodec::appendCell(bytes, t.kinds[i], *rows, raw, i);
+        row.end = bytes.size();
+        const QByteArrayView objectBytes =
+            objectAt >= 0 ? QByteArrayView(bytes).sliced(objectAt, objectEnd - objectAt) : QByteArrayView();
+        if (lastObject < 0 || objectBytes != QByteArrayView(lastObjectBytes)) {
+            const QString object = t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString();
+            auto found = objectIndex.constFind(object);
+            if (found == objectIndex.constEnd()) {
+                found = objectIndex.insert(object, int(objects.size()));
+                objects << object;
+            }
+            lastObject = *found;
+            lastObjectBytes = objectBytes.toByteArray();
+        }
+        row.object = lastObject;
+        encoded.push_back(row);
     }
+    const QByteArrayView all(bytes);
+    std::sort(encoded.begin(), encoded.end(), [all](const EncodedRow &a, const EncodedRow &b) {
+        if (a.object != b.object)
+            return a.object < b.object;
+        return all.sliced(a.primaryAt, a.end - a.primaryAt) < all.sliced(b.primaryAt, b.end - b.primaryAt);
+    });
     QHash<QString, Digest> result;
-    for (auto it = rowsByObject.begin(); it != rowsByObject.end(); ++it) {
-        auto &list = it.value();
-        std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t first = 0; first < encoded.size();) {
+        size_t last = first;
         QCryptographicHash sha(QCryptographicHash::Sha256);
-        for (const auto &[primary, row] : list)
-            sha.addData(row);
-        result.insert(it.key(), {qint64(list.size()), QString::fromLatin1(sha.result().toHex())});
+        for (; last < encoded.size() && encoded[last].object == encoded[first].object; ++last)
+            sha.addData(all.sliced(encoded[last].at, encoded[last].primaryAt - encoded[last].at));
+        result.insert(objects[encoded[first].object], {qint64(last - first), QString::fromLatin1(sha.result().toHex())});
+        first = last;
     }
     return result;
 }
