@@ -123,72 +123,96 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
         sql += QStringLiteral(" AND %1 = :KEY").arg(t.columns[t.objectKey]);
         params.set(QStringLiteral("KEY"), key);
     }
-    // Every row's encoding and its primary key's, one after the other in
-    // one buffer (no allocation per row); the rows are then sorted by
-    // object and primary key bytes before they are hashed: no server's
-    // collation decides the order.
+    if (t.objectKey >= 0)
+        sql += QStringLiteral(" ORDER BY ") + t.columns[t.objectKey];
+
+    // One object's rows: each row's encoding followed by its primary key's,
+    // sorted by the latter before they are hashed, so no server's collation
+    // decides the order.
     struct EncodedRow
     {
-        int object;
         qsizetype at;
         qsizetype primaryAt;
         qsizetype end;
     };
-    QByteArray bytes;
-    std::vector<EncodedRow> encoded;
-    QStringList objects;
-    QHash<QString, int> objectIndex;
-    // The object's bytes of the row before: rows mostly arrive object by
-    // object, and its name is made only when it changes.
-    QByteArray lastObjectBytes;
-    int lastObject = -1;
-    const auto rows = mPackages.query(sql, params);
-    const RawCellSource *raw = RawCells::of(*rows);
-    while (rows->next()) {
-        EncodedRow row{0, bytes.size(), 0, 0};
-        qsizetype objectAt = -1;
-        qsizetype objectEnd = -1;
-        for (int i = 0; i < t.columns.size(); ++i) {
-            if (i == t.objectKey)
-                objectAt = bytes.size();
-            if (!RowCodec::appendCell(bytes, t.kinds[i], *rows, raw, i))
-                refuseDamaged(trp, table, t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString());
-            if (i == t.objectKey)
-                objectEnd = bytes.size();
-        }
-        row.primaryAt = bytes.size();
-        for (const int i : t.primaryKey)
-            RowCodec::appendCell(bytes, t.kinds[i], *rows, raw, i);
-        row.end = bytes.size();
-        const QByteArrayView objectBytes =
-            objectAt >= 0 ? QByteArrayView(bytes).sliced(objectAt, objectEnd - objectAt) : QByteArrayView();
-        if (lastObject < 0 || objectBytes != QByteArrayView(lastObjectBytes)) {
-            const QString object = t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString();
-            auto found = objectIndex.constFind(object);
-            if (found == objectIndex.constEnd()) {
-                found = objectIndex.insert(object, int(objects.size()));
-                objects << object;
-            }
-            lastObject = *found;
-            lastObjectBytes = objectBytes.toByteArray();
-        }
-        row.object = lastObject;
-        encoded.push_back(row);
-    }
-    const QByteArrayView all(bytes);
-    std::sort(encoded.begin(), encoded.end(), [all](const EncodedRow &a, const EncodedRow &b) {
-        if (a.object != b.object)
-            return a.object < b.object;
-        return all.sliced(a.primaryAt, a.end - a.primaryAt) < all.sliced(b.primaryAt, b.end - b.primaryAt);
-    });
-    QHash<QString, Digest> result;
-    for (size_t first = 0; first < encoded.size();) {
-        size_t last = first;
+    struct ObjectRows
+    {
+        QByteArray bytes;
+        std::vector<EncodedRow> rows;
+    };
+    const auto digestOf = [](ObjectRows &o) {
+        const QByteArrayView all(o.bytes);
+        std::sort(o.rows.begin(), o.rows.end(), [all](const EncodedRow &a, const EncodedRow &b) {
+            return all.sliced(a.primaryAt, a.end - a.primaryAt) < all.sliced(b.primaryAt, b.end - b.primaryAt);
+        });
         QCryptographicHash sha(QCryptographicHash::Sha256);
-        for (; last < encoded.size() && encoded[last].object == encoded[first].object; ++last)
-            sha.addData(all.sliced(encoded[last].at, encoded[last].primaryAt - encoded[last].at));
-        result.insert(objects[encoded[first].object], {qint64(last - first), QString::fromLatin1(sha.result().toHex())});
-        first = last;
+        for (const EncodedRow &r : o.rows)
+            sha.addData(all.sliced(r.at, r.primaryAt - r.at));
+        return Digest{qint64(o.rows.size()), QString::fromLatin1(sha.result().toHex())};
+    };
+
+    // The rows arrive object by object, so each object is hashed when the
+    // next begins and its buffer serves the next: a package's size is never
+    // held at once. An object met again after another (an empty key and a
+    // NULL one both name the object "") makes a second pass that keeps
+    // every object to the end.
+    QHash<QString, Digest> result;
+    for (const bool keepAll : {false, true}) {
+        result.clear();
+        QHash<QString, ObjectRows> kept;
+        ObjectRows streamed;
+        ObjectRows *current = nullptr;
+        QString currentName;
+        QByteArray objectBytes;
+        QByteArray lastObjectBytes;
+        bool metAgain = false;
+        const auto rows = mPackages.query(sql, params);
+        const RawCellSource *raw = RawCells::of(*rows);
+        while (rows->next()) {
+            objectBytes.clear();
+            if (t.objectKey >= 0)
+                RowCodec::appendCell(objectBytes, t.kinds[t.objectKey], *rows, raw, t.objectKey);
+            if (!current || objectBytes != lastObjectBytes) {
+                lastObjectBytes = objectBytes;
+                const QString name = t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString();
+                if (!current || name != currentName) {
+                    if (keepAll) {
+                        current = &kept[name];
+                    } else {
+                        if (current) {
+                            result.insert(currentName, digestOf(*current));
+                            current->bytes.clear();
+                            current->rows.clear();
+                        }
+                        if (result.contains(name)) {
+                            metAgain = true;
+                            break;
+                        }
+                        current = &streamed;
+                    }
+                    currentName = name;
+                }
+            }
+            EncodedRow row{current->bytes.size(), 0, 0};
+            for (int i = 0; i < t.columns.size(); ++i) {
+                if (!RowCodec::appendCell(current->bytes, t.kinds[i], *rows, raw, i))
+                    refuseDamaged(trp, table, currentName);
+            }
+            row.primaryAt = current->bytes.size();
+            for (const int i : t.primaryKey)
+                RowCodec::appendCell(current->bytes, t.kinds[i], *rows, raw, i);
+            row.end = current->bytes.size();
+            current->rows.push_back(row);
+        }
+        if (metAgain)
+            continue;
+        if (keepAll) {
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                result.insert(it.key(), digestOf(it.value()));
+        } else if (current) {
+            result.insert(currentName, digestOf(*current));
+        }
+        break;
     }
     return result;
 }
