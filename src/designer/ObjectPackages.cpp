@@ -1,6 +1,7 @@
 #include "designer/ObjectPackages.h"
 
 #include "common/Errors.h"
+#include "common/Sha256.h"
 #include "common/db/Connection.h"
 #include "common/db/RawCells.h"
 #include "common/db/SqlName.h"
@@ -8,7 +9,6 @@
 #include "common/transfer/RowCodec.h"
 #include "designer/RowCopier.h"
 
-#include <QCryptographicHash>
 #include <QSet>
 
 #include <algorithm>
@@ -145,7 +145,7 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
         std::sort(o.rows.begin(), o.rows.end(), [all](const EncodedRow &a, const EncodedRow &b) {
             return all.sliced(a.primaryAt, a.end - a.primaryAt) < all.sliced(b.primaryAt, b.end - b.primaryAt);
         });
-        QCryptographicHash sha(QCryptographicHash::Sha256);
+        Sha256 sha;
         for (const EncodedRow &r : o.rows)
             sha.addData(all.sliced(r.at, r.primaryAt - r.at));
         return Digest{qint64(o.rows.size()), QString::fromLatin1(sha.result().toHex())};

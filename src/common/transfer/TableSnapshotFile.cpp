@@ -1,11 +1,11 @@
 #include "common/transfer/TableSnapshotFile.h"
 
 #include "common/Errors.h"
+#include "common/Sha256.h"
 #include "common/db/Cursor.h"
 #include "common/db/RawCells.h"
 #include "common/db/SqlName.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -133,7 +133,7 @@ void TableSnapshotFile::save(const QString &path) const
     head.append(number, 4);
     head.append(json);
 
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     digest.addData(head);
     digest.addData(mBody);
 
@@ -174,7 +174,7 @@ TableSnapshotFile TableSnapshotFile::load(const QString &path)
     if (all.size() < headStart + kSnapshotDigestBytes)
         refuseSnapshot(path, QStringLiteral("arquivo incompleto"));
     const qsizetype end = all.size() - kSnapshotDigestBytes;
-    if (QCryptographicHash::hash(all.first(end), QCryptographicHash::Sha256) != all.sliced(end))
+    if (Sha256::hash(all.first(end)) != all.sliced(end))
         refuseSnapshot(path, QStringLiteral("o conteúdo foi alterado ou está incompleto"));
 
     const quint32 headerSize = qFromBigEndian<quint32>(all.data() + magicSize + 2);
