@@ -163,17 +163,28 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
         ObjectRows streamed;
         ObjectRows *current = nullptr;
         QString currentName;
-        QByteArray objectBytes;
+        // A row is encoded once, here; its object's and its primary key's
+        // cells are taken from it.
+        QByteArray encoded;
+        std::vector<qsizetype> cellAt(size_t(t.columns.size()) + 1);
         QByteArray lastObjectBytes;
         bool metAgain = false;
         const auto rows = mPackages.query(sql, params);
         const RawCellSource *raw = RawCells::of(*rows);
         while (rows->next()) {
-            objectBytes.clear();
-            if (t.objectKey >= 0)
-                RowCodec::appendCell(objectBytes, t.kinds[t.objectKey], *rows, raw, t.objectKey);
-            if (!current || objectBytes != lastObjectBytes) {
-                lastObjectBytes = objectBytes;
+            encoded.clear();
+            for (int i = 0; i < t.columns.size(); ++i) {
+                cellAt[size_t(i)] = encoded.size();
+                if (!RowCodec::appendCell(encoded, t.kinds[i], *rows, raw, i))
+                    refuseDamaged(trp, table, t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString());
+            }
+            cellAt.back() = encoded.size();
+            const auto cell = [&encoded, &cellAt](int i) {
+                return QByteArrayView(encoded).sliced(cellAt[size_t(i)], cellAt[size_t(i) + 1] - cellAt[size_t(i)]);
+            };
+            const QByteArrayView objectBytes = t.objectKey >= 0 ? cell(t.objectKey) : QByteArrayView();
+            if (!current || objectBytes != QByteArrayView(lastObjectBytes)) {
+                lastObjectBytes = objectBytes.toByteArray();
                 const QString name = t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString();
                 if (!current || name != currentName) {
                     if (keepAll) {
@@ -194,13 +205,10 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
                 }
             }
             EncodedRow row{current->bytes.size(), 0, 0};
-            for (int i = 0; i < t.columns.size(); ++i) {
-                if (!RowCodec::appendCell(current->bytes, t.kinds[i], *rows, raw, i))
-                    refuseDamaged(trp, table, currentName);
-            }
+            current->bytes.append(encoded);
             row.primaryAt = current->bytes.size();
             for (const int i : t.primaryKey)
-                RowCodec::appendCell(current->bytes, t.kinds[i], *rows, raw, i);
+                current->bytes.append(cell(i));
             row.end = current->bytes.size();
             current->rows.push_back(row);
         }
