@@ -15,6 +15,9 @@ WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium nodejs)
 
 # The report engine's spreadsheets and the mail sender.
 BUILD_PACKAGES+=(libcurl4-openssl-dev)
+# OpenSSL's headers: snapshot files and packages are hashed through
+# libcrypto, opened when first needed (common/Sha256.h).
+BUILD_PACKAGES+=(libssl-dev)
 # The SQL editor of the designers, with its Portuguese context menu.
 BUILD_PACKAGES+=(libqscintilla2-qt6-dev libqscintilla2-qt6-l10n)
 # The CRM files messages read from a Maildir, an mbox or .eml files.

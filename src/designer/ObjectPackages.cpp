@@ -1,13 +1,14 @@
 #include "designer/ObjectPackages.h"
 
 #include "common/Errors.h"
+#include "common/Sha256.h"
 #include "common/db/Connection.h"
+#include "common/db/RawCells.h"
 #include "common/db/SqlName.h"
 #include "common/schema/DictionaryTables.h"
 #include "common/transfer/RowCodec.h"
 #include "designer/RowCopier.h"
 
-#include <QCryptographicHash>
 #include <QSet>
 
 #include <algorithm>
@@ -122,31 +123,104 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
         sql += QStringLiteral(" AND %1 = :KEY").arg(t.columns[t.objectKey]);
         params.set(QStringLiteral("KEY"), key);
     }
-    // Each object's rows as (primary key bytes, row bytes), sorted by the
-    // former before they are hashed: no server's collation decides the
-    // order.
-    QHash<QString, QList<std::pair<QByteArray, QByteArray>>> rowsByObject;
-    const auto rows = mPackages.query(sql, params);
-    while (rows->next()) {
-        QByteArray row;
-        QByteArray primary;
-        for (int i = 0; i < t.columns.size(); ++i) {
-            if (!RowCodec::append(row, t.kinds[i], rows->value(i)))
-                refuseDamaged(trp, table, t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString());
-        }
-        for (const int i : t.primaryKey)
-            RowCodec::append(primary, t.kinds[i], rows->value(i));
-        const QString object = t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString();
-        rowsByObject[object].append({primary, row});
-    }
+    if (t.objectKey >= 0)
+        sql += QStringLiteral(" ORDER BY ") + t.columns[t.objectKey];
+
+    // One object's rows: each row's encoding followed by its primary key's,
+    // sorted by the latter before they are hashed, so no server's collation
+    // decides the order.
+    struct EncodedRow
+    {
+        qsizetype at;
+        qsizetype primaryAt;
+        qsizetype end;
+    };
+    struct ObjectRows
+    {
+        QByteArray bytes;
+        std::vector<EncodedRow> rows;
+    };
+    const auto digestOf = [](ObjectRows &o) {
+        const QByteArrayView all(o.bytes);
+        std::sort(o.rows.begin(), o.rows.end(), [all](const EncodedRow &a, const EncodedRow &b) {
+            return all.sliced(a.primaryAt, a.end - a.primaryAt) < all.sliced(b.primaryAt, b.end - b.primaryAt);
+        });
+        Sha256 sha;
+        for (const EncodedRow &r : o.rows)
+            sha.addData(all.sliced(r.at, r.primaryAt - r.at));
+        return Digest{qint64(o.rows.size()), QString::fromLatin1(sha.result().toHex())};
+    };
+
+    // The rows arrive object by object, so each object is hashed when the
+    // next begins and its buffer serves the next: a package's size is never
+    // held at once. An object met again after another (an empty key and a
+    // NULL one both name the object "") makes a second pass that keeps
+    // every object to the end.
     QHash<QString, Digest> result;
-    for (auto it = rowsByObject.begin(); it != rowsByObject.end(); ++it) {
-        auto &list = it.value();
-        std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        QCryptographicHash sha(QCryptographicHash::Sha256);
-        for (const auto &[primary, row] : list)
-            sha.addData(row);
-        result.insert(it.key(), {qint64(list.size()), QString::fromLatin1(sha.result().toHex())});
+    for (const bool keepAll : {false, true}) {
+        result.clear();
+        QHash<QString, ObjectRows> kept;
+        ObjectRows streamed;
+        ObjectRows *current = nullptr;
+        QString currentName;
+        // A row is encoded once, here; its object's and its primary key's
+        // cells are taken from it.
+        QByteArray encoded;
+        std::vector<qsizetype> cellAt(size_t(t.columns.size()) + 1);
+        QByteArray lastObjectBytes;
+        bool metAgain = false;
+        const auto rows = mPackages.query(sql, params);
+        const RawCellSource *raw = RawCells::of(*rows);
+        while (rows->next()) {
+            encoded.clear();
+            for (int i = 0; i < t.columns.size(); ++i) {
+                cellAt[size_t(i)] = encoded.size();
+                if (!RowCodec::appendCell(encoded, t.kinds[i], *rows, raw, i))
+                    refuseDamaged(trp, table, t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString());
+            }
+            cellAt.back() = encoded.size();
+            const auto cell = [&encoded, &cellAt](int i) {
+                return QByteArrayView(encoded).sliced(cellAt[size_t(i)], cellAt[size_t(i) + 1] - cellAt[size_t(i)]);
+            };
+            const QByteArrayView objectBytes = t.objectKey >= 0 ? cell(t.objectKey) : QByteArrayView();
+            if (!current || objectBytes != QByteArrayView(lastObjectBytes)) {
+                lastObjectBytes = objectBytes.toByteArray();
+                const QString name = t.objectKey >= 0 ? rows->value(t.objectKey).toString() : QString();
+                if (!current || name != currentName) {
+                    if (keepAll) {
+                        current = &kept[name];
+                    } else {
+                        if (current) {
+                            result.insert(currentName, digestOf(*current));
+                            current->bytes.clear();
+                            current->rows.clear();
+                        }
+                        if (result.contains(name)) {
+                            metAgain = true;
+                            break;
+                        }
+                        current = &streamed;
+                    }
+                    currentName = name;
+                }
+            }
+            EncodedRow row{current->bytes.size(), 0, 0};
+            current->bytes.append(encoded);
+            row.primaryAt = current->bytes.size();
+            for (const int i : t.primaryKey)
+                current->bytes.append(cell(i));
+            row.end = current->bytes.size();
+            current->rows.push_back(row);
+        }
+        if (metAgain)
+            continue;
+        if (keepAll) {
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                result.insert(it.key(), digestOf(it.value()));
+        } else if (current) {
+            result.insert(currentName, digestOf(*current));
+        }
+        break;
     }
     return result;
 }

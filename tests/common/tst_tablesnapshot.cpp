@@ -24,6 +24,7 @@ private Q_SLOTS:
     void initTestCase_data() { TestInstallation::addBackendRows(); }
 
     void restoresChangedAndDeletedRows();
+    void rowsAreWrittenInTheFormat();
     void restoreRefusedByTheDatabaseWritesNothing();
     void identityColumnsAreLeftToTheServer();
     void damagedFilesAreRefused_data();
@@ -139,6 +140,40 @@ void TestTableSnapshot::restoresChangedAndDeletedRows()
     c.execute(QStringLiteral("INSERT INTO COPIA_TESTE (NOME, ID) VALUES ('Novo', 40)"));
     TableSnapshot::restoreTableSnapshot(c, QStringLiteral("copia_teste"), {QStringLiteral("id")}, snapshotPath(*inst));
     QCOMPARE(rowsOf(c), kSavedRows + QStringList{QStringLiteral("40|Novo|NULL|NULL|NULL|padrão")});
+}
+
+// Files are read by other installations and older programs: the rows'
+// bytes stay exactly the format's, whichever way a backend hands the
+// values over.
+void TestTableSnapshot::rowsAreWrittenInTheFormat()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    makeTable(c);
+    TableSnapshot::saveTableSnapshot(c, QStringLiteral("COPIA_TESTE"), snapshotPath(*inst));
+    const QByteArray bytes = readBytes(snapshotPath(*inst));
+    const quint32 headerSize = qFromBigEndian<quint32>(bytes.constData() + 10);
+    const QByteArray body = bytes.mid(14 + headerSize, bytes.size() - 14 - headerSize - 32);
+    // NOME, ID, VALOR, QUANDO, FOTO, OBS: a tag, a 4-byte length, the bytes.
+    const QByteArray expected = QByteArray::fromHex("5400000006" "41c3a7c3a36f"
+                                                    "4900000002" "3130"
+                                                    "4400000007" "313233342e3536"
+                                                    "4800000017" "323032352d30332d30395431343a30353a30372e313233"
+                                                    "4200000004" "00ff0d0a"
+                                                    "5400000002" "756d"
+                                                    "5400000003" "426961"
+                                                    "4900000002" "3230"
+                                                    "4400000005" "2d302e3035"
+                                                    "0000000000"
+                                                    "0000000000"
+                                                    "5400000004" "646f6973"
+                                                    "5400000004" "4361696f"
+                                                    "4900000002" "3330"
+                                                    "0000000000"
+                                                    "0000000000"
+                                                    "0000000000"
+                                                    "0000000000");
+    QCOMPARE(body.toHex(), expected.toHex());
 }
 
 void TestTableSnapshot::restoreRefusedByTheDatabaseWritesNothing()

@@ -304,7 +304,7 @@ private:
     QVarLengthArray<ColumnType_, 8> mTypes;
 };
 
-class PostgresCursor final : public Cursor, public ColumnOriginSource
+class PostgresCursor final : public Cursor, public ColumnOriginSource, public RawCellSource
 {
 public:
     explicit PostgresCursor(PGresult *r) : mRows(std::make_shared<PostgresRows>(r)), mRowCount(mRows->rowCount()) {}
@@ -326,6 +326,21 @@ public:
     QVariant value(int column) const override { return mRows->value(mRow, column); }
     std::shared_ptr<const KeptRows> keptRows() const override { return mRows; }
     int rowIndex() const override { return mRow; }
+    // Text columns as the server sent them, which value() decodes as UTF-8;
+    // every other type is left to value(), which converts it by its type.
+    bool rawCell(int column, RawCell *cell) const override
+    {
+        if (column < 0 || column >= mRows->columnCount())
+            return false;
+        switch (mRows->type(column).type) {
+        case 25:   // text
+        case 1042: // char(n)
+        case 1043: // varchar(n)
+            return mRows->rawCell(mRow, column, cell);
+        default:
+            return false;
+        }
+    }
 
     // The server gives the table's id and the column's number; the names
     // are read from the catalogue once per table.

@@ -24,7 +24,9 @@ class RawCellSource
 {
 public:
     virtual ~RawCellSource() = default;
-    // False when the cursor is on no row or `column` is out of range.
+    // False when the cursor is on no row, `column` is out of range or the
+    // cursor does not give that column's cells raw (its caller then reads
+    // rawValue()).
     virtual bool rawCell(int column, RawCell *cell) const = 0;
 };
 

@@ -1,22 +1,40 @@
 #include "common/transfer/RowCodec.h"
 
 #include "common/Decimal.h"
+#include "common/db/RawCells.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <charconv>
+#include <cstring>
+
 namespace {
 
 const QString kRowCodecDateFormat = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz");
 
+// One resize and the bytes written in place: a file of 200,000 rows appends
+// a million values, and three appends apiece copied the buffer on growth
+// instead of letting it grow where it stands.
 void appendTagged(QByteArray &out, char tag, QByteArrayView bytes)
 {
-    out.append(tag);
-    char length[4];
-    qToBigEndian(static_cast<quint32>(bytes.size()), length);
-    out.append(length, 4);
-    out.append(bytes);
+    const qsizetype at = out.size();
+    out.resize(at + 5 + bytes.size());
+    char *to = out.data() + at;
+    to[0] = tag;
+    qToBigEndian(static_cast<quint32>(bytes.size()), to + 1);
+    if (!bytes.isEmpty())
+        std::memcpy(to + 5, bytes.data(), size_t(bytes.size()));
+}
+
+// A whole number's text, written without a buffer of its own: the common
+// key and counter.
+void appendWhole(QByteArray &out, RowCodec::Kind kind, qint64 n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    appendTagged(out, static_cast<char>(kind), QByteArrayView(digits, end - digits));
 }
 
 // The exact text of a whole number; nothing when the value has a fraction.
@@ -168,6 +186,11 @@ bool RowCodec::append(QByteArray &out, Kind kind, const QVariant &value)
         appendTagged(out, 0, {});
         return true;
     }
+    if ((kind == Kind::Integer || kind == Kind::Decimal)
+        && (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)) {
+        appendWhole(out, kind, value.toLongLong());
+        return true;
+    }
     std::optional<QByteArray> bytes;
     switch (kind) {
     case Kind::Integer: bytes = wholeText(value); break;
@@ -187,7 +210,40 @@ bool RowCodec::append(QByteArray &out, Kind kind, const QVariant &value)
     return true;
 }
 
-bool RowCodec::read(QByteArrayView bytes, qsizetype &pos, Kind kind, QVariant *value, QString *why)
+bool RowCodec::appendCell(QByteArray &out, Kind kind, const Cursor &cursor, const RawCellSource *raw, int column)
+{
+    RawCell cell;
+    if (raw && raw->rawCell(column, &cell)) {
+        switch (cell.type) {
+        case RawCell::Null:
+            appendTagged(out, 0, {});
+            return true;
+        case RawCell::Integer:
+            // value() gives the number itself, or a whole Decimal of it in a
+            // NUMERIC column: its text either way.
+            if (kind == Kind::Integer) {
+                appendWhole(out, kind, cell.integer);
+                return true;
+            }
+            break;
+        case RawCell::Text: {
+            // value() decodes the text, and its UTF-8 is these bytes again
+            // unless they are malformed or open with a byte-order mark.
+            const QByteArrayView text(cell.data, cell.size);
+            if (kind == Kind::Text && text.isValidUtf8() && !text.startsWith("\xEF\xBB\xBF")) {
+                appendTagged(out, static_cast<char>(kind), text);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return append(out, kind, cursor.value(column));
+}
+
+bool RowCodec::skip(QByteArrayView bytes, qsizetype &pos, Kind kind, QString *why)
 {
     if (bytes.size() - pos < 5) {
         *why = QStringLiteral("valor incompleto");
@@ -209,56 +265,63 @@ bool RowCodec::read(QByteArrayView bytes, qsizetype &pos, Kind kind, QVariant *v
             *why = QStringLiteral("valor nulo com conteúdo");
             return false;
         }
-        *value = QVariant();
         pos += 5;
         return true;
     }
     switch (kind) {
-    case Kind::Integer: {
+    case Kind::Integer:
         if (!isWholeText(payload)) {
             *why = QStringLiteral("número inteiro inválido");
             return false;
         }
-        bool ok = false;
-        const qlonglong n = payload.toLongLong(&ok);
-        if (ok)
-            *value = QVariant::fromValue(n);
-        else
-            *value = QVariant::fromValue(*Decimal::parsePlain(QString::fromLatin1(payload)));
         break;
-    }
-    case Kind::Decimal: {
-        const std::optional<Decimal> d = isDecimalText(payload) ? Decimal::parsePlain(QString::fromLatin1(payload))
-                                                                 : std::nullopt;
-        if (!d) {
+    case Kind::Decimal:
+        if (!isDecimalText(payload) || !Decimal::parsePlain(QString::fromLatin1(payload))) {
             *why = QStringLiteral("número decimal inválido");
             return false;
         }
-        *value = QVariant::fromValue(*d);
         break;
-    }
-    case Kind::DateTime: {
-        const QString text = QString::fromLatin1(payload);
-        const QDateTime dt = text.size() == 23 ? QDateTime::fromString(text, kRowCodecDateFormat) : QDateTime();
-        if (!dt.isValid()) {
+    case Kind::DateTime:
+        if (payload.size() != 23 || !QDateTime::fromString(QString::fromLatin1(payload), kRowCodecDateFormat).isValid()) {
             *why = QStringLiteral("data e hora inválida");
             return false;
         }
-        *value = dt;
         break;
-    }
-    case Kind::Text: {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(payload);
-        if (decoder.hasError()) {
+    case Kind::Text:
+        // The decoder's own test: what passes here decodes without error.
+        if (!payload.isValidUtf8()) {
             *why = QStringLiteral("texto que não é UTF-8");
             return false;
         }
-        *value = text;
         break;
-    }
-    case Kind::Bytes: *value = QByteArray(payload.data(), payload.size()); break;
+    case Kind::Bytes: break;
     }
     pos += 5 + length;
     return true;
+}
+
+QVariant RowCodec::valueAt(QByteArrayView bytes, qsizetype pos, Kind kind, qsizetype *next)
+{
+    const quint32 length = qFromBigEndian<quint32>(bytes.data() + pos + 1);
+    *next = pos + 5 + length;
+    if (bytes[pos] == 0)
+        return {};
+    const QByteArrayView payload = bytes.sliced(pos + 5, length);
+    switch (kind) {
+    case Kind::Integer: {
+        bool ok = false;
+        const qlonglong n = payload.toLongLong(&ok);
+        if (ok)
+            return QVariant::fromValue(n);
+        return QVariant::fromValue(*Decimal::parsePlain(QString::fromLatin1(payload)));
+    }
+    case Kind::Decimal: return QVariant::fromValue(*Decimal::parsePlain(QString::fromLatin1(payload)));
+    case Kind::DateTime: return QDateTime::fromString(QString::fromLatin1(payload), kRowCodecDateFormat);
+    case Kind::Text: {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        return QString(decoder.decode(payload));
+    }
+    case Kind::Bytes: return QByteArray(payload.data(), payload.size());
+    }
+    return {};
 }

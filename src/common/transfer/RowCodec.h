@@ -14,6 +14,9 @@
 
 #include "common/db/SqlDialect.h"
 
+class Cursor;
+class RawCellSource;
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -44,12 +47,21 @@ public:
     // Appends `value` as a value of `kind`; false (nothing appended) when the
     // value cannot be written as that kind.
     static bool append(QByteArray &out, Kind kind, const QVariant &value);
+    // append() of cursor.value(column), to the byte. `raw` is the cursor's
+    // RawCells::of(): the cells a table holds most (NULL, a whole number in
+    // a whole-number column, UTF-8 text in a text column) are then written
+    // from the driver's own bytes, with no QVariant made of them.
+    static bool appendCell(QByteArray &out, Kind kind, const Cursor &cursor, const RawCellSource *raw, int column);
 
-    // Reads the value at `pos` as a value of `kind` and moves `pos` past it;
-    // false with `why` (a short Portuguese reason) when it is malformed.
-    // Values come back as the database layer binds them: qlonglong, Decimal,
-    // QString, QDateTime, QByteArray, or NULL.
-    static bool read(QByteArrayView bytes, qsizetype &pos, Kind kind, QVariant *value, QString *why);
+    // Checks the value at `pos` as a value of `kind` and moves `pos` past
+    // it; false with `why` (a short Portuguese reason) when it is malformed.
+    // Nothing is made of the value: a file is checked whole before any of
+    // its values is wanted.
+    static bool skip(QByteArrayView bytes, qsizetype &pos, Kind kind, QString *why);
+    // The value at `pos`, which skip() accepted or append() wrote, as the
+    // database layer binds it: qlonglong, Decimal, QString, QDateTime,
+    // QByteArray, or NULL; `next` is where the value after it starts.
+    static QVariant valueAt(QByteArrayView bytes, qsizetype pos, Kind kind, qsizetype *next);
 
     RowCodec() = delete;
 };

@@ -40,13 +40,8 @@ qsizetype TableSnapshot::saveTableSnapshot(Connection &connection, const QString
     if (!key.isEmpty())
         sql += connection.dialect().orderBy(key, false);
     const auto cursor = connection.query(sql);
-    QVariantList row;
-    while (cursor->next()) {
-        row.clear();
-        for (int i = 0; i < names.size(); ++i)
-            row.append(cursor->value(i));
-        file.appendRow(row);
-    }
+    while (cursor->next())
+        file.appendRow(*cursor);
     file.save(path);
     return file.rowCount();
 }
@@ -125,7 +120,8 @@ qsizetype TableSnapshot::restoreTableSnapshot(Connection &connection, const QStr
 
     Savepoint whole(connection);
     qsizetype written = 0;
-    for (const QVariantList &row : file.rows()) {
+    for (qsizetype r = 0; r < file.rowCount(); ++r) {
+        const QVariantList row = file.row(r);
         SqlParams keys;
         keys.reserve(keyAt.size() + setAt.size());
         for (int i = 0; i < keyAt.size(); ++i)
@@ -177,12 +173,12 @@ qsizetype TableSnapshot::appendTableSnapshot(Connection &connection, const QStri
     const QString insert = SqlInsert::named(table, valueNames);
 
     Savepoint whole(connection);
-    const QList<QVariantList> &rows = file.rows();
-    for (qsizetype r = 0; r < rows.size(); ++r) {
+    for (qsizetype r = 0; r < file.rowCount(); ++r) {
+        const QVariantList row = file.row(r);
         SqlParams values;
         values.reserve(valueNames.size());
         for (int i = 0; i < valueNames.size(); ++i)
-            values.addNormal(valueNames[i], rows[r][valueAt[i]]);
+            values.addNormal(valueNames[i], row[valueAt[i]]);
         try {
             connection.execute(insert, values);
         } catch (const UserError &e) {
@@ -205,5 +201,5 @@ qsizetype TableSnapshot::appendTableSnapshot(Connection &connection, const QStri
         }
     }
     whole.commit();
-    return rows.size();
+    return file.rowCount();
 }

@@ -1,9 +1,11 @@
 #include "common/transfer/TableSnapshotFile.h"
 
 #include "common/Errors.h"
+#include "common/Sha256.h"
+#include "common/db/Cursor.h"
+#include "common/db/RawCells.h"
 #include "common/db/SqlName.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,12 +58,53 @@ void TableSnapshotFile::appendRow(const QVariantList &values)
                             .arg(values.size())
                             .arg(mColumns.size())
                             .arg(mTable));
+    const qsizetype start = mBody.size();
     for (int i = 0; i < values.size(); ++i) {
-        if (!RowCodec::append(mBody, mColumns[i].kind, values[i]))
+        if (!RowCodec::append(mBody, mColumns[i].kind, values[i])) {
+            mBody.truncate(start);
             throw UserError(QStringLiteral("O Valor \"%1\" da Coluna %2.%3 Não Pode Ser Gravado como %4...")
                                 .arg(values[i].toString(), mTable, mColumns[i].name, RowCodec::letterOf(mColumns[i].kind)));
+        }
     }
+    mRowAt.push_back(start);
     ++mRowCount;
+}
+
+void TableSnapshotFile::appendRow(const Cursor &cursor)
+{
+    const RawCellSource *raw = RawCells::of(cursor);
+    const qsizetype start = mBody.size();
+    for (int i = 0; i < mColumns.size(); ++i) {
+        if (!RowCodec::appendCell(mBody, mColumns[i].kind, cursor, raw, i)) {
+            mBody.truncate(start);
+            throw UserError(QStringLiteral("O Valor \"%1\" da Coluna %2.%3 Não Pode Ser Gravado como %4...")
+                                .arg(cursor.value(i).toString(), mTable, mColumns[i].name, RowCodec::letterOf(mColumns[i].kind)));
+        }
+    }
+    mRowAt.push_back(start);
+    ++mRowCount;
+}
+
+QVariantList TableSnapshotFile::row(qsizetype row) const
+{
+    QVariantList values;
+    if (row < 0 || row >= qsizetype(mRowAt.size()))
+        return values;
+    values.reserve(mColumns.size());
+    const QByteArrayView body(mBody);
+    qsizetype pos = mRowAt[size_t(row)];
+    for (const SnapshotColumn &column : mColumns)
+        values.append(RowCodec::valueAt(body, pos, column.kind, &pos));
+    return values;
+}
+
+QList<QVariantList> TableSnapshotFile::rows() const
+{
+    QList<QVariantList> rows;
+    rows.reserve(qsizetype(mRowAt.size()));
+    for (qsizetype r = 0; r < qsizetype(mRowAt.size()); ++r)
+        rows.append(row(r));
+    return rows;
 }
 
 void TableSnapshotFile::save(const QString &path) const
@@ -90,7 +133,7 @@ void TableSnapshotFile::save(const QString &path) const
     head.append(number, 4);
     head.append(json);
 
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     digest.addData(head);
     digest.addData(mBody);
 
@@ -131,7 +174,7 @@ TableSnapshotFile TableSnapshotFile::load(const QString &path)
     if (all.size() < headStart + kSnapshotDigestBytes)
         refuseSnapshot(path, QStringLiteral("arquivo incompleto"));
     const qsizetype end = all.size() - kSnapshotDigestBytes;
-    if (QCryptographicHash::hash(all.first(end), QCryptographicHash::Sha256) != all.sliced(end))
+    if (Sha256::hash(all.first(end)) != all.sliced(end))
         refuseSnapshot(path, QStringLiteral("o conteúdo foi alterado ou está incompleto"));
 
     const quint32 headerSize = qFromBigEndian<quint32>(all.data() + magicSize + 2);
@@ -186,22 +229,19 @@ TableSnapshotFile TableSnapshotFile::load(const QString &path)
     snapshot.mProgram = program.toString();
 
     snapshot.mRowCount = static_cast<qsizetype>(rows.toDouble());
-    snapshot.mRows.reserve(snapshot.mRowCount);
+    snapshot.mRowAt.reserve(size_t(snapshot.mRowCount));
     const QByteArrayView body = all.first(end);
     qsizetype pos = headStart + headerSize;
     QString why;
     for (qsizetype r = 0; r < snapshot.mRowCount; ++r) {
-        QVariantList row;
-        row.reserve(snapshot.mColumns.size());
+        snapshot.mRowAt.push_back(pos);
         for (const SnapshotColumn &column : std::as_const(snapshot.mColumns)) {
-            QVariant value;
-            if (!RowCodec::read(body, pos, column.kind, &value, &why))
+            if (!RowCodec::skip(body, pos, column.kind, &why))
                 refuseSnapshot(path, QStringLiteral("%1 na linha %2, coluna %3").arg(why).arg(r + 1).arg(column.name));
-            row.append(std::move(value));
         }
-        snapshot.mRows.append(std::move(row));
     }
     if (pos != end)
         refuseSnapshot(path, QStringLiteral("há dados além da última linha"));
+    snapshot.mBody = bytes;
     return snapshot;
 }

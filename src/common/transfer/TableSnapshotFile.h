@@ -26,6 +26,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
+class Cursor;
+
 struct SnapshotColumn
 {
     QString name;
@@ -49,6 +53,10 @@ public:
     // Appends one row, a value per column in their order; throws UserError
     // naming the column whose value its kind cannot hold.
     void appendRow(const QVariantList &values);
+    // appendRow() of the cursor's current row, whose columns are the file's
+    // in their order, without a QVariant of each cell where the cursor
+    // gives its cells raw.
+    void appendRow(const Cursor &cursor);
     // Throws UserError naming the file when it cannot be written.
     void save(const QString &path) const;
 
@@ -58,8 +66,14 @@ public:
     // -1 when the file has no column of that name (any letter case).
     int columnIndex(const QString &name) const;
     qsizetype rowCount() const { return mRowCount; }
-    // The rows of a loaded file, values as RowCodec reads them.
-    const QList<QVariantList> &rows() const { return mRows; }
+    // A row's values as RowCodec reads them back, a value per column; empty
+    // out of range. Values are made when asked for, from the encoded (for a
+    // loaded file, checked) bytes: a restore holds the file's bytes, not a
+    // value object per cell.
+    QVariantList row(qsizetype row) const;
+    // Every row, made anew on each call: for a caller that wants a few rows
+    // at hand.
+    QList<QVariantList> rows() const;
     const QDateTime &written() const { return mWritten; }
     const QString &program() const { return mProgram; }
 
@@ -70,9 +84,10 @@ private:
     QList<SnapshotColumn> mColumns;
     QStringList mKey;
     qsizetype mRowCount = 0;
-    // Appended rows, already encoded.
+    // Appended rows, already encoded; a loaded file's whole bytes.
     QByteArray mBody;
-    QList<QVariantList> mRows;
+    // Where each row starts in mBody.
+    std::vector<qsizetype> mRowAt;
     QDateTime mWritten;
     QString mProgram;
 };
