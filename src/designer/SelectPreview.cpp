@@ -60,7 +60,17 @@ void SelectPreview::open(const QString &text)
     DdlDialect::forBackend(read.backend()).beginRead(read);
     mReading = true;
     try {
-        mCursor = read.query(statement, params);
+        // PostgreSQL hands a statement's whole result to the client at once,
+        // so a preview of a large table read every row of it; a cursor
+        // declared in the read-only transaction leaves on the server what
+        // nobody scrolls to, and goes with the transaction's rollback.
+        mPaged = read.backend() == Backend::Postgres;
+        if (mPaged) {
+            read.execute(QStringLiteral("DECLARE talvenor_preview NO SCROLL CURSOR FOR ") + statement, params);
+            mCursor = read.query(QStringLiteral("FETCH FORWARD 0 FROM talvenor_preview"));
+        } else {
+            mCursor = read.query(statement, params);
+        }
         mColumns = mCursor->columnNames();
         mAtEnd = false;
     } catch (...) {
@@ -72,8 +82,10 @@ void SelectPreview::open(const QString &text)
 QList<QVariantList> SelectPreview::fetch(int count)
 {
     QList<QVariantList> rows;
-    if (!mCursor || mAtEnd)
+    if (!mCursor || mAtEnd || count <= 0)
         return rows;
+    if (mPaged)
+        mCursor = mReader->query(QStringLiteral("FETCH FORWARD %1 FROM talvenor_preview").arg(count));
     const int columns = mCursor->columnCount();
     while (rows.size() < count) {
         if (!mCursor->next()) {

@@ -13,6 +13,8 @@
 //   preview never changes data, whatever the statement calls. Between
 //   statements that session holds no transaction and no lock; the data
 //   connection is never marked.
+// - Rows come from the server a page at a time (PostgreSQL: a cursor
+//   declared in that transaction), never the whole result at once.
 // - Every ":NAME" is bound NULL; the session variables get the session's
 //   values. Nothing is pasted into the text.
 // - A statement the server refuses throws its DatabaseError and leaves
@@ -57,5 +59,6 @@ private:
     std::unique_ptr<Cursor> mCursor;
     QStringList mColumns;
     bool mReading = false;
+    bool mPaged = false;
     bool mAtEnd = true;
 };

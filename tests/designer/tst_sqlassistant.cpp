@@ -57,6 +57,7 @@ private Q_SLOTS:
     void buildsJoinsAndPreviewsFromTheTableDesigner();
     void previewRunsOneSelectReadOnly_data();
     void previewRunsOneSelectReadOnly();
+    void previewReadsAPageAtATime();
     void memoAndBuilderKeepInStep_data();
     void memoAndBuilderKeepInStep();
     void diagramRightClickMenus();
@@ -297,6 +298,28 @@ void TestSqlAssistant::previewRunsOneSelectReadOnly()
     QCOMPARE(env.orders(), qint64(2));
     QVERIFY(!env.session.dados->inTransaction());
     QCOMPARE(env.session.dados->execute(QStringLiteral("UPDATE PEDIDOS SET TOTAL = TOTAL WHERE PEDIDO = 1")), qint64(1));
+}
+
+// The first page shows though a later row fails (PostgreSQL stops at a
+// division by zero): rows are read as they are wanted, not the whole result
+// first.
+void TestSqlAssistant::previewReadsAPageAtATime()
+{
+    ENV(env);
+    Connection &d = *env.session.dados;
+    d.execute(QStringLiteral("CREATE TABLE PREVIEW_ROWS (V INTEGER)"));
+    for (int v = 1; v <= 5; ++v)
+        d.execute(QStringLiteral("INSERT INTO PREVIEW_ROWS (V) VALUES (:V)"), {{QStringLiteral("V"), v}});
+    SelectPreview preview(d, SessionVariables{});
+    preview.open(QStringLiteral("SELECT 10 / (V - 4) AS Q FROM PREVIEW_ROWS"));
+    QCOMPARE(preview.columns().value(0).toUpper(), QStringLiteral("Q"));
+    const QList<QVariantList> page = preview.fetch(2);
+    QCOMPARE(page.size(), 2);
+    QCOMPARE(page.at(0).value(0).toLongLong(), -3);
+    QCOMPARE(page.at(1).value(0).toLongLong(), -5);
+    QVERIFY(!preview.atEnd());
+    preview.close();
+    QVERIFY(!d.inTransaction());
 }
 
 void TestSqlAssistant::memoAndBuilderKeepInStep_data()
