@@ -66,7 +66,9 @@ stages_report() {
   printf '  %s %12s  /  %s\n' "$(_name30 total)" "$(_minutes "$total_wall")" "$(_minutes "$total_cpu")"
   echo
   echo "Os dez programas de teste mais lentos:"
-  sort -rn "$CTEST_TIMES" | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+  # awk reads the whole list: a head that stopped reading after ten lines
+  # could end sort with SIGPIPE, which pipefail made the run's failure.
+  sort -rn "$CTEST_TIMES" | awk 'NR <= 10 { printf "  %8.1f s  %s\n", $1, $2 }'
   rm -f "$CTEST_TIMES"
   echo
   echo "Estimativa em dois núcleos: $(_minutes "$two_cores")"
