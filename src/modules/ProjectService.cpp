@@ -40,20 +40,6 @@ QList<ProjectRow> ProjectService::projects()
     return out;
 }
 
-QList<TaskRow> ProjectService::tasks(qint64 projeto)
-{
-    requireTable(QStringLiteral("TAREFAS"));
-    std::unique_ptr<Cursor> c = mDados.query(
-        QStringLiteral("SELECT TAREFA, SINTESE, PROJETO, INICIO, DEAD_LINE, USUARIO_LOGADO, DATA_HORA FROM TAREFAS "
-                       "WHERE PROJETO = :PROJETO ORDER BY INICIO, TAREFA"),
-        {{QStringLiteral("PROJETO"), projeto}});
-    QList<TaskRow> out;
-    while (c->next())
-        out.append({c->value(0).toLongLong(), c->value(1).toString(), c->value(2).toLongLong(), dateOf(c->value(3)),
-                    dateOf(c->value(4)), c->value(5).toLongLong(), dateOf(c->value(6))});
-    return out;
-}
-
 QList<GanttRow> ProjectService::taskChart(qint64 projeto)
 {
     requireTable(QStringLiteral("TAREFAS"));

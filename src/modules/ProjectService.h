@@ -33,17 +33,6 @@ struct ProjectRow
     QString gestor;
 };
 
-struct TaskRow
-{
-    qint64 tarefa = 0;
-    QString sintese;
-    qint64 projeto = 0;
-    QDateTime inicio;
-    QDateTime deadLine;
-    qint64 usuarioLogado = 0;
-    QDateTime dataHora;
-};
-
 struct ProjectList
 {
     QString sintese;
@@ -65,11 +54,9 @@ public:
 
     // Newest forecast start first.
     QList<ProjectRow> projects();
-    // By start.
-    QList<TaskRow> tasks(qint64 projeto);
-    // The same tasks as the chart's rows (description, start, end, key),
-    // reading only what the chart shows: a project has thousands of tasks
-    // and each column read is a value made per row.
+    // A project's tasks by start, as the chart's rows (description, start,
+    // end, key), reading only what the chart shows: a project has thousands
+    // of tasks and each column read is a value made per row.
     QList<GanttRow> taskChart(qint64 projeto);
     // Returns the new TAREFA.
     qint64 addTask(qint64 projeto, const QString &sintese, const QDateTime &inicio, const QDateTime &deadLine);
