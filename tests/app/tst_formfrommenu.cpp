@@ -35,6 +35,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void cleanup() { ErrorReporter::setHandler({}); }
     void openAFormFromTheMenu();
     void demoOrderAsANewcomerSeesIt();
+    void aWindowClosingItselfTakesItsFrame();
     void ruleEditedFromTheDefinitionMap();
 };
 
@@ -227,6 +230,63 @@ void TestFormFromMenu::demoOrderAsANewcomerSeesIt()
 
 // A developer maps the shop's order form from the main window's
 // "Desenvolvimento" (a right click on its title), opens a field's validation, changes it and confirms.
+void TestFormFromMenu::aWindowClosingItselfTakesItsFrame()
+{
+    TEST_INSTALLATION(inst);
+    QVERIFY(DemoMenuSession::installDemo(*inst));
+    QStringList errors;
+    ErrorReporter::setHandler([&](const UserError &e) { errors << e.message(); });
+    TFMenu menu;
+    DemoMenuSession::logIn(menu, *inst, QStringLiteral("ADMIN"));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QListWidget *windows = menu.RzGroupBar1->group(GroupBarTable::Janelas);
+    const auto frames = [&] {
+        QStringList names;
+        for (QMdiSubWindow *sub : menu.mdiArea()->subWindowList())
+            names << (sub->widget() ? sub->widget()->objectName() : QStringLiteral("(vazio)"));
+        return names;
+    };
+
+    OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFExecute"));
+    request.currentObjectCode = QStringLiteral("CLIENTES");
+    QPointer<TFExecute> clients = qobject_cast<TFExecute *>(menu.open(request));
+    QVERIFY2(clients, qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(frames(), QStringList{QStringLiteral("FORM_CLIENTES")});
+
+    // A close the window refuses (an insert under way) keeps window and frame.
+    for (QAction *a : clients->PopupMenu1->findChild<QMenu *>(QStringLiteral("Operaes1"))->actions()) {
+        if (a->text() == QLatin1String("Incluir"))
+            a->trigger();
+    }
+    QVERIFY(clients->session().operationPending());
+    QVERIFY(!clients->close());
+    QCOMPARE(errors.size(), 1);
+    QTest::qWait(20);
+    QCOMPARE(frames(), QStringList{QStringLiteral("FORM_CLIENTES")});
+    QVERIFY(clients->isVisible());
+
+    // Closed by itself once nothing is pending: no empty frame is left.
+    clients->records().cancelConfirmed();
+    QVERIFY(clients->close());
+    QTRY_COMPARE(frames(), QStringList());
+    QTRY_VERIFY(!clients);
+    QCOMPARE(windows->count(), 0);
+
+    // The same for a module window's own "Sair".
+    auto *crm = qobject_cast<QWidget *>(menu.open(OpenRequest::forWindow(QStringLiteral("TFCRM"))));
+    QVERIFY2(crm, qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(frames(), QStringList{crm->objectName()});
+    QPushButton *leave = nullptr;
+    for (QPushButton *b : crm->findChildren<QPushButton *>()) {
+        if (b->text() == QLatin1String("Sair") && b->isVisible())
+            leave = b;
+    }
+    QVERIFY(leave);
+    QTest::mouseClick(leave, Qt::LeftButton);
+    QTRY_COMPARE(frames(), QStringList());
+    QCOMPARE(errors.size(), 1);
+}
+
 void TestFormFromMenu::ruleEditedFromTheDefinitionMap()
 {
     TEST_INSTALLATION(inst);
