@@ -66,6 +66,17 @@ QListWidgetItem *entryNamed(GroupBar *bar, int group, const QString &caption)
     return nullptr;
 }
 
+// The demonstration installed and ADMIN logged into its main window, the
+// errors reported kept in `errors`.
+bool startDemoAsAdmin(TestInstallation &inst, TFMenu &menu, QStringList &errors)
+{
+    if (!DemoMenuSession::installDemo(inst))
+        return false;
+    ErrorReporter::setHandler([&errors](const UserError &e) { errors << e.message(); });
+    DemoMenuSession::logIn(menu, inst, QStringLiteral("ADMIN"));
+    return QTest::qWaitForWindowExposed(&menu);
+}
+
 } // namespace
 
 void TestFormFromMenu::openAFormFromTheMenu()
@@ -141,12 +152,9 @@ void TestFormFromMenu::openAFormFromTheMenu()
 void TestFormFromMenu::demoOrderAsANewcomerSeesIt()
 {
     TEST_INSTALLATION(inst);
-    QVERIFY(DemoMenuSession::installDemo(*inst));
     QStringList errors;
-    ErrorReporter::setHandler([&](const UserError &e) { errors << e.message(); });
     TFMenu menu;
-    DemoMenuSession::logIn(menu, *inst, QStringLiteral("ADMIN"));
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(startDemoAsAdmin(*inst, menu, errors));
     const auto openForm = [&](const QString &code) {
         OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFExecute"));
         request.currentObjectCode = code;
@@ -228,17 +236,12 @@ void TestFormFromMenu::demoOrderAsANewcomerSeesIt()
     QVERIFY(orders->parentWidget()->close());
 }
 
-// A developer maps the shop's order form from the main window's
-// "Desenvolvimento" (a right click on its title), opens a field's validation, changes it and confirms.
 void TestFormFromMenu::aWindowClosingItselfTakesItsFrame()
 {
     TEST_INSTALLATION(inst);
-    QVERIFY(DemoMenuSession::installDemo(*inst));
     QStringList errors;
-    ErrorReporter::setHandler([&](const UserError &e) { errors << e.message(); });
     TFMenu menu;
-    DemoMenuSession::logIn(menu, *inst, QStringLiteral("ADMIN"));
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(startDemoAsAdmin(*inst, menu, errors));
     QListWidget *windows = menu.RzGroupBar1->group(GroupBarTable::Janelas);
     const auto frames = [&] {
         QStringList names;
@@ -287,6 +290,8 @@ void TestFormFromMenu::aWindowClosingItselfTakesItsFrame()
     QCOMPARE(errors.size(), 1);
 }
 
+// A developer maps the shop's order form from the main window's
+// "Desenvolvimento" (a right click on its title), opens a field's validation, changes it and confirms.
 void TestFormFromMenu::ruleEditedFromTheDefinitionMap()
 {
     TEST_INSTALLATION(inst);
