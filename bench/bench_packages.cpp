@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSqlRecord>
 #include <QtEndian>
@@ -458,7 +459,17 @@ void onBackend(const QString &label, const QString &root, const QString &server,
         if (size > 0)
             out.append(bytes, size);
     };
-    const auto writeBytes = [&peerFile](const QByteArray &bytes) {
+    // The peer's file as the issue names it (QFile, left in the page
+    // cache), or durable as ours is (QSaveFile flushes to disk before the
+    // rename), so the flush's share of our save can be told apart.
+    bool peerDurable = false;
+    const auto writeBytes = [&peerFile, &peerDurable](const QByteArray &bytes) {
+        if (peerDurable) {
+            QSaveFile f(peerFile);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+                qFatal("QSaveFile write failed");
+            return;
+        }
         QFile f(peerFile);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qFatal("QFile write failed");
@@ -532,12 +543,18 @@ void onBackend(const QString &label, const QString &root, const QString &server,
         std::vector<BenchSupport::Contender> contenders{
             {QStringLiteral("snapshot save"), {}, [&] { TableSnapshot::saveTableSnapshot(*central, table, programFile); }},
             {QStringLiteral("QtSql + QFile"), {}, qtSave},
+            {QStringLiteral("C API + QSaveFile"), {}, [&] {
+                 peerDurable = true;
+                 rawSave();
+                 peerDurable = false;
+             }},
             {QStringLiteral("C API + QFile"), {}, rawSave},
         };
         const std::vector<double> ms = BenchSupport::interleaved(contenders, rounds);
         print(label, QStringLiteral("snapshot of %1 CAMPOS_VISOES rows saved").arg(rows), contenders, ms, rounds,
               BenchSupport::Baseline::otherStatements(QStringLiteral("the same rows read in key order, their bytes written with QFile")));
-        QTextStream(stdout) << "  save / C API " << ms[0] / ms[2] << "x (goal 1.5x); file " << QFileInfo(programFile).size()
+        QTextStream(stdout) << "  save / C API " << ms[0] / ms[3] << "x (goal 1.5x); against the same bytes made durable "
+                            << ms[0] / ms[2] << "x; file " << QFileInfo(programFile).size()
                             << " bytes, peer's " << QFileInfo(peerFile).size() << Qt::endl;
     }
 
