@@ -15,7 +15,7 @@
 // Every input is built before the clock; contenders take turns in each
 // round; figures are medians.
 //
-//   bench_packages [--rounds N] [--forms N] [--snapshot-rows N] [--part download|package|snapshot]
+//   bench_packages [--rounds N] [--forms N] [--snapshot-rows N] [--part download|package|snapshot|snapshot-save]
 //                  [--pg URL] [--pg-only]
 
 #include "BenchSupport.h"
@@ -44,12 +44,14 @@ const QStringList kSnapshotKey{QStringLiteral("FORMULARIO"), QStringLiteral("ORD
 constexpr int kViews = 10;
 constexpr int kFields = 30;
 QString gPgServer;
-// --part download|package|snapshot: that figure alone.
+// --part download|package|snapshot: that figure alone; snapshot-save the
+// snapshot's save without its (long) restore.
 QString gPart;
 
 bool measured(const char *part)
 {
-    return gPart.isEmpty() || gPart == QLatin1String(part);
+    return gPart.isEmpty() || gPart == QLatin1String(part)
+           || (gPart == QLatin1String("snapshot-save") && qstrcmp(part, "snapshot") == 0);
 }
 
 QString formCode(const QString &prefix, int n)
@@ -557,6 +559,8 @@ void onBackend(const QString &label, const QString &root, const QString &server,
                             << ms[0] / ms[2] << "x; file " << QFileInfo(programFile).size()
                             << " bytes, peer's " << QFileInfo(peerFile).size() << Qt::endl;
     }
+    if (gPart == QLatin1String("snapshot-save"))
+        return;
 
     // The restore onto the same rows: the values the upserts bind, read
     // before the clock.
