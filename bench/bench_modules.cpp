@@ -4,8 +4,8 @@
 //   to the user's file) against binding and reading the same bytes as one
 //   blob through sqlite3/libpq and writing them with QFile;
 // - the task tab of a project of 5,000 tasks (read, first paint offscreen)
-//   against reading the same rows through the C API and painting the same
-//   bars on a QImage;
+//   beside reading the same rows through QtSql (the Qt peer) and through
+//   the C API, each painting the same bars on a QImage;
 // - 2,000 reminders of a user listed against the same statement through
 //   the C API.
 //
@@ -93,20 +93,28 @@ std::function<void()> cDocument(const QString &server, const QByteArray &bytes, 
     };
 }
 
+const char *const kTasksSql =
+    "SELECT TAREFA, SINTESE, INICIO, DEAD_LINE FROM TAREFAS WHERE PROJETO = 1 ORDER BY INICIO, TAREFA";
+
+// The bars of the rows a window's height shows, painted on an image of the
+// window's size: what both sides of the task tab's figure draw.
+void paintTaskBars(const std::vector<std::pair<QDate, QDate>> &bars)
+{
+    QImage image(900, 700, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    const QDate origin(2026, 1, 1);
+    for (size_t i = 0; i < bars.size() && int(36 + i * 18) < image.height(); ++i)
+        p.fillRect(685 + int(origin.daysTo(bars[i].first)) * 20, int(36 + i * 18 + 4),
+                   int(bars[i].first.daysTo(bars[i].second) + 1) * 20, 10, QColor(0x31, 0x6A, 0xC5));
+}
+
 // The C API's task tab: the rows read, their bars painted on an image of
 // the window's size.
 std::function<void()> cTasks(const QString &server)
 {
-    const auto paint = [](const std::vector<std::pair<QDate, QDate>> &bars) {
-        QImage image(900, 700, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        const QDate origin(2026, 1, 1);
-        for (size_t i = 0; i < bars.size() && int(36 + i * 18) < image.height(); ++i)
-            p.fillRect(685 + int(origin.daysTo(bars[i].first)) * 20, int(36 + i * 18 + 4),
-                       int(bars[i].first.daysTo(bars[i].second) + 1) * 20, 10, QColor(0x31, 0x6A, 0xC5));
-    };
-    const char *sql = "SELECT TAREFA, SINTESE, INICIO, DEAD_LINE FROM TAREFAS WHERE PROJETO = 1 ORDER BY INICIO, TAREFA";
+    const auto paint = paintTaskBars;
+    const char *sql = kTasksSql;
     if (ServerAddress::parse(server).backend() == Backend::Sqlite) {
         sqlite3 *db = rawSqlite(server);
         return [db, sql, paint] {
@@ -138,6 +146,30 @@ std::function<void()> cTasks(const QString &server)
         }
         PQclear(r);
         paint(bars);
+    };
+}
+
+// The Qt peer's task tab: the same rows through a forward-only QSqlQuery,
+// their dates as date-times (a task keeps its time of day), the same bars.
+std::function<void()> qtTasks(const QString &server)
+{
+    QSqlDatabase db = rawDatabase(server);
+    return [db] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QString::fromLatin1(kTasksSql)))
+            qFatal("QtSql tasks: %s", qPrintable(q.lastError().text()));
+        std::vector<std::pair<QDate, QDate>> bars;
+        std::vector<QString> texts;
+        while (q.next()) {
+            texts.push_back(q.value(1).toString());
+            const QDateTime start = q.value(2).toDateTime();
+            const QDateTime end = q.value(3).toDateTime();
+            if (!start.isValid() || !end.isValid())
+                qFatal("QtSql tasks: a date read as invalid");
+            bars.emplace_back(start.date(), end.date());
+        }
+        paintTaskBars(bars);
     };
 }
 
@@ -239,6 +271,7 @@ void measure(const QString &label, const QString &root, const QString &server, i
              area.setWidget(chart);
              area.grab();
          }},
+        {QStringLiteral("QtSql"), {}, qtTasks(server)},
         {QStringLiteral("C API"), {}, cTasks(server)},
     };
     if (wanted("tasks"))

@@ -20,13 +20,15 @@ std::optional<std::pair<QDate, QDate>> GanttModel::span() const
 {
     std::optional<std::pair<QDate, QDate>> out;
     for (const GanttRow &r : mRows) {
-        for (const QDateTime &d : {r.start, r.end}) {
-            if (!d.isValid())
+        for (const QDateTime *d : {&r.start, &r.end}) {
+            if (!d->isValid())
                 continue;
+            // Once per date: a project's chart spans thousands of rows.
+            const QDate day = d->date();
             if (!out)
-                out = std::pair{d.date(), d.date()};
-            out->first = qMin(out->first, d.date());
-            out->second = qMax(out->second, d.date());
+                out = std::pair{day, day};
+            out->first = qMin(out->first, day);
+            out->second = qMax(out->second, day);
         }
     }
     return out;

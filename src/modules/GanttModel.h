@@ -16,6 +16,9 @@ struct GanttRow
     // The record's key; 0 for none.
     qint64 key = 0;
 };
+// Its parts move by their bytes, so a chart of thousands of rows grows by
+// moving memory rather than row by row.
+Q_DECLARE_TYPEINFO(GanttRow, Q_RELOCATABLE_TYPE);
 
 class GanttModel
 {

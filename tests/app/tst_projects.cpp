@@ -17,6 +17,7 @@
 #include "engine/form/FormModel.h"
 #include "engine/form/FormSession.h"
 #include "engine/ui/TFExecute.h"
+#include "modules/ProjectService.h"
 #include "modules/ui/GanttChart.h"
 #include "modules/ui/TFNovo_Gantt.h"
 #include "modules/ui/TFProjetos.h"
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void listedFromTheGroupBar();
     void projectFormOnANewOrTheCurrentProject();
     void tasksAddedAndChangedOnTheChart();
+    void chartRowsKeepTheirOwnDates();
     void readOnlyChartOfTheLists_data();
     void readOnlyChartOfTheLists();
     void chartPixels();
@@ -327,6 +329,41 @@ void TestProjects::tasksAddedAndChangedOnTheChart()
     w->GridProjetos->setCurrentCell(Env::rowOf(w, QStringLiteral("Sem gestor")), 0);
     w->PageControl->setCurrentWidget(w->TabTarefas);
     QCOMPARE(g->model().size(), 0);
+}
+
+void TestProjects::chartRowsKeepTheirOwnDates()
+{
+    TEST_INSTALLATION(inst);
+    Env env(std::move(inst));
+    Connection &d = env.inst->data();
+    // Rows read one after another on the same stored date, then on the same
+    // day at another time, around an empty deadline: each keeps its own.
+    const struct
+    {
+        const char *sintese;
+        QDateTime inicio;
+        QDateTime deadLine;
+    } tasks[] = {
+        {"a", day(2026, 4, 1), day(2026, 4, 3)},
+        {"b", day(2026, 4, 1), day(2026, 4, 3)},
+        {"c", day(2026, 4, 1, 10, 30), day(2026, 4, 3)},
+        {"d", day(2026, 4, 1, 10, 30), QDateTime()},
+        {"e", day(2026, 4, 2), day(2026, 4, 3)},
+        {"f", day(2026, 4, 2), day(2026, 4, 3, 18)},
+    };
+    for (const auto &t : tasks)
+        d.execute(QStringLiteral("INSERT INTO TAREFAS (SINTESE, PROJETO, INICIO, DEAD_LINE) VALUES (:S, 3, :I, :F)"),
+                  {{QStringLiteral("S"), QString::fromLatin1(t.sintese)},
+                   {QStringLiteral("I"), t.inicio},
+                   {QStringLiteral("F"), t.deadLine.isValid() ? QVariant(t.deadLine) : QVariant()}});
+    QStringList rows;
+    for (const GanttRow &r : ProjectService(d, 1).taskChart(3))
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(r.description, r.start.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                         r.end.isValid() ? r.end.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("-"));
+    QCOMPARE(rows, (QStringList{"a 01/04/2026 00:00 03/04/2026 00:00", "b 01/04/2026 00:00 03/04/2026 00:00",
+                                "c 01/04/2026 10:30 03/04/2026 00:00", "d 01/04/2026 10:30 -",
+                                "e 02/04/2026 00:00 03/04/2026 00:00", "f 02/04/2026 00:00 03/04/2026 18:00"}));
 }
 
 void TestProjects::readOnlyChartOfTheLists_data()

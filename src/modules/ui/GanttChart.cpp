@@ -21,6 +21,10 @@ GanttChart::GanttChart(bool withKeys, QWidget *parent) : QWidget(parent)
     if (withKeys)
         mColumns.append({QStringLiteral("Registro"), 100});
     setAutoFillBackground(false);
+    // The paint fills every pixel it is asked for, so what lies under the
+    // chart (the scroll area's viewport, filled at every paint) is left
+    // unpainted: that fill was as large as the window.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     rowsChanged();
 }
