@@ -1,7 +1,9 @@
 // The integration engine: the column table, the batch it assembles, the
 // postings a saved order makes through the default INTEGRACAO, and store
 // stock through the outbox: written with the save, sent after its commit,
-// exactly once per store whatever the stores did meanwhile.
+// exactly once per store whatever the stores did meanwhile. The viewer,
+// when an integration names the outbox, shows a command its peer answered
+// as sent while its pass still holds it, and changes none of its rows.
 
 #include "RecordsFixture.h"
 #include "SampleIntegrations.h"
@@ -11,6 +13,7 @@
 #include "engine/form/ExecutionLogSink.h"
 #include "engine/integration/DefaultProcedures.h"
 #include "engine/integration/IntegrationEngine.h"
+#include "engine/integration/IntegrationViewer.h"
 #include "engine/integration/StoreStockSender.h"
 
 #include <QTest>
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void refusingStoreFailsWholeOthersGetTheirs();
     void outboxRowsAreWrittenInsideTransactionsAndSentOnce();
     void drainerSendsWhatACommitWrote();
+    void viewerShowsAnsweredCommandsAsSentAndChangesNone();
     void debugShowsEachIntegrationBeforeTheBatch();
 };
 
@@ -555,6 +559,21 @@ struct CountingSender final : OutboxSender
     }
 };
 
+// Delivers the rows of an ordered kind, as the fiscal robot takes its
+// commands; `during` runs as its third row goes.
+struct OrderedSender final : OutboxSender
+{
+    std::function<void()> during;
+    int sent = 0;
+    OutboxResult send(const OutboxRow &, Connection &) override
+    {
+        if (++sent == 3 && during)
+            during();
+        return OutboxResult::delivered();
+    }
+    bool inOrder() const override { return true; }
+};
+
 } // namespace
 
 void TestIntegration::outboxRowsAreWrittenInsideTransactionsAndSentOnce()
@@ -665,3 +684,78 @@ void TestIntegration::debugShowsEachIntegrationBeforeTheBatch()
 
 QTEST_GUILESS_MAIN(TestIntegration)
 #include "tst_integration.moc"
+
+void TestIntegration::viewerShowsAnsweredCommandsAsSentAndChangesNone()
+{
+    ENV(env);
+    Connection &c = *env->session.dados;
+    env->session.dicionario->execute(
+        QStringLiteral("INSERT INTO TABELAS (TABELA, DESCRICAO, NUMID) VALUES ('FILA_ENVIOS', 'Fila de Envios', 901)"));
+    c.execute(QStringLiteral("UPDATE USUARIOS SET INTEGRACAO_MANUTENCAO = 'S' WHERE USUARIO = 1"));
+    env->session.user.load(c.select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+    const QString kind = QStringLiteral("ORDEM");
+    const OutboxOrigin origin{1, 2, QStringLiteral("10")};
+    {
+        Transaction t(c);
+        for (int i = 0; i < 5; ++i)
+            Outbox::write(c, {kind, QStringLiteral("R1"), origin, "{}"});
+        Outbox::write(c, {kind, QStringLiteral("R1"), {1, 2, QStringLiteral("11")}, "{}"});
+        t.commit();
+    }
+    // The first was answered in a pass that died before closing it.
+    c.execute(QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_POR = 'outro', RESERVADO_ATE = :ATE WHERE ENVIO = "
+                             "(SELECT MIN(ENVIO) FROM FILA_ENVIOS)"),
+              {{QStringLiteral("ATE"), QDateTime(QDate(9999, 12, 31), QTime(0, 0))}});
+
+    IntegrationViewer viewer(env->session, {QStringLiteral("PEDIDOS"), 1, 2, QStringLiteral("10")});
+    // "state" with "*" when held: the viewer's rows, and the table's.
+    const auto shown = [&] {
+        const RowSet rows = viewer.postedRows(QStringLiteral("FILA_ENVIOS"));
+        QStringList list;
+        for (qsizetype i = 0; i < rows.rowCount(); ++i)
+            list << rows.value(i, QStringLiteral("SITUACAO")).toString()
+                        + (rows.value(i, QStringLiteral("RESERVADO_ATE")).isNull() ? QString() : QStringLiteral("*"));
+        return list;
+    };
+    const auto stored = [&] {
+        const RowSet rows = c.select(QStringLiteral("SELECT SITUACAO, RESERVADO_ATE FROM FILA_ENVIOS "
+                                                    "WHERE REG_MASTER_ORIGEM = '10' ORDER BY ENVIO"));
+        QStringList list;
+        for (qsizetype i = 0; i < rows.rowCount(); ++i)
+            list << rows.value(i, 0).toString() + (rows.value(i, 1).isNull() ? QString() : QStringLiteral("*"));
+        return list;
+    };
+    QCOMPARE(stored(), (QStringList{"PENDENTE*", "PENDENTE", "PENDENTE", "PENDENTE", "PENDENTE"}));
+    QCOMPARE(shown(), (QStringList{"ENVIADO", "PENDENTE", "PENDENTE", "PENDENTE", "PENDENTE"}));
+
+    // As the third command goes, the two before it are answered and still
+    // held; the third and the fourth are claimed, not answered.
+    QStringList storedDuring, shownDuring;
+    auto sender = std::make_shared<OrderedSender>();
+    sender->during = [&] {
+        storedDuring = stored();
+        shownDuring = shown();
+    };
+    auto own = env->inst->openData();
+    OutboxDelivery delivery(QStringLiteral("passe"));
+    delivery.registerSender(kind, sender);
+    delivery.pass(*own);
+    QCOMPARE(sender->sent, 5);
+    QCOMPARE(storedDuring, (QStringList{"ENVIADO", "PENDENTE*", "PENDENTE*", "PENDENTE*", "PENDENTE*"}));
+    QCOMPARE(shownDuring, (QStringList{"ENVIADO", "ENVIADO", "ENVIADO", "PENDENTE*", "PENDENTE*"}));
+    QCOMPARE(shown(), (QStringList{"ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO"}));
+
+    // The outbox's rows are the drainer's: no edit, removal or addition,
+    // even with the maintenance right.
+    const qint64 last = env->count(QStringLiteral("SELECT MAX(ENVIO) FROM FILA_ENVIOS WHERE REG_MASTER_ORIGEM = '10'"));
+    const QString kept = QStringLiteral("A Fila de Envios É Mantida pelo Sistema e Não Pode Ser Alterada Aqui...");
+    QCOMPARE(messageOf([&] {
+                 viewer.updateRow(QStringLiteral("FILA_ENVIOS"), last, {{QStringLiteral("SITUACAO"), QStringLiteral("PENDENTE")}});
+             }),
+             kept);
+    QCOMPARE(messageOf([&] { viewer.deleteRow(QStringLiteral("FILA_ENVIOS"), last); }), kept);
+    QCOMPARE(messageOf([&] { viewer.insertRow(QStringLiteral("FILA_ENVIOS"), {{QStringLiteral("TIPO"), kind}}); }), kept);
+    QCOMPARE(stored(), (QStringList{"ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO"}));
+    QCOMPARE(env->count(QStringLiteral("SELECT COUNT(*) FROM FILA_ENVIOS")), 6);
+    QCOMPARE(env->count(QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.LOG_DADOS WHERE TABELA = 'FILA_ENVIOS'")), 0);
+}

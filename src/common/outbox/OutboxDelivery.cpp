@@ -26,13 +26,6 @@ qint64 wholeOf(const QVariant &value)
     return Decimal::fromVariant(value).value_or(Decimal()).toInt64();
 }
 
-// The hold of an ordered row its peer answered: no lease reaches it, so no
-// one sends the row again, and it is closed as sent with the others of its
-// pass (or by the next pass, when this one did not end). Writing the hold
-// alone touches the row and none of the indexes on its state, as a mark
-// per row must: it is written before the next row of the destination goes.
-const QDateTime kAnsweredHold(QDate(9999, 12, 31), QTime(0, 0));
-
 // The columns a row is read with; RESPONDIDA tells a row held as answered.
 const QString kRowColumns = QStringLiteral(
     "SELECT ENVIO, TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, IDENTIFICADOR, CONTEUDO, "
@@ -92,7 +85,7 @@ void closeAsSent(const MarkWith &mark, const QString &owner, const QList<qint64>
         params.addNormal(QStringLiteral("SITUACAO"), Outbox::kSent);
         params.addNormal(QStringLiteral("DONO"), owner);
         params.addNormal(QStringLiteral("PENDENTE"), Outbox::kPending);
-        params.addNormal(QStringLiteral("RESPONDIDA"), kAnsweredHold);
+        params.addNormal(QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold);
         QStringList names;
         for (qsizetype i = 0; i < count; ++i) {
             const QString name = QStringLiteral("E%1").arg(i + 1);
@@ -152,7 +145,7 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
     ServerClock clock;
     const QDateTime now = clock.now(data);
     QList<OutboxRow> due;
-    // Ordered rows answered and held (see kAnsweredHold): closed as sent
+    // Ordered rows answered and held (Outbox::kAnsweredHold): closed as sent
     // together, before the next claim of their kind and when the pass ends;
     // those a pass that did not end left behind are found as pending rows.
     QList<qint64> answered;
@@ -164,7 +157,7 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
                                             data.dialect().limit(kRowsPerPass),
                                         {{QStringLiteral("PENDENTE"), Outbox::kPending},
                                          {QStringLiteral("AGORA"), now},
-                                         {QStringLiteral("RESPONDIDA"), kAnsweredHold}});
+                                         {QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold}});
         for (qsizetype i = 0; i < rows.rowCount(); ++i)
             due << rowOf(rows, i, &answered);
     } else {
@@ -183,7 +176,7 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
                 params.addNormal(name, only.at(first + i));
             }
             params.addNormal(QStringLiteral("PENDENTE"), Outbox::kPending);
-            params.addNormal(QStringLiteral("RESPONDIDA"), kAnsweredHold);
+            params.addNormal(QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold);
             const RowSet rows = data.select(kRowColumns + QStringLiteral("WHERE IDENTIFICADOR IN (") +
                                                 names.join(QStringLiteral(", ")) +
                                                 QStringLiteral(") AND SITUACAO = :PENDENTE"),
@@ -387,7 +380,7 @@ QList<OutboxRow> olderInOrder(Connection &data, const QHash<QString, std::shared
              {QStringLiteral("DESTINO"), it.key().second},
              {QStringLiteral("PENDENTE"), Outbox::kPending},
              {QStringLiteral("ENVIO"), it->newest},
-             {QStringLiteral("RESPONDIDA"), kAnsweredHold}});
+             {QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold}});
         for (qsizetype i = 0; i < older.rowCount(); ++i)
             it->rows << rowOf(older, i, answered);
     }
@@ -511,7 +504,7 @@ OutboxDelivery::Attempt OutboxDelivery::attempt(Connection &data, const OutboxRo
         if (sentLater && sender.inOrder()) {
             // Marked before the next row goes: held as answered, the row
             // alone written; closed as sent with the others of the pass.
-            params.set(QStringLiteral("RESPONDIDA"), kAnsweredHold);
+            params.set(QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold);
             mark(data,
                  QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_ATE = :RESPONDIDA WHERE ENVIO = :ENVIO AND "
                                 "RESERVADO_POR = :DONO"),

@@ -14,6 +14,11 @@
 //   each change ("Acesso Restrito...", nothing changed). It runs on the
 //   data connection in one transaction with its LOG_DADOS rows (password
 //   fields masked), keyed by the target's key field, values bound.
+// - The outbox (FILA_ENVIOS), when an integration names it, shows each row
+//   as the outbox means it (a command its robot answered reads sent while
+//   its pass still holds it) and takes no change: its rows are the
+//   drainer's, and an edit or a delete there would send a command again or
+//   lose one (kOutboxKept, nothing changed).
 #pragma once
 
 #include "common/db/Connection.h"
@@ -26,6 +31,7 @@ class IntegrationViewer
 {
 public:
     static const QString kRestricted; // "Acesso Restrito..."
+    static const QString kOutboxKept;
 
     struct Origin
     {
@@ -60,6 +66,8 @@ public:
 
 private:
     void requireRight() const;
+    // A checked target that takes changes.
+    static void requireChangeable(const QString &table);
     QString checkedTarget(const QString &target);
     void writeLog(Connection &c, const QString &target, const QString &key, const QVariantMap &before,
                   const QVariantMap &after, const QString &operation);
