@@ -2,8 +2,8 @@
 // postings a saved order makes through the default INTEGRACAO, and store
 // stock through the outbox: written with the save, sent after its commit,
 // exactly once per store whatever the stores did meanwhile. The viewer,
-// when an integration names the outbox, shows a command its peer answered
-// as sent while its pass still holds it, and changes none of its rows.
+// when an integration names the outbox, shows its rows as they stand and
+// changes none of them.
 
 #include "RecordsFixture.h"
 #include "SampleIntegrations.h"
@@ -44,7 +44,8 @@ private Q_SLOTS:
     void refusingStoreFailsWholeOthersGetTheirs();
     void outboxRowsAreWrittenInsideTransactionsAndSentOnce();
     void drainerSendsWhatACommitWrote();
-    void viewerShowsAnsweredCommandsAsSentAndChangesNone();
+    void viewerShowsTheOutboxAsItStandsAndChangesNone_data();
+    void viewerShowsTheOutboxAsItStandsAndChangesNone();
     void debugShowsEachIntegrationBeforeTheBatch();
 };
 
@@ -560,16 +561,19 @@ struct CountingSender final : OutboxSender
 };
 
 // Delivers the rows of an ordered kind, as the fiscal robot takes its
-// commands; `during` runs as its third row goes.
+// commands; `during` runs as its third row goes, which it may refuse.
 struct OrderedSender final : OutboxSender
 {
     std::function<void()> during;
+    bool refuseThird = false;
     int sent = 0;
     OutboxResult send(const OutboxRow &, Connection &) override
     {
-        if (++sent == 3 && during)
+        if (++sent != 3)
+            return OutboxResult::delivered();
+        if (during)
             during();
-        return OutboxResult::delivered();
+        return refuseThird ? OutboxResult::retry(QStringLiteral("recusado")) : OutboxResult::delivered();
     }
     bool inOrder() const override { return true; }
 };
@@ -685,8 +689,20 @@ void TestIntegration::debugShowsEachIntegrationBeforeTheBatch()
 QTEST_GUILESS_MAIN(TestIntegration)
 #include "tst_integration.moc"
 
-void TestIntegration::viewerShowsAnsweredCommandsAsSentAndChangesNone()
+void TestIntegration::viewerShowsTheOutboxAsItStandsAndChangesNone_data()
 {
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("all answered") << false << 5 << QStringList{"ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO"};
+    QTest::newRow("the third refused") << true << 3 << QStringList{"ENVIADO", "ENVIADO", "PENDENTE", "PENDENTE"};
+}
+
+void TestIntegration::viewerShowsTheOutboxAsItStandsAndChangesNone()
+{
+    QFETCH(bool, refused);
+    QFETCH(int, sent);
+    QFETCH(QStringList, after);
     ENV(env);
     Connection &c = *env->session.dados;
     env->session.dicionario->execute(
@@ -694,21 +710,16 @@ void TestIntegration::viewerShowsAnsweredCommandsAsSentAndChangesNone()
     c.execute(QStringLiteral("UPDATE USUARIOS SET INTEGRACAO_MANUTENCAO = 'S' WHERE USUARIO = 1"));
     env->session.user.load(c.select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
     const QString kind = QStringLiteral("ORDEM");
-    const OutboxOrigin origin{1, 2, QStringLiteral("10")};
     {
         Transaction t(c);
-        for (int i = 0; i < 5; ++i)
-            Outbox::write(c, {kind, QStringLiteral("R1"), origin, "{}"});
+        for (int i = 0; i < 4; ++i)
+            Outbox::write(c, {kind, QStringLiteral("R1"), {1, 2, QStringLiteral("10")}, "{}"});
         Outbox::write(c, {kind, QStringLiteral("R1"), {1, 2, QStringLiteral("11")}, "{}"});
         t.commit();
     }
-    // The first was answered in a pass that died before closing it.
-    c.execute(QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_POR = 'outro', RESERVADO_ATE = :ATE WHERE ENVIO = "
-                             "(SELECT MIN(ENVIO) FROM FILA_ENVIOS)"),
-              {{QStringLiteral("ATE"), QDateTime(QDate(9999, 12, 31), QTime(0, 0))}});
 
     IntegrationViewer viewer(env->session, {QStringLiteral("PEDIDOS"), 1, 2, QStringLiteral("10")});
-    // "state" with "*" when held: the viewer's rows, and the table's.
+    // Each row's state, with "*" while a pass holds it.
     const auto shown = [&] {
         const RowSet rows = viewer.postedRows(QStringLiteral("FILA_ENVIOS"));
         QStringList list;
@@ -717,33 +728,21 @@ void TestIntegration::viewerShowsAnsweredCommandsAsSentAndChangesNone()
                         + (rows.value(i, QStringLiteral("RESERVADO_ATE")).isNull() ? QString() : QStringLiteral("*"));
         return list;
     };
-    const auto stored = [&] {
-        const RowSet rows = c.select(QStringLiteral("SELECT SITUACAO, RESERVADO_ATE FROM FILA_ENVIOS "
-                                                    "WHERE REG_MASTER_ORIGEM = '10' ORDER BY ENVIO"));
-        QStringList list;
-        for (qsizetype i = 0; i < rows.rowCount(); ++i)
-            list << rows.value(i, 0).toString() + (rows.value(i, 1).isNull() ? QString() : QStringLiteral("*"));
-        return list;
-    };
-    QCOMPARE(stored(), (QStringList{"PENDENTE*", "PENDENTE", "PENDENTE", "PENDENTE", "PENDENTE"}));
-    QCOMPARE(shown(), (QStringList{"ENVIADO", "PENDENTE", "PENDENTE", "PENDENTE", "PENDENTE"}));
+    QCOMPARE(shown(), (QStringList{"PENDENTE", "PENDENTE", "PENDENTE", "PENDENTE"}));
 
-    // As the third command goes, the two before it are answered and still
-    // held; the third and the fourth are claimed, not answered.
-    QStringList storedDuring, shownDuring;
+    // As the third command goes, the two before it were answered and are
+    // sent; the third and the fourth are held by the pass, not answered.
+    QStringList during;
     auto sender = std::make_shared<OrderedSender>();
-    sender->during = [&] {
-        storedDuring = stored();
-        shownDuring = shown();
-    };
+    sender->during = [&] { during = shown(); };
+    sender->refuseThird = refused;
     auto own = env->inst->openData();
     OutboxDelivery delivery(QStringLiteral("passe"));
     delivery.registerSender(kind, sender);
     delivery.pass(*own);
-    QCOMPARE(sender->sent, 5);
-    QCOMPARE(storedDuring, (QStringList{"ENVIADO", "PENDENTE*", "PENDENTE*", "PENDENTE*", "PENDENTE*"}));
-    QCOMPARE(shownDuring, (QStringList{"ENVIADO", "ENVIADO", "ENVIADO", "PENDENTE*", "PENDENTE*"}));
-    QCOMPARE(shown(), (QStringList{"ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO"}));
+    QCOMPARE(sender->sent, sent);
+    QCOMPARE(during, (QStringList{"ENVIADO", "ENVIADO", "PENDENTE*", "PENDENTE*"}));
+    QCOMPARE(shown(), after);
 
     // The outbox's rows are the drainer's: no edit, removal or addition,
     // even with the maintenance right.
@@ -755,7 +754,7 @@ void TestIntegration::viewerShowsAnsweredCommandsAsSentAndChangesNone()
              kept);
     QCOMPARE(messageOf([&] { viewer.deleteRow(QStringLiteral("FILA_ENVIOS"), last); }), kept);
     QCOMPARE(messageOf([&] { viewer.insertRow(QStringLiteral("FILA_ENVIOS"), {{QStringLiteral("TIPO"), kind}}); }), kept);
-    QCOMPARE(stored(), (QStringList{"ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO"}));
-    QCOMPARE(env->count(QStringLiteral("SELECT COUNT(*) FROM FILA_ENVIOS")), 6);
+    QCOMPARE(shown(), after);
+    QCOMPARE(env->count(QStringLiteral("SELECT COUNT(*) FROM FILA_ENVIOS")), 5);
     QCOMPARE(env->count(QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.LOG_DADOS WHERE TABELA = 'FILA_ENVIOS'")), 0);
 }

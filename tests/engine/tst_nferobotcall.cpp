@@ -28,8 +28,6 @@ private Q_SLOTS:
     void eachCompanyItsRobot();
     void aRobotDownKeepsTheCommands();
     void aCutConnectionIsPostedAgainTwice();
-    void answeredRowsLeftHeldAreNeverSentAgain_data();
-    void answeredRowsLeftHeldAreNeverSentAgain();
     void badAddresses_data();
     void badAddresses();
 };
@@ -219,36 +217,6 @@ void TestNfeRobotCall::aCutConnectionIsPostedAgainTwice()
     env.pass(client, ids);
     QCOMPARE(robot.commands().size(), 4);
     QCOMPARE(env.states(), QStringList{kSent});
-}
-
-void TestNfeRobotCall::answeredRowsLeftHeldAreNeverSentAgain_data()
-{
-    QTest::addColumn<bool>("byCommit");
-    QTest::newRow("the next pass") << false;
-    QTest::newRow("the next save's pass") << true;
-}
-
-void TestNfeRobotCall::answeredRowsLeftHeldAreNeverSentAgain()
-{
-    QFETCH(bool, byCommit);
-    TEST_INSTALLATION(inst);
-    Env env(std::move(inst));
-    TestRobotServer robot(env.dir.filePath(QStringLiteral("robo")));
-    env.robotAt(QStringLiteral("127.0.0.1"), robot.port());
-    const QStringList ids = env.queue({QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3")});
-    // A program died in its pass after D1 and D2 were answered and marked
-    // (held for good), before it closed them.
-    env.data.execute(QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_POR = 'KOLMARI-DB 9', RESERVADO_ATE = :ATE, "
-                                    "TENTATIVAS = 1 WHERE IDENTIFICADOR IN (:A, :B)"),
-                     {{QStringLiteral("ATE"), QDateTime(QDate(9999, 12, 31), QTime(0, 0))},
-                      {QStringLiteral("A"), ids.at(0)},
-                      {QStringLiteral("B"), ids.at(1)}});
-    const QStringList next = env.queue({QStringLiteral("D4")});
-    const auto attempts = env.pass(env.client(QStringLiteral("127.0.0.1"), robot.port()), byCommit ? next : QStringList());
-    QCOMPARE(robot.commands(), (QStringList{"D3", "D4"}));
-    QCOMPARE(attempts.size(), 2);
-    QCOMPARE(env.states(), (QStringList{kSent, kSent, kSent, kSent}));
-    QCOMPARE(env.data.select(QStringLiteral("SELECT ENVIO FROM FILA_ENVIOS WHERE RESERVADO_ATE IS NOT NULL")).rowCount(), 0);
 }
 
 void TestNfeRobotCall::badAddresses_data()

@@ -1,6 +1,5 @@
 #include "common/outbox/Outbox.h"
 
-#include "common/Decimal.h"
 #include "common/Errors.h"
 
 #include <QUuid>
@@ -9,7 +8,6 @@ const QString Outbox::kPending = QStringLiteral("PENDENTE");
 const QString Outbox::kSent = QStringLiteral("ENVIADO");
 const QString Outbox::kSuperseded = QStringLiteral("SUBSTITUIDO");
 const QString Outbox::kClosed = QStringLiteral("FECHADO");
-const QDateTime Outbox::kAnsweredHold(QDate(9999, 12, 31), QTime(0, 0));
 
 QString Outbox::write(Connection &connection, const OutboxEntry &entry)
 {
@@ -73,30 +71,9 @@ RowSet Outbox::rowByIdentifier(Connection &connection, const QString &identifier
 
 RowSet Outbox::rowsOf(Connection &connection, const OutboxOrigin &origin)
 {
-    // The hold is told apart by the database, which compares the bound
-    // time as it compares the stored ones on each backend.
-    const RowSet rows = connection.select(
-        QStringLiteral("SELECT F.*, CASE WHEN F.RESERVADO_ATE = :RESPONDIDA THEN 1 ELSE 0 END AS QMZ_RESPONDIDA "
-                       "FROM FILA_ENVIOS F WHERE F.FORMULARIO_ORIGEM = :FORMULARIO AND F.TAB_MASTER_ORIGEM = :TABELA "
-                       "AND F.REG_MASTER_ORIGEM = :CHAVE ORDER BY F.ENVIO"),
-        {{QStringLiteral("RESPONDIDA"), kAnsweredHold},
-         {QStringLiteral("FORMULARIO"), origin.form},
-         {QStringLiteral("TABELA"), origin.table},
-         {QStringLiteral("CHAVE"), origin.key}});
-    QStringList columns = rows.columns();
-    const int answered = rows.columnIndex(QStringLiteral("QMZ_RESPONDIDA"));
-    const int state = rows.columnIndex(QStringLiteral("SITUACAO"));
-    const int hold = rows.columnIndex(QStringLiteral("RESERVADO_ATE"));
-    columns.removeAt(answered);
-    QList<QVariantList> shown;
-    shown.reserve(rows.rowCount());
-    for (QVariantList row : rows.rows()) {
-        if (Decimal::fromVariant(row.at(answered)).value_or(Decimal()).toInt64() == 1) {
-            row[state] = kSent;
-            row[hold] = QVariant(QMetaType::fromType<QDateTime>());
-        }
-        row.removeAt(answered);
-        shown << std::move(row);
-    }
-    return RowSet::ofRows(columns, std::move(shown));
+    return connection.select(QStringLiteral("SELECT * FROM FILA_ENVIOS WHERE FORMULARIO_ORIGEM = :FORMULARIO AND "
+                                            "TAB_MASTER_ORIGEM = :TABELA AND REG_MASTER_ORIGEM = :CHAVE ORDER BY ENVIO"),
+                             {{QStringLiteral("FORMULARIO"), origin.form},
+                              {QStringLiteral("TABELA"), origin.table},
+                              {QStringLiteral("CHAVE"), origin.key}});
 }

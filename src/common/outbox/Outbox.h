@@ -11,10 +11,6 @@
 //   ask the drainer for that row's first attempt after its commit.
 // - Rows are never dropped: a row ends sent, superseded (a newer row of the
 //   same kind, destination and origin replaced it) or closed with a reason.
-// - A row its peer answered is sent, whether it already reads so or is
-//   still held as answered (kAnsweredHold) until its pass closes it:
-//   rowsOf() shows both alike, so a person never takes an answered row for
-//   one still to go.
 #pragma once
 
 #include "common/db/Connection.h"
@@ -71,11 +67,6 @@ public:
     static const QString kSent;
     static const QString kSuperseded;
     static const QString kClosed;
-    // RESERVADO_ATE of a row of an ordered kind its peer answered, written
-    // before the destination's next row goes (the row alone, none of the
-    // indexes on its state): no lease reaches it, so it is never sent
-    // again, and its pass (or the next one) closes it as sent.
-    static const QDateTime kAnsweredHold;
 
     // Writes `entry` through `connection` inside its open transaction and
     // returns the row's IDENTIFICADOR. Throws UserError outside one.
@@ -91,8 +82,6 @@ public:
     // reports a row's state); an empty map when there is none.
     static RowSet rowByIdentifier(Connection &connection, const QString &identifier);
 
-    // Every row of `origin`, in the order written, all columns, each as a
-    // person must read it: a row held as answered reads sent and unheld,
-    // as its pass leaves it; nothing else differs from the table.
+    // Every row of `origin`, all columns, in the order written.
     static RowSet rowsOf(Connection &connection, const OutboxOrigin &origin);
 };

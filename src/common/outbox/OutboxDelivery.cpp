@@ -26,15 +26,8 @@ qint64 wholeOf(const QVariant &value)
     return Decimal::fromVariant(value).value_or(Decimal()).toInt64();
 }
 
-// The columns a row is read with; RESPONDIDA tells a row held as answered.
-const QString kRowColumns = QStringLiteral(
-    "SELECT ENVIO, TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, IDENTIFICADOR, CONTEUDO, "
-    "TENTATIVAS, CASE WHEN RESERVADO_ATE = :RESPONDIDA THEN 1 ELSE 0 END AS RESPONDIDA FROM FILA_ENVIOS ");
-
-OutboxRow rowOf(const RowSet &rows, qsizetype i, QList<qint64> *answered)
+OutboxRow rowOf(const RowSet &rows, qsizetype i)
 {
-    if (answered && wholeOf(rows.value(i, QStringLiteral("RESPONDIDA"))) == 1)
-        answered->append(wholeOf(rows.value(i, QStringLiteral("ENVIO"))));
     OutboxRow row;
     row.id = wholeOf(rows.value(i, QStringLiteral("ENVIO")));
     row.kind = rows.value(i, QStringLiteral("TIPO")).toString();
@@ -71,49 +64,6 @@ const QString kNewerExists =
     QStringLiteral("EXISTS (SELECT 1 FROM FILA_ENVIOS O WHERE ") + kSamePlace + QStringLiteral(" AND O.ENVIO > :ENVIO)");
 const QString kLeaseFree = QStringLiteral("(RESERVADO_ATE IS NULL OR RESERVADO_ATE < :AGORA)");
 
-// Runs a mark (OutboxDelivery::mark on the pass's connection).
-using MarkWith = std::function<void(const QString &sql, const SqlParams &params)>;
-
-// Closes the rows `ids` as sent where `condition` (over the names DONO,
-// PENDENTE and RESPONDIDA) holds, several to a statement.
-void closeAsSent(const MarkWith &mark, const QString &owner, const QList<qint64> &ids, const QString &condition)
-{
-    for (qsizetype first = 0; first < ids.size(); first += kIdentifiersPerRead) {
-        const qsizetype count = std::min<qsizetype>(kIdentifiersPerRead, ids.size() - first);
-        SqlParams params;
-        params.reserve(count + 4);
-        params.addNormal(QStringLiteral("SITUACAO"), Outbox::kSent);
-        params.addNormal(QStringLiteral("DONO"), owner);
-        params.addNormal(QStringLiteral("PENDENTE"), Outbox::kPending);
-        params.addNormal(QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold);
-        QStringList names;
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString name = QStringLiteral("E%1").arg(i + 1);
-            names << QLatin1Char(':') + name;
-            params.addNormal(name, ids.at(first + i));
-        }
-        mark(QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, RESERVADO_ATE = NULL WHERE ") + condition
-                 + QStringLiteral(" AND ENVIO IN (") + names.join(QStringLiteral(", ")) + QStringLiteral(")"),
-             params);
-    }
-}
-
-// Closes as sent the rows held as answered, by this pass (`ours`) or by any
-// pass: the hold says the peer answered, whoever held the row.
-void closeAnswered(const MarkWith &mark, const QString &owner, const QList<qint64> &ids, bool ours)
-{
-    closeAsSent(mark, owner, ids,
-                ours ? QStringLiteral("RESERVADO_POR = :DONO AND RESERVADO_ATE = :RESPONDIDA")
-                     : QStringLiteral("SITUACAO = :PENDENTE AND RESERVADO_ATE = :RESPONDIDA"));
-}
-
-} // namespace
-
-namespace {
-// The rows a commit asks for, with the older pending rows of their ordered
-// destinations before them; those held as answered go to `answered`.
-QList<OutboxRow> olderInOrder(Connection &data, const QHash<QString, std::shared_ptr<OutboxSender>> &senders,
-                              const QList<OutboxRow> &rows, QList<qint64> *answered);
 } // namespace
 
 OutboxDelivery::OutboxDelivery(QString owner) : mOwner(std::move(owner)) {}
@@ -145,21 +95,16 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
     ServerClock clock;
     const QDateTime now = clock.now(data);
     QList<OutboxRow> due;
-    // Ordered rows answered and held (Outbox::kAnsweredHold): closed as sent
-    // together, before the next claim of their kind and when the pass ends;
-    // those a pass that did not end left behind are found as pending rows.
-    QList<qint64> answered;
-    const MarkWith markWith = [this, &data](const QString &sql, const SqlParams &params) { mark(data, sql, params); };
+    const QString columns = QStringLiteral("SELECT ENVIO, TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, "
+                                           "REG_MASTER_ORIGEM, IDENTIFICADOR, CONTEUDO, TENTATIVAS FROM FILA_ENVIOS ");
     if (only.isEmpty()) {
-        const RowSet rows = data.select(kRowColumns +
+        const RowSet rows = data.select(columns +
                                             QStringLiteral("WHERE SITUACAO = :PENDENTE AND (PROXIMA_TENTATIVA IS NULL OR "
                                                            "PROXIMA_TENTATIVA <= :AGORA) ORDER BY ENVIO") +
                                             data.dialect().limit(kRowsPerPass),
-                                        {{QStringLiteral("PENDENTE"), Outbox::kPending},
-                                         {QStringLiteral("AGORA"), now},
-                                         {QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold}});
+                                        {{QStringLiteral("PENDENTE"), Outbox::kPending}, {QStringLiteral("AGORA"), now}});
         for (qsizetype i = 0; i < rows.rowCount(); ++i)
-            due << rowOf(rows, i, &answered);
+            due << rowOf(rows, i);
     } else {
         // Read together, a few at a time rather than one by one: a save
         // hands over a row per file or command, and each read is a round
@@ -176,13 +121,12 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
                 params.addNormal(name, only.at(first + i));
             }
             params.addNormal(QStringLiteral("PENDENTE"), Outbox::kPending);
-            params.addNormal(QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold);
-            const RowSet rows = data.select(kRowColumns + QStringLiteral("WHERE IDENTIFICADOR IN (") +
+            const RowSet rows = data.select(columns + QStringLiteral("WHERE IDENTIFICADOR IN (") +
                                                 names.join(QStringLiteral(", ")) +
                                                 QStringLiteral(") AND SITUACAO = :PENDENTE"),
                                             params);
             for (qsizetype i = 0; i < rows.rowCount(); ++i) {
-                OutboxRow row = rowOf(rows, i, &answered);
+                OutboxRow row = rowOf(rows, i);
                 found.insert(row.identifier, std::move(row));
             }
         }
@@ -192,13 +136,7 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
         }
     }
     if (!only.isEmpty())
-        due = olderInOrder(data, mSenders, due, &answered);
-    // Answered before: closed, never sent again.
-    if (!answered.isEmpty()) {
-        const QSet<qint64> closing(answered.cbegin(), answered.cend());
-        due.removeIf([&closing](const OutboxRow &row) { return closing.contains(row.id); });
-        closeAnswered(markWith, mOwner, std::exchange(answered, {}), false);
-    }
+        due = withOlderInOrder(data, due);
     // Rows of an ordered destination claimed with an earlier row of theirs,
     // and when: each is sent in its turn, or given back.
     QHash<qint64, std::chrono::steady_clock::time_point> ahead;
@@ -219,11 +157,6 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
             if (!claimed)
                 giveBack(data, row);
         }
-        if (!claimed && sender->inOrder() && !answered.isEmpty()) {
-            // The claim checks that no older row of the destination is
-            // pending: those answered are closed first.
-            closeAnswered(markWith, mOwner, std::exchange(answered, {}), true);
-        }
         if (!claimed)
             claimed = sender->newestOnly() ? claim(data, row, *sender, now) : claimTogether(data, due, i, *sender, now, &ahead);
         if (!claimed) {
@@ -237,10 +170,7 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
         // marks together at the end of the pass: the claim holds them till
         // then, and a mark lost with the program costs only a second send.
         const bool plain = !sender->inOrder() && !sender->newestOnly();
-        // An ordered row answered is held at once and closed later with the
-        // others (attempt()).
-        attempts << attempt(data, row, *sender, now,
-                            plain ? &sentLater : (sender->inOrder() ? &answered : nullptr));
+        attempts << attempt(data, row, *sender, now, plain ? &sentLater : nullptr);
         // A row that did not go holds back the rest of its ordered
         // destination.
         if (sender->inOrder() && attempts.back().result.outcome != OutboxResult::Outcome::Delivered && !ahead.isEmpty()) {
@@ -256,15 +186,30 @@ QList<OutboxDelivery::Attempt> OutboxDelivery::pass(Connection &data, const QStr
         if (ahead.remove(row.id))
             giveBack(data, row);
     }
-    closeAnswered(markWith, mOwner, answered, true);
     markSent(data, sentLater);
     return attempts;
 }
 
 void OutboxDelivery::markSent(Connection &data, const QList<qint64> &ids)
 {
-    closeAsSent([this, &data](const QString &sql, const SqlParams &params) { mark(data, sql, params); }, mOwner, ids,
-                QStringLiteral("RESERVADO_POR = :DONO"));
+    for (qsizetype first = 0; first < ids.size(); first += kIdentifiersPerRead) {
+        const qsizetype count = std::min<qsizetype>(kIdentifiersPerRead, ids.size() - first);
+        SqlParams params;
+        params.reserve(count + 2);
+        params.addNormal(QStringLiteral("SITUACAO"), Outbox::kSent);
+        params.addNormal(QStringLiteral("DONO"), mOwner);
+        QStringList names;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("E%1").arg(i + 1);
+            names << QLatin1Char(':') + name;
+            params.addNormal(name, ids.at(first + i));
+        }
+        mark(data,
+             QStringLiteral("UPDATE FILA_ENVIOS SET SITUACAO = :SITUACAO, RESERVADO_ATE = NULL WHERE RESERVADO_POR = :DONO "
+                            "AND ENVIO IN (") +
+                 names.join(QStringLiteral(", ")) + QStringLiteral(")"),
+             params);
+    }
 }
 
 bool OutboxDelivery::claimTogether(Connection &data, const QList<OutboxRow> &due, qsizetype from, OutboxSender &sender,
@@ -345,14 +290,6 @@ void OutboxDelivery::giveBack(Connection &data, const OutboxRow &row)
 
 QList<OutboxRow> OutboxDelivery::withOlderInOrder(Connection &data, const QList<OutboxRow> &rows)
 {
-    return olderInOrder(data, mSenders, rows, nullptr);
-}
-
-namespace {
-
-QList<OutboxRow> olderInOrder(Connection &data, const QHash<QString, std::shared_ptr<OutboxSender>> &senders,
-                              const QList<OutboxRow> &rows, QList<qint64> *answered)
-{
     // The rows a commit asks for go after the older pending rows of their
     // ordered destinations, which are tried first whatever their pause.
     // One read per destination, up to the newest row asked for there: a
@@ -366,7 +303,7 @@ QList<OutboxRow> olderInOrder(Connection &data, const QHash<QString, std::shared
     };
     QHash<QPair<QString, QString>, Older> olderOf;
     for (const OutboxRow &row : rows) {
-        const auto sender = senders.value(row.kind);
+        const auto sender = mSenders.value(row.kind);
         if (sender && sender->inOrder()) {
             Older &o = olderOf[qMakePair(row.kind, row.destination)];
             o.newest = std::max(o.newest, row.id);
@@ -374,15 +311,15 @@ QList<OutboxRow> olderInOrder(Connection &data, const QHash<QString, std::shared
     }
     for (auto it = olderOf.begin(); it != olderOf.end(); ++it) {
         const RowSet older = data.select(
-            kRowColumns + QStringLiteral("WHERE TIPO = :TIPO AND DESTINO = :DESTINO AND SITUACAO = :PENDENTE AND "
-                                         "ENVIO < :ENVIO ORDER BY ENVIO"),
+            QStringLiteral("SELECT ENVIO, TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, "
+                           "IDENTIFICADOR, CONTEUDO, TENTATIVAS FROM FILA_ENVIOS WHERE TIPO = :TIPO AND "
+                           "DESTINO = :DESTINO AND SITUACAO = :PENDENTE AND ENVIO < :ENVIO ORDER BY ENVIO"),
             {{QStringLiteral("TIPO"), it.key().first},
              {QStringLiteral("DESTINO"), it.key().second},
              {QStringLiteral("PENDENTE"), Outbox::kPending},
-             {QStringLiteral("ENVIO"), it->newest},
-             {QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold}});
+             {QStringLiteral("ENVIO"), it->newest}});
         for (qsizetype i = 0; i < older.rowCount(); ++i)
-            it->rows << rowOf(older, i, answered);
+            it->rows << rowOf(older, i);
     }
     QList<OutboxRow> list;
     QSet<qint64> seen;
@@ -405,8 +342,6 @@ QList<OutboxRow> olderInOrder(Connection &data, const QHash<QString, std::shared
     }
     return list;
 }
-
-} // namespace
 
 bool OutboxDelivery::claim(Connection &data, const OutboxRow &row, OutboxSender &sender, const QDateTime &now)
 {
@@ -501,16 +436,7 @@ OutboxDelivery::Attempt OutboxDelivery::attempt(Connection &data, const OutboxRo
 
     switch (result.result.outcome) {
     case OutboxResult::Outcome::Delivered:
-        if (sentLater && sender.inOrder()) {
-            // Marked before the next row goes: held as answered, the row
-            // alone written; closed as sent with the others of the pass.
-            params.set(QStringLiteral("RESPONDIDA"), Outbox::kAnsweredHold);
-            mark(data,
-                 QStringLiteral("UPDATE FILA_ENVIOS SET RESERVADO_ATE = :RESPONDIDA WHERE ENVIO = :ENVIO AND "
-                                "RESERVADO_POR = :DONO"),
-                 params);
-            sentLater->append(row.id);
-        } else if (sentLater) {
+        if (sentLater) {
             sentLater->append(row.id);
         } else {
             params.set(QStringLiteral("SITUACAO"), Outbox::kSent);

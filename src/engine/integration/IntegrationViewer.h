@@ -14,11 +14,12 @@
 //   each change ("Acesso Restrito...", nothing changed). It runs on the
 //   data connection in one transaction with its LOG_DADOS rows (password
 //   fields masked), keyed by the target's key field, values bound.
-// - The outbox (FILA_ENVIOS), when an integration names it, shows each row
-//   as the outbox means it (a command its robot answered reads sent while
-//   its pass still holds it) and takes no change: its rows are the
-//   drainer's, and an edit or a delete there would send a command again or
-//   lose one (kOutboxKept, nothing changed).
+// - The outbox (FILA_ENVIOS), when an integration names it, shows the
+//   record's rows as they stand (a command is marked sent as its robot
+//   answers, before the next goes; one claimed by a pass is still pending)
+//   and takes no change: its rows are the drainer's, and an edit or a
+//   delete there would send a command again or lose one (kOutboxKept,
+//   nothing changed).
 #pragma once
 
 #include "common/db/Connection.h"
