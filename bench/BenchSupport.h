@@ -89,6 +89,23 @@ private:
     WindowFactory mFactory;
 };
 
+// A QtSql session named `name` on the PostgreSQL `server`, `path` its
+// search path.
+inline QSqlDatabase qtPg(const QString &server, const QString &name, const QString &path)
+{
+    const ServerAddress a = ServerAddress::parse(server);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(a.host());
+    db.setPort(a.port());
+    db.setUserName(a.user());
+    db.setPassword(a.password());
+    db.setDatabaseName(a.database());
+    if (!db.open())
+        qFatal("raw open failed: %s", qPrintable(db.lastError().text()));
+    QSqlQuery(db).exec(QStringLiteral("SET search_path = ") + path);
+    return db;
+}
+
 inline QSqlDatabase rawDatabase(const QString &server)
 {
     const ServerAddress a = ServerAddress::parse(server);
@@ -101,16 +118,7 @@ inline QSqlDatabase rawDatabase(const QString &server)
         QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         return db;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw-pg"));
-    db.setHostName(a.host());
-    db.setPort(a.port());
-    db.setUserName(a.user());
-    db.setPassword(a.password());
-    db.setDatabaseName(a.database());
-    if (!db.open())
-        qFatal("raw open failed: %s", qPrintable(db.lastError().text()));
-    QSqlQuery(db).exec(QStringLiteral("SET search_path = talvenor, public"));
-    return db;
+    return qtPg(server, QStringLiteral("raw-pg"), QStringLiteral("talvenor, public"));
 }
 
 // A view of `table` showing every one of its fields.

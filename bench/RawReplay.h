@@ -3,7 +3,7 @@
 // with their named parameters turned positional, the same values, each
 // distinct text prepared once (in the first run, before any clock). What the
 // benchmarks set beside the program's own run when they ask "the same
-// statements, raw".
+// statements, raw". QtPair and QtRunner run them through QtSql, the Qt peer.
 #pragma once
 
 #include "BenchSupport.h"
@@ -17,8 +17,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <vector>
@@ -416,6 +420,168 @@ struct RawRunner
         else
             pg->run(s, rows);
     }
+};
+
+// The same raw sessions through QtSql (the Qt peer), set up as RawPair's:
+// the named databases attached and the program's durability on SQLite, the
+// schemas on the path on PostgreSQL.
+struct QtPair
+{
+    QSqlDatabase data;
+    QSqlDatabase dictionary;
+
+    QtPair(const QString &server, SessionState &session)
+    {
+        const EnvironmentSpec env;
+        const ServerAddress a = ServerAddress::parse(server);
+        if (a.backend() == Backend::Postgres) {
+            data = open(server, QStringLiteral("talvenor, public"));
+            dictionary = open(server, session.dicionario->schemaOf(env.dictionaryDatabase) + QStringLiteral(", ") +
+                                          session.dados->schemaOf(env.dataDatabase) + QStringLiteral(", public"));
+            return;
+        }
+        data = openSqlite(a.databaseFile(QStringLiteral("TALVENOR")), a);
+        dictionary = openSqlite(a.databaseFile(env.dictionaryDatabase), a);
+        exec(data, BenchSupport::durabilityOf(*session.dados, {env.dataDatabase, NamedDatabases::kLogData}));
+        exec(dictionary, BenchSupport::durabilityOf(*session.dicionario, {env.dictionaryDatabase}));
+    }
+    bool postgres() const { return data.driverName() == QLatin1String("QPSQL"); }
+
+    // A QtSql session on the PostgreSQL `server` with `path` as its search
+    // path, its notices kept off the figures.
+    static QSqlDatabase open(const QString &server, const QString &path)
+    {
+        QSqlDatabase db = BenchSupport::qtPg(server, nextName(), path);
+        const QVariant handle = db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "PGconn*") == 0)
+            PQsetNoticeProcessor(*static_cast<PGconn *const *>(handle.data()), quietNotice, nullptr);
+        return db;
+    }
+
+private:
+    static QString nextName()
+    {
+        static int made = 0;
+        return QStringLiteral("replay-qt-%1").arg(++made);
+    }
+    static QSqlDatabase openSqlite(const QString &file, const ServerAddress &a)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nextName());
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            qFatal("QtSql open: %s", qPrintable(db.lastError().text()));
+        QStringList setUp{QStringLiteral("PRAGMA foreign_keys = ON")};
+        for (const QString &name : {NamedDatabases::kLogData, NamedDatabases::kLogDictionary,
+                                    NamedDatabases::kLocalDictionary, NamedDatabases::kConfig})
+            if (QFile::exists(a.databaseFile(name)))
+                setUp << QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(a.databaseFile(name), name);
+        exec(db, setUp);
+        return db;
+    }
+    static void exec(QSqlDatabase &db, const QStringList &statements)
+    {
+        for (const QString &sql : statements) {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                qFatal("QtSql: %s in %s", qPrintable(q.lastError().text()), qPrintable(sql));
+        }
+    }
+};
+
+// Runs the statements through QtSql: each text with values prepared at its
+// first run and kept (its numbered placeholders made Qt's '?', a number met
+// twice bound twice), the others run as they are.
+class QtRunner
+{
+public:
+    explicit QtRunner(QSqlDatabase db) : mDb(std::move(db)) {}
+    void run(const std::vector<Statement> &statements)
+    {
+        for (const Statement &s : statements)
+            run(s);
+    }
+    void run(const Statement &s, Rows *rows = nullptr)
+    {
+        auto it = mPrepared.find(s.sql);
+        if (it == mPrepared.end()) {
+            Prepared p{QSqlQuery(mDb), {}, {}};
+            p.query.setForwardOnly(true);
+            p.text = placeholders(s.sql, &p.order);
+            if (!s.values.empty() && !p.query.prepare(p.text))
+                qFatal("QtSql prepare: %s in %s", qPrintable(p.query.lastError().text()), s.sql.constData());
+            it = mPrepared.emplace(s.sql, std::move(p)).first;
+        }
+        Prepared &p = it->second;
+        bool ok;
+        if (s.values.empty()) {
+            ok = p.query.exec(p.text);
+        } else {
+            std::vector<QVariant> bound;
+            bound.reserve(s.values.size());
+            for (const Value &value : s.values) {
+                if (value.fresh)
+                    bound.push_back(QUuid::createUuid().toString(QUuid::WithoutBraces));
+                else if (value.kind == Value::Kind::Whole)
+                    bound.push_back(value.whole);
+                else if (value.kind == Value::Kind::Text)
+                    bound.push_back(QString::fromUtf8(value.text));
+                else
+                    bound.push_back(QVariant());
+            }
+            for (qsizetype i = 0; i < p.order.size(); ++i)
+                p.query.bindValue(int(i), bound.at(p.order.at(i) - 1));
+            ok = p.query.exec();
+        }
+        if (!ok)
+            qFatal("QtSql: %s in %s", qPrintable(p.query.lastError().text()), s.sql.constData());
+        while (p.query.next()) {
+            if (!rows)
+                continue;
+            rows->emplace_back();
+            for (int c = 0; c < p.query.record().count(); ++c)
+                rows->back().push_back(p.query.value(c).toString().toUtf8());
+        }
+        p.query.finish();
+    }
+
+private:
+    struct Prepared
+    {
+        QSqlQuery query;
+        QString text;
+        // The value number of each '?', in order.
+        QList<int> order;
+    };
+    // `sql` with each ?N or $N outside quotes made '?', the numbers kept.
+    static QString placeholders(const QByteArray &sql, QList<int> *order)
+    {
+        QByteArray out;
+        for (qsizetype i = 0; i < sql.size(); ++i) {
+            const char c = sql.at(i);
+            if (c == '\'' || c == '"') {
+                const qsizetype end = sql.indexOf(c, i + 1);
+                const qsizetype stop = end < 0 ? sql.size() - 1 : end;
+                out += sql.mid(i, stop - i + 1);
+                i = stop;
+                continue;
+            }
+            if ((c == '?' || c == '$') && i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql.at(i + 1)))) {
+                qsizetype j = i + 1;
+                while (j < sql.size() && std::isdigit(static_cast<unsigned char>(sql.at(j))))
+                    ++j;
+                order->append(sql.mid(i + 1, j - i - 1).toInt());
+                out += '?';
+                i = j - 1;
+                continue;
+            }
+            out += c;
+        }
+        return QString::fromUtf8(out);
+    }
+
+    QSqlDatabase mDb;
+    std::map<QByteArray, Prepared> mPrepared;
 };
 
 } // namespace RawReplay

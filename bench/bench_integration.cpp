@@ -13,7 +13,8 @@
 // - draining 1,000 pending fiscal-robot commands to the robot's stand-in
 //   (tests/engine/robot/robot_stand_in.py, run from the source tree named by
 //   TALVENOR_SOURCE_DIR or the current folder), beside the same POSTs made
-//   with libcurl's easy interface on one handle.
+//   through Qt's QNetworkAccessManager (the Qt peer) and with libcurl's
+//   easy interface on one handle.
 // Inputs are built before the clock; contenders take turns in each round;
 // figures are medians.
 //
@@ -38,7 +39,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -434,8 +439,30 @@ void robotFigure(const QString &label, const QString &server, int rounds)
         }
     };
 
+    // The Qt peer: each POST awaited before the next, as the robot takes
+    // them, on the manager's kept connection.
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(QUrl(QString::fromLatin1(url)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setRawHeader("RobotSecureKey", "K7x9Q2z");
+    const auto qt = [&] {
+        for (const QByteArray &f : fields) {
+            std::unique_ptr<QNetworkReply> reply(manager.post(request, f));
+            if (!reply->isFinished()) {
+                QEventLoop loop;
+                QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            if (reply->error() != QNetworkReply::NoError)
+                qFatal("QNetworkAccessManager: %s", qPrintable(reply->errorString()));
+            reply->readAll();
+        }
+    };
+
     const std::vector<BenchSupport::Contender> contenders = {
         {QStringLiteral("outbox drain"), [&] { resetPending(*data, FinalSave::kRobotKind); }, product},
+        {QStringLiteral("QNetworkAccessManager"), {}, qt},
         {QStringLiteral("libcurl easy"), {}, raw},
     };
     for (const auto &c : contenders) {
@@ -448,7 +475,8 @@ void robotFigure(const QString &label, const QString &server, int rounds)
                         << rounds << " interleaved rounds)\n  "
                         << BenchSupport::sideBySide(contenders, ms,
                                                     BenchSupport::Baseline::notTheCApi(QStringLiteral("the same POSTs through libcurl")))
-                        << "\n  drain / libcurl: " << ms[0] / ms[1] << "x (goal 1.3x)" << Qt::endl;
+                        << "\n  drain / libcurl: " << ms[0] / ms.back() << "x (goal 1.3x); drain / Qt: " << ms[0] / ms[1]
+                        << "x" << Qt::endl;
     api.curl_slist_free_all(headers);
     api.curl_easy_cleanup(curl);
     standIn.kill();

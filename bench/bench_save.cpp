@@ -19,10 +19,12 @@
 // - a final save whose text returns 10 XML files of 200 KB: the batch and
 //   the files written under temporary names, flushed to disk, the outbox
 //   rows, the commit and the renames, beside the batch raw and the same
-//   bytes written with QFile and flushed to disk the same way;
+//   bytes written with QFile and flushed to disk the same way (the batch
+//   through QtSql, the Qt peer, and through the C API);
 // - with --pg, the copy of that order to a central PostgreSQL database:
 //   the program's central step and its after-commit, beside the same
-//   statements raw with and without the receipt and the outbox row.
+//   statements raw with and without the receipt and the outbox row (and
+//   without them through QtSql, the Qt peer).
 //
 //   bench_save [--rounds N] [--pg URL] [--pg-only] [--statements] [--engine-only]
 //              [--steps-only]
@@ -390,6 +392,17 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
     RawReplay::RawPair raw(server, session);
     RawReplay::RawRunner onData(raw.data, raw.pgData);
     RawReplay::RawRunner onDictionary(raw.dictionary, raw.pgDictionary);
+    // The rows' files, each written whole and flushed to disk.
+    const auto writeFiles = [](const QString &folder, const RawReplay::Rows &rows) {
+        if (rows.size() != kXmlFiles)
+            qFatal("raw final save: %d rows", int(rows.size()));
+        for (const auto &row : rows) {
+            QFile f(folder + QLatin1Char('/') + QString::fromUtf8(row.at(0)));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(row.at(1)) != row.at(1).size() ||
+                !f.flush() || ::fsync(f.handle()) != 0)
+                qFatal("raw final save: %s", qPrintable(f.errorString()));
+        }
+    };
     const QString rawFolder = QDir(root).filePath(QStringLiteral("NFE_RAW"));
     QDir().mkpath(rawFolder);
     const auto rawSave = [&] {
@@ -399,14 +412,25 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
         RawReplay::Rows rows;
         onData.run(result, &rows);
         raw.commit();
-        if (rows.size() != kXmlFiles)
-            qFatal("raw final save: %d rows", int(rows.size()));
-        for (const auto &row : rows) {
-            QFile f(rawFolder + QLatin1Char('/') + QString::fromUtf8(row.at(0)));
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(row.at(1)) != row.at(1).size() ||
-                !f.flush() || ::fsync(f.handle()) != 0)
-                qFatal("raw final save: %s", qPrintable(f.errorString()));
-        }
+        writeFiles(rawFolder, rows);
+    };
+
+    // The Qt peer: the same through QtSql, the files as the raw side's.
+    RawReplay::QtPair qtPair(server, session);
+    RawReplay::QtRunner qtData(qtPair.data);
+    RawReplay::QtRunner qtDictionary(qtPair.dictionary);
+    const QString qtFolder = QDir(root).filePath(QStringLiteral("NFE_QT"));
+    QDir().mkpath(qtFolder);
+    const auto qtSave = [&] {
+        qtDictionary.run(dictionary);
+        if (!qtPair.data.transaction())
+            qFatal("QtSql: BEGIN");
+        qtData.run(batch);
+        RawReplay::Rows rows;
+        qtData.run(result, &rows);
+        if (!qtPair.data.commit())
+            qFatal("QtSql: COMMIT");
+        writeFiles(qtFolder, rows);
     };
 
     // Where the time goes: the step and its commit without the renames
@@ -420,6 +444,7 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
     const std::vector<BenchSupport::Contender> contenders = {
         {QStringLiteral("final save"), {}, step},
         {QStringLiteral("(its step and commit alone)"), {}, beforeRenames},
+        {QStringLiteral("QtSql + QFile"), {}, qtSave},
         {(raw.postgres() ? QStringLiteral("libpq") : QStringLiteral("sqlite3")) + QStringLiteral(" + QFile"), {}, rawSave},
     };
     for (const auto &ct : contenders)
@@ -432,7 +457,7 @@ void finalSaveFigure(const QString &label, SessionState &session, const QString 
                                                     BenchSupport::Baseline::sameStatements(QStringLiteral(
                                                         "but the outbox's rows; the files written with QFile")))
                         << "\n  final save / raw: " << ms[0] / ms.back()
-                        << "x (goal 1.3x)" << Qt::endl;
+                        << "x (goal 1.3x); final save / QtSql: " << ms[0] / ms[2] << "x" << Qt::endl;
 }
 
 // The copy of an order of 20 items to a central PostgreSQL database: the
@@ -535,8 +560,29 @@ void centralFigure(const QString &label, SessionState &session, const QString &s
         for (const RawReplay::Statement &st : after)
             runOne(st);
     };
+    // The Qt peer of the plain copy: the same through QtSql.
+    RawReplay::QtPair qtPair(server, session);
+    QSqlDatabase qtCentralDb = RawReplay::QtPair::open(centralServer, QStringLiteral("talvenor, public"));
+    RawReplay::QtRunner qtLocal(qtPair.data);
+    RawReplay::QtRunner qtDictionary(qtPair.dictionary);
+    RawReplay::QtRunner qtCentral(qtCentralDb);
+    const auto qtPlain = [&] {
+        if (!qtCentralDb.transaction())
+            qFatal("QtSql: BEGIN");
+        for (const RawReplay::Statement &st : plain) {
+            if (st.tag == 1)
+                qtCentral.run(st);
+            else if (st.tag == 3)
+                qtDictionary.run(st);
+            else
+                qtLocal.run(st);
+        }
+        if (!qtCentralDb.commit())
+            qFatal("QtSql: COMMIT");
+    };
     const std::vector<BenchSupport::Contender> contenders = {
         {QStringLiteral("central copy"), {}, step},
+        {QStringLiteral("QtSql"), {}, qtPlain},
         {QStringLiteral("libpq with receipt and outbox"), {}, rawFull},
         {QStringLiteral("libpq"), {}, rawPlain},
     };
@@ -549,9 +595,10 @@ void centralFigure(const QString &label, SessionState &session, const QString &s
                         << BenchSupport::sideBySide(contenders, ms,
                                                     BenchSupport::Baseline::sameStatements(
                                                         QStringLiteral("but the receipt and the outbox row")))
-                        << "\n  central copy / libpq: " << ms[0] / ms[2]
-                        << "x (goal 1.5x); receipt and outbox add " << (ms[1] - ms[2]) / ms[2] * 100
-                        << "% raw (goal 10%); central copy / libpq with both: " << ms[0] / ms[1] << "x" << Qt::endl;
+                        << "\n  central copy / libpq: " << ms[0] / ms[3]
+                        << "x (goal 1.5x); receipt and outbox add " << (ms[2] - ms[3]) / ms[3] * 100
+                        << "% raw (goal 10%); central copy / libpq with both: " << ms[0] / ms[2]
+                        << "x; central copy / QtSql: " << ms[0] / ms[1] << "x" << Qt::endl;
     PQfinish(centralRaw);
 }
 

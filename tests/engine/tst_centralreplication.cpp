@@ -141,12 +141,18 @@ void typeOrder(RecordsEnv::Window &w)
 void TestCentralReplication::replacesTheCentralCopy()
 {
     CENTRAL_ENV(env);
+    // The items too have a column only here (not sent) and one only there
+    // (no value).
+    env.session.dados->execute(QStringLiteral("ALTER TABLE PEDIDOS_ITENS ADD COLUMN SO_LOCAL VARCHAR(10) DEFAULT 'aqui'"));
+    env.centralSide->session.dados->execute(QStringLiteral("ALTER TABLE PEDIDOS_ITENS ADD COLUMN SO_CENTRAL_ITEM VARCHAR(10)"));
     auto s = env.openOrders();
     typeOrder(*s.window);
     s.window->save->run();
     // The key the central server reserved, kept on both sides.
     QCOMPARE(s.window->ops->savedKey(), QStringLiteral("3"));
     QCOMPARE(env.centralOrder(3), (QStringList{"2/", "P1x2", "P2x2"}));
+    QCOMPARE(env.onCentral(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ITENS WHERE PEDIDO = 3 AND SO_CENTRAL_ITEM IS NULL")),
+             2);
     QCOMPARE(env.onCentral(QStringLiteral("SELECT COUNT(*) FROM CHAMADAS WHERE TABELA = 'PEDIDOS' AND CHAVE = '3'")), 1);
     QCOMPARE(env.onCentral(QStringLiteral("SELECT COUNT(*) FROM REPLICACOES_RECEBIDAS")), 0);
     QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM FILA_ENVIOS WHERE SITUACAO = 'ENVIADO'")), 1);

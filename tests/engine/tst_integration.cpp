@@ -1,7 +1,9 @@
 // The integration engine: the column table, the batch it assembles, the
 // postings a saved order makes through the default INTEGRACAO, and store
 // stock through the outbox: written with the save, sent after its commit,
-// exactly once per store whatever the stores did meanwhile.
+// exactly once per store whatever the stores did meanwhile. The viewer,
+// when an integration names the outbox, shows its rows as they stand and
+// changes none of them.
 
 #include "RecordsFixture.h"
 #include "SampleIntegrations.h"
@@ -11,6 +13,7 @@
 #include "engine/form/ExecutionLogSink.h"
 #include "engine/integration/DefaultProcedures.h"
 #include "engine/integration/IntegrationEngine.h"
+#include "engine/integration/IntegrationViewer.h"
 #include "engine/integration/StoreStockSender.h"
 
 #include <QTest>
@@ -41,6 +44,8 @@ private Q_SLOTS:
     void refusingStoreFailsWholeOthersGetTheirs();
     void outboxRowsAreWrittenInsideTransactionsAndSentOnce();
     void drainerSendsWhatACommitWrote();
+    void viewerShowsTheOutboxAsItStandsAndChangesNone_data();
+    void viewerShowsTheOutboxAsItStandsAndChangesNone();
     void debugShowsEachIntegrationBeforeTheBatch();
 };
 
@@ -555,6 +560,24 @@ struct CountingSender final : OutboxSender
     }
 };
 
+// Delivers the rows of an ordered kind, as the fiscal robot takes its
+// commands; `during` runs as its third row goes, which it may refuse.
+struct OrderedSender final : OutboxSender
+{
+    std::function<void()> during;
+    bool refuseThird = false;
+    int sent = 0;
+    OutboxResult send(const OutboxRow &, Connection &) override
+    {
+        if (++sent != 3)
+            return OutboxResult::delivered();
+        if (during)
+            during();
+        return refuseThird ? OutboxResult::retry(QStringLiteral("recusado")) : OutboxResult::delivered();
+    }
+    bool inOrder() const override { return true; }
+};
+
 } // namespace
 
 void TestIntegration::outboxRowsAreWrittenInsideTransactionsAndSentOnce()
@@ -665,3 +688,73 @@ void TestIntegration::debugShowsEachIntegrationBeforeTheBatch()
 
 QTEST_GUILESS_MAIN(TestIntegration)
 #include "tst_integration.moc"
+
+void TestIntegration::viewerShowsTheOutboxAsItStandsAndChangesNone_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("all answered") << false << 5 << QStringList{"ENVIADO", "ENVIADO", "ENVIADO", "ENVIADO"};
+    QTest::newRow("the third refused") << true << 3 << QStringList{"ENVIADO", "ENVIADO", "PENDENTE", "PENDENTE"};
+}
+
+void TestIntegration::viewerShowsTheOutboxAsItStandsAndChangesNone()
+{
+    QFETCH(bool, refused);
+    QFETCH(int, sent);
+    QFETCH(QStringList, after);
+    ENV(env);
+    Connection &c = *env->session.dados;
+    env->session.dicionario->execute(
+        QStringLiteral("INSERT INTO TABELAS (TABELA, DESCRICAO, NUMID) VALUES ('FILA_ENVIOS', 'Fila de Envios', 901)"));
+    c.execute(QStringLiteral("UPDATE USUARIOS SET INTEGRACAO_MANUTENCAO = 'S' WHERE USUARIO = 1"));
+    env->session.user.load(c.select(QStringLiteral("SELECT * FROM USUARIOS WHERE USUARIO = 1")));
+    const QString kind = QStringLiteral("ORDEM");
+    {
+        Transaction t(c);
+        for (int i = 0; i < 4; ++i)
+            Outbox::write(c, {kind, QStringLiteral("R1"), {1, 2, QStringLiteral("10")}, "{}"});
+        Outbox::write(c, {kind, QStringLiteral("R1"), {1, 2, QStringLiteral("11")}, "{}"});
+        t.commit();
+    }
+
+    IntegrationViewer viewer(env->session, {QStringLiteral("PEDIDOS"), 1, 2, QStringLiteral("10")});
+    // Each row's state, with "*" while a pass holds it.
+    const auto shown = [&] {
+        const RowSet rows = viewer.postedRows(QStringLiteral("FILA_ENVIOS"));
+        QStringList list;
+        for (qsizetype i = 0; i < rows.rowCount(); ++i)
+            list << rows.value(i, QStringLiteral("SITUACAO")).toString()
+                        + (rows.value(i, QStringLiteral("RESERVADO_ATE")).isNull() ? QString() : QStringLiteral("*"));
+        return list;
+    };
+    QCOMPARE(shown(), (QStringList{"PENDENTE", "PENDENTE", "PENDENTE", "PENDENTE"}));
+
+    // As the third command goes, the two before it were answered and are
+    // sent; the third and the fourth are held by the pass, not answered.
+    QStringList during;
+    auto sender = std::make_shared<OrderedSender>();
+    sender->during = [&] { during = shown(); };
+    sender->refuseThird = refused;
+    auto own = env->inst->openData();
+    OutboxDelivery delivery(QStringLiteral("passe"));
+    delivery.registerSender(kind, sender);
+    delivery.pass(*own);
+    QCOMPARE(sender->sent, sent);
+    QCOMPARE(during, (QStringList{"ENVIADO", "ENVIADO", "PENDENTE*", "PENDENTE*"}));
+    QCOMPARE(shown(), after);
+
+    // The outbox's rows are the drainer's: no edit, removal or addition,
+    // even with the maintenance right.
+    const qint64 last = env->count(QStringLiteral("SELECT MAX(ENVIO) FROM FILA_ENVIOS WHERE REG_MASTER_ORIGEM = '10'"));
+    const QString kept = QStringLiteral("A Fila de Envios É Mantida pelo Sistema e Não Pode Ser Alterada Aqui...");
+    QCOMPARE(messageOf([&] {
+                 viewer.updateRow(QStringLiteral("FILA_ENVIOS"), last, {{QStringLiteral("SITUACAO"), QStringLiteral("PENDENTE")}});
+             }),
+             kept);
+    QCOMPARE(messageOf([&] { viewer.deleteRow(QStringLiteral("FILA_ENVIOS"), last); }), kept);
+    QCOMPARE(messageOf([&] { viewer.insertRow(QStringLiteral("FILA_ENVIOS"), {{QStringLiteral("TIPO"), kind}}); }), kept);
+    QCOMPARE(shown(), after);
+    QCOMPARE(env->count(QStringLiteral("SELECT COUNT(*) FROM FILA_ENVIOS")), 5);
+    QCOMPARE(env->count(QStringLiteral("SELECT COUNT(*) FROM QMZ_LOG_DADOS.LOG_DADOS WHERE TABELA = 'FILA_ENVIOS'")), 0);
+}

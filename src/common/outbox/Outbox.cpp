@@ -68,3 +68,12 @@ RowSet Outbox::rowByIdentifier(Connection &connection, const QString &identifier
     return connection.select(QStringLiteral("SELECT * FROM FILA_ENVIOS WHERE IDENTIFICADOR = :I"),
                              {{QStringLiteral("I"), identifier}});
 }
+
+RowSet Outbox::rowsOf(Connection &connection, const OutboxOrigin &origin)
+{
+    return connection.select(QStringLiteral("SELECT * FROM FILA_ENVIOS WHERE FORMULARIO_ORIGEM = :FORMULARIO AND "
+                                            "TAB_MASTER_ORIGEM = :TABELA AND REG_MASTER_ORIGEM = :CHAVE ORDER BY ENVIO"),
+                             {{QStringLiteral("FORMULARIO"), origin.form},
+                              {QStringLiteral("TABELA"), origin.table},
+                              {QStringLiteral("CHAVE"), origin.key}});
+}

@@ -81,4 +81,7 @@ public:
     // The row with IDENTIFICADOR `identifier` (tests and the window that
     // reports a row's state); an empty map when there is none.
     static RowSet rowByIdentifier(Connection &connection, const QString &identifier);
+
+    // Every row of `origin`, all columns, in the order written.
+    static RowSet rowsOf(Connection &connection, const OutboxOrigin &origin);
 };

@@ -292,18 +292,43 @@ QList<OutboxRow> OutboxDelivery::withOlderInOrder(Connection &data, const QList<
 {
     // The rows a commit asks for go after the older pending rows of their
     // ordered destinations, which are tried first whatever their pause.
-    QList<OutboxRow> list;
-    QSet<qint64> seen;
+    // One read per destination, up to the newest row asked for there: a
+    // save's commands usually share one robot, and each read is a round
+    // trip.
+    struct Older
+    {
+        qint64 newest = 0;
+        QList<OutboxRow> rows;
+        qsizetype next = 0;
+    };
+    QHash<QPair<QString, QString>, Older> olderOf;
     for (const OutboxRow &row : rows) {
         const auto sender = mSenders.value(row.kind);
         if (sender && sender->inOrder()) {
-            const RowSet older = data.select(
-                QStringLiteral("SELECT ENVIO, TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, "
-                               "IDENTIFICADOR, CONTEUDO, TENTATIVAS FROM FILA_ENVIOS WHERE TIPO = :TIPO AND "
-                               "DESTINO = :DESTINO AND SITUACAO = :PENDENTE AND ENVIO < :ENVIO ORDER BY ENVIO"),
-                originParams(row));
-            for (qsizetype i = 0; i < older.rowCount(); ++i) {
-                const OutboxRow o = rowOf(older, i);
+            Older &o = olderOf[qMakePair(row.kind, row.destination)];
+            o.newest = std::max(o.newest, row.id);
+        }
+    }
+    for (auto it = olderOf.begin(); it != olderOf.end(); ++it) {
+        const RowSet older = data.select(
+            QStringLiteral("SELECT ENVIO, TIPO, DESTINO, FORMULARIO_ORIGEM, TAB_MASTER_ORIGEM, REG_MASTER_ORIGEM, "
+                           "IDENTIFICADOR, CONTEUDO, TENTATIVAS FROM FILA_ENVIOS WHERE TIPO = :TIPO AND "
+                           "DESTINO = :DESTINO AND SITUACAO = :PENDENTE AND ENVIO < :ENVIO ORDER BY ENVIO"),
+            {{QStringLiteral("TIPO"), it.key().first},
+             {QStringLiteral("DESTINO"), it.key().second},
+             {QStringLiteral("PENDENTE"), Outbox::kPending},
+             {QStringLiteral("ENVIO"), it->newest}});
+        for (qsizetype i = 0; i < older.rowCount(); ++i)
+            it->rows << rowOf(older, i);
+    }
+    QList<OutboxRow> list;
+    QSet<qint64> seen;
+    for (const OutboxRow &row : rows) {
+        if (const auto it = olderOf.find(qMakePair(row.kind, row.destination)); it != olderOf.end()) {
+            // Those older than this row, in their order, as a read up to
+            // this row alone would have given them.
+            for (; it->next < it->rows.size() && it->rows.at(it->next).id < row.id; ++it->next) {
+                const OutboxRow &o = it->rows.at(it->next);
                 if (!seen.contains(o.id)) {
                     seen.insert(o.id);
                     list << o;

@@ -4,6 +4,7 @@
 #include "common/db/NamedDatabases.h"
 #include "common/db/SqlName.h"
 #include "common/dictionary/TableDictionary.h"
+#include "common/outbox/Outbox.h"
 #include "common/session/SessionState.h"
 #include "engine/events/ChangeLog.h"
 #include "engine/form/ViewFieldFactory.h"
@@ -11,10 +12,13 @@
 #include <QSet>
 
 const QString IntegrationViewer::kRestricted = QStringLiteral("Acesso Restrito...");
+const QString IntegrationViewer::kOutboxKept =
+    QStringLiteral("A Fila de Envios É Mantida pelo Sistema e Não Pode Ser Alterada Aqui...");
 
 namespace {
 
 const QString kBadTarget = QStringLiteral("Tabela de Integração Inválida: \"%1\"...");
+const QString kOutboxTable = QStringLiteral("FILA_ENVIOS");
 
 QVariant storedKey(const QString &key)
 {
@@ -75,6 +79,8 @@ RowSet IntegrationViewer::postedRows(const QString &target)
     if (target.trimmed().isEmpty())
         return {};
     const QString table = checkedTarget(target);
+    if (table == kOutboxTable)
+        return Outbox::rowsOf(*mSession.dados, {mOrigin.formNumId, mOrigin.tableNumId, mOrigin.key});
     return mSession.dados->select(QStringLiteral("SELECT * FROM %1 WHERE FORMULARIO_ORIGEM = :F AND TAB_MASTER_ORIGEM = :T "
                                                  "AND REG_MASTER_ORIGEM = :R")
                                       .arg(table),
@@ -102,6 +108,12 @@ void IntegrationViewer::requireRight() const
 {
     if (!mSession.user.hasRight(QStringLiteral("INTEGRACAO_MANUTENCAO")))
         throw UserError(kRestricted);
+}
+
+void IntegrationViewer::requireChangeable(const QString &table)
+{
+    if (table == kOutboxTable)
+        throw UserError(kOutboxKept);
 }
 
 void IntegrationViewer::writeLog(Connection &c, const QString &target, const QString &key, const QVariantMap &before,
@@ -142,6 +154,7 @@ void IntegrationViewer::updateRow(const QString &target, const QVariant &key, co
 {
     requireRight();
     const QString table = checkedTarget(target);
+    requireChangeable(table);
     const QString keyName = keyField(table);
     Connection &c = *mSession.dados;
     Transaction t(c);
@@ -172,6 +185,7 @@ void IntegrationViewer::deleteRow(const QString &target, const QVariant &key)
 {
     requireRight();
     const QString table = checkedTarget(target);
+    requireChangeable(table);
     const QString keyName = keyField(table);
     Connection &c = *mSession.dados;
     Transaction t(c);
@@ -188,6 +202,7 @@ void IntegrationViewer::insertRow(const QString &target, const QVariantMap &valu
 {
     requireRight();
     const QString table = checkedTarget(target);
+    requireChangeable(table);
     Connection &c = *mSession.dados;
     QVariantMap all = values;
     all.insert(QStringLiteral("FORMULARIO_ORIGEM"), mOrigin.formNumId);

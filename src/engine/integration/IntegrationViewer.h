@@ -14,6 +14,12 @@
 //   each change ("Acesso Restrito...", nothing changed). It runs on the
 //   data connection in one transaction with its LOG_DADOS rows (password
 //   fields masked), keyed by the target's key field, values bound.
+// - The outbox (FILA_ENVIOS), when an integration names it, shows the
+//   record's rows as they stand (a command is marked sent as its robot
+//   answers, before the next goes; one claimed by a pass is still pending)
+//   and takes no change: its rows are the drainer's, and an edit or a
+//   delete there would send a command again or lose one (kOutboxKept,
+//   nothing changed).
 #pragma once
 
 #include "common/db/Connection.h"
@@ -26,6 +32,7 @@ class IntegrationViewer
 {
 public:
     static const QString kRestricted; // "Acesso Restrito..."
+    static const QString kOutboxKept;
 
     struct Origin
     {
@@ -60,6 +67,8 @@ public:
 
 private:
     void requireRight() const;
+    // A checked target that takes changes.
+    static void requireChangeable(const QString &table);
     QString checkedTarget(const QString &target);
     void writeLog(Connection &c, const QString &target, const QString &key, const QVariantMap &before,
                   const QVariantMap &after, const QString &operation);

@@ -42,10 +42,32 @@ QStringList upperColumns(const RowSet &rows)
     return list;
 }
 
-// The central table's columns, in its order.
-QStringList centralColumns(Connection &central, const QString &table)
+// The columns of each of `tables` on the central server, each list in its
+// table's order, read in one statement: a round trip to the central server
+// costs far more than the server's work, and each table's list is read
+// anew for every copy, so a column added or dropped there since the last
+// copy is seen by the next one. A marker column ends each table's list.
+QList<QStringList> centralColumns(Connection &central, const QStringList &tables)
 {
-    return upperColumns(central.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=2")));
+    const QString marker = QStringLiteral("QMZ_FIM_COLUNAS_%1");
+    QStringList selected, joined;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        selected << QStringLiteral("T%1.*, 0 AS ").arg(i) + marker.arg(i);
+        joined << tables.at(i) + QStringLiteral(" T%1").arg(i);
+    }
+    const QStringList names = upperColumns(central.select(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
+                                                          + QStringLiteral(" FROM ")
+                                                          + joined.join(QStringLiteral(" CROSS JOIN "))
+                                                          + QStringLiteral(" WHERE 1=2")));
+    QList<QStringList> columns(tables.size());
+    qsizetype table = 0;
+    for (const QString &name : names) {
+        if (table < tables.size() && name == marker.arg(table))
+            ++table;
+        else if (table < tables.size())
+            columns[table] << name;
+    }
+    return columns;
 }
 
 void insertRows(Connection &central, const QString &table, const QStringList &centralOrder, const RowSet &local,
@@ -164,18 +186,24 @@ void CentralReplicator::copy(Connection &local, Connection &central, Connection 
         central.execute(QStringLiteral("DELETE FROM ") + record.details.at(i).table + byKey, key);
     central.execute(QStringLiteral("DELETE FROM ") + record.masterTable + byKey, key);
 
+    QStringList tables{record.masterTable};
+    for (const ReplicatedRecord::Detail &d : record.details)
+        tables << d.table;
+    const QList<QStringList> centralOrder = centralColumns(central, tables);
+
     if (progress)
         progress(QStringLiteral("Transferindo ") + record.masterTable);
     const RowSet master = local.select(QStringLiteral("SELECT * FROM ") + record.masterTable + byKey, key);
-    insertRows(central, record.masterTable, centralColumns(central, record.masterTable), master, QString(), true);
+    insertRows(central, record.masterTable, centralOrder.at(0), master, QString(), true);
 
-    for (const ReplicatedRecord::Detail &d : record.details) {
+    for (qsizetype i = 0; i < record.details.size(); ++i) {
+        const ReplicatedRecord::Detail &d = record.details.at(i);
         if (progress)
             progress(QStringLiteral("Transferindo ") + d.table);
         const RowSet rows = local.select(QStringLiteral("SELECT * FROM ") + d.table + byKey
                                              + QStringLiteral(" ORDER BY ") + d.ownKey,
                                          key);
-        insertRows(central, d.table, centralColumns(central, d.table), rows, d.ownKey.toUpper(), false);
+        insertRows(central, d.table, centralOrder.at(i + 1), rows, d.ownKey.toUpper(), false);
     }
 
     StatementRunner runner(central);
