@@ -270,17 +270,7 @@ QSqlDatabase qtDatabase(const QString &file, const QString &server, const QByteA
         QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         return db;
     }
-    const ServerAddress a = ServerAddress::parse(server);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(a.host());
-    db.setPort(a.port());
-    db.setUserName(a.user());
-    db.setPassword(a.password());
-    db.setDatabaseName(a.database());
-    if (!db.open())
-        qFatal("QPSQL open failed: %s", qPrintable(db.lastError().text()));
-    QSqlQuery(db).exec(QStringLiteral("SET search_path = %1, public").arg(QString::fromLatin1(schema)));
-    return db;
+    return BenchSupport::qtPg(server, name, QStringLiteral("%1, public").arg(QString::fromLatin1(schema)));
 }
 
 // The same copy through QtSql.
