@@ -91,10 +91,8 @@ void FlexibleGrid::call(const QString &procedure)
     // and a failure inside the window's transaction costs it nothing. On
     // SQLite outside a transaction it is also one commit instead of one per
     // statement.
-    Savepoint unit(mData);
     StatementRunner runner(mData);
-    ServerProcedure::call(runner, mDictionary, procedure, mOrigin);
-    unit.commit();
+    ServerProcedure::callWhole(runner, mDictionary, procedure, mOrigin);
 }
 
 void FlexibleGrid::open()
