@@ -57,10 +57,12 @@ TFGrade_Flexivel::TFGrade_Flexivel(QWidget *parent) : QDialog(parent)
     });
 }
 
-void TFGrade_Flexivel::clearPanels()
+void TFGrade_Flexivel::clearPanels(int kept)
 {
-    for (const Panel &p : std::as_const(mPool))
-        p.box->hide();
+    // A panel shown again stays shown: hiding and showing it again costs a
+    // round of events through each of its widgets.
+    for (qsizetype i = kept; i < mPool.size(); ++i)
+        mPool.at(i).box->hide();
     Colours.clear();
     Lines.clear();
 }
@@ -105,7 +107,7 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
         focused->clearFocus();
     // Laid out once, when every panel is there.
     mPanels->setUpdatesEnabled(false);
-    clearPanels();
+    clearPanels(rows.rowCount());
     for (int r = 0; r < rows.rowCount(); ++r) {
         if (r == mPool.size())
             mPool << makePanel(r);
@@ -135,7 +137,9 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
 
 void TFGrade_Flexivel::release()
 {
-    clearPanels();
+    // The panels stay as they are until the next opening decides which of
+    // them it shows.
+    clearPanels(int(mPool.size()));
     mGrid = nullptr;
 }
 
