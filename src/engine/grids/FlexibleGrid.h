@@ -39,6 +39,8 @@ public:
     static QString lineField(int line, int column);
     static QString titleField(int line);
     static bool isTyped(const QString &field);
+    // Of the lines' cells, line 6's columns 1 to 14 are typed.
+    static bool isTypedCell(int line, int column) { return line == 6 && column >= 1 && column <= 14; }
     // The same fields' indexes among the rows' fields (lines 1 to 7, columns
     // 1 to 15), kept as they were added: looking a name up walks every field.
     int lineIndex(int line, int column) const { return mLineIndex[size_t(line - 1)][size_t(column - 1)]; }

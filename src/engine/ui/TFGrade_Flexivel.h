@@ -45,6 +45,8 @@ private:
         QTableWidget *lines;
     };
     Panel makePanel(int row);
+    // Shows `text` above the panels, as a fresh editor would.
+    void showDescription(const QString &text);
     // Hides every panel after the first `kept`.
     void clearPanels(int kept);
     void typed(int row, const QString &field, const QString &text);
