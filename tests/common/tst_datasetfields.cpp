@@ -1,7 +1,7 @@
 // Fields of the dataset: refusals of stray and invalid assignments, field
 // validation with nested assignments and its rules switch, typed values and
 // their texts, stored cells read back in any order, filters with bound
-// values and a missing column at open.
+// values, a missing column at open and names in any case.
 
 #include "DatasetFixture.h"
 #include "TestInstallation.h"
@@ -28,6 +28,8 @@ private Q_SLOTS:
     void storedCellsReadBackInAnyOrder();
     void filtersBindTheirValues();
     void missingColumnFailsAtOpen();
+    void namesMatchInAnyCase_data();
+    void namesMatchInAnyCase();
 };
 
 void TestDatasetFields::refusals_data()
@@ -358,6 +360,42 @@ void TestDatasetFields::missingColumnFailsAtOpen()
         QCOMPARE(e.message(), QStringLiteral("TBCLIENTES: Campo 'TELEFONE' Não Encontrado..."));
     }
     QVERIFY(!ds->isActive());
+}
+
+void TestDatasetFields::namesMatchInAnyCase_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::newRow("a narrow table") << 3;
+    QTest::newRow("a wide table") << 130;
+}
+
+// Names are found and refused as duplicates in any case, on a narrow table
+// and on one as wide as the flexible grid's.
+void TestDatasetFields::namesMatchInAnyCase()
+{
+    QFETCH(int, columns);
+    TEST_INSTALLATION(inst);
+    Dataset ds(inst->data(), QStringLiteral("LARGA"));
+    for (int i = 1; i <= columns; ++i)
+        ds.addField({QStringLiteral("COLUNA_%1").arg(i, 3, 10, QLatin1Char('0')), FieldKind::Number});
+    ds.addField({QStringLiteral("Descrição da Cor"), FieldKind::Calculated});
+
+    QCOMPARE(ds.fieldByName(QStringLiteral("coluna_001")).index(), 0);
+    QCOMPARE(ds.fieldByName(QStringLiteral("Coluna_003")).name(), QStringLiteral("COLUNA_003"));
+    QCOMPARE(ds.findField(QStringLiteral("coluna_%1").arg(columns, 3, 10, QLatin1Char('0')))->index(), columns - 1);
+    QCOMPARE(ds.fieldByName(QStringLiteral("DESCRIÇÃO DA COR")).index(), columns);
+    QVERIFY(!ds.findField(QStringLiteral("COLUNA_999")));
+    QVERIFY(!ds.findField(QStringLiteral("COLUNA_00")));
+
+    for (const QString &again : {QStringLiteral("coluna_002"), QStringLiteral("descrição da cor")}) {
+        try {
+            ds.addField({again, again.startsWith(QLatin1Char('d')) ? FieldKind::Calculated : FieldKind::Number});
+            QFAIL("a duplicate name was taken");
+        } catch (const UserError &e) {
+            QCOMPARE(e.message(), QStringLiteral("TBLARGA: Campo '%1' Duplicado...").arg(again));
+        }
+    }
+    QCOMPARE(ds.fieldCount(), columns + 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatasetFields)

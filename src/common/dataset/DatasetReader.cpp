@@ -6,6 +6,8 @@
 #include "common/db/KeysetCondition.h"
 #include "common/db/RawCells.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -267,8 +269,11 @@ void DatasetReader::checkColumns(const QString &owner)
     std::unique_ptr<Cursor> probe = mConnection.query(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(mTable));
     ++mStatements;
     const QStringList columns = probe->columnNames();
+    // Each name looked up in a list of every column grew with the square of
+    // a wide table's width.
+    const QSet<QString> present(columns.cbegin(), columns.cend());
     for (const QString &name : mFields.dataColumns()) {
-        if (!columns.contains(name))
+        if (!present.contains(name))
             throw UserError(QStringLiteral("%1: Campo '%2' Não Encontrado...").arg(owner, name));
     }
 }

@@ -6,17 +6,40 @@
 
 #include <algorithm>
 
+namespace {
+
+// The key a field is found by: its name case-folded, as
+// QString::compare(Qt::CaseInsensitive) compares names. A plain ASCII name
+// (every data field's) folds to its lower case without the Unicode tables,
+// which cost more than the lookup itself.
+QString fieldSetFolded(const QString &name)
+{
+    QString folded(name.size(), Qt::Uninitialized);
+    QChar *out = folded.data();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (c >= 0x80)
+            return name.toCaseFolded();
+        out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+    }
+    return folded;
+}
+
+} // namespace
+
 FieldSet::FieldSet(Dataset *dataset, QString owner) : mDataset(dataset), mOwner(std::move(owner)) {}
 
 Field &FieldSet::add(FieldDefinition def)
 {
     if (def.kind != FieldKind::Calculated && !SqlName::isPortable(def.name))
         throw UserError(QStringLiteral("Nome de Campo Inválido: \"%1\"...").arg(def.name));
-    if (find(def.name))
+    QString key = fieldSetFolded(def.name);
+    if (mByName.contains(key))
         throw UserError(QStringLiteral("%1: Campo '%2' Duplicado...").arg(mOwner, def.name));
     const int index = count();
     const bool calculated = def.kind == FieldKind::Calculated;
     mFields.push_back(std::make_unique<Field>(mDataset, std::move(def), index));
+    mByName.insert(std::move(key), index);
     if (calculated) {
         mSlot << mCalcCount++;
     } else {
@@ -51,6 +74,13 @@ void FieldSet::setKey(const QStringList &names)
 
 Field *FieldSet::find(const QString &name) const
 {
+    // A few fields are compared faster than a name is folded; among many a
+    // scan grew with the width of the table (and adding a wide table's
+    // fields, with its square).
+    if (mFields.size() > 8) {
+        const auto it = mByName.constFind(fieldSetFolded(name));
+        return it == mByName.cend() ? nullptr : mFields.at(static_cast<size_t>(*it)).get();
+    }
     for (const auto &f : mFields) {
         if (f->name().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();

@@ -15,6 +15,7 @@
 
 #include "common/dataset/Field.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -88,6 +89,9 @@ private:
     Dataset *mDataset;
     QString mOwner;
     std::vector<std::unique_ptr<Field>> mFields;
+    // Field index by case-folded name: names compare as
+    // QString::compare(Qt::CaseInsensitive) does, which folds.
+    QHash<QString, int> mByName;
     QList<int> mSlot;       // field index -> position in its row list
     QList<int> mDataFields; // row position -> field index
     QStringList mDataColumns;

@@ -16,4 +16,15 @@ public:
     // where INSTRUCOES_SQL is read.
     static RowSet call(StatementRunner &runner, Connection &dictionary, const QString &name,
                        const QVariantList &arguments);
+    // As call(), taking effect whole or not at all, and costing the
+    // connection's open transaction nothing when it fails: a server routine
+    // is one statement, run as a guarded statement (see Connection; on a
+    // server its savepoint travels with it, outside a transaction it needs
+    // none); a stored text's statements run inside one Savepoint.
+    static RowSet callWhole(StatementRunner &runner, Connection &dictionary, const QString &name,
+                            const QVariantList &arguments);
+
+private:
+    static RowSet run(StatementRunner &runner, Connection &dictionary, const QString &name,
+                      const QVariantList &arguments, bool whole);
 };

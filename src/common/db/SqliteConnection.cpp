@@ -739,7 +739,15 @@ void SqliteConnection::backendBegin()
     // of this connection's own file alone.
     runControl(QStringLiteral("BEGIN"));
     try {
-        runControl(QStringLiteral("UPDATE main.VERSAO_ESQUEMA SET VERSAO = VERSAO WHERE 0 = 1"));
+        // Kept prepared among the connection's statements: compiling this
+        // update again was most of what a BEGIN cost.
+        static const QString lock = QStringLiteral("UPDATE main.VERSAO_ESQUEMA SET VERSAO = VERSAO WHERE 0 = 1");
+        static const QString verb = QStringLiteral("UPDATE");
+        Handle *handle = nullptr;
+        sqlite3_stmt *st = acquireStatement(lock, verb, &handle);
+        const auto release = qScopeGuard([&] { releaseStatement(st, handle); });
+        if (stepStatement(st) != SQLITE_DONE)
+            fail(verb);
     } catch (const DatabaseError &e) {
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
         // A file the program did not make has no version table.

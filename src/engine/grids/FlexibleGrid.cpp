@@ -13,10 +13,12 @@ const QStringList &flexibleKeyNames()
     return names;
 }
 
-FieldDefinition flexibleField(const QString &name, FieldKind kind, int size = 0)
+// `typed` as FlexibleGrid::isTyped(name) says, known where the fields are
+// made without looking the name up.
+FieldDefinition flexibleField(const QString &name, FieldKind kind, int size = 0, bool typed = false)
 {
     FieldDefinition def{name, kind, size};
-    def.readOnly = !FlexibleGrid::isTyped(name);
+    def.readOnly = !typed;
     return def;
 }
 
@@ -29,7 +31,7 @@ FlexibleGrid::FlexibleGrid(Connection &data, Connection &dictionary, QVariantLis
     for (const QString &key : flexibleKeyNames())
         mRows->addField(flexibleField(key, FieldKind::Number));
     mDescriptionIndex = mRows->addField(flexibleField(QStringLiteral("DESCRICAO"), FieldKind::Memo)).index();
-    mColourIndex = mRows->addField(flexibleField(QStringLiteral("COR"), FieldKind::String, 20)).index();
+    mColourIndex = mRows->addField(flexibleField(QStringLiteral("COR"), FieldKind::String, 20, true)).index();
     mRows->addField(flexibleField(QStringLiteral("TIPO"), FieldKind::String, 20));
     for (int line = 1; line <= 6; ++line)
         mTitleIndex[size_t(line - 1)] = mRows->addField(flexibleField(titleField(line), FieldKind::String, 40)).index();
@@ -37,7 +39,8 @@ FlexibleGrid::FlexibleGrid(Connection &data, Connection &dictionary, QVariantLis
         for (int column = 1; column <= 15; ++column)
             mLineIndex[size_t(line - 1)][size_t(column - 1)] =
                 mRows->addField(line == 1 ? flexibleField(lineField(line, column), FieldKind::String, 5)
-                                          : flexibleField(lineField(line, column), FieldKind::Number))
+                                          : flexibleField(lineField(line, column), FieldKind::Number, 0,
+                                                          isTypedCell(line, column)))
                     .index();
     mRows->setKeyFields(flexibleKeyNames() + QStringList{QStringLiteral("COR")});
     // The procedure decides which colours a line has.
@@ -76,10 +79,12 @@ bool FlexibleGrid::isTyped(const QString &field)
     if (field == QLatin1String("COR"))
         return true;
     static const QStringList typed = [] {
-        QStringList line6;
-        for (int column = 1; column <= 14; ++column)
-            line6 << lineField(6, column);
-        return line6;
+        QStringList cells;
+        for (int line = 1; line <= 7; ++line)
+            for (int column = 1; column <= 15; ++column)
+                if (isTypedCell(line, column))
+                    cells << lineField(line, column);
+        return cells;
     }();
     return typed.contains(field);
 }
@@ -91,10 +96,8 @@ void FlexibleGrid::call(const QString &procedure)
     // and a failure inside the window's transaction costs it nothing. On
     // SQLite outside a transaction it is also one commit instead of one per
     // statement.
-    Savepoint unit(mData);
     StatementRunner runner(mData);
-    ServerProcedure::call(runner, mDictionary, procedure, mOrigin);
-    unit.commit();
+    ServerProcedure::callWhole(runner, mDictionary, procedure, mOrigin);
 }
 
 void FlexibleGrid::open()

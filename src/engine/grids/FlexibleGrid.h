@@ -6,9 +6,8 @@
 // - Both procedures run through ServerProcedure on the form window's own
 //   connection, with the four origin values bound in order; a missing one
 //   fails with its message naming it, before any row is shown. Each call
-//   takes effect whole or not at all (a savepoint inside the connection's
-//   transaction, a transaction of its own outside one); a failing one leaves
-//   the rows and the transaction as they were.
+//   takes effect whole or not at all (ServerProcedure::callWhole); a
+//   failing one leaves the rows and the transaction as they were.
 // - The rows are the four values' rows only; new rows are refused silently;
 //   only COR and line 6's columns 1 to 14 can be typed.
 // - save() posts the row being typed, closes the rows and calls the return
@@ -40,6 +39,8 @@ public:
     static QString lineField(int line, int column);
     static QString titleField(int line);
     static bool isTyped(const QString &field);
+    // Of the lines' cells, line 6's columns 1 to 14 are typed.
+    static bool isTypedCell(int line, int column) { return line == 6 && column >= 1 && column <= 14; }
     // The same fields' indexes among the rows' fields (lines 1 to 7, columns
     // 1 to 15), kept as they were added: looking a name up walks every field.
     int lineIndex(int line, int column) const { return mLineIndex[size_t(line - 1)][size_t(column - 1)]; }

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 
 
 TFGrade_Flexivel::TFGrade_Flexivel(QWidget *parent) : QDialog(parent)
@@ -57,10 +59,12 @@ TFGrade_Flexivel::TFGrade_Flexivel(QWidget *parent) : QDialog(parent)
     });
 }
 
-void TFGrade_Flexivel::clearPanels()
+void TFGrade_Flexivel::clearPanels(int kept)
 {
-    for (const Panel &p : std::as_const(mPool))
-        p.box->hide();
+    // A panel shown again stays shown: hiding and showing it again costs a
+    // round of events through each of its widgets.
+    for (qsizetype i = kept; i < mPool.size(); ++i)
+        mPool.at(i).box->hide();
     Colours.clear();
     Lines.clear();
 }
@@ -99,13 +103,13 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
     mFilling = true;
     Dataset &rows = grid.rows();
     const int colourIndex = grid.colourIndex();
-    Descricao->setPlainText(rows.rowCount() > 0 ? rows.textAt(0, grid.descriptionIndex(), false) : QString());
+    showDescription(rows.rowCount() > 0 ? rows.textAt(0, grid.descriptionIndex(), false) : QString());
     // A kept panel holding the focus would take it back when shown.
     if (QWidget *focused = focusWidget(); focused && mPanels->isAncestorOf(focused))
         focused->clearFocus();
-    // Laid out once, when every panel is there.
-    mPanels->setUpdatesEnabled(false);
-    clearPanels();
+    // The window is hidden until the caller shows it, so the cells filled
+    // below repaint nothing and their layout waits for the showing.
+    clearPanels(rows.rowCount());
     for (int r = 0; r < rows.rowCount(); ++r) {
         if (r == mPool.size())
             mPool << makePanel(r);
@@ -118,7 +122,10 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
         QStringList titles;
         for (int line = 0; line < 6; ++line) {
             titles << rows.textAt(r, grid.titleIndex(line + 1), true);
-            lineHeader->resizeSection(line, lineHeader->defaultSectionSize());
+            // resizeSection() asks the style for the smallest size first, even
+            // for the size the section has.
+            if (lineHeader->sectionSize(line) != lineHeader->defaultSectionSize())
+                lineHeader->resizeSection(line, lineHeader->defaultSectionSize());
             for (int column = 0; column < 15; ++column)
                 table->item(line, column)->setText(rows.textAt(r, grid.lineIndex(line + 1, column + 1), true));
         }
@@ -129,13 +136,31 @@ void TFGrade_Flexivel::start(FlexibleGrid &grid)
         Colours << panel.colour;
         Lines << table;
     }
-    mPanels->setUpdatesEnabled(true);
     mFilling = false;
+}
+
+void TFGrade_Flexivel::showDescription(const QString &text)
+{
+    // Setting a text lays it out again at once, which costs more than
+    // filling every panel's cells; the same text left as setPlainText()
+    // leaves it (not modified, nothing to undo, no selection, the cursor
+    // at the start, scrolled to the top) is kept.
+    QTextDocument *document = Descricao->document();
+    const QTextCursor cursor = Descricao->textCursor();
+    if (document->isModified() || document->isUndoAvailable() || document->isRedoAvailable() || cursor.hasSelection()
+        || cursor.position() != 0 || Descricao->toPlainText() != text) {
+        Descricao->setPlainText(text);
+        return;
+    }
+    Descricao->verticalScrollBar()->setValue(0);
+    Descricao->horizontalScrollBar()->setValue(0);
 }
 
 void TFGrade_Flexivel::release()
 {
-    clearPanels();
+    // The panels stay as they are until the next opening decides which of
+    // them it shows.
+    clearPanels(int(mPool.size()));
     mGrid = nullptr;
 }
 

@@ -45,7 +45,10 @@ private:
         QTableWidget *lines;
     };
     Panel makePanel(int row);
-    void clearPanels();
+    // Shows `text` above the panels, as a fresh editor would.
+    void showDescription(const QString &text);
+    // Hides every panel after the first `kept`.
+    void clearPanels(int kept);
     void typed(int row, const QString &field, const QString &text);
 
     // Every panel made so far; the first Lines.size() are the ones shown.

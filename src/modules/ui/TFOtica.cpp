@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,18 @@ const QString kOticaMoney = QStringLiteral(",0.00;-,0.00");
 const QString kOticaSigned = QStringLiteral("+,0.00;-,0.00");
 const QString kOticaAxis = QStringLiteral(",0.00");
 const QString kOticaWhole = QStringLiteral("0");
+
+// The product's description and its price row at the company's place; a
+// product without a sale row is not priced.
+const QString kOticaProductSql =
+    QStringLiteral("SELECT P.DESCRICAO, L.DESCONTO_PADRAO, L.PRECO_MAXIMO, L.PRECO_VENDA_PROMOCIONAL "
+                   "FROM PRODUTOS P JOIN PRODUTOS_LOCAIS L ON L.PRODUTO = P.PRODUTO "
+                   "WHERE P.PRODUTO = :PRODUTO AND L.OBJETO_CONTROLE = :EMPRESA "
+                   "AND EXISTS (SELECT 1 FROM PRODUTOS_VENDA V WHERE V.PRODUTO = P.PRODUTO)");
+const QString kOticaServiceSql =
+    QStringLiteral("SELECT DESCRICAO, VALOR_UNITARIO FROM SERVICOS_VENDA WHERE SERVICO_VENDA = :SERVICO");
+const QString kOticaDoctorSql =
+    QStringLiteral("SELECT ENTIDADE, NOME FROM MEDICOS WHERE CRM = :CRM AND CRM_ESTADO = :UF");
 
 Decimal oticaDecimal(const QVariant &value)
 {
@@ -384,6 +397,18 @@ void TFOtica::start(SessionState &session, Connection &connection, const QVarian
 
 void TFOtica::priceAll()
 {
+    // The reads below, in the order they run, each with the values it will
+    // bind: none of them changes a code or the doctor's keys.
+    mComing.clear();
+    for (const QString *code : {&mOrder.frameCode, &mOrder.rightLensCode, &mOrder.leftLensCode})
+        if (!code->isEmpty())
+            mComing.append({&kOticaProductSql, productParams(*code)});
+    for (const QString *code : {&mOrder.treatmentCode, &mOrder.colouringCode})
+        if (!code->isEmpty())
+            mComing.append({&kOticaServiceSql, serviceParams(*code)});
+    if (!mOrder.crm.isEmpty() && !mOrder.crmUf.isEmpty())
+        mComing.append({&kOticaDoctorSql, doctorParams()});
+    const auto done = qScopeGuard([this] { mComing.clear(); });
     priceFrame();
     priceLens(true);
     priceLens(false);
@@ -392,29 +417,52 @@ void TFOtica::priceAll()
     findDoctor();
 }
 
-namespace {
-
-// The product's description and its price row at the company's place; a
-// product without a sale row is not priced.
-std::optional<OpticsProductPrice> oticaProductPrice(Connection &connection, const QString &code, const QVariant &company,
-                                                    QString &description)
+SqlParams TFOtica::productParams(const QString &code) const
 {
-    const RowSet rows = connection.select(
-        QStringLiteral("SELECT P.DESCRICAO, L.DESCONTO_PADRAO, L.PRECO_MAXIMO, L.PRECO_VENDA_PROMOCIONAL "
-                       "FROM PRODUTOS P JOIN PRODUTOS_LOCAIS L ON L.PRODUTO = P.PRODUTO "
-                       "WHERE P.PRODUTO = :PRODUTO AND L.OBJETO_CONTROLE = :EMPRESA "
-                       "AND EXISTS (SELECT 1 FROM PRODUTOS_VENDA V WHERE V.PRODUTO = P.PRODUTO)"),
-        {{QStringLiteral("PRODUTO"), code}, {QStringLiteral("EMPRESA"), company}});
-    if (rows.isEmpty()) {
+    return {{QStringLiteral("PRODUTO"), code}, {QStringLiteral("EMPRESA"), mCompany}};
+}
+
+SqlParams TFOtica::serviceParams(const QString &code)
+{
+    return {{QStringLiteral("SERVICO"), code}};
+}
+
+SqlParams TFOtica::doctorParams() const
+{
+    return {{QStringLiteral("CRM"), mOrder.crm}, {QStringLiteral("UF"), mOrder.crmUf}};
+}
+
+std::optional<QVariantList> TFOtica::lookup(const QString &sql, const SqlParams &params)
+{
+    std::unique_ptr<Cursor> cursor = mConnection->query(sql, params);
+    // A server works on the opening's next read while this one's row is
+    // taken in and shown.
+    if (!mComing.isEmpty() && mComing.first().sql == &sql && mComing.first().params.items() == params.items())
+        mComing.removeFirst();
+    else
+        mComing.clear();
+    if (!mComing.isEmpty())
+        mConnection->queryAhead(*mComing.first().sql, mComing.first().params);
+    // Codes are keys: the first row is the answer.
+    if (!cursor->next())
+        return std::nullopt;
+    QVariantList row;
+    row.reserve(cursor->columnCount());
+    for (int i = 0; i < cursor->columnCount(); ++i)
+        row << cursor->value(i);
+    return row;
+}
+
+std::optional<OpticsProductPrice> TFOtica::productPrice(const QString &code, QString &description)
+{
+    const std::optional<QVariantList> row = lookup(kOticaProductSql, productParams(code));
+    if (!row) {
         description.clear();
         return std::nullopt;
     }
-    description = rows.value(0, 0).toString();
-    return OpticsProductPrice{oticaDecimal(rows.value(0, 2)), oticaDecimal(rows.value(0, 1)),
-                              oticaDecimal(rows.value(0, 3))};
+    description = row->at(0).toString();
+    return OpticsProductPrice{oticaDecimal(row->at(2)), oticaDecimal(row->at(1)), oticaDecimal(row->at(3))};
 }
-
-}  // namespace
 
 void TFOtica::priceFrame()
 {
@@ -424,7 +472,7 @@ void TFOtica::priceFrame()
         OpticsCalc::priceProduct(mOrder.frame, std::nullopt);
         OpticsCalc::clearFrameWhenEmpty(mOrder);
     } else {
-        OpticsCalc::priceProduct(mOrder.frame, oticaProductPrice(*mConnection, mOrder.frameCode, mCompany, description));
+        OpticsCalc::priceProduct(mOrder.frame, productPrice(mOrder.frameCode, description));
     }
     ArmacaoDescricao->setText(description);
 }
@@ -440,7 +488,7 @@ void TFOtica::priceLens(bool right)
         OpticsCalc::clearEye(right ? mOrder.right : mOrder.left);
         OpticsCalc::clearFrameWhenEmpty(mOrder);
     } else {
-        OpticsCalc::priceProduct(triad, oticaProductPrice(*mConnection, code, mCompany, description));
+        OpticsCalc::priceProduct(triad, productPrice(code, description));
     }
     (right ? LenteDireitaDescricao : LenteEsquerdaDescricao)->setText(description);
 }
@@ -451,12 +499,9 @@ void TFOtica::priceService(bool treatment)
     QString description;
     std::optional<Decimal> price;
     if (!code.isEmpty()) {
-        const RowSet rows = mConnection->select(
-            QStringLiteral("SELECT DESCRICAO, VALOR_UNITARIO FROM SERVICOS_VENDA WHERE SERVICO_VENDA = :SERVICO"),
-            {{QStringLiteral("SERVICO"), code}});
-        if (!rows.isEmpty()) {
-            description = rows.value(0, 0).toString();
-            price = oticaDecimal(rows.value(0, 1));
+        if (const std::optional<QVariantList> row = lookup(kOticaServiceSql, serviceParams(code))) {
+            description = row->at(0).toString();
+            price = oticaDecimal(row->at(1));
         }
     }
     OpticsCalc::priceService(treatment ? mOrder.treatment : mOrder.colouring, price);
@@ -468,12 +513,9 @@ void TFOtica::findDoctor()
     OpticsDoctor = 0;
     QString name;
     if (!mOrder.crm.isEmpty() && !mOrder.crmUf.isEmpty()) {
-        const RowSet rows =
-            mConnection->select(QStringLiteral("SELECT ENTIDADE, NOME FROM MEDICOS WHERE CRM = :CRM AND CRM_ESTADO = :UF"),
-                                {{QStringLiteral("CRM"), mOrder.crm}, {QStringLiteral("UF"), mOrder.crmUf}});
-        if (!rows.isEmpty()) {
-            OpticsDoctor = rows.value(0, 0).toLongLong();
-            name = rows.value(0, 1).toString();
+        if (const std::optional<QVariantList> row = lookup(kOticaDoctorSql, doctorParams())) {
+            OpticsDoctor = row->at(0).toLongLong();
+            name = row->at(1).toString();
         }
     }
     mOrder.doctor = OpticsDoctor;

@@ -16,6 +16,7 @@
 //   after a confirmation the checks accepted, else 2.
 #pragma once
 
+#include "common/db/SqlParams.h"
 #include "modules/OpticsCalc.h"
 
 #include <QDialog>
@@ -102,6 +103,12 @@ private:
     void readEditors();
     void showOrder();
     void priceAll();
+    // The first row of a price or doctor read; none when nothing matches.
+    std::optional<QVariantList> lookup(const QString &sql, const SqlParams &params);
+    SqlParams productParams(const QString &code) const;
+    static SqlParams serviceParams(const QString &code);
+    SqlParams doctorParams() const;
+    std::optional<OpticsProductPrice> productPrice(const QString &code, QString &description);
     void priceFrame();
     void priceLens(bool right);
     void priceService(bool treatment);
@@ -119,4 +126,12 @@ private:
     QHash<QString, NumberEditor> mNumbers;
     QHash<QLineEdit *, std::function<void()>> mActions;
     QHash<QLineEdit *, QString> mEntry;
+    // While the opening prices everything: the reads still to come, in
+    // order, the next one sent to the server ahead of its turn.
+    struct Read
+    {
+        const QString *sql;
+        SqlParams params;
+    };
+    QList<Read> mComing;
 };

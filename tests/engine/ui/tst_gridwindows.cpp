@@ -633,10 +633,10 @@ void TestGridWindows::flexibleGrid()
     QCOMPARE(*Decimal::fromVariant(back.value(0, 1)), Decimal(5));
 }
 
-// The window is kept between openings: another line shows only its own
-// colours and cells, with nothing of the opening before (typed cell, current
-// cell and selection, the second colour's panel), and typing still reaches
-// its rows.
+// The window is kept between openings: the same line again shows its
+// description afresh, and another line shows only its own colours and
+// cells, with nothing of the opening before (typed cell, current cell and
+// selection, the second colour's panel), and typing still reaches its rows.
 void TestGridWindows::flexibleGridOpenedAgain()
 {
     TEST_INSTALLATION(inst);
@@ -658,6 +658,21 @@ void TestGridWindows::flexibleGridOpenedAgain()
         QTableWidget *blue = w.Lines.at(0);
         blue->setCurrentCell(5, 0);
         blue->item(5, 0)->setText(QStringLiteral("3"));
+        w.Descricao->selectAll();
+        w.Cancelar->click();
+        w.release();
+    }
+    // The same line again: its description shown as a fresh editor shows
+    // it, the selection made before gone.
+    {
+        FlexibleGrid grid(data, dictionary, {200010, 100005, 42, 7});
+        grid.open();
+        w.start(grid);
+        w.show();
+        QCOMPARE(w.Descricao->toPlainText(), QStringLiteral("Camisa Polo"));
+        QVERIFY(!w.Descricao->textCursor().hasSelection());
+        QCOMPARE(w.Descricao->textCursor().position(), 0);
+        QVERIFY(!w.Descricao->document()->isUndoAvailable());
         w.Cancelar->click();
         w.release();
     }
