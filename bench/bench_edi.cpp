@@ -12,8 +12,9 @@
 // A third: an export of fixed lines by EdiExportRun (the record type's
 // query, the lines, the file written whole), beside reading the same rows
 // raw (sqlite3 or libpq) and writing the same bytes with QFile.
-// Each of the three also beside its Qt peer: the same rows inserted, or
-// read, through QSqlQuery.
+// Each of the three also beside its Qt peer (the same rows inserted, or
+// read, through QSqlQuery), which takes turns with the C-API side in rounds
+// of its own after those of ours.
 // A fourth, once: a 50 MB file uploaded and downloaded by CurlFtpClient
 // against the tests' FTP server on loopback, beside the curl command moving
 // the same file to and from the same server (TALVENOR_SOURCE_DIR names the
@@ -243,6 +244,16 @@ Contender qtPeerInserts(QSqlDatabase &qt, const QByteArray &table, const QByteAr
             }};
 }
 
+// The Qt peer takes its turns beside the C-API limit in rounds of its own,
+// after ours: its memory churn (QPSQL holds a whole result) would otherwise
+// fall on the rounds of ours, which are compared with runs that lack it.
+QString qtPeerBeside(const Contender &peer, const Contender &limit, const Baseline &baseline)
+{
+    const std::vector<Contender> pair{peer, limit};
+    const std::vector<double> ms = interleaved(pair, gRounds);
+    return QStringLiteral("; the Qt peer in rounds of its own: ") + sideBySide(pair, ms, baseline);
+}
+
 // The Qt peer's connection closed and forgotten, so the bench's own
 // database can be dropped at the end.
 void closeQtPeer(QSqlDatabase &qt)
@@ -292,18 +303,19 @@ void measureReceived(const QString &label, const QString &root, const QString &s
     for (const RawRow &r : raw)
         rows.push_back({"1", r.produto, r.descricao, r.qtd, r.preco, r.desconto, r.emissao, r.vencimento, r.lote});
     QSqlDatabase qt = rawDatabase(server);
-    contenders.push_back(qtPeerInserts(qt, "RET_BENCH_ITENS", kColumns, rows, empty));
+    const Contender peer = qtPeerInserts(qt, "RET_BENCH_ITENS", kColumns, rows, empty);
     sqlite3 *lite = nullptr;
     PGconn *pg = nullptr;
     contenders.push_back(cApiLimit(label, server, "RET_BENCH_ITENS", kColumns, rows, empty, lite, pg));
     const std::vector<double> ms = interleaved(contenders, gRounds);
-    closeQtPeer(qt);
     const Baseline parsed =
         Baseline::otherStatements(QStringLiteral("the same rows parsed before the clock, prepared inserts or COPY"));
+    const QString peerText = qtPeerBeside(peer, contenders.back(), parsed);
+    closeQtPeer(qt);
     QTextStream(stdout) << label << " received file, " << lines << " lines, " << gRounds
                         << " rounds: " << sideBySide(contenders, ms, parsed) << "; ours at "
                         << QString::number(100.0 * ms.back() / ms.front(), 'f', 0) << "% of the limit (goal 50%)"
-                        << Qt::endl;
+                        << peerText << Qt::endl;
     if (lite)
         sqlite3_close(lite);
     if (pg)
@@ -382,19 +394,20 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
                                          qPrintable(out.errors.value(0)));
                           }});
     QSqlDatabase qt = rawDatabase(server);
-    contenders.push_back(qtPeerInserts(qt, "PEDIDOS_ITENS", "PEDIDO, PRODUTO, QUANTIDADE, PRECO", rows, empty));
+    const Contender peer = qtPeerInserts(qt, "PEDIDOS_ITENS", "PEDIDO, PRODUTO, QUANTIDADE, PRECO", rows, empty);
     sqlite3 *lite = nullptr;
     PGconn *pg = nullptr;
     contenders.push_back(cApiLimit(label, server, "PEDIDOS_ITENS", "PEDIDO, PRODUTO, QUANTIDADE, PRECO", rows, empty,
                                    lite, pg));
     const std::vector<double> ms = interleaved(contenders, gRounds);
-    closeQtPeer(qt);
     const Baseline itemsAlone =
         Baseline::otherStatements(QStringLiteral("the item rows alone, prepared inserts or COPY in one transaction"));
+    const QString peerText = qtPeerBeside(peer, contenders.back(), itemsAlone);
+    closeQtPeer(qt);
     QTextStream(stdout) << label << " window import, " << lines << " lines, " << gRounds
                         << " rounds: " << sideBySide(contenders, ms, itemsAlone) << "; ours at "
                         << QString::number(100.0 * ms.back() / ms.front(), 'f', 0) << "% of the limit (goal 50%)"
-                        << Qt::endl;
+                        << peerText << Qt::endl;
     for (const QString &backup : QDir(root).entryList({QStringLiteral("BACKUP_EDI_*")}, QDir::Files))
         QFile::remove(QDir(root).filePath(backup));
     if (lite)
@@ -498,7 +511,7 @@ void measureExport(const QString &label, const QString &root, const QString &ser
             qFatal("peer write failed");
     };
     QSqlDatabase qt = rawDatabase(server);
-    contenders.push_back({QStringLiteral("QSqlQuery read + QFile write"), {}, [&] {
+    const Contender peer{QStringLiteral("QSqlQuery read + QFile write"), {}, [&] {
                               QSqlQuery q(qt);
                               q.setForwardOnly(true);
                               if (!q.exec(QString::fromLatin1(query)))
@@ -511,7 +524,7 @@ void measureExport(const QString &label, const QString &root, const QString &ser
                               if (touched == 0)
                                   qFatal("nothing read");
                               writeBytes();
-                          }});
+                          }};
     sqlite3 *lite = nullptr;
     PGconn *pg = nullptr;
     if (label == QLatin1String("SQLite")) {
@@ -553,13 +566,13 @@ void measureExport(const QString &label, const QString &root, const QString &ser
             qFatal("the export read whole wrote other bytes");
     }
     const std::vector<double> ms = interleaved(contenders, gRounds);
+    const Baseline raw =
+        Baseline::otherStatements(QStringLiteral("one SELECT of the same rows, the same bytes written with QFile"));
+    const QString peerText = qtPeerBeside(peer, contenders.back(), raw);
     closeQtPeer(qt);
     QTextStream(stdout) << label << " export, " << lines << " lines (" << bytes.size() << " bytes), " << gRounds
-                        << " rounds: "
-                        << sideBySide(contenders, ms,
-                                      Baseline::otherStatements(QStringLiteral(
-                                          "one SELECT of the same rows, the same bytes written with QFile")))
-                        << "; ours at " << QString::number(ms.front() / ms.back(), 'f', 2) << "x the raw side (goal 1.5x)"
+                        << " rounds: " << sideBySide(contenders, ms, raw) << "; ours at "
+                        << QString::number(ms.front() / ms.back(), 'f', 2) << "x the raw side (goal 1.5x)" << peerText
                         << Qt::endl;
     if (lite)
         sqlite3_close(lite);
