@@ -12,6 +12,9 @@
 // A third: an export of fixed lines by EdiExportRun (the record type's
 // query, the lines, the file written whole), beside reading the same rows
 // raw (sqlite3 or libpq) and writing the same bytes with QFile.
+// Each of the three also beside its Qt peer (the same rows inserted, or
+// read, through QSqlQuery), which takes turns with the C-API side in rounds
+// of its own after those of ours.
 // A fourth, once: a 50 MB file uploaded and downloaded by CurlFtpClient
 // against the tests' FTP server on loopback, beside the curl command moving
 // the same file to and from the same server (TALVENOR_SOURCE_DIR names the
@@ -214,6 +217,53 @@ Contender cApiLimit(const QString &label, const QString &server, const QByteArra
             }};
 }
 
+// The Qt peer of that limit: the same rows through QtSql, one prepared
+// QSqlQuery bound and run per row, in one transaction.
+Contender qtPeerInserts(QSqlDatabase &qt, const QByteArray &table, const QByteArray &columns,
+                        const std::vector<std::vector<QByteArray>> &rows, const std::function<void()> &prepare)
+{
+    QByteArray marks;
+    for (size_t c = 0; c < rows.front().size(); ++c)
+        marks += c == 0 ? "?" : ",?";
+    const QString insert = QString::fromLatin1("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")");
+    return {QStringLiteral("QSqlQuery prepared inserts"), prepare, [&qt, insert, &rows] {
+                if (!qt.transaction())
+                    qFatal("QtSql begin: %s", qPrintable(qt.lastError().text()));
+                QSqlQuery q(qt);
+                if (!q.prepare(insert))
+                    qFatal("QtSql prepare: %s", qPrintable(q.lastError().text()));
+                for (const std::vector<QByteArray> &row : rows) {
+                    for (size_t c = 0; c < row.size(); ++c)
+                        q.bindValue(int(c), QString::fromLatin1(row[c]));
+                    if (!q.exec())
+                        qFatal("QtSql insert: %s", qPrintable(q.lastError().text()));
+                }
+                q.finish();
+                if (!qt.commit())
+                    qFatal("QtSql commit: %s", qPrintable(qt.lastError().text()));
+            }};
+}
+
+// The Qt peer takes its turns beside the C-API limit in rounds of its own,
+// after ours: its memory churn (QPSQL holds a whole result) would otherwise
+// fall on the rounds of ours, which are compared with runs that lack it.
+QString qtPeerBeside(const Contender &peer, const Contender &limit, const Baseline &baseline)
+{
+    const std::vector<Contender> pair{peer, limit};
+    const std::vector<double> ms = interleaved(pair, gRounds);
+    return QStringLiteral("; the Qt peer in rounds of its own: ") + sideBySide(pair, ms, baseline);
+}
+
+// The Qt peer's connection closed and forgotten, so the bench's own
+// database can be dropped at the end.
+void closeQtPeer(QSqlDatabase &qt)
+{
+    const QString name = qt.connectionName();
+    qt.close();
+    qt = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
 void measureReceived(const QString &label, const QString &root, const QString &server, int lines)
 {
     std::unique_ptr<Connection> data = openData(server);
@@ -252,16 +302,20 @@ void measureReceived(const QString &label, const QString &root, const QString &s
     rows.reserve(raw.size());
     for (const RawRow &r : raw)
         rows.push_back({"1", r.produto, r.descricao, r.qtd, r.preco, r.desconto, r.emissao, r.vencimento, r.lote});
+    QSqlDatabase qt = rawDatabase(server);
+    const Contender peer = qtPeerInserts(qt, "RET_BENCH_ITENS", kColumns, rows, empty);
     sqlite3 *lite = nullptr;
     PGconn *pg = nullptr;
     contenders.push_back(cApiLimit(label, server, "RET_BENCH_ITENS", kColumns, rows, empty, lite, pg));
     const std::vector<double> ms = interleaved(contenders, gRounds);
     const Baseline parsed =
         Baseline::otherStatements(QStringLiteral("the same rows parsed before the clock, prepared inserts or COPY"));
+    const QString peerText = qtPeerBeside(peer, contenders.back(), parsed);
+    closeQtPeer(qt);
     QTextStream(stdout) << label << " received file, " << lines << " lines, " << gRounds
                         << " rounds: " << sideBySide(contenders, ms, parsed) << "; ours at "
                         << QString::number(100.0 * ms.back() / ms.front(), 'f', 0) << "% of the limit (goal 50%)"
-                        << Qt::endl;
+                        << peerText << Qt::endl;
     if (lite)
         sqlite3_close(lite);
     if (pg)
@@ -339,6 +393,8 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
                                   qFatal("window import stored %d rows: %s", out.rowsStored,
                                          qPrintable(out.errors.value(0)));
                           }});
+    QSqlDatabase qt = rawDatabase(server);
+    const Contender peer = qtPeerInserts(qt, "PEDIDOS_ITENS", "PEDIDO, PRODUTO, QUANTIDADE, PRECO", rows, empty);
     sqlite3 *lite = nullptr;
     PGconn *pg = nullptr;
     contenders.push_back(cApiLimit(label, server, "PEDIDOS_ITENS", "PEDIDO, PRODUTO, QUANTIDADE, PRECO", rows, empty,
@@ -346,10 +402,12 @@ void measureWindow(const QString &label, const QString &root, const QString &ser
     const std::vector<double> ms = interleaved(contenders, gRounds);
     const Baseline itemsAlone =
         Baseline::otherStatements(QStringLiteral("the item rows alone, prepared inserts or COPY in one transaction"));
+    const QString peerText = qtPeerBeside(peer, contenders.back(), itemsAlone);
+    closeQtPeer(qt);
     QTextStream(stdout) << label << " window import, " << lines << " lines, " << gRounds
                         << " rounds: " << sideBySide(contenders, ms, itemsAlone) << "; ours at "
                         << QString::number(100.0 * ms.back() / ms.front(), 'f', 0) << "% of the limit (goal 50%)"
-                        << Qt::endl;
+                        << peerText << Qt::endl;
     for (const QString &backup : QDir(root).entryList({QStringLiteral("BACKUP_EDI_*")}, QDir::Files))
         QFile::remove(QDir(root).filePath(backup));
     if (lite)
@@ -452,6 +510,21 @@ void measureExport(const QString &label, const QString &root, const QString &ser
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qFatal("peer write failed");
     };
+    QSqlDatabase qt = rawDatabase(server);
+    const Contender peer{QStringLiteral("QSqlQuery read + QFile write"), {}, [&] {
+                              QSqlQuery q(qt);
+                              q.setForwardOnly(true);
+                              if (!q.exec(QString::fromLatin1(query)))
+                                  qFatal("QtSql: %s", qPrintable(q.lastError().text()));
+                              qint64 touched = 0;
+                              while (q.next()) {
+                                  for (int c = 0; c < 4; ++c)
+                                      touched += q.value(c).isNull() ? 0 : 1;
+                              }
+                              if (touched == 0)
+                                  qFatal("nothing read");
+                              writeBytes();
+                          }};
     sqlite3 *lite = nullptr;
     PGconn *pg = nullptr;
     if (label == QLatin1String("SQLite")) {
@@ -493,12 +566,13 @@ void measureExport(const QString &label, const QString &root, const QString &ser
             qFatal("the export read whole wrote other bytes");
     }
     const std::vector<double> ms = interleaved(contenders, gRounds);
+    const Baseline raw =
+        Baseline::otherStatements(QStringLiteral("one SELECT of the same rows, the same bytes written with QFile"));
+    const QString peerText = qtPeerBeside(peer, contenders.back(), raw);
+    closeQtPeer(qt);
     QTextStream(stdout) << label << " export, " << lines << " lines (" << bytes.size() << " bytes), " << gRounds
-                        << " rounds: "
-                        << sideBySide(contenders, ms,
-                                      Baseline::otherStatements(QStringLiteral(
-                                          "one SELECT of the same rows, the same bytes written with QFile")))
-                        << "; ours at " << QString::number(ms.front() / ms.back(), 'f', 2) << "x the raw side (goal 1.5x)"
+                        << " rounds: " << sideBySide(contenders, ms, raw) << "; ours at "
+                        << QString::number(ms.front() / ms.back(), 'f', 2) << "x the raw side (goal 1.5x)" << peerText
                         << Qt::endl;
     if (lite)
         sqlite3_close(lite);

@@ -69,6 +69,48 @@ private Q_SLOTS:
         QCOMPARE(throughDataset.toDateTime().time(), written.time());
     }
 
+    // A date bound alone (as the EDI import binds its "I" fields) is stored
+    // as its day at midnight, on the days the shops' clocks skipped midnight
+    // or lived an hour twice too, whether it goes as a statement's parameter
+    // or among rows inserted together, and selects its own row.
+    void boundDatesKeepTheirDay_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("a day with one offset") << QDate(2026, 12, 14);
+        QTest::newRow("the day the clocks skipped midnight") << QDate(2018, 11, 4);
+        QTest::newRow("the day whose last hour was lived twice") << QDate(2019, 2, 16);
+        QTest::newRow("the day after the clocks moved back") << QDate(2019, 2, 17);
+        QTest::newRow("summer time") << QDate(2018, 12, 20);
+        QTest::newRow("30/12/1899") << QDate(1899, 12, 30);
+        QTest::newRow("far future") << QDate(9999, 12, 31);
+    }
+
+    void boundDatesKeepTheirDay()
+    {
+        QFETCH(QDate, date);
+        TEST_INSTALLATION(inst);
+        Connection &c = inst->data();
+        createTables(c);
+        c.execute(QStringLiteral("INSERT INTO CLIENTES (NOME, DATA) VALUES ('Parametro', :D)"),
+                  {{QStringLiteral("D"), date}});
+        c.begin();
+        c.insertRows(QStringLiteral("CLIENTES"), {QStringLiteral("NOME"), QStringLiteral("DATA")},
+                     {{QStringLiteral("Linha 1"), date}, {QStringLiteral("Linha 2"), date}});
+        c.commit();
+        const RowSet rows = c.select(QStringLiteral("SELECT NOME, DATA FROM CLIENTES ORDER BY NOME"));
+        QCOMPARE(rows.rowCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            const QDateTime read = rows.value(r, 1).toDateTime();
+            QVERIFY2(read.isValid(), qPrintable(rows.value(r, 0).toString()));
+            QCOMPARE(read.date(), date);
+            QCOMPARE(read.time(), QTime(0, 0));
+        }
+        QCOMPARE(c.selectValue(QStringLiteral("SELECT count(*) FROM CLIENTES WHERE DATA = :D"),
+                               {{QStringLiteral("D"), date}})
+                     .toInt(),
+                 3);
+    }
+
     // Texts another program may have written into a date-time column
     // (SQLite keeps them as they came, PostgreSQL reads them as timestamps),
     // among them wall clocks the shops' clocks skipped or lived twice: each

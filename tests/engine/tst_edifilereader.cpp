@@ -7,6 +7,7 @@
 #include "engine/edi/EdiFileReader.h"
 #include "engine/edi/EdiRowSink.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QTest>
 
@@ -332,6 +333,60 @@ private Q_SLOTS:
         reader.read("100012320240305\n100012420240306\n", sink, [&] { return ++asked > 3; });
         QVERIFY(reader.wasCancelled());
         QCOMPARE(sink.rows.size(), 1);
+    }
+
+    // A file read from a device a piece (1 MiB) at a time gives every line
+    // once and whole, wherever a piece ends: a first line padded with
+    // `padding` blanks puts the end of the first piece between the CR and
+    // the LF of a line, right after a LF, inside a line, or inside one line
+    // longer than two pieces; the last line may lack its line break.
+    void readFromADevice_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<bool>("lastBreak");
+        QTest::newRow("piece ends between CR and LF") << 17 << true;
+        QTest::newRow("piece ends right after a LF") << 16 << true;
+        QTest::newRow("piece ends inside a line") << 0 << true;
+        QTest::newRow("one line longer than two pieces") << 2500000 << true;
+        QTest::newRow("no line break at the end") << 5 << false;
+    }
+
+    void readFromADevice()
+    {
+        QFETCH(int, padding);
+        QFETCH(bool, lastBreak);
+        constexpr int kItems = 31000;
+        QByteArray file = "2PRIMEIRO     " "0000001" "0000000100" "Z" + QByteArray(padding, ' ') + "\r\n";
+        for (int i = 1; i <= kItems; ++i)
+            file += '2' + ("ITEM" + QByteArray::number(i)).leftJustified(13, ' ') + "0000002" "0000000990" "Z\r\n";
+        if (!lastBreak)
+            file.chop(2);
+        QBuffer device(&file);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+
+        RecordingSink sink;
+        sink.defaults[QStringLiteral("ITENS")] = {{QStringLiteral("PRODUTO"), QVariant()}, {QStringLiteral("QTD"), QVariant()},
+                                                  {QStringLiteral("VALOR"), QVariant()}, {QStringLiteral("STATUS"), QVariant()},
+                                                  {QStringLiteral("PEDIDO"), QVariant()}, {QStringLiteral("SEQ"), QVariant()}};
+        const EdiImportLayout l = fixtureF1();
+        EdiFileReader reader(l, EdiFileReader::Kind::Received);
+        QList<qsizetype> lengths;
+        reader.setLineObserver([&](const QString &, const QString &line) { lengths.append(line.size()); });
+        QVERIFY(reader.read(device, sink));
+
+        QCOMPARE(reader.errors(), QStringList());
+        QCOMPARE(sink.rows.size(), kItems + 1);
+        QCOMPARE(lengths.size(), kItems + 1);
+        QCOMPARE(lengths.front(), 32 + padding);
+        QCOMPARE(sink.rows.front().second[QStringLiteral("PRODUTO")].toString(), QStringLiteral("PRIMEIRO"));
+        for (int i = 1; i <= kItems; ++i) {
+            if (lengths[i] != 32 || sink.rows[i].second[QStringLiteral("PRODUTO")].toString() != QStringLiteral("ITEM%1").arg(i)
+                || sink.rows[i].second[QStringLiteral("STATUS")].toString() != QStringLiteral("Z"))
+                QFAIL(qPrintable(QStringLiteral("line %1 read as %2 characters, product %3").arg(i).arg(lengths[i]).arg(
+                    sink.rows[i].second[QStringLiteral("PRODUTO")].toString())));
+        }
+        QCOMPARE(sink.rows.back().second[QStringLiteral("SEQ")].toString(), QStringLiteral("31001"));
+        QCOMPARE(shown(sink.rows.back().second[QStringLiteral("VALOR")]), QStringLiteral("9.90"));
     }
 };
 

@@ -462,11 +462,9 @@ public:
         }
         case QMetaType::QDateTime:
         case QMetaType::QDate: {
-            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
-                                                                : *static_cast<const QDateTime *>(v.constData());
             char *at = room(StoredDateTime::FormattedSize);
-            if (!StoredDateTime::formatInto(dt, at)) {
-                putEscaped(StoredDateTime::format(dt));
+            if (!formatBoundDateInto(v, at)) {
+                putEscaped(formattedBoundDate(v));
                 return true;
             }
             // "yyyy-MM-dd HH:mm:ss.zzz", its fraction as the server writes it.
@@ -481,7 +479,7 @@ public:
         case QMetaType::QString: {
             const QString &text = *static_cast<const QString *>(v.constData());
             char *at = room(size_t(utf8.requiredSpace(text.size())));
-            char *end = utf8.appendToBuffer(at, text);
+            char *end = appendUtf8(utf8, at, text);
             const size_t length = size_t(end - at);
             if (std::none_of(at, end, isCopySpecial)) {
                 mUsed += length;
@@ -817,15 +815,13 @@ PostgresConnection::BoundValues::BoundValues(const Values &values, QStringEncode
         case QMetaType::QDateTime:
         case QMetaType::QDate: {
             types[i] = kTimestamp;
-            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
-                                                                : *static_cast<const QDateTime *>(v.constData());
-            if (StoredDateTime::formatInto(dt, at)) {
+            if (formatBoundDateInto(v, at)) {
                 data[i] = at;
                 lengths[i] = StoredDateTime::FormattedSize;
                 at += StoredDateTime::FormattedSize;
                 *at++ = '\0';
             } else {
-                keep(i, StoredDateTime::format(dt));
+                keep(i, formattedBoundDate(v));
             }
             break;
         }
@@ -833,7 +829,7 @@ PostgresConnection::BoundValues::BoundValues(const Values &values, QStringEncode
             // Text goes untyped so that it compares with numeric and date
             // columns the way typed-in values always did. An empty text
             // still points somewhere: a null pointer is SQL NULL.
-            char *end = utf8.appendToBuffer(at, *static_cast<const QString *>(v.constData()));
+            char *end = appendUtf8(utf8, at, *static_cast<const QString *>(v.constData()));
             data[i] = at;
             lengths[i] = static_cast<int>(end - at);
             at = end;

@@ -490,6 +490,19 @@ std::shared_ptr<const SqliteDecoder> makeDecoder(sqlite3_stmt *st)
 // the exact value.
 int bindDecimal(sqlite3_stmt *st, int index, const Decimal &d)
 {
+    // Amounts of up to 18 digits decide in 64 bits what the general test
+    // below decides in 128 (a file's import binds one per number field).
+    constexpr qint64 kPowers[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+                                  1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+                                  100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+                                  1000000000000000000LL};
+    constexpr qint64 kWholeLimit = Q_INT64_C(999999999999999999);
+    if (const Decimal::Int128 m = d.mantissa(); m > -kWholeLimit && m < kWholeLimit && d.scale() < int(std::size(kPowers))) {
+        const qint64 mantissa = static_cast<qint64>(m), power = kPowers[d.scale()];
+        if (mantissa % power == 0)
+            return sqlite3_bind_int64(st, index, mantissa / power);
+        return sqlite3_bind_double(st, index, d.toDouble());
+    }
     const Decimal limit(Q_INT64_C(999999999999999999));
     if (d.isInteger() && d < limit && -d < limit)
         return sqlite3_bind_int64(st, index, d.toInt64());
@@ -937,18 +950,21 @@ void SqliteConnection::bindValues(sqlite3_stmt *st, const ValueList &values, Bou
             return sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_STATIC);
         return bindText(index, b.constData(), static_cast<size_t>(b.size()));
     };
+    const QMetaType decimal = QMetaType::fromType<Decimal>();
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &v = *values.at(i);
         const int index = i + 1;
         int rc = SQLITE_OK;
-        if (v.isNull()) {
+        // The value's type asked once: a large import binds millions.
+        const QMetaType type = v.isNull() ? QMetaType() : v.metaType();
+        if (!type.isValid()) {
             rc = sqlite3_bind_null(st, index);
-        } else if (v.metaType() == QMetaType::fromType<Decimal>()) {
+        } else if (type == decimal) {
             rc = bindDecimal(st, index, *static_cast<const Decimal *>(v.constData()));
         } else {
-            switch (v.typeId()) {
+            switch (type.id()) {
             case QMetaType::QString: {
-                char *end = mUtf8.appendToBuffer(at, *static_cast<const QString *>(v.constData()));
+                char *end = appendUtf8(mUtf8, at, *static_cast<const QString *>(v.constData()));
                 rc = bindText(index, at, static_cast<size_t>(end - at));
                 at = end;
                 break;
@@ -976,17 +992,14 @@ void SqliteConnection::bindValues(sqlite3_stmt *st, const ValueList &values, Bou
                 rc = bindKept(index, v.toByteArray(), true);
                 break;
             case QMetaType::QDateTime:
-            case QMetaType::QDate: {
-                const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
-                                                                    : *static_cast<const QDateTime *>(v.constData());
-                if (StoredDateTime::formatInto(dt, at)) {
+            case QMetaType::QDate:
+                if (formatBoundDateInto(v, at)) {
                     rc = bindText(index, at, StoredDateTime::FormattedSize);
                     at += StoredDateTime::FormattedSize;
                 } else {
-                    rc = bindKept(index, StoredDateTime::format(dt), false);
+                    rc = bindKept(index, formattedBoundDate(v), false);
                 }
                 break;
-            }
             default:
                 rc = bindKept(index, v.toString().toUtf8(), false);
                 break;

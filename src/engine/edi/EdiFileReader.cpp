@@ -8,6 +8,9 @@
 #include "engine/edi/EdiRowSink.h"
 
 #include <QDate>
+#include <QIODevice>
+
+#include <cstring>
 
 namespace {
 
@@ -53,6 +56,13 @@ QString storedNumberText(const Decimal &value)
             text.chop(1);
     }
     return text;
+}
+
+// Whether a layout's TIPO is the one letter `kind`, asked per field of every
+// line without a call of the general string comparison.
+bool ediTipoIs(const QString &tipo, char16_t kind)
+{
+    return tipo.size() == 1 && tipo.front() == QChar(kind);
 }
 
 struct EdiNumberRead
@@ -134,7 +144,7 @@ const EdiImportRecordType *EdiFileReader::recordTypeOf(const QString &line)
     return found;
 }
 
-void EdiFileReader::read(const QByteArray &bytes, EdiRowSink &sink, const std::function<bool()> &cancelled)
+void EdiFileReader::restart()
 {
     mKey.clear();
     mSequence = 0;
@@ -142,7 +152,41 @@ void EdiFileReader::read(const QByteArray &bytes, EdiRowSink &sink, const std::f
     mGroup.clear();
     mCurrentType = nullptr;
     mCancelled = false;
+}
 
+void EdiFileReader::read(const QByteArray &bytes, EdiRowSink &sink, const std::function<bool()> &cancelled)
+{
+    restart();
+    readLines(bytes, sink, cancelled);
+}
+
+bool EdiFileReader::read(QIODevice &device, EdiRowSink &sink, const std::function<bool()> &cancelled)
+{
+    restart();
+    // Read a piece at a time into one buffer: a file read whole costs the
+    // memory of all of it, and fresh memory costs a page fault per page
+    // written and again when first read, more than the reading itself.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    QByteArray buffer;
+    qsizetype kept = 0;  // the start of a line whose end is not read yet
+    for (;;) {
+        buffer.resize(kept + kPiece);
+        const qint64 got = device.read(buffer.data() + kept, kPiece);
+        if (got < 0)
+            return false;
+        const qsizetype filled = kept + qsizetype(got);
+        const bool last = got == 0;
+        const qsizetype complete = last ? filled : QByteArrayView(buffer.constData(), filled).lastIndexOf('\n') + 1;
+        readLines(QByteArrayView(buffer.constData(), complete), sink, cancelled);
+        if (last || mCancelled)
+            return true;
+        kept = filled - complete;
+        std::memmove(buffer.data(), buffer.constData() + complete, size_t(kept));
+    }
+}
+
+void EdiFileReader::readLines(QByteArrayView bytes, EdiRowSink &sink, const std::function<bool()> &cancelled)
+{
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
@@ -151,7 +195,7 @@ void EdiFileReader::read(const QByteArray &bytes, EdiRowSink &sink, const std::f
         qsizetype stop = end;
         if (stop > start && bytes[stop - 1] == '\r')
             --stop;
-        const QString line = fromWindows1252(QByteArrayView(bytes).sliced(start, stop - start));
+        const QString line = fromWindows1252(bytes.sliced(start, stop - start));
         start = end + 1;
         if (cancelled && cancelled()) {
             mCancelled = true;
@@ -231,7 +275,7 @@ void EdiFileReader::readField(const EdiImportField &field, const EdiImportRecord
     const bool marked = !field.padrao.isEmpty();
     QString markerText = marked ? trimmed.toString() : QString();
     try {
-        if (field.tipo == QLatin1String("N")) {
+        if (ediTipoIs(field.tipo, u'N')) {
             if (!trimmed.isEmpty()) {
                 if (marked)
                     markerText.replace(QLatin1Char('.'), QLatin1Char(','));
@@ -242,10 +286,10 @@ void EdiFileReader::readField(const EdiImportField &field, const EdiImportRecord
                         markerText = storedNumberText(number.value);
                 }
             }
-        } else if (field.tipo == QLatin1String("A")) {
+        } else if (ediTipoIs(field.tipo, u'A')) {
             if (!trimmed.isEmpty())
                 sink.assign(field, marked ? markerText : trimmed.toString());
-        } else if (field.tipo == QLatin1String("I") && !delimited) {
+        } else if (ediTipoIs(field.tipo, u'I') && !delimited) {
             // Read by hand: a date parser per field is most of a large
             // file's reading time.
             const QStringView day = ediCopy(piece, 7, 2), month = ediCopy(piece, 5, 2), year = ediCopy(piece, 1, 4);

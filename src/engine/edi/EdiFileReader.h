@@ -21,6 +21,7 @@
 #include <functional>
 
 class EdiRowSink;
+class QIODevice;
 
 class EdiFileReader
 {
@@ -38,6 +39,10 @@ public:
     // Reads every line into `sink`. `cancelled`, when set, is asked before
     // each line and each field; a cancelled row is dropped.
     void read(const QByteArray &bytes, EdiRowSink &sink, const std::function<bool()> &cancelled = {});
+    // The same, reading the lines from `device` as they are read, never the
+    // whole file at once; false when the device fails to read (the lines
+    // before the failure have gone to `sink`).
+    bool read(QIODevice &device, EdiRowSink &sink, const std::function<bool()> &cancelled = {});
 
     // Called with the current key and the text of every line read, for the
     // agent's echo and the debug trace.
@@ -61,6 +66,8 @@ public:
     bool wasCancelled() const { return mCancelled; }
 
 private:
+    void restart();
+    void readLines(QByteArrayView bytes, EdiRowSink &sink, const std::function<bool()> &cancelled);
     void readLine(const QString &line, const EdiImportRecordType &type, EdiRowSink &sink,
                   const std::function<bool()> &cancelled);
     void readField(const EdiImportField &field, const EdiImportRecordType &type, const QString &line,

@@ -199,8 +199,6 @@ EdiReceivedImport::Outcome EdiReceivedImport::importFile(const EdiImportLayout &
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         throw UserError(QStringLiteral("Erro ao Tentar Abrir Arquivo:") + localPath);
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     Outcome outcome;
     Savepoint whole(mData);
@@ -242,7 +240,9 @@ EdiReceivedImport::Outcome EdiReceivedImport::importFile(const EdiImportLayout &
 
     EdiFileReader reader(layout, EdiFileReader::Kind::Received);
     ReturnTablesSink sink(mData, dictionary, layout, keyColumn, outcome.returnKey, mChunkSize, outcome.errors);
-    reader.read(bytes, sink, cancelled);
+    if (!reader.read(file, sink, cancelled))
+        throw UserError(QStringLiteral("Erro ao Tentar Ler Arquivo:") + localPath);  // `whole` undoes what was read
+    file.close();
     outcome.log = reader.log();
     outcome.errors = reader.errors() + outcome.errors;
     if (reader.wasCancelled()) {
