@@ -1,7 +1,8 @@
 // The SQL editor behind the face of a plain memo: texts come back byte for
 // byte whatever their line ends, an unchanged text is no change to its
 // record, and what the user types follows the text's own line ends; its
-// right-click menu is Portuguese and acts.
+// right-click menu is Portuguese and acts; a change is announced once, with
+// the text it left.
 
 #include "ContextMenu.h"
 #include "DatasetFixture.h"
@@ -11,6 +12,8 @@
 #include "engine/ui/SqlEditor.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void storedTextKeepsItsLineEnds();
     void memoFace();
     void textOfferedOnlyToAssistiveTechnology();
+    void changeAnnouncedOnceWithItsText_data();
+    void changeAnnouncedOnceWithItsText();
 };
 
 void TestSqlEditor::storedTextKeepsItsLineEnds_data()
@@ -135,6 +140,87 @@ void TestSqlEditor::textOfferedOnlyToAssistiveTechnology()
     later.setPlainText(QStringLiteral("SELECT 2"));
     QAccessibleInterface *laterHeard = QAccessible::queryAccessibleInterface(later.scintilla());
     QVERIFY(laterHeard && laterHeard->textInterface());
+}
+
+void TestSqlEditor::changeAnnouncedOnceWithItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selectFrom"); // caret, or start of the selection
+    QTest::addColumn<int>("selectTo");
+    QTest::addColumn<QString>("typedBefore");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a character typed") << QStringLiteral("SELECT 1") << 6 << 6 << QString() << QStringLiteral("x")
+                                       << QStringLiteral("SELECTx 1");
+    QTest::newRow("Return, with the indentation it brings")
+        << QStringLiteral("  SELECT 1") << 10 << 10 << QString() << QStringLiteral("Return")
+        << QStringLiteral("  SELECT 1\n  ");
+    QTest::newRow("Return in a CR LF text") << QStringLiteral("SELECT 1\r\nFROM T") << 8 << 8 << QString()
+                                            << QStringLiteral("Return") << QStringLiteral("SELECT 1\r\n\r\nFROM T");
+    QTest::newRow("Backspace") << QStringLiteral("SELECT 12") << 9 << 9 << QString() << QStringLiteral("Backspace")
+                               << QStringLiteral("SELECT 1");
+    QTest::newRow("Delete of a selection") << QStringLiteral("SELECT 123") << 7 << 9 << QString()
+                                           << QStringLiteral("Delete") << QStringLiteral("SELECT 3");
+    QTest::newRow("Ctrl+X") << QStringLiteral("SELECT 123") << 7 << 9 << QString() << QStringLiteral("Ctrl+X")
+                            << QStringLiteral("SELECT 3");
+    QTest::newRow("Ctrl+V") << QStringLiteral("SELECT 1") << 8 << 8 << QString() << QStringLiteral("Ctrl+V")
+                            << QStringLiteral("SELECT 1Y");
+    QTest::newRow("Ctrl+Z") << QStringLiteral("SELECT 1") << 8 << 8 << QStringLiteral("2") << QStringLiteral("Ctrl+Z")
+                            << QStringLiteral("SELECT 1");
+    QTest::newRow("undo()") << QStringLiteral("SELECT 1") << 8 << 8 << QStringLiteral("2") << QStringLiteral("undo()")
+                            << QStringLiteral("SELECT 1");
+    QTest::newRow("paste()") << QStringLiteral("SELECT 1") << 0 << 6 << QString() << QStringLiteral("paste()")
+                             << QStringLiteral("Y 1");
+    QTest::newRow("a raw message, announced from the event loop")
+        << QStringLiteral("SELECT 1") << 0 << 0 << QString() << QStringLiteral("raw") << QStringLiteral("SELECT 1Z");
+}
+
+void TestSqlEditor::changeAnnouncedOnceWithItsText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, selectFrom);
+    QFETCH(int, selectTo);
+    QFETCH(QString, typedBefore);
+    QFETCH(QString, action);
+    QFETCH(QString, after);
+    QApplication::clipboard()->setText(QStringLiteral("Y"));
+    SqlEditor editor;
+    editor.setPlainText(text);
+    QsciScintilla *sci = editor.scintilla();
+    sci->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(selectFrom), static_cast<long>(selectTo));
+    QTest::keyClicks(sci, typedBefore);
+    QStringList seen;
+    connect(&editor, &SqlEditor::textChanged, &editor, [&] { seen << editor.toPlainText(); });
+
+    if (action == QLatin1String("x"))
+        QTest::keyClick(sci, Qt::Key_X);
+    else if (action == QLatin1String("Return"))
+        QTest::keyClick(sci, Qt::Key_Return);
+    else if (action == QLatin1String("Backspace"))
+        QTest::keyClick(sci, Qt::Key_Backspace);
+    else if (action == QLatin1String("Delete"))
+        QTest::keyClick(sci, Qt::Key_Delete);
+    else if (action == QLatin1String("Ctrl+X"))
+        QTest::keyClick(sci, Qt::Key_X, Qt::ControlModifier);
+    else if (action == QLatin1String("Ctrl+V"))
+        QTest::keyClick(sci, Qt::Key_V, Qt::ControlModifier);
+    else if (action == QLatin1String("Ctrl+Z"))
+        QTest::keyClick(sci, Qt::Key_Z, Qt::ControlModifier);
+    else if (action == QLatin1String("undo()"))
+        sci->undo();
+    else if (action == QLatin1String("paste()"))
+        sci->paste();
+    else if (action == QLatin1String("raw"))
+        sci->SendScintilla(QsciScintilla::SCI_APPENDTEXT, 1, "Z");
+    else
+        QFAIL("unknown action");
+
+    if (action == QLatin1String("raw")) {
+        QVERIFY(seen.isEmpty());
+        QTRY_COMPARE(seen, QStringList{after});
+    }
+    QCOMPARE(seen, QStringList{after});
+    QCOMPARE(editor.toPlainText(), after);
 }
 
 QTEST_MAIN(TestSqlEditor)
