@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -108,32 +109,6 @@ QString displayDateTime(const QDateTime &dt)
     return DisplayFormat::wallClock(parts);
 }
 
-QString digitsOf(const Decimal &absolute, const DisplayFormat::Section &s)
-{
-    const int places = s.decimalZeros + s.decimalHashes;
-    QString text = absolute.rounded(places, RoundingMode::HalfUp).toBrazilian(places, s.thousands);
-    if (s.decimalHashes > 0) {
-        const qsizetype comma = text.indexOf(QLatin1Char(','));
-        while (text.size() - comma - 1 > s.decimalZeros && text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char(',')))
-            text.chop(1);
-    }
-    qsizetype integerEnd = text.indexOf(QLatin1Char(','));
-    if (integerEnd < 0)
-        integerEnd = text.size();
-    // A view, not a copy: a grid or an export formats every cell here.
-    const QStringView integerPart = QStringView(text).left(integerEnd);
-    if (s.integerZeros == 0 && integerPart == QLatin1String("0"))
-        return text.mid(integerEnd);
-    // The leading zeros go in at once: a code padded to eight digits would
-    // move the text once a zero.
-    const qsizetype digits = integerEnd - integerPart.count(QLatin1Char('.'));
-    if (digits < s.integerZeros)
-        text.prepend(QString(s.integerZeros - digits, QLatin1Char('0')));
-    return text;
-}
-
 } // namespace
 
 namespace {
@@ -223,13 +198,29 @@ QString DisplayFormat::moneyText(const QString &number, const QString &symbol)
 
 namespace {
 
-QString formatted(const Decimal &value, const ParsedFormat &f)
+// toBrazilian(-1, false): the plain text with the decimal comma for its
+// point, which is all that tells the two apart.
+void appendOwnDecimals(QString &out, const Decimal &value)
+{
+    char text[Decimal::PlainTextSize];
+    const int length = value.writePlain(text);
+    char *point = std::find(text, text + length, '.');
+    if (point != text + length)
+        *point = ',';
+    out.append(QLatin1String(text, length));
+}
+
+// The number written into the text a grid or an export keeps: the digits
+// are made in place from the plain text, so that a cell costs no text of
+// its own.
+void appendFormatted(QString &out, const Decimal &value, const ParsedFormat &f)
 {
     if (f.percentN) {
         QString text = value.rounded(f.decimals, RoundingMode::HalfUp).toBrazilian(f.decimals, true);
         if (f.money)
             text = DisplayFormat::moneyText(text, DisplayFormat::currencySymbol());
-        return f.leftAligned ? text.leftJustified(f.width) : text.rightJustified(f.width);
+        out += f.leftAligned ? text.leftJustified(f.width) : text.rightJustified(f.width);
+        return;
     }
     const DisplayFormat::Section *s = &f.positive;
     bool minus = value.isNegative();
@@ -243,14 +234,57 @@ QString formatted(const Decimal &value, const ParsedFormat &f)
         // A section of text alone shows its text (a zero section may blank
         // zeros out on purpose); an empty positive one is no format at all.
         if (s == &f.positive && s->prefix.isEmpty() && s->suffix.isEmpty())
-            return value.toBrazilian(-1, false);
-        return s->prefix + s->suffix;
+            appendOwnDecimals(out, value);
+        else
+            out += s->prefix + s->suffix;
+        return;
     }
-    const Decimal absolute = value.isNegative() ? -value : value;
-    QString digits = digitsOf(absolute, *s);
-    if (!minus && s->prefix.isEmpty() && s->suffix.isEmpty())
-        return digits;
-    return (minus ? QStringLiteral("-") : QString()) + s->prefix + digits + s->suffix;
+    // Rounded before anything is written: a rounding that fails leaves
+    // `out` as it was.
+    const int places = s->decimalZeros + s->decimalHashes;
+    const Decimal shown = (value.isNegative() ? -value : value).rounded(places, RoundingMode::HalfUp);
+    char plain[Decimal::PlainTextSize];
+    const int length = shown.writePlain(plain);
+    // At least one integer digit, then the point and exactly `places`
+    // digits when there are places.
+    const int point = places > 0 ? length - places - 1 : length;
+    int fraction = places;
+    // '#' places show only up to the last digit that is not a zero.
+    if (s->decimalHashes > 0) {
+        while (fraction > s->decimalZeros && plain[point + fraction] == '0')
+            --fraction;
+    }
+    // Leading zeros (up to kZerosInPlace of them written here, more by the
+    // text), the integer digits grouped, the comma and the places.
+    constexpr int kZerosInPlace = 64;
+    char digits[kZerosInPlace + 2 * Decimal::PlainTextSize];
+    int n = 0;
+    int moreZeros = 0;
+    // A bare zero before the comma goes unless the format asks for it.
+    if (s->integerZeros > 0 || point != 1 || plain[0] != '0') {
+        const int zeros = std::max(0, s->integerZeros - point);
+        moreZeros = std::max(0, zeros - kZerosInPlace);
+        n = zeros - moreZeros;
+        std::fill(digits, digits + n, '0');
+        for (int i = 0; i < point; ++i) {
+            digits[n++] = plain[i];
+            const int position = point - 1 - i;
+            if (s->thousands && position > 0 && position % 3 == 0)
+                digits[n++] = '.';
+        }
+    }
+    if (fraction > 0) {
+        digits[n++] = ',';
+        for (int i = 1; i <= fraction; ++i)
+            digits[n++] = plain[point + i];
+    }
+    if (minus)
+        out += QLatin1Char('-');
+    out += s->prefix;
+    if (moreZeros > 0)
+        out.resize(out.size() + moreZeros, QLatin1Char('0'));
+    out.append(QLatin1String(digits, n));
+    out += s->suffix;
 }
 
 // A number typed the pt_BR way, grouped or not, or with a decimal point.
@@ -293,14 +327,25 @@ bool DisplayFormat::isNumberFormat(const QString &format)
 
 QString DisplayFormat::number(const Decimal &value, const QString &format)
 {
-    if (format.isEmpty())
-        return value.toBrazilian(-1, false);
+    QString text;
+    appendNumber(text, value, format);
+    return text;
+}
+
+void DisplayFormat::appendNumber(QString &out, const Decimal &value, const QString &format)
+{
+    if (format.isEmpty()) {
+        appendOwnDecimals(out, value);
+        return;
+    }
+    const qsizetype at = out.size();
     try {
-        return formatted(value, parsed(format));
+        appendFormatted(out, value, parsed(format));
     } catch (const UserError &) {
         // More places than a Decimal holds, or a rounding that would pass
         // its digits: the value as it is rather than nothing.
-        return value.toBrazilian(-1, false);
+        out.truncate(at);
+        appendOwnDecimals(out, value);
     }
 }
 
@@ -336,9 +381,17 @@ std::optional<Decimal> DisplayFormat::read(const QString &typed, const QString &
 
 QString DisplayFormat::wallClock(const StoredDateTime::Parts &parts)
 {
+    QString text;
+    appendWallClock(text, parts);
+    return text;
+}
+
+void DisplayFormat::appendWallClock(QString &out, const StoredDateTime::Parts &parts)
+{
     const bool withTime = parts.hasTime();
-    QString text(withTime ? 19 : 10, Qt::Uninitialized);
-    QChar *at = text.data();
+    const qsizetype start = out.size();
+    out.resize(start + (withTime ? 19 : 10));
+    QChar *at = out.data() + start;
     const auto put = [&at](int value, int digits) {
         for (int k = digits - 1; k >= 0; --k) {
             at[k] = QLatin1Char(char('0' + value % 10));
@@ -359,7 +412,6 @@ QString DisplayFormat::wallClock(const StoredDateTime::Parts &parts)
         *at++ = QLatin1Char(':');
         put(parts.second, 2);
     }
-    return text;
 }
 
 QString DisplayFormat::value(const QVariant &value, const QString &format)

@@ -64,6 +64,10 @@ public:
     // A number through `format`; an empty format shows the number's own
     // decimals without separators.
     static QString number(const Decimal &value, const QString &format);
+    // The same text appended to `out`, for a caller that writes many cells
+    // into one text it keeps (an export's line): no text of its own is made
+    // for the number.
+    static void appendNumber(QString &out, const Decimal &value, const QString &format);
     // A number as a user types it into a field shown through `format`: the
     // plain pt_BR number ("1454,05", also "1454.05") or the text the format
     // shows ("1.454,05", "R$ 1.454,05", "(7,00)" through a negative section
@@ -80,4 +84,6 @@ public:
     // stored wall clock of the years 1 to 9999, for a caller that reads the
     // stored text itself.
     static QString wallClock(const StoredDateTime::Parts &parts);
+    // The same text appended to `out`.
+    static void appendWallClock(QString &out, const StoredDateTime::Parts &parts);
 };

@@ -126,28 +126,39 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
     if (t.objectKey >= 0)
         sql += QStringLiteral(" ORDER BY ") + t.columns[t.objectKey];
 
-    // One object's rows: each row's encoding followed by its primary key's,
-    // sorted by the latter before they are hashed, so no server's collation
-    // decides the order.
+    // One object's rows: their encodings one after another as they arrived,
+    // and apart from them each row's primary key cells, by which the rows
+    // are hashed in order, so no server's collation decides the order. The
+    // rows mostly arrive in that order already (the package table's key
+    // starts with the dictionary's): they are then hashed as they lie, in
+    // one pass, with no sort.
     struct EncodedRow
     {
         qsizetype at;
-        qsizetype primaryAt;
         qsizetype end;
+        qsizetype keyAt;
+        qsizetype keyEnd;
     };
     struct ObjectRows
     {
         QByteArray bytes;
+        QByteArray keys;
         std::vector<EncodedRow> rows;
     };
     const auto digestOf = [](ObjectRows &o) {
         const QByteArrayView all(o.bytes);
-        std::sort(o.rows.begin(), o.rows.end(), [all](const EncodedRow &a, const EncodedRow &b) {
-            return all.sliced(a.primaryAt, a.end - a.primaryAt) < all.sliced(b.primaryAt, b.end - b.primaryAt);
-        });
+        const QByteArrayView keys(o.keys);
+        const auto before = [keys](const EncodedRow &a, const EncodedRow &b) {
+            return keys.sliced(a.keyAt, a.keyEnd - a.keyAt) < keys.sliced(b.keyAt, b.keyEnd - b.keyAt);
+        };
         Sha256 sha;
-        for (const EncodedRow &r : o.rows)
-            sha.addData(all.sliced(r.at, r.primaryAt - r.at));
+        if (std::is_sorted(o.rows.begin(), o.rows.end(), before)) {
+            sha.addData(all);
+        } else {
+            std::sort(o.rows.begin(), o.rows.end(), before);
+            for (const EncodedRow &r : o.rows)
+                sha.addData(all.sliced(r.at, r.end - r.at));
+        }
         return Digest{qint64(o.rows.size()), QString::fromLatin1(sha.result().toHex())};
     };
 
@@ -172,7 +183,8 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
         const auto rows = mPackages.query(sql, params);
         const RawCellSource *raw = RawCells::of(*rows);
         while (rows->next()) {
-            encoded.clear();
+            // Its room is kept from row to row: clear() would free it.
+            encoded.truncate(0);
             for (int i = 0; i < t.columns.size(); ++i) {
                 cellAt[size_t(i)] = encoded.size();
                 if (!RowCodec::appendCell(encoded, t.kinds[i], *rows, raw, i))
@@ -192,7 +204,10 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
                     } else {
                         if (current) {
                             result.insert(currentName, digestOf(*current));
-                            current->bytes.clear();
+                            // Emptied, not freed: the next object's rows
+                            // fill the same room.
+                            current->bytes.truncate(0);
+                            current->keys.truncate(0);
                             current->rows.clear();
                         }
                         if (result.contains(name)) {
@@ -204,12 +219,12 @@ QHash<QString, ObjectPackages::Digest> ObjectPackages::digests(const QString &ta
                     currentName = name;
                 }
             }
-            EncodedRow row{current->bytes.size(), 0, 0};
+            EncodedRow row{current->bytes.size(), 0, current->keys.size(), 0};
             current->bytes.append(encoded);
-            row.primaryAt = current->bytes.size();
-            for (const int i : t.primaryKey)
-                current->bytes.append(cell(i));
             row.end = current->bytes.size();
+            for (const int i : t.primaryKey)
+                current->keys.append(cell(i));
+            row.keyEnd = current->keys.size();
             current->rows.push_back(row);
         }
         if (metAgain)

@@ -35,6 +35,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void cleanup() { ErrorReporter::setHandler({}); }
     void openAFormFromTheMenu();
     void demoOrderAsANewcomerSeesIt();
+    void aWindowClosingItselfTakesItsFrame();
     void ruleEditedFromTheDefinitionMap();
 };
 
@@ -61,6 +64,17 @@ QListWidgetItem *entryNamed(GroupBar *bar, int group, const QString &caption)
             return list->item(i);
     }
     return nullptr;
+}
+
+// The demonstration installed and ADMIN logged into its main window, the
+// errors reported kept in `errors`.
+bool startDemoAsAdmin(TestInstallation &inst, TFMenu &menu, QStringList &errors)
+{
+    if (!DemoMenuSession::installDemo(inst))
+        return false;
+    ErrorReporter::setHandler([&errors](const UserError &e) { errors << e.message(); });
+    DemoMenuSession::logIn(menu, inst, QStringLiteral("ADMIN"));
+    return QTest::qWaitForWindowExposed(&menu);
 }
 
 } // namespace
@@ -138,12 +152,9 @@ void TestFormFromMenu::openAFormFromTheMenu()
 void TestFormFromMenu::demoOrderAsANewcomerSeesIt()
 {
     TEST_INSTALLATION(inst);
-    QVERIFY(DemoMenuSession::installDemo(*inst));
     QStringList errors;
-    ErrorReporter::setHandler([&](const UserError &e) { errors << e.message(); });
     TFMenu menu;
-    DemoMenuSession::logIn(menu, *inst, QStringLiteral("ADMIN"));
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(startDemoAsAdmin(*inst, menu, errors));
     const auto openForm = [&](const QString &code) {
         OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFExecute"));
         request.currentObjectCode = code;
@@ -223,6 +234,60 @@ void TestFormFromMenu::demoOrderAsANewcomerSeesIt()
         QVERIFY2(found, qPrintable(sql));
     }
     QVERIFY(orders->parentWidget()->close());
+}
+
+void TestFormFromMenu::aWindowClosingItselfTakesItsFrame()
+{
+    TEST_INSTALLATION(inst);
+    QStringList errors;
+    TFMenu menu;
+    QVERIFY(startDemoAsAdmin(*inst, menu, errors));
+    QListWidget *windows = menu.RzGroupBar1->group(GroupBarTable::Janelas);
+    const auto frames = [&] {
+        QStringList names;
+        for (QMdiSubWindow *sub : menu.mdiArea()->subWindowList())
+            names << (sub->widget() ? sub->widget()->objectName() : QStringLiteral("(vazio)"));
+        return names;
+    };
+
+    OpenRequest request = OpenRequest::forWindow(QStringLiteral("TFExecute"));
+    request.currentObjectCode = QStringLiteral("CLIENTES");
+    QPointer<TFExecute> clients = qobject_cast<TFExecute *>(menu.open(request));
+    QVERIFY2(clients, qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(frames(), QStringList{QStringLiteral("FORM_CLIENTES")});
+
+    // A close the window refuses (an insert under way) keeps window and frame.
+    for (QAction *a : clients->PopupMenu1->findChild<QMenu *>(QStringLiteral("Operaes1"))->actions()) {
+        if (a->text() == QLatin1String("Incluir"))
+            a->trigger();
+    }
+    QVERIFY(clients->session().operationPending());
+    QVERIFY(!clients->close());
+    QCOMPARE(errors.size(), 1);
+    QTest::qWait(20);
+    QCOMPARE(frames(), QStringList{QStringLiteral("FORM_CLIENTES")});
+    QVERIFY(clients->isVisible());
+
+    // Closed by itself once nothing is pending: no empty frame is left.
+    clients->records().cancelConfirmed();
+    QVERIFY(clients->close());
+    QTRY_COMPARE(frames(), QStringList());
+    QTRY_VERIFY(!clients);
+    QCOMPARE(windows->count(), 0);
+
+    // The same for a module window's own "Sair".
+    auto *crm = qobject_cast<QWidget *>(menu.open(OpenRequest::forWindow(QStringLiteral("TFCRM"))));
+    QVERIFY2(crm, qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(frames(), QStringList{crm->objectName()});
+    QPushButton *leave = nullptr;
+    for (QPushButton *b : crm->findChildren<QPushButton *>()) {
+        if (b->text() == QLatin1String("Sair") && b->isVisible())
+            leave = b;
+    }
+    QVERIFY(leave);
+    QTest::mouseClick(leave, Qt::LeftButton);
+    QTRY_COMPARE(frames(), QStringList());
+    QCOMPARE(errors.size(), 1);
 }
 
 // A developer maps the shop's order form from the main window's

@@ -1,6 +1,7 @@
 // Fields of the dataset: refusals of stray and invalid assignments, field
 // validation with nested assignments and its rules switch, typed values and
-// their texts, filters with bound values and a missing column at open.
+// their texts, stored cells read back in any order, filters with bound
+// values and a missing column at open.
 
 #include "DatasetFixture.h"
 #include "TestInstallation.h"
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void nestedValidationsAndRulesSwitch();
     void typedFields_data();
     void typedFields();
+    void storedCellsReadBackInAnyOrder();
     void filtersBindTheirValues();
     void missingColumnFailsAtOpen();
 };
@@ -197,6 +199,78 @@ void TestDatasetFields::typedFields()
     if (!stored.isEmpty() && f.isNumeric())
         QCOMPARE(f.asDecimal(), *Decimal::parsePlain(stored));
     QCOMPARE(f.isNull(), stored.isEmpty());
+}
+
+void TestDatasetFields::storedCellsReadBackInAnyOrder()
+{
+    TEST_INSTALLATION(inst);
+    Connection &c = inst->data();
+    createTables(c);
+    struct Stored
+    {
+        const char *nome;
+        const char *valor;
+        QDateTime data;
+        QVariant obs;
+    };
+    const QDateTime morning(QDate(2026, 12, 14), QTime(10, 30, 15));
+    // Texts repeated down a column, empty beside NULL, whole and fractional
+    // amounts, dates with and without their time.
+    const Stored stored[] = {
+        {"S", "1.37", morning, QStringLiteral("x")},
+        {"S", "1.37", morning, QStringLiteral("x")},
+        {"", nullptr, QDateTime(), QVariant()},
+        {"", "7", QDateTime(QDate(2026, 12, 14), QTime(0, 0)), QString(QLatin1String(""))},
+        {"N", "2.5", QDateTime(QDate(2019, 2, 16), QTime(23, 30, 15)), QString(QLatin1String(""))},
+        {"S", "-0.1", morning, QStringLiteral("linha 1\nlinha 2")},
+    };
+    for (const Stored &row : stored)
+        c.execute(QStringLiteral("INSERT INTO CLIENTES (NOME, VALOR, DATA, OBS) VALUES (:N, :V, :D, :O)"),
+                  {{QStringLiteral("N"), QString::fromLatin1(row.nome)},
+                   {QStringLiteral("V"), row.valor ? QVariant::fromValue(*Decimal::parsePlain(QString::fromLatin1(row.valor)))
+                                                   : QVariant()},
+                   {QStringLiteral("D"), row.data.isValid() ? QVariant(row.data) : QVariant()},
+                   {QStringLiteral("O"), row.obs}});
+    const QStringList expected{
+        QStringLiteral("S|1,37|14/12/2026 10:30:15|x"),
+        QStringLiteral("S|1,37|14/12/2026 10:30:15|x"),
+        QStringLiteral("|NULL|NULL|NULL"),
+        QStringLiteral("|7,00|14/12/2026|"),
+        QStringLiteral("N|2,50|16/02/2019 23:30:15|"),
+        QStringLiteral("S|-0,10|14/12/2026 10:30:15|linha 1\nlinha 2"),
+    };
+
+    // Bottom up, the dates shown before any is read as a value.
+    auto ds = clients(c);
+    ds->open();
+    QCOMPARE(ds->rowCount(), 6);
+    for (int row = 5; row >= 0; --row)
+        QCOMPARE(ds->textAt(row, 3, true), expected.at(row).section(QLatin1Char('|'), 2, 2).replace(
+                                               QLatin1String("NULL"), QString()));
+    for (int row = 5; row >= 0; --row) {
+        QStringList texts;
+        for (int f = 1; f <= 4; ++f)
+            texts << (ds->valueAt(row, f).isNull() ? QStringLiteral("NULL") : ds->textAt(row, f, true));
+        QCOMPARE(texts.join(QLatin1Char('|')), expected.at(row));
+    }
+
+    // Top down, as a loop reads its fields.
+    ds->close();
+    ds->open();
+    Field &data = ds->fieldByName(QStringLiteral("DATA"));
+    int row = 0;
+    for (ds->first(); !ds->atEof(); ds->next(), ++row) {
+        QStringList texts;
+        for (int f = 1; f <= 4; ++f)
+            texts << (ds->field(f).isNull() ? QStringLiteral("NULL") : ds->field(f).displayText());
+        QCOMPARE(texts.join(QLatin1Char('|')), expected.at(row));
+        QCOMPARE(data.asDateTime(), stored[row].data);
+    }
+    QCOMPARE(row, 6);
+    ds->moveTo(1);
+    QCOMPARE(ds->fieldByName(QStringLiteral("VALOR")).asDecimal(), *Decimal::parsePlain(QStringLiteral("1.37")));
+    QVERIFY(!ds->fieldByName(QStringLiteral("NOME")).isNull());
+    QCOMPARE(ds->fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("S"));
 }
 
 void TestDatasetFields::filtersBindTheirValues()

@@ -53,14 +53,37 @@ void TestDisplayFormat::numbers_data()
     row("percent literal", "45.678", "0.0%", "45,7%");
     row("no format", "1234.50", "", "1234,50");
     row("only text", "3", "\"nada\"", "nada");
+    row("places 0", "1234.5678", "0", "1235");
+    row("places 1", "1234.5678", "0.0", "1234,6");
+    row("places 2", "1234.5678", "0.00", "1234,57");
+    row("places 3", "1234.5678", "0.000", "1234,568");
+    row("places 4", "1234.5678", "0.0000", "1234,5678");
+    row("places added", "7", "0.0000", "7,0000");
+    row("half to a whole", "2.5", "0", "3");
+    row("negative half to a whole", "-2.5", "0", "-3");
+    row("half at the fourth place", "0.00005", "0.0000", "0,0001");
+    row("zero with places", "0", "0.00", "0,00");
+    row("negative zero places kept", "-0.50", "0.00", "-0,50");
+    row("grouped below a thousand", "999.999", ",0.00", "1.000,00");
+    row("beyond 64 bits", "123456789012345678901234.5", ",0.00", "123.456.789.012.345.678.901.234,50");
+    row("negative section without a sign", "-1.50", "0.##;(0.##)", "(1,5)");
+    row("text before and after", "3.5", "'x'0.0' kg'", "x3,5 kg");
+    row("seventy zeros", "7", QByteArray(70, '0').constData(), QByteArray(QByteArray(69, '0') + "7").constData());
+    row("rounding past 38 digits", "12345678901234567890123456789012345678", "0.0",
+        "12345678901234567890123456789012345678");
 }
 
+// number() and appendNumber() write the same text; appendNumber() keeps
+// what the text held before, also when the format cannot show the value.
 void TestDisplayFormat::numbers()
 {
     QFETCH(QString, value);
     QFETCH(QString, format);
     QFETCH(QString, shown);
     QCOMPARE(DisplayFormat::number(*Decimal::parsePlain(value), format), shown);
+    QString line = QStringLiteral("ab|");
+    DisplayFormat::appendNumber(line, *Decimal::parsePlain(value), format);
+    QCOMPARE(line, QStringLiteral("ab|") + shown);
 }
 
 void TestDisplayFormat::cells()

@@ -207,6 +207,95 @@ private Q_SLOTS:
         QCOMPARE(bytes, expected);
     }
 
+    // One cell per case through its field's format and width, on a fixed
+    // line after a "|" in column 1 and on a delimited one after "|;": places
+    // 0 to 4, halves, negatives, zeros, a value beyond six figures, NULLs,
+    // padding and cutting, texts and dates. A fixed number is never cut; a
+    // delimited one is, and its comma becomes a point when the column has
+    // places.
+    void cellsThroughFormatAndWidth()
+    {
+        if (!prepare())
+            QSKIP("PostgreSQL não disponível neste teste");
+        struct Case
+        {
+            const char *name;
+            const char *column;
+            QVariant stored;
+            const char *format;
+            int width;
+            QByteArray fixed;
+            QByteArray delimited;
+        };
+        const auto number = [](const char *text) { return QVariant::fromValue(*Decimal::parsePlain(QString::fromLatin1(text))); };
+        const QDate day(2024, 3, 5);
+        const QList<Case> cases = {
+            {"places 0", "V", number("1234.5678"), "0", 8, "1235", "1235"},
+            {"places 1", "V", number("1234.5678"), "0.0", 8, "1234,6", "1234.6"},
+            {"places 2", "V", number("1234.5678"), "0.00", 8, "1234,57", "1234.57"},
+            {"places 3", "V", number("1234.5678"), "0.000", 8, "1234,568", "1234.568"},
+            {"places 4, wider than the field", "V", number("1234.5678"), "0.0000", 8, "1234,5678", "1234.567"},
+            {"half up", "W", number("2.5"), "0", 4, "3", "3"},
+            {"negative half", "W", number("-2.5"), "0", 4, "-3", "-3"},
+            {"half of a cent", "V", number("0.125"), "0.00", 6, "0,13", "0.13"},
+            {"negative grouped", "W", number("-1234.5"), ",0.00", 12, "-1.234,50", "-1.234.50"},
+            {"zero", "W", number("0"), "0.00", 6, "0,00", "0.00"},
+            {"big", "W", number("98765432109.87"), ",0.00", 20, "98.765.432.109,87", "98.765.432.109.87"},
+            {"optional places", "V", number("1.5"), "#.##", 5, "1,5", "1.5"},
+            {"no integer zero", "V", number("0.25"), "#.00", 5, ",25", ".25"},
+            {"whole with zeros", "I", qlonglong(42), "00000000", 8, "00000042", "00000042"},
+            {"whole padded", "I", qlonglong(-42), "", 6, "-42   ", "-42"},
+            {"width 0", "I", qlonglong(7), "", 0, "", ""},
+            {"places padded", "W", number("12.5"), "", 8, "12,50   ", "12.50"},
+            {"null with a format", "W", QVariant(), "0.00", 6, "0,00", "0,00"},
+            {"null padded", "W", QVariant(), "", 4, "    ", ""},
+            {"double", "R", 2.675, "0.00", 6, "2,68", "2.68"},
+            {"text padded", "T", QStringLiteral("ABC"), "", 6, "ABC   ", "ABC"},
+            {"text cut", "T", QStringLiteral("ABCDEFGH"), "", 4, "ABCD", "ABCD"},
+            {"text accented", "T", QStringLiteral("Ação"), "", 6, "A\xe7\xe3o  ", "A\xe7\xe3o"},
+            {"date", "D", QDateTime(day, QTime(0, 0)), "", 12, "05/03/2024  ", "05/03/2024"},
+            {"date and time", "D", QDateTime(day, QTime(14, 30, 15)), "", 19, "05/03/2024 14:30:15", "05/03/2024 14:30:15"},
+            {"date and time cut", "D", QDateTime(day, QTime(14, 30, 15)), "", 10, "05/03/2024", "05/03/2024"},
+        };
+        Connection &data = mDb.inst->data();
+        data.execute(QStringLiteral("CREATE TABLE EXP_CELULAS (K INTEGER, I INTEGER, V NUMERIC(18,4), "
+                                    "W NUMERIC(15,2), R DOUBLE PRECISION, T VARCHAR(20), D TIMESTAMP)"));
+        QList<EdiExportRecordType> types;
+        for (qsizetype k = 0; k < cases.size(); ++k) {
+            const Case &c = cases[k];
+            const QString column = QLatin1String(c.column);
+            data.execute(QStringLiteral("INSERT INTO EXP_CELULAS (K, %1) VALUES (:K, :VALOR)").arg(column),
+                         {{QStringLiteral("K"), qlonglong(k)}, {QStringLiteral("VALOR"), c.stored}});
+            types.append(exportType(QString::number(k),
+                                    QStringLiteral("SELECT '|' AS A, %1 AS X FROM EXP_CELULAS WHERE K = %2").arg(column).arg(k),
+                                    {exportField(QStringLiteral("A"), 1, 1),
+                                     exportField(QStringLiteral("X"), 2, c.width, QLatin1String(c.format))}));
+        }
+        const RowSet source = data.select(QStringLiteral("SELECT 'CELULAS' AS ARQUIVO"));
+        for (const int tipo : {1, 4}) {
+            EdiExportLayout layout;
+            layout.edi = QStringLiteral("CELULAS%1").arg(tipo);
+            layout.tipo = tipo;
+            layout.terminador = QStringLiteral(";");
+            layout.recordTypes = types;
+            EdiExportRun run(*mDb.dictionary, *mDb.sql, mFolder, mDb.inst->root());
+            run.exportRow(layout, source, 0);
+            const QList<EdiExportRun::File> files = run.finish();
+            QVERIFY(!run.hadErrors());
+            QCOMPARE(files.size(), 1);
+            const QList<QByteArray> lines = contentsOf(files[0].path).split('\n');
+            QCOMPARE(lines.size(), cases.size() + 1);
+            for (qsizetype k = 0; k < cases.size(); ++k) {
+                const Case &c = cases[k];
+                const QByteArray expected = (tipo == 1 ? "|" + c.fixed : "|;" + c.delimited) + '\r';
+                QVERIFY2(lines[k] == expected,
+                         qPrintable(QStringLiteral("%1 (%2): \"%3\" instead of \"%4\"")
+                                        .arg(QLatin1String(c.name), tipo == 1 ? QStringLiteral("fixed") : QStringLiteral("delimited"),
+                                             QString::fromLatin1(lines[k]), QString::fromLatin1(expected))));
+            }
+        }
+    }
+
     void parameterFoundNowhere()
     {
         if (!prepare())

@@ -4,10 +4,16 @@
 #include "common/db/Connection.h"
 #include "common/db/Cursor.h"
 #include "common/db/KeysetCondition.h"
+#include "common/db/RawCells.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
+
+// The parameter that bounds a block's rows.
+const QString kBlockRows = QStringLiteral("BLOCK_ROWS");
 
 QString valueText(const QVariant &value)
 {
@@ -37,6 +43,216 @@ std::optional<int> numericOrder(const KeyValues &a, const KeyValues &b)
             return 1;
     }
     return 0;
+}
+
+// A block's cells as the driver gave them one row at a time (SQLite),
+// packed row after row with their texts in one arena, and each converted
+// when someone reads it as the cursor's rawValue() and decoder() would
+// have: a block holds no QVariant, QString or QByteArray per cell, and a
+// forward read allocates for the cells it reads, not for every cell.
+// A text equal to the one above it in its column is kept once and read as
+// the very same QString: flags, states and codes repeat down a table.
+// That last text read per column is remembered, so the block is read from
+// one thread, as its dataset is.
+class PackedBlock final : public KeptRows
+{
+public:
+    // `packed`: bit i set for column i to be packed; the others are not
+    // kept here (the reader converts them at once). `rows`: how many are
+    // expected.
+    PackedBlock(std::shared_ptr<const CellDecoder> decoder, int columns, quint64 packed, int rows)
+        : mDecoder(std::move(decoder)), mPlace(static_cast<size_t>(columns), -1)
+    {
+        const RawColumns *kinds = RawCells::columnsOf(*mDecoder);
+        for (int i = 0; i < columns && i < 64; ++i) {
+            if (!(packed & (quint64(1) << i)))
+                continue;
+            mPlace[static_cast<size_t>(i)] = mStride++;
+            if (kinds && kinds->rawColumn(i) == RawColumn::DateTime)
+                mDateTimes |= quint64(1) << i;
+        }
+        mSeen.resize(static_cast<size_t>(mStride));
+        mCells.reserve(static_cast<size_t>(rows) * static_cast<size_t>(mStride));
+    }
+
+    // Packs the packed columns of the cursor's current row; returns its place.
+    int add(const Cursor &cursor, const RawCellSource *raw)
+    {
+        const size_t first = mCells.size();
+        mCells.resize(first + static_cast<size_t>(mStride));
+        RawCell in;
+        for (size_t column = 0; column < mPlace.size(); ++column) {
+            const int place = mPlace[column];
+            if (place < 0)
+                continue;
+            Cell &cell = mCells[first + static_cast<size_t>(place)];
+            if (!raw || !raw->rawCell(static_cast<int>(column), &in)) {
+                cell.type = kVariant;
+                cell.payload = static_cast<qint64>(mVariants.size());
+                mVariants.push_back(cursor.rawValue(static_cast<int>(column)));
+                continue;
+            }
+            cell.type = in.type;
+            switch (in.type) {
+            case RawCell::Integer:
+                cell.payload = in.integer;
+                break;
+            case RawCell::Real:
+                std::memcpy(&cell.payload, &in.real, sizeof in.real);
+                break;
+            case RawCell::Text:
+            case RawCell::Bytes:
+                cell.size = in.size;
+                cell.payload = in.data ? textPlace(first, place, in) : kNoBytes;
+                break;
+            default:
+                break;
+            }
+        }
+        return mRows++;
+    }
+
+    int rowCount() const override { return mRows; }
+
+    QVariant value(int row, int column) const override
+    {
+        const Cell *cell = at(row, column);
+        if (!cell)
+            return {};
+        switch (cell->type) {
+        case RawCell::Integer:
+            return mDecoder->decode(column, QVariant::fromValue(static_cast<qlonglong>(cell->payload)));
+        case RawCell::Real: {
+            double real = 0;
+            std::memcpy(&real, &cell->payload, sizeof real);
+            return mDecoder->decode(column, real);
+        }
+        case RawCell::Text: {
+            Seen &seen = mSeen[static_cast<size_t>(mPlace[static_cast<size_t>(column)])];
+            if (seen.payload != cell->payload || seen.size != cell->size || cell->payload == kNoBytes)
+                seen = {cell->payload, cell->size, QString::fromUtf8(bytes(*cell), cell->size)};
+            return mDecoder->decode(column, seen.text);
+        }
+        case RawCell::Bytes:
+            if (mDateTimes & (quint64(1) << column)) {
+                // The stored form is read straight from the block; any
+                // other text goes through the decoder as the cursor's did.
+                const QDateTime dt = StoredDateTime::parse(bytes(*cell), cell->size);
+                if (dt.isValid())
+                    return dt;
+            }
+            return mDecoder->decode(column, QByteArray(bytes(*cell), cell->size));
+        case kVariant:
+            return mDecoder->decode(column, mVariants[static_cast<size_t>(cell->payload)]);
+        default:
+            return {};
+        }
+    }
+
+    bool storedDateTime(int row, int column, StoredDateTime::Parts *parts) const override
+    {
+        const Cell *cell = at(row, column);
+        if (!cell)
+            return false;
+        if (cell->type == kVariant)
+            return mDecoder->storedDateTime(column, mVariants[static_cast<size_t>(cell->payload)], parts);
+        return cell->type == RawCell::Bytes && (mDateTimes & (quint64(1) << column))
+               && StoredDateTime::parseParts(bytes(*cell), cell->size, parts);
+    }
+
+private:
+    // A cell the cursor gave only as a QVariant (rawValue()); its payload
+    // is its place among mVariants.
+    static constexpr quint8 kVariant = 0xFF;
+    // The payload of a text or blob the driver gave no bytes for.
+    static constexpr qint64 kNoBytes = -1;
+
+    struct Cell
+    {
+        // The integer, the real's bits, the place of the bytes in the
+        // arena or of the variant.
+        qint64 payload = 0;
+        int size = 0;
+        quint8 type = RawCell::Null;
+    };
+    struct Seen
+    {
+        qint64 payload = kNoBytes;
+        int size = 0;
+        QString text;
+    };
+
+    const Cell *at(int row, int column) const
+    {
+        if (row < 0 || row >= mRows || column < 0 || static_cast<size_t>(column) >= mPlace.size()
+            || mPlace[static_cast<size_t>(column)] < 0)
+            return nullptr;
+        return &mCells[static_cast<size_t>(row) * static_cast<size_t>(mStride)
+                       + static_cast<size_t>(mPlace[static_cast<size_t>(column)])];
+    }
+
+    // Null where the driver gave none; an empty text is "" as it was.
+    const char *bytes(const Cell &cell) const
+    {
+        if (cell.payload == kNoBytes)
+            return nullptr;
+        return cell.size == 0 ? "" : mArena.data() + cell.payload;
+    }
+
+    // The bytes' place in the arena: that of the cell above when it holds
+    // the same bytes.
+    qint64 textPlace(size_t first, int place, const RawCell &in)
+    {
+        if (first >= static_cast<size_t>(mStride)) {
+            const Cell &above = mCells[first - static_cast<size_t>(mStride) + static_cast<size_t>(place)];
+            if (above.type == in.type && above.size == in.size && above.payload != kNoBytes
+                && std::memcmp(mArena.data() + above.payload, in.data, static_cast<size_t>(in.size)) == 0)
+                return above.payload;
+        }
+        const auto offset = static_cast<qint64>(mArena.size());
+        mArena.insert(mArena.end(), in.data, in.data + in.size);
+        return offset;
+    }
+
+    std::shared_ptr<const CellDecoder> mDecoder;
+    // Column -> place in a row's cells, -1 when not packed.
+    std::vector<int> mPlace;
+    int mStride = 0;
+    quint64 mDateTimes = 0;
+    int mRows = 0;
+    std::vector<Cell> mCells;
+    std::vector<char> mArena;
+    std::vector<QVariant> mVariants;
+    mutable std::vector<Seen> mSeen;
+};
+
+// The value lists of rows let go, kept for the rows read next: a forward
+// read lets go of a block's rows as it reads the next block, and taking a
+// list back costs less than another allocation and free per row. Bounded
+// by their room, so that wide rows keep no more than narrow ones.
+thread_local std::vector<QVariantList> tSpareValueLists;
+thread_local qsizetype tSpareValueRoom = 0;
+constexpr qsizetype kMostSpareValueRoom = 65536;
+
+QVariantList valueList(int count)
+{
+    QVariantList values;
+    if (!tSpareValueLists.empty()) {
+        values = std::move(tSpareValueLists.back());
+        tSpareValueLists.pop_back();
+        tSpareValueRoom -= values.capacity();
+    }
+    values.resize(count);
+    return values;
+}
+
+void keepValueList(QVariantList &values)
+{
+    if (!values.isDetached() || tSpareValueRoom + values.capacity() > kMostSpareValueRoom)
+        return;
+    values.clear();
+    tSpareValueRoom += values.capacity();
+    tSpareValueLists.push_back(std::move(values));
 }
 
 } // namespace
@@ -71,8 +287,8 @@ QString DatasetReader::selectSql(const QStringList &columns, const QString &wher
         sql += QStringLiteral(" WHERE ") + where;
     sql += order;
     if (limit > 0) {
-        sql += mConnection.dialect().boundLimit(QStringLiteral("BLOCK_ROWS"));
-        params.set(QStringLiteral("BLOCK_ROWS"), limit);
+        sql += mConnection.dialect().boundLimit(kBlockRows);
+        params.set(kBlockRows, limit);
     }
     return sql;
 }
@@ -88,11 +304,17 @@ QList<DatasetRow> DatasetReader::readRows(const QString &sql, const SqlParams &p
     QList<DatasetRow> rows;
     std::unique_ptr<Cursor> cursor = mConnection.query(sql, params);
     ++mStatements;
+    // Room for a block's rows is made once.
+    const QVariant *limit = params.find(kBlockRows);
+    const int expected = limit ? qBound(0, limit->toInt(), maxBlockSize()) : 1;
     std::shared_ptr<const KeptRows> kept = cursor->keptRows();
+    std::shared_ptr<const CellDecoder> decoder = kept ? nullptr : cursor->decoder();
     if (kept)
         rows.reserve(kept->rowCount());
-    else if (std::shared_ptr<const CellDecoder> decoder = cursor->decoder())
-        mDecoder = std::move(decoder);
+    else
+        rows.reserve(expected);
+    if (decoder)
+        mDecoder = decoder;
     const QList<int> &dataFields = mFields.dataFields();
     const int count = mFields.dataCount();
     // The key is converted at once: reading, positioning and writing move by it.
@@ -105,17 +327,25 @@ QList<DatasetRow> DatasetReader::readRows(const QString &sql, const SqlParams &p
                 lazy &= ~(quint64(1) << mFields.slot(*f));
         }
     }
+    // Rows the driver gives one at a time are packed as it gives them.
+    std::shared_ptr<PackedBlock> packed;
+    const RawCellSource *raw = RawCells::of(*cursor);
+    if (decoder && lazy && raw)
+        packed = std::make_shared<PackedBlock>(std::move(decoder), count, lazy, expected);
     while (cursor->next()) {
         DatasetRow row;
-        row.values.resize(count);
+        row.values = valueList(count);
         for (int i = 0; i < count; ++i) {
             if (i >= 64 || !(lazy & (quint64(1) << i)))
                 row.values[i] = mFields.at(dataFields.at(i)).normalized(cursor->value(i));
-            else if (!kept)
+            else if (!kept && !packed)
                 row.values[i] = cursor->rawValue(i);
         }
         row.raw = lazy;
-        if (kept && lazy) {
+        if (packed) {
+            row.sourceRow = packed->add(*cursor, raw);
+            row.source = packed;
+        } else if (kept && lazy) {
             row.source = kept;
             row.sourceRow = cursor->rowIndex();
         }
@@ -217,16 +447,20 @@ QList<DatasetRow> DatasetReader::readBlock(const KeyValues *bound, From from, in
         else
             mAtEnd = true;
     }
-    QList<DatasetRow> kept;
-    kept.reserve(read.size());
-    for (DatasetRow &row : read) {
+    // The rows kept move up in place over those skipped.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        DatasetRow &row = read[i];
         if (!mLocalKeys.isEmpty() && mLocalKeys.remove(keyText(mFields.keyOf(row))))
             continue;
         if (mRowHook)
             mRowHook(row);
-        kept << std::move(row);
+        if (kept != i)
+            read[kept] = std::move(row);
+        ++kept;
     }
-    return kept;
+    read.resize(kept);
+    return read;
 }
 
 QList<DatasetRow> DatasetReader::restoreWhole(QList<DatasetRow> rows)
@@ -415,6 +649,8 @@ void DatasetReader::forgetWritten(int first, int count)
 void DatasetReader::releaseFront(int count)
 {
     forgetWritten(0, count);
+    for (int i = 0; i < count; ++i)
+        keepValueList(mRows[i].values);
     mRows.remove(0, count);
     mLowKey = mFields.keyOf(mRows.first());
     mAtStart = false;
@@ -424,6 +660,8 @@ void DatasetReader::releaseBack(int count)
 {
     const int first = static_cast<int>(mRows.size()) - count;
     forgetWritten(first, count);
+    for (int i = first; i < first + count; ++i)
+        keepValueList(mRows[i].values);
     mRows.remove(first, count);
     mHighKey = mFields.keyOf(mRows.last());
     mAtEnd = false;

@@ -16,10 +16,10 @@
 //   when a later block brings it, so it never shows twice.
 // - Cells other than the key are kept as the server sent them and converted
 //   when first read (cell()): a block holds many rows of which a grid shows
-//   a few cells and a loop reads a few fields. Where the backend holds a
-//   whole result anyway (PostgreSQL) the rows point into it rather than
-//   copy it; it is freed when no row of it has a cell left to convert.
-//   A date-time's text is shown without converting it (storedDateTime()).
+//   a few cells and a loop reads a few fields. The rows point into the whole
+//   result where the backend holds it (PostgreSQL), else into their block's
+//   cells packed as the driver gave them (SQLite); either is freed when no
+//   row has a cell left to convert. Dates show unconverted (storedDateTime()).
 // - While reading goes on in one direction each block is larger than the one
 //   before; the row count is bound, so one prepared statement serves every
 //   size. The block that would come next is then sent ahead

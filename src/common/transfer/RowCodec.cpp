@@ -243,6 +243,19 @@ bool RowCodec::appendCell(QByteArray &out, Kind kind, const Cursor &cursor, cons
     return append(out, kind, cursor.value(column));
 }
 
+bool RowCodec::appendWholeText(QByteArray &out, Kind kind, QByteArrayView text)
+{
+    if (kind != Kind::Integer && kind != Kind::Decimal)
+        return false;
+    qint64 n = 0;
+    const char *end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, n);
+    if (error != std::errc() || at != end || text.isEmpty())
+        return false;
+    appendWhole(out, kind, n);
+    return true;
+}
+
 bool RowCodec::skip(QByteArrayView bytes, qsizetype &pos, Kind kind, QString *why)
 {
     if (bytes.size() - pos < 5) {

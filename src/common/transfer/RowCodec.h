@@ -52,6 +52,11 @@ public:
     // a whole-number column, UTF-8 text in a text column) are then written
     // from the driver's own bytes, with no QVariant made of them.
     static bool appendCell(QByteArray &out, Kind kind, const Cursor &cursor, const RawCellSource *raw, int column);
+    // The exact decimal text of a whole number (a server's text of an
+    // integer cell) appended as append() writes that number in a column of
+    // `kind`, Integer or Decimal; false (nothing appended) for another kind
+    // or any other text.
+    static bool appendWholeText(QByteArray &out, Kind kind, QByteArrayView text);
 
     // Checks the value at `pos` as a value of `kind` and moves `pos` past
     // it; false with `why` (a short Portuguese reason) when it is malformed.

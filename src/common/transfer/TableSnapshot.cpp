@@ -40,8 +40,7 @@ qsizetype TableSnapshot::saveTableSnapshot(Connection &connection, const QString
     if (!key.isEmpty())
         sql += connection.dialect().orderBy(key, false);
     const auto cursor = connection.query(sql);
-    while (cursor->next())
-        file.appendRow(*cursor);
+    file.appendRows(*cursor);
     file.save(path);
     return file.rowCount();
 }

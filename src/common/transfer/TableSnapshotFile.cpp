@@ -70,19 +70,40 @@ void TableSnapshotFile::appendRow(const QVariantList &values)
     ++mRowCount;
 }
 
-void TableSnapshotFile::appendRow(const Cursor &cursor)
+void TableSnapshotFile::appendRows(Cursor &cursor)
 {
     const RawCellSource *raw = RawCells::of(cursor);
-    const qsizetype start = mBody.size();
-    for (int i = 0; i < mColumns.size(); ++i) {
-        if (!RowCodec::appendCell(mBody, mColumns[i].kind, cursor, raw, i)) {
-            mBody.truncate(start);
-            throw UserError(QStringLiteral("O Valor \"%1\" da Coluna %2.%3 Não Pode Ser Gravado como %4...")
-                                .arg(cursor.value(i).toString(), mTable, mColumns[i].name, RowCodec::letterOf(mColumns[i].kind)));
-        }
+    // A result held whole (PostgreSQL) gives its whole-number cells as the
+    // text the server sent, written here as that number without the
+    // QVariant value() makes of each: a table's keys and counters are most
+    // of its numbers.
+    const std::shared_ptr<const KeptRows> kept = cursor.keptRows();
+    const RawRowsSource *keptRaw = kept ? RawCells::of(*kept) : nullptr;
+    const RawColumns *keptColumns = kept ? RawCells::columnsOf(*kept) : nullptr;
+    std::vector<char> wholeText(size_t(mColumns.size()), 0);
+    if (keptRaw && keptColumns) {
+        for (int i = 0; i < mColumns.size(); ++i)
+            wholeText[size_t(i)] = keptColumns->rawColumn(i) == RawColumn::Whole;
     }
-    mRowAt.push_back(start);
-    ++mRowCount;
+    RawCell cell;
+    while (cursor.next()) {
+        const qsizetype start = mBody.size();
+        for (int i = 0; i < mColumns.size(); ++i) {
+            if (wholeText[size_t(i)] && keptRaw->rawCell(cursor.rowIndex(), i, &cell)
+                && (cell.type == RawCell::Null ? RowCodec::append(mBody, mColumns[i].kind, QVariant())
+                                               : cell.type == RawCell::Text
+                                                     && RowCodec::appendWholeText(mBody, mColumns[i].kind,
+                                                                                  QByteArrayView(cell.data, cell.size))))
+                continue;
+            if (!RowCodec::appendCell(mBody, mColumns[i].kind, cursor, raw, i)) {
+                mBody.truncate(start);
+                throw UserError(QStringLiteral("O Valor \"%1\" da Coluna %2.%3 Não Pode Ser Gravado como %4...")
+                                    .arg(cursor.value(i).toString(), mTable, mColumns[i].name, RowCodec::letterOf(mColumns[i].kind)));
+            }
+        }
+        mRowAt.push_back(start);
+        ++mRowCount;
+    }
 }
 
 QVariantList TableSnapshotFile::row(qsizetype row) const

@@ -53,10 +53,10 @@ public:
     // Appends one row, a value per column in their order; throws UserError
     // naming the column whose value its kind cannot hold.
     void appendRow(const QVariantList &values);
-    // appendRow() of the cursor's current row, whose columns are the file's
-    // in their order, without a QVariant of each cell where the cursor
-    // gives its cells raw.
-    void appendRow(const Cursor &cursor);
+    // appendRow() of each row the cursor has left, whose columns are the
+    // file's in their order, without a QVariant of each cell where the
+    // cursor gives its cells raw.
+    void appendRows(Cursor &cursor);
     // Throws UserError naming the file when it cannot be written.
     void save(const QString &path) const;
 

@@ -148,7 +148,7 @@ void EdiExportRun::exportRow(const EdiExportLayout &layout, const RowSet &source
                     // The count is known only at the end.
                     if (rowProgress && count % kEdiExportProgressRows == 0)
                         rowProgress(count, -1);
-                    writer.appendBytes(bytes, writer.line(type, cells));
+                    writer.appendLine(bytes, type, cells);
                     ++count;
                     if (!keptColumns.isEmpty()) {
                         last.clear();

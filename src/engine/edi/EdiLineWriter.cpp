@@ -25,34 +25,52 @@ bool isText(const QVariant &value)
     return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
 }
 
-// Delphi's Format("%-Ns"): padded with blanks to the width, then cut to it.
-QString padded(const QString &text, int width)
+// Delphi's Format("%-Ns") of the text already in `text`: padded with
+// blanks to the width, then cut to it, in place.
+void fitTo(QString &text, int width)
 {
     if (width <= 0)
-        return {};
-    return text.leftJustified(width, QLatin1Char(' '), true);
+        text.resize(0);
+    else if (text.size() < width)
+        text.resize(width, QLatin1Char(' '));
+    else
+        text.truncate(width);
 }
 
-// padded() of a text the driver holds as UTF-8: an ASCII one is copied
-// straight into the padded text, with no text of its own made first.
-QString paddedUtf8(const char *utf8, int size, int width)
+// fitTo() of a text the driver holds as UTF-8, made in `to`: an ASCII one
+// is copied straight in, with no text of its own made first.
+void setPaddedUtf8(QString &to, const char *utf8, int size, int width)
 {
-    if (width <= 0)
-        return {};
-    if (std::any_of(utf8, utf8 + size, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        return padded(QString::fromUtf8(utf8, size), width);
-    QString text(width, QLatin1Char(' '));
-    QChar *to = text.data();
-    for (int i = 0, n = std::min(size, width); i < n; ++i)
-        to[i] = QLatin1Char(utf8[i]);
-    return text;
+    if (width <= 0) {
+        to.resize(0);
+        return;
+    }
+    if (std::any_of(utf8, utf8 + size, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        to = QString::fromUtf8(utf8, size);
+        fitTo(to, width);
+        return;
+    }
+    const int copied = std::min(size, width);
+    to.resize(width);
+    QChar *at = to.data();
+    for (int i = 0; i < copied; ++i)
+        at[i] = QLatin1Char(utf8[i]);
+    std::fill(at + copied, at + width, QLatin1Char(' '));
 }
 
 // Whether the code page may lack one of the text's characters: only a
 // text beyond ASCII needs to be asked.
-bool ediBeyondAscii(const QString &text)
+bool ediBeyondAscii(QStringView text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+}
+
+// Delphi's Format("%-Ns"): padded with blanks to the width, then cut to it.
+QString padded(const QString &text, int width)
+{
+    QString out = text;
+    fitTo(out, width);
+    return out;
 }
 
 QString formattedNumber(const QVariant &value, const QString &format)
@@ -98,9 +116,7 @@ const std::vector<EdiLineWriter::FieldPlan> &EdiLineWriter::planFor(const EdiExp
     mPlanType = &type;
     mPlanColumns = columns;
     mPlan.clear();
-    mPlanWidth = 0;
     for (const EdiExportField &field : type.fields) {
-        mPlanWidth = std::clamp(field.posicao + field.tamanho - 1, mPlanWidth, int(kLineColumns));
         FieldPlan plan;
         plan.campo = field.campo.toUpper();
         if (plan.campo == QLatin1String("ORDEM")) {
@@ -127,31 +143,42 @@ QString EdiLineWriter::line(const EdiExportRecordType &type, const RowSet &rows,
 
 QString EdiLineWriter::line(const EdiExportRecordType &type, const EdiResultCells &cells)
 {
+    makeLine(type, cells);
+    return mLine;
+}
+
+void EdiLineWriter::appendLine(QByteArray &out, const EdiExportRecordType &type, const EdiResultCells &cells)
+{
+    makeLine(type, cells);
+    appendBytes(out, mLine);
+}
+
+void EdiLineWriter::makeLine(const EdiExportRecordType &type, const EdiResultCells &cells)
+{
     const bool fixed = mLayout.tipo == int(EdiFileKind::FixedColumns);
     const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
     const std::vector<FieldPlan> &plans = planFor(type, cells.columns());
     // A fixed line is its blank buffer of kLineColumns columns cut to the
     // highest one filled: it grows in blanks only as far as its fields go.
-    QString text;
-    if (fixed)
-        text.reserve(mPlanWidth);
+    mLine.resize(0);
     int highest = 0;
     bool first = true;
     for (qsizetype f = 0; f < type.fields.size(); ++f) {
         const EdiExportField &field = type.fields.at(f);
         if (!fixed && !delimited)
             break;
-        QString value;
         bool read = true;
         try {
-            value = fieldText(field, plans[size_t(f)], cells);
+            fieldText(field, plans[size_t(f)], cells);
         } catch (const UserError &) {
             mLog.append(fieldError(field, type));
+            mField.resize(0);
             read = false;
         }
+        const QStringView value(mField);
         // The file is Windows-1252: a character it cannot hold goes as "?",
         // as a text file of that code page gets it, and is said.
-        if (ediBeyondAscii(value) && toWindows1252(value).count('?') != value.count(QLatin1Char('?')))
+        if (ediBeyondAscii(value) && toWindows1252(mField).count('?') != value.count(QLatin1Char('?')))
             mLog.append(QStringLiteral("Caractere Inválido Gravado como \"?\" no Campo %1 Registro %2")
                             .arg(field.campo, type.tipoRegistro));
         if (fixed) {
@@ -162,28 +189,32 @@ QString EdiLineWriter::line(const EdiExportRecordType &type, const EdiResultCell
                 continue;
             }
             const qsizetype end = field.posicao - 1 + value.size();
-            if (text.size() < end)
-                text.resize(end, QLatin1Char(' '));
-            text.replace(field.posicao - 1, value.size(), value);
-            highest = std::max(highest, int(field.posicao + value.size() - 1));
+            if (mLine.size() < end)
+                mLine.resize(end, QLatin1Char(' '));
+            std::copy(value.begin(), value.end(), mLine.data() + field.posicao - 1);
+            highest = std::max(highest, int(end));
         } else {
             if (!first)
-                text += mLayout.terminador;
-            text += value.left(std::max(field.tamanho, 0)).trimmed();
-            highest = int(text.size());
+                mLine += mLayout.terminador;
+            mLine += value.left(std::max(field.tamanho, 0)).trimmed();
+            highest = int(mLine.size());
         }
         first = false;
     }
-    text.truncate(highest);
-    return text;
+    mLine.truncate(highest);
 }
 
-QString EdiLineWriter::fieldText(const EdiExportField &field, const FieldPlan &plan, const EdiResultCells &cells)
+void EdiLineWriter::fieldText(const EdiExportField &field, const FieldPlan &plan, const EdiResultCells &cells)
 {
-    if (plan.source == FieldPlan::Order)
-        return DisplayFormat::number(Decimal(++mOrder), field.formatacao);
-    if (plan.source == FieldPlan::TypeCount)
-        return DisplayFormat::number(Decimal(mTypeCounts.value(plan.typeCode)), field.formatacao);
+    mField.resize(0);
+    if (plan.source == FieldPlan::Order) {
+        DisplayFormat::appendNumber(mField, Decimal(++mOrder), field.formatacao);
+        return;
+    }
+    if (plan.source == FieldPlan::TypeCount) {
+        DisplayFormat::appendNumber(mField, Decimal(mTypeCounts.value(plan.typeCode)), field.formatacao);
+        return;
+    }
     if (plan.source == FieldPlan::Missing)
         throw UserError(QStringLiteral("no column %1").arg(plan.campo));
     const bool delimited = mLayout.tipo == int(EdiFileKind::Delimited);
@@ -195,20 +226,26 @@ QString EdiLineWriter::fieldText(const EdiExportField &field, const FieldPlan &p
         switch (cell.kind) {
         case EdiResultCells::Cell::Null:
             if (!field.formatacao.isEmpty())
-                return DisplayFormat::number(Decimal(0), field.formatacao);
-            return padded(QString(), field.tamanho);
+                DisplayFormat::appendNumber(mField, Decimal(0), field.formatacao);
+            else
+                fitTo(mField, field.tamanho);
+            return;
         case EdiResultCells::Cell::Text:
-            return paddedUtf8(cell.utf8, cell.size, field.tamanho);
-        case EdiResultCells::Cell::Number: {
-            QString text = field.formatacao.isEmpty() ? padded(DisplayFormat::number(cell.number, {}), field.tamanho)
-                                                      : DisplayFormat::number(cell.number, field.formatacao);
-            if (delimited && cell.floating)
-                text.replace(QLatin1Char(','), QLatin1Char('.'));
-            return text;
-        }
-        case EdiResultCells::Cell::DateTime:
+            setPaddedUtf8(mField, cell.utf8, cell.size, field.tamanho);
+            return;
+        case EdiResultCells::Cell::Number:
+            DisplayFormat::appendNumber(mField, cell.number, field.formatacao);
             if (field.formatacao.isEmpty())
-                return padded(DisplayFormat::wallClock(cell.parts), field.tamanho);
+                fitTo(mField, field.tamanho);
+            if (delimited && cell.floating)
+                mField.replace(QLatin1Char(','), QLatin1Char('.'));
+            return;
+        case EdiResultCells::Cell::DateTime:
+            if (field.formatacao.isEmpty()) {
+                DisplayFormat::appendWallClock(mField, cell.parts);
+                fitTo(mField, field.tamanho);
+                return;
+            }
             break;
         }
     }
@@ -219,7 +256,7 @@ QString EdiLineWriter::fieldText(const EdiExportField &field, const FieldPlan &p
     }
     if (plan.campo == QLatin1String("TIPO_REGISTRO"))
         ++mTypeCounts[value.toString().left(5)];
-    return valueText(field, value);
+    mField = valueText(field, value);
 }
 
 QString EdiLineWriter::valueText(const EdiExportField &field, const QVariant &value) const
@@ -243,7 +280,7 @@ QByteArray EdiLineWriter::bytes(const QString &line)
     return out;
 }
 
-void EdiLineWriter::appendBytes(QByteArray &out, const QString &line)
+void EdiLineWriter::appendBytes(QByteArray &out, QStringView line)
 {
     if (mEndsWithoutBreak && mLinesInFile > 0)
         out += "\r\n";
@@ -254,7 +291,7 @@ void EdiLineWriter::appendBytes(QByteArray &out, const QString &line)
     for (const QChar c : line) {
         if (c.unicode() >= 0x80) {
             out.truncate(at);
-            out += toWindows1252(line);
+            out += toWindows1252(line.toString());
             break;
         }
         *to++ = char(c.unicode());

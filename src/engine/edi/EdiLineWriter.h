@@ -45,7 +45,11 @@ public:
     // files end without one).
     QByteArray bytes(const QString &line);
     // The same bytes appended to `out`.
-    void appendBytes(QByteArray &out, const QString &line);
+    void appendBytes(QByteArray &out, QStringView line);
+    // line() of the result's current row and its bytes appended to `out`,
+    // the line made in a text the writer keeps: an export of many rows
+    // makes no text per line or field.
+    void appendLine(QByteArray &out, const EdiExportRecordType &type, const EdiResultCells &cells);
 
     // The counters and messages so far, to put back when a source row's
     // lines are given up half made.
@@ -81,7 +85,10 @@ private:
     // The plan of `type`'s fields over a result with `columns`, made again
     // only when either changes.
     const std::vector<FieldPlan> &planFor(const EdiExportRecordType &type, const QStringList &columns);
-    QString fieldText(const EdiExportField &field, const FieldPlan &plan, const EdiResultCells &cells);
+    // The line of the current row, made in mLine.
+    void makeLine(const EdiExportRecordType &type, const EdiResultCells &cells);
+    // The field's text, made in mField.
+    void fieldText(const EdiExportField &field, const FieldPlan &plan, const EdiResultCells &cells);
     QString valueText(const EdiExportField &field, const QVariant &value) const;
     QString fieldError(const EdiExportField &field, const EdiExportRecordType &type) const;
 
@@ -96,7 +103,8 @@ private:
     const EdiExportRecordType *mPlanType = nullptr;
     QStringList mPlanColumns;
     std::vector<FieldPlan> mPlan;
-    // The columns a fixed line of the plan's type fills when no number
-    // spills.
-    int mPlanWidth = 0;
+    // The line being made and its field being made, kept from line to line
+    // with their room.
+    QString mLine;
+    QString mField;
 };

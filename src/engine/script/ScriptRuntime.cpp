@@ -12,7 +12,22 @@ using namespace ScriptAst;
 
 namespace {
 
+// AddressSanitizer surrounds every local with red zones, which makes a
+// level of the evaluator several times larger in the checked builds of the
+// tests, so the same depth is given the room it takes there.
+#if defined(__SANITIZE_ADDRESS__)
+#define TALVENOR_SCRIPT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALVENOR_SCRIPT_ASAN 1
+#endif
+#endif
+#ifdef TALVENOR_SCRIPT_ASAN
+constexpr std::ptrdiff_t kMaxStackBytes = 4 * 1024 * 1024;
+#else
 constexpr std::ptrdiff_t kMaxStackBytes = 1024 * 1024;
+#endif
+#undef TALVENOR_SCRIPT_ASAN
 
 QString opText(Op op)
 {

@@ -20,8 +20,8 @@ namespace {
 const char *const kServices[] = {
     "procedure EditButton",
     "procedure EditFocus(TableName : String; FieldName : String)",
-    "procedure CreateField(Const TableName: String; Const FieldName: String; Const FieldType: TFieldType; "
-    "Size: Integer; Const DefaultExpression: String)",
+    ("procedure CreateField(Const TableName: String; Const FieldName: String; Const FieldType: TFieldType; "
+     "Size: Integer; Const DefaultExpression: String)"),
 };
 
 // A script of two lines or fewer is an empty skeleton and is not run.

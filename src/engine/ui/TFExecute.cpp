@@ -408,7 +408,7 @@ void TFExecute::buildDocumentServices()
         if (request.mode == OpenRequest::Mode::Detached)
             delete window;
     };
-    services.openFile = [this, shell](const QString &path) {
+    services.openFile = [shell](const QString &path) {
         WindowShell &s = shell();
         if (!s.isWebMode()) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(path));

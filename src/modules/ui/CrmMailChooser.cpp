@@ -31,7 +31,7 @@ CrmMailChooser::CrmMailChooser(QWidget *parent) : QDialog(parent)
     EditCaixa = new QLineEdit;
     EditCaixa->setReadOnly(true);
     top->addWidget(EditCaixa, 1);
-    const auto button = [this](QBoxLayout *row, const QString &caption) {
+    const auto button = [](QBoxLayout *row, const QString &caption) {
         auto *b = new QPushButton(caption);
         b->setAutoDefault(false);
         row->addWidget(b);

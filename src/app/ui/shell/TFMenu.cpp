@@ -41,6 +41,31 @@ QPointer<TFMenu> &current()
 }
 
 constexpr int kPanelWidths[] = {52, 180, 120, 180, 180, 180, 50};
+
+// A child that closes itself (its "Sair", a save that ends a window opened
+// from another) takes its frame with it, as the frame's close button does:
+// QMdiSubWindow only hides a widget that closed, and an empty frame stayed
+// in the area. Looked at once the close has been handled, so a close the
+// window refused (an operation pending) leaves everything as it was.
+class FrameCloser : public QObject
+{
+public:
+    explicit FrameCloser(QMdiSubWindow *frame) : QObject(frame), mFrame(frame) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(qobject_cast<QWidget *>(watched))] {
+                if (window && window->isHidden() && !mFrame->isHidden() && mFrame->widget() == window)
+                    mFrame->close();
+            });
+        }
+        return false;
+    }
+
+private:
+    QMdiSubWindow *mFrame;
+};
 constexpr int kEntryRole = Qt::UserRole + 1;
 
 // A status bar panel takes its designed width while the bar has room and
@@ -393,6 +418,7 @@ void TFMenu::addChild(QObject *object, bool tab)
         return;
     QMdiSubWindow *sub = mMdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    window->installEventFilter(new FrameCloser(sub));
     // Module windows open at the top left corner, ChildWidth x ChildHeight.
     sub->move(1, 1);
     if (mSession.childWidth > 0 && mSession.childHeight > 0)

@@ -18,7 +18,7 @@
 class QInputDialog;
 class QTemporaryDir;
 class QWidget;
-struct SessionState;
+class SessionState;
 
 class WebDelivery
 {
