@@ -2,7 +2,7 @@
 // byte whatever their line ends, an unchanged text is no change to its
 // record, and what the user types follows the text's own line ends; its
 // right-click menu is Portuguese and acts; a change is announced once, with
-// the text it left.
+// the text it left; a screen reader hears every change once it starts.
 
 #include "ContextMenu.h"
 #include "DatasetFixture.h"
@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 #include "engine/ui/QsciHeaders.h"
 
 class TestSqlEditor : public QObject
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void storedTextKeepsItsLineEnds();
     void memoFace();
     void textOfferedOnlyToAssistiveTechnology();
+    void changesToldToAssistiveTechnologyOnceItStarts();
     void changeAnnouncedOnceWithItsText_data();
     void changeAnnouncedOnceWithItsText();
 };
@@ -140,6 +143,78 @@ void TestSqlEditor::textOfferedOnlyToAssistiveTechnology()
     later.setPlainText(QStringLiteral("SELECT 2"));
     QAccessibleInterface *laterHeard = QAccessible::queryAccessibleInterface(later.scintilla());
     QVERIFY(laterHeard && laterHeard->textInterface());
+}
+
+namespace {
+
+// The insertions and deletions an editor is told of, as "inserted|removed
+// <byte position> <text>": QScintilla's Qt layer hands each of these to its
+// accessible, which tells assistive technology. Offscreen no platform
+// bridge is active, so Qt passes the accessible's events to no one; these
+// notices are what a screen reader would be told.
+class TextNotices
+{
+public:
+    explicit TextNotices(QsciScintilla *editor)
+    {
+        QObject::connect(editor, &QsciScintillaBase::SCN_MODIFIED, editor,
+                         [this](int position, int kind, const char *text, int length, int, int, int, int, int, int) {
+                             if (kind & QsciScintillaBase::SC_MOD_INSERTTEXT)
+                                 mHeard << QStringLiteral("inserted %1 %2").arg(position).arg(QString::fromUtf8(text, length));
+                             else if (kind & QsciScintillaBase::SC_MOD_DELETETEXT)
+                                 mHeard << QStringLiteral("removed %1 %2").arg(position).arg(QString::fromUtf8(text, length));
+                         });
+    }
+    QStringList take() { return std::exchange(mHeard, {}); }
+
+private:
+    QStringList mHeard;
+};
+
+} // namespace
+
+void TestSqlEditor::changesToldToAssistiveTechnologyOnceItStarts()
+{
+    auto quietAgain = qScopeGuard([] { QAccessible::setActive(false); });
+    SqlEditor editor;
+    TextNotices told(editor.scintilla());
+    editor.setPlainText(QStringLiteral("-- ção\nSELECT 1"));
+    QsciScintilla *sci = editor.scintilla();
+    QSignalSpy changed(&editor, &SqlEditor::textChanged);
+    sci->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    QTest::keyClick(sci, Qt::Key_X);
+    QCOMPARE(told.take(), QStringList());
+
+    // Positions are bytes ("ção" is five).
+    QAccessible::setActive(true);
+    QTest::keyClick(sci, Qt::Key_Y);
+    QTest::keyClick(sci, Qt::Key_Backspace);
+    sci->undo();
+    QCOMPARE(told.take(), (QStringList{QStringLiteral("inserted 18 y"), QStringLiteral("removed 18 y"),
+                                       QStringLiteral("inserted 18 y")}));
+    QCOMPARE(editor.toPlainText(), QStringLiteral("-- ção\nSELECT 1xy"));
+    QCOMPARE(changed.size(), 4);
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(sci);
+    QVERIFY(heard && heard->textInterface());
+    QCOMPARE(heard->textInterface()->characterCount(), 17);
+
+    // An editor made while a screen reader listens is told from the start.
+    SqlEditor later;
+    TextNotices laterTold(later.scintilla());
+    later.setPlainText(QStringLiteral("ção"));
+    later.scintilla()->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    QTest::keyClick(later.scintilla(), Qt::Key_Z);
+    QCOMPARE(laterTold.take(), (QStringList{QStringLiteral("inserted 0 ção"), QStringLiteral("inserted 5 z")}));
+
+    // When it stops, neither editor is told any more.
+    QAccessible::setActive(false);
+    QTest::keyClick(sci, Qt::Key_Backspace);
+    QTest::keyClick(later.scintilla(), Qt::Key_Backspace);
+    QCOMPARE(told.take(), QStringList());
+    QCOMPARE(laterTold.take(), QStringList());
+    QCOMPARE(editor.toPlainText(), QStringLiteral("-- ção\nSELECT 1x"));
+    QCOMPARE(later.toPlainText(), QStringLiteral("ção"));
+    QCOMPARE(changed.size(), 5);
 }
 
 void TestSqlEditor::changeAnnouncedOnceWithItsText_data()
