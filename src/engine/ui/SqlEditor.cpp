@@ -358,7 +358,14 @@ QMenu *SqlEditor::createContextMenu()
 
 QString SqlEditor::toPlainText() const
 {
-    return mEdit->text();
+    // QScintilla's text() has Scintilla copy the document a byte at a time
+    // (6 ms for 4 MB, on every key of a bound memo); a range of it comes in
+    // two blocks, one each side of the gap. Read up to the first NUL, as
+    // text() did.
+    const long length = mEdit->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    QByteArray bytes(length + 1, Qt::Uninitialized);
+    mEdit->SendScintilla(QsciScintilla::SCI_GETTEXTRANGE, 0L, length, bytes.data());
+    return QString::fromUtf8(bytes.constData());
 }
 
 void SqlEditor::setPlainText(const QString &text)
