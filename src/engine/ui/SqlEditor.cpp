@@ -323,6 +323,14 @@ SqlEditor::SqlEditor(QWidget *parent, Language language) : QWidget(parent), mLan
     mEdit->setMarginType(0, QsciScintilla::NumberMargin);
     mEdit->setMarginLineNumbers(0, true);
     mEdit->setMarginWidth(0, QStringLiteral("00000"));
+    // Scintilla reserves a margin for markers, which these editors never
+    // set, and a line 2,000 px wide, which shows the horizontal scroll bar
+    // under a text whose lines all fit (and costs its paint on every key).
+    // The bar comes, as on a plain memo, once a line wider than the view
+    // is shown.
+    mEdit->setMarginWidth(1, 0);
+    mEdit->setScrollWidth(1);
+    mEdit->setScrollWidthTracking(true);
     mEdit->setTabWidth(4);
     mEdit->setAutoIndent(true);
     // QScintilla's Brazilian catalogue leaves its context menu in English.
@@ -379,6 +387,8 @@ void SqlEditor::setPlainText(const QString &text)
     else
         mEdit->setEolMode(QsciScintilla::EolUnix);
     mEdit->setText(text);
+    // The width the last text's lines needed is not this one's.
+    mEdit->setScrollWidth(1);
     mEdit->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     mEdit->setModified(false);
 }

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void changesToldToAssistiveTechnologyOnceItStarts();
     void changeAnnouncedOnceWithItsText_data();
     void changeAnnouncedOnceWithItsText();
+    void horizontalBarOnlyForAWideLine();
 };
 
 void TestSqlEditor::storedTextKeepsItsLineEnds_data()
@@ -296,6 +298,37 @@ void TestSqlEditor::changeAnnouncedOnceWithItsText()
     }
     QCOMPARE(seen, QStringList{after});
     QCOMPARE(editor.toPlainText(), after);
+}
+
+// As on a plain memo, the horizontal scroll bar is there only while a line
+// wider than the view is shown (Scintilla's own reserves a 2,000 px line),
+// and the only margin is the line numbers' (none for markers).
+void TestSqlEditor::horizontalBarOnlyForAWideLine()
+{
+    SqlEditor editor;
+    editor.resize(400, 200);
+    editor.setPlainText(QStringLiteral("SELECT A\nFROM T\n"));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QsciScintilla *sci = editor.scintilla();
+    QScrollBar *bar = sci->horizontalScrollBar();
+    QVERIFY(sci->marginWidth(0) > 0);
+    for (int margin = 1; margin < sci->margins(); ++margin)
+        QCOMPARE(sci->marginWidth(margin), 0);
+    // Scintilla widens the bar on a timer after the paint that measured.
+    QTest::qWait(100);
+    QVERIFY(!bar->isVisible());
+
+    sci->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    QTest::keyClicks(sci, QString(80, QLatin1Char('x')));
+    QTRY_VERIFY(bar->isVisible());
+
+    editor.setPlainText(QStringLiteral("SELECT 1"));
+    QTest::qWait(100);
+    QVERIFY(!bar->isVisible());
+
+    editor.setPlainText(QStringLiteral("SELECT ") + QString(200, QLatin1Char('A')));
+    QTRY_VERIFY(bar->isVisible());
 }
 
 QTEST_MAIN(TestSqlEditor)
