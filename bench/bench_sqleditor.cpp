@@ -6,9 +6,11 @@
 // ships, the floor under the editor. Medians of 7 interleaved rounds,
 // the ratio against the plain editor.
 //
-//   bench_sqleditor [--lines N] [--only open|jump|key] [--rounds N] [--keys N]
+//   bench_sqleditor [--lines N] [--only open|jump|key] [--contender NAME]
+//                   [--rounds N] [--keys N]
 //
-// --lines measures one size only, --only one figure (for a profile of it),
+// --lines measures one size only, --only one figure and --contender one
+// contender beside the plain editor (for a profile of it),
 // --rounds sets the rounds, --keys types that many keys a round, one after
 // the other, each with its repaint (the figure is then their mean).
 
@@ -97,6 +99,16 @@ int main(int argc, char **argv)
         BenchSupport::Baseline::notTheCApi(QStringLiteral("Qt's plain editor with the same text"));
     const QStringList args = app.arguments();
     const QString only = BenchSupport::textOption(args, QStringLiteral("--only"));
+    const QString contender = BenchSupport::textOption(args, QStringLiteral("--contender"));
+    // The plain editor stays: the ratios are against it.
+    const auto chosen = [&contender](std::vector<BenchSupport::Contender> all) {
+        if (!contender.isEmpty()) {
+            std::erase_if(all, [&contender](const BenchSupport::Contender &c) {
+                return c.name != contender && c.name != QLatin1String("QPlainTextEdit");
+            });
+        }
+        return all;
+    };
     const int rounds = BenchSupport::countOption(args, QStringLiteral("--rounds"), 7);
     const int oneSize = BenchSupport::countOption(args, QStringLiteral("--lines"), 0);
     const int keys = BenchSupport::countOption(args, QStringLiteral("--keys"), 1);
@@ -116,7 +128,7 @@ int main(int argc, char **argv)
                 shown->grab();
             };
         };
-        std::vector<BenchSupport::Contender> opening{
+        const std::vector<BenchSupport::Contender> opening = chosen({
             {QStringLiteral("SqlEditor"), {}, open([&] {
                  auto *e = new SqlEditor;
                  e->setPlainText(text);
@@ -132,7 +144,7 @@ int main(int argc, char **argv)
                  auto *e = new QPlainTextEdit;
                  e->setPlainText(text);
                  return static_cast<QWidget *>(e);
-             })}};
+             })}});
         if (wanted("open")) {
             const auto openMs = BenchSupport::interleaved(opening, rounds);
             std::printf("%d lines, open and first paint: %s\n", lines,
@@ -149,7 +161,7 @@ int main(int argc, char **argv)
                 shown->grab();
             };
         };
-        std::vector<BenchSupport::Contender> jumping{
+        const std::vector<BenchSupport::Contender> jumping = chosen({
             {QStringLiteral("SqlEditor"), {}, jumped([&] {
                  auto *e = new SqlEditor;
                  e->setPlainText(text);
@@ -159,7 +171,7 @@ int main(int argc, char **argv)
                  auto *e = new QPlainTextEdit;
                  e->setPlainText(text);
                  return static_cast<QWidget *>(e);
-             }, [](QWidget *w) { static_cast<QPlainTextEdit *>(w)->moveCursor(QTextCursor::End); })}};
+             }, [](QWidget *w) { static_cast<QPlainTextEdit *>(w)->moveCursor(QTextCursor::End); })}});
         if (wanted("jump")) {
             const auto jumpMs = BenchSupport::interleaved(jumping, rounds);
             std::printf("%d lines, open, jump to the end and paint: %s\n", lines,
@@ -203,7 +215,7 @@ int main(int argc, char **argv)
             shown->grab();
         };
         const auto typeIntoSqlEditor = [&] { typeX(sqlEditor->scintilla()); };
-        std::vector<BenchSupport::Contender> typing{
+        const std::vector<BenchSupport::Contender> typing = chosen({
             {QStringLiteral("SqlEditor"), [&] { openSqlEditor(false); }, typeIntoSqlEditor},
             {QStringLiteral("SqlEditor bound to its record"), [&] { openSqlEditor(true); }, typeIntoSqlEditor},
             // QScintilla as it ships, its SQL lexer and nothing of ours: the
@@ -235,7 +247,7 @@ int main(int argc, char **argv)
                  plainEditor->ensureCursorVisible();
                  shown->grab();
              },
-             [&] { typeX(plainEditor); }}};
+             [&] { typeX(plainEditor); }}});
         if (wanted("key")) {
             std::vector<double> typeMs = BenchSupport::interleaved(typing, rounds);
             for (double &ms : typeMs)
