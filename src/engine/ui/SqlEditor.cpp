@@ -8,8 +8,10 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -108,6 +110,8 @@ public:
     {
         connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
                 [this](int, int kind, const char *, int, int, int, int, int, int, int) {
+                    if (kind & SC_MOD_BEFOREDELETE)
+                        mDeleted = true;
                     if (kind & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
                         noteChange();
                 });
@@ -221,15 +225,40 @@ private:
         }
     }
 
+    // Scintilla only ever widens the scroll width it tracks, so the
+    // horizontal bar would stay once the wide line that brought it is
+    // deleted; a plain memo drops it. The lines shown are measured again
+    // (their layouts are at hand from the paint), and only after a deletion
+    // while the bar is there.
+    void narrowToShownLines()
+    {
+        if (horizontalScrollBar()->maximum() <= 0)
+            return;
+        const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+        const long last = std::min(first + SendScintilla(SCI_LINESONSCREEN), SendScintilla(SCI_GETLINECOUNT) - 1);
+        long widest = 1;
+        for (long line = first; line <= last; ++line) {
+            const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+            const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+            widest = std::max(widest, SendScintilla(SCI_POINTXFROMPOSITION, 0UL, end)
+                                          - SendScintilla(SCI_POINTXFROMPOSITION, 0UL, start));
+        }
+        if (widest < scrollWidth())
+            setScrollWidth(int(widest));
+    }
+
     void announce()
     {
         mChanged = false;
+        if (std::exchange(mDeleted, false))
+            narrowToShownLines();
         Q_EMIT mOwner->textChanged();
     }
 
     SqlEditor *mOwner;
     int mActions = 0;
     bool mChanged = false;
+    bool mDeleted = false;
 };
 
 // QScintilla's accessible turns the caret's byte position into a count of

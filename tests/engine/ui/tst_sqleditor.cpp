@@ -301,7 +301,8 @@ void TestSqlEditor::changeAnnouncedOnceWithItsText()
 }
 
 // As on a plain memo, the horizontal scroll bar is there only while a line
-// wider than the view is shown (Scintilla's own reserves a 2,000 px line),
+// wider than the view is shown (Scintilla's own reserves a 2,000 px line
+// and keeps a width once measured),
 // and the only margin is the line numbers' (none for markers).
 void TestSqlEditor::horizontalBarOnlyForAWideLine()
 {
@@ -322,6 +323,12 @@ void TestSqlEditor::horizontalBarOnlyForAWideLine()
     sci->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
     QTest::keyClicks(sci, QString(80, QLatin1Char('x')));
     QTRY_VERIFY(bar->isVisible());
+    for (int i = 0; i < 80; ++i)
+        QTest::keyClick(sci, Qt::Key_Backspace);
+    QTRY_VERIFY(!bar->isVisible());
+    QTest::qWait(100);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(editor.toPlainText(), QStringLiteral("SELECT A\nFROM T\n"));
 
     editor.setPlainText(QStringLiteral("SELECT 1"));
     QTest::qWait(100);
