@@ -5,6 +5,14 @@
 // its repaint, on 5,000 and 60,000 lines; the key also on QScintilla as it
 // ships, the floor under the editor. Medians of 7 interleaved rounds,
 // the ratio against the plain editor.
+//
+//   bench_sqleditor [--lines N] [--only open|jump|key] [--contender NAME]
+//                   [--rounds N] [--keys N]
+//
+// --lines measures one size only, --only one figure and --contender one
+// contender beside the plain editor (for a profile of it),
+// --rounds sets the rounds, --keys types that many keys a round, one after
+// the other, each with its repaint (the figure is then their mean).
 
 #include "BenchSupport.h"
 
@@ -89,7 +97,24 @@ int main(int argc, char **argv)
                       .arg(data->dialect().columnType(ColumnType::LongText)));
     const BenchSupport::Baseline againstPlain =
         BenchSupport::Baseline::notTheCApi(QStringLiteral("Qt's plain editor with the same text"));
-    for (const int lines : {5000, 60000}) {
+    const QStringList args = app.arguments();
+    const QString only = BenchSupport::textOption(args, QStringLiteral("--only"));
+    const QString contender = BenchSupport::textOption(args, QStringLiteral("--contender"));
+    // The plain editor stays: the ratios are against it.
+    const auto chosen = [&contender](std::vector<BenchSupport::Contender> all) {
+        if (!contender.isEmpty()) {
+            std::erase_if(all, [&contender](const BenchSupport::Contender &c) {
+                return c.name != contender && c.name != QLatin1String("QPlainTextEdit");
+            });
+        }
+        return all;
+    };
+    const int rounds = BenchSupport::countOption(args, QStringLiteral("--rounds"), 7);
+    const int oneSize = BenchSupport::countOption(args, QStringLiteral("--lines"), 0);
+    const int keys = BenchSupport::countOption(args, QStringLiteral("--keys"), 1);
+    const QList<int> sizes = oneSize > 1 ? QList<int>{oneSize} : QList<int>{5000, 60000};
+    const auto wanted = [&only](const char *figure) { return only.isEmpty() || only == QLatin1String(figure); };
+    for (const int lines : sizes) {
         const QString text = generatedSql(lines);
         data->execute(QStringLiteral("DELETE FROM BENCH_RULES"));
         data->execute(QStringLiteral("INSERT INTO BENCH_RULES (ID, SQL_ROTINA) VALUES (1, :T)"), {{QStringLiteral("T"), text}});
@@ -103,7 +128,7 @@ int main(int argc, char **argv)
                 shown->grab();
             };
         };
-        std::vector<BenchSupport::Contender> opening{
+        const std::vector<BenchSupport::Contender> opening = chosen({
             {QStringLiteral("SqlEditor"), {}, open([&] {
                  auto *e = new SqlEditor;
                  e->setPlainText(text);
@@ -119,10 +144,12 @@ int main(int argc, char **argv)
                  auto *e = new QPlainTextEdit;
                  e->setPlainText(text);
                  return static_cast<QWidget *>(e);
-             })}};
-        const auto openMs = BenchSupport::interleaved(opening, 7);
-        std::printf("%d lines, open and first paint: %s\n", lines,
-                    qPrintable(BenchSupport::sideBySide(opening, openMs, againstPlain)));
+             })}});
+        if (wanted("open")) {
+            const auto openMs = BenchSupport::interleaved(opening, rounds);
+            std::printf("%d lines, open and first paint: %s\n", lines,
+                        qPrintable(BenchSupport::sideBySide(opening, openMs, againstPlain)));
+        }
 
         // Opening, then the jump to the end with its paint.
         auto jumped = [&](std::function<QWidget *()> make, std::function<void(QWidget *)> jump) {
@@ -134,7 +161,7 @@ int main(int argc, char **argv)
                 shown->grab();
             };
         };
-        std::vector<BenchSupport::Contender> jumping{
+        const std::vector<BenchSupport::Contender> jumping = chosen({
             {QStringLiteral("SqlEditor"), {}, jumped([&] {
                  auto *e = new SqlEditor;
                  e->setPlainText(text);
@@ -144,18 +171,23 @@ int main(int argc, char **argv)
                  auto *e = new QPlainTextEdit;
                  e->setPlainText(text);
                  return static_cast<QWidget *>(e);
-             }, [](QWidget *w) { static_cast<QPlainTextEdit *>(w)->moveCursor(QTextCursor::End); })}};
-        const auto jumpMs = BenchSupport::interleaved(jumping, 7);
-        std::printf("%d lines, open, jump to the end and paint: %s\n", lines,
-                    qPrintable(BenchSupport::sideBySide(jumping, jumpMs, againstPlain)));
+             }, [](QWidget *w) { static_cast<QPlainTextEdit *>(w)->moveCursor(QTextCursor::End); })}});
+        if (wanted("jump")) {
+            const auto jumpMs = BenchSupport::interleaved(jumping, rounds);
+            std::printf("%d lines, open, jump to the end and paint: %s\n", lines,
+                        qPrintable(BenchSupport::sideBySide(jumping, jumpMs, againstPlain)));
+        }
 
         // A key typed in the middle of the text and the repaint it causes,
         // on an editor opened and painted before the clock starts.
-        const auto typeX = [](QWidget *target) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QApplication::sendEvent(target, &release);
+        const auto typeX = [&shown, keys](QWidget *target) {
+            for (int k = 0; k < keys; ++k) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QApplication::sendEvent(target, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QApplication::sendEvent(target, &release);
+                shown->grab();
+            }
         };
         SqlEditor *sqlEditor = nullptr;
         QsciScintilla *bareScintilla = nullptr;
@@ -182,11 +214,8 @@ int main(int argc, char **argv)
             sqlEditor->scintilla()->ensureCursorVisible();
             shown->grab();
         };
-        const auto typeIntoSqlEditor = [&] {
-            typeX(sqlEditor->scintilla());
-            shown->grab();
-        };
-        std::vector<BenchSupport::Contender> typing{
+        const auto typeIntoSqlEditor = [&] { typeX(sqlEditor->scintilla()); };
+        const std::vector<BenchSupport::Contender> typing = chosen({
             {QStringLiteral("SqlEditor"), [&] { openSqlEditor(false); }, typeIntoSqlEditor},
             {QStringLiteral("SqlEditor bound to its record"), [&] { openSqlEditor(true); }, typeIntoSqlEditor},
             // QScintilla as it ships, its SQL lexer and nothing of ours: the
@@ -204,10 +233,7 @@ int main(int argc, char **argv)
                  bareScintilla->ensureCursorVisible();
                  shown->grab();
              },
-             [&] {
-                 typeX(bareScintilla);
-                 shown->grab();
-             }},
+             [&] { typeX(bareScintilla); }},
             {QStringLiteral("QPlainTextEdit"),
              [&] {
                  plainEditor = new QPlainTextEdit;
@@ -221,13 +247,14 @@ int main(int argc, char **argv)
                  plainEditor->ensureCursorVisible();
                  shown->grab();
              },
-             [&] {
-                 typeX(plainEditor);
-                 shown->grab();
-             }}};
-        const auto typeMs = BenchSupport::interleaved(typing, 7);
-        std::printf("%d lines, a key typed in the middle and the repaint: %s\n", lines,
-                    qPrintable(BenchSupport::sideBySide(typing, typeMs, againstPlain)));
+             [&] { typeX(plainEditor); }}});
+        if (wanted("key")) {
+            std::vector<double> typeMs = BenchSupport::interleaved(typing, rounds);
+            for (double &ms : typeMs)
+                ms /= keys;
+            std::printf("%d lines, a key typed in the middle and the repaint: %s\n", lines,
+                        qPrintable(BenchSupport::sideBySide(typing, typeMs, againstPlain)));
+        }
         shown.reset();
         binder.reset();
         rules.reset();

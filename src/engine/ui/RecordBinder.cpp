@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 RecordBinder::RecordBinder(Dataset &dataset, QObject *parent) : QObject(parent), mDataset(dataset)
 {
@@ -74,7 +75,7 @@ void RecordBinder::refresh()
 
 void RecordBinder::show(Binding &b)
 {
-    if (!b.widget)
+    if (!b.widget || b.widget == mWriting)
         return;
     const Field *f = mDataset.findField(b.field);
     const bool hasRow = mDataset.isActive() && (mDataset.isEditing() || !mDataset.isEmpty());
@@ -127,16 +128,23 @@ void RecordBinder::write(QWidget *widget, const QString &field, const QString &t
         return;
     if (!mDataset.isEditing() && f->editText() == text)
         return;
-    try {
-        if (!mDataset.isEditing()) {
-            if (mDataset.isEmpty())
-                return;
-            mDataset.edit();
+    {
+        // The edit this starts shows the record again, before the field
+        // holds the text: the editor typed in keeps what it holds (and its
+        // caret) until then, and is shown once the field has its value.
+        mWriting = widget;
+        const auto written = qScopeGuard([this] { mWriting = nullptr; });
+        try {
+            if (!mDataset.isEditing()) {
+                if (mDataset.isEmpty())
+                    return;
+                mDataset.edit();
+            }
+            f->setAsString(text);
+        } catch (const SilentAbort &) {
+        } catch (const UserError &e) {
+            Q_EMIT refused(e.message());
         }
-        f->setAsString(text);
-    } catch (const SilentAbort &) {
-    } catch (const UserError &e) {
-        Q_EMIT refused(e.message());
     }
     for (Binding &b : mBindings) {
         if (b.widget == widget)

@@ -78,5 +78,7 @@ private:
 
     Dataset &mDataset;
     QList<Binding> mBindings;
+    // The editor whose text is being written into its field.
+    QWidget *mWriting = nullptr;
     bool mShowing = false;
 };

@@ -8,8 +8,10 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -79,17 +81,199 @@ QsciLexer *makeSqlEditorLexer(SqlEditor::Language language, QObject *parent)
     return lexer;
 }
 
+// What a notice of inserted or deleted text carries: its kind and how it
+// came (typed, undone, redone, the first of an action). QScintilla's Qt
+// layer turns the byte position of every such notice it gets into a count
+// of characters from the start of the text, for assistive technology,
+// before it passes the notice on, whether or not anything listens: 7 ms
+// for a key typed at line 30,000 of 60,000. While nothing listens our
+// editors are not sent these notices; they hear the one Scintilla sends
+// before each change (which carries none of its kind bits, and costs
+// nothing) and announce the change when the action that made it is over.
+constexpr int kSqlEditorTextNotices = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT
+                                      | QsciScintillaBase::SC_PERFORMED_USER | QsciScintillaBase::SC_PERFORMED_UNDO
+                                      | QsciScintillaBase::SC_PERFORMED_REDO | QsciScintillaBase::SC_MULTISTEPUNDOREDO
+                                      | QsciScintillaBase::SC_LASTSTEPINUNDOREDO
+                                      | QsciScintillaBase::SC_MULTILINEUNDOREDO | QsciScintillaBase::SC_STARTACTION;
+constexpr int kSqlEditorQuietNotices = QsciScintillaBase::SC_MODEVENTMASKALL & ~kSqlEditorTextNotices;
+
+// QScintilla with the change notice of a plain memo: textChanged once a key,
+// a mouse action, a drop or a call of the editing face is over, with the
+// text as it then is (one notice for a Return and the indentation it
+// brings, none in the middle of a change). A change made by a raw Scintilla
+// message outside all of these is announced when control returns to the
+// event loop.
+class SqlEditorScintilla final : public QsciScintilla
+{
+public:
+    explicit SqlEditorScintilla(SqlEditor *owner) : QsciScintilla(owner), mOwner(owner)
+    {
+        connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+                [this](int, int kind, const char *, int, int, int, int, int, int, int) {
+                    if (kind & SC_MOD_BEFOREDELETE)
+                        mDeleted = true;
+                    if (kind & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
+                        noteChange();
+                });
+    }
+
+    void setListened(bool listened)
+    {
+        SendScintilla(SCI_SETMODEVENTMASK, listened ? int(SC_MODEVENTMASKALL) : kSqlEditorQuietNotices);
+    }
+
+    void append(const QString &text) override
+    {
+        Action a(this);
+        QsciScintilla::append(text);
+    }
+    void clear() override
+    {
+        Action a(this);
+        QsciScintilla::clear();
+    }
+    void cut() override
+    {
+        Action a(this);
+        QsciScintilla::cut();
+    }
+    void insert(const QString &text) override
+    {
+        Action a(this);
+        QsciScintilla::insert(text);
+    }
+    void insertAt(const QString &text, int line, int index) override
+    {
+        Action a(this);
+        QsciScintilla::insertAt(text, line, index);
+    }
+    void paste() override
+    {
+        Action a(this);
+        QsciScintilla::paste();
+    }
+    void redo() override
+    {
+        Action a(this);
+        QsciScintilla::redo();
+    }
+    void removeSelectedText() override
+    {
+        Action a(this);
+        QsciScintilla::removeSelectedText();
+    }
+    void replaceSelectedText(const QString &text) override
+    {
+        Action a(this);
+        QsciScintilla::replaceSelectedText(text);
+    }
+    void setText(const QString &text) override
+    {
+        Action a(this);
+        QsciScintilla::setText(text);
+    }
+    void undo() override
+    {
+        Action a(this);
+        QsciScintilla::undo();
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        Action a(this);
+        return QsciScintilla::event(e);
+    }
+    bool viewportEvent(QEvent *e) override
+    {
+        Action a(this);
+        return QsciScintilla::viewportEvent(e);
+    }
+
+private:
+    // Announces what changed while it lived; the editor may be gone by then
+    // (a key that closes its window).
+    class Action
+    {
+    public:
+        explicit Action(SqlEditorScintilla *editor) : mEditor(editor) { ++editor->mActions; }
+        ~Action()
+        {
+            if (!mEditor)
+                return;
+            --mEditor->mActions;
+            if (mEditor->mChanged)
+                mEditor->announce();
+        }
+        Action(const Action &) = delete;
+        Action &operator=(const Action &) = delete;
+
+    private:
+        QPointer<SqlEditorScintilla> mEditor;
+    };
+
+    void noteChange()
+    {
+        if (mChanged)
+            return;
+        mChanged = true;
+        if (mActions == 0) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (mChanged)
+                    announce();
+            }, Qt::QueuedConnection);
+        }
+    }
+
+    // Scintilla only ever widens the scroll width it tracks, so the
+    // horizontal bar would stay once the wide line that brought it is
+    // deleted; a plain memo drops it. The lines shown are measured again
+    // (their layouts are at hand from the paint), and only after a deletion
+    // while the bar is there.
+    void narrowToShownLines()
+    {
+        if (horizontalScrollBar()->maximum() <= 0)
+            return;
+        const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+        const long last = std::min(first + SendScintilla(SCI_LINESONSCREEN), SendScintilla(SCI_GETLINECOUNT) - 1);
+        long widest = 1;
+        for (long line = first; line <= last; ++line) {
+            const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+            const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+            widest = std::max(widest, SendScintilla(SCI_POINTXFROMPOSITION, 0UL, end)
+                                          - SendScintilla(SCI_POINTXFROMPOSITION, 0UL, start));
+        }
+        if (widest < scrollWidth())
+            setScrollWidth(int(widest));
+    }
+
+    void announce()
+    {
+        mChanged = false;
+        if (std::exchange(mDeleted, false))
+            narrowToShownLines();
+        Q_EMIT mOwner->textChanged();
+    }
+
+    SqlEditor *mOwner;
+    int mActions = 0;
+    bool mChanged = false;
+    bool mDeleted = false;
+};
+
 // QScintilla's accessible turns the caret's byte position into a count of
 // characters from the start of the text whenever the editor paints, and Qt
 // makes it on the first change of text whether or not a screen reader
 // listens: a key typed at line 30,000 of 60,000 cost 7 ms more in its
 // repaint. While no assistive technology is active our editors get a plain
-// accessible; when one starts, those are dropped so that it gets
-// QScintilla's own, with the text, the next time it asks.
+// accessible and are not told of each insertion (above); when one starts,
+// those accessibles are dropped so that it gets QScintilla's own, with the
+// text, the next time it asks, and every editor is told of every change
+// again so that it hears them.
 class SqlEditorAccessibility final : public QAccessible::ActivationObserver
 {
 public:
-    static void install()
+    static void install(SqlEditorScintilla *editor)
     {
         static std::once_flag once;
         std::call_once(once, [] {
@@ -98,6 +282,10 @@ public:
             QAccessible::installActivationObserver(&w);
             QAccessible::installFactory(&SqlEditorAccessibility::create);
         });
+        SqlEditorAccessibility &w = watch();
+        w.mEditors.removeIf([](const QPointer<SqlEditorScintilla> &e) { return e.isNull(); });
+        w.mEditors.append(editor);
+        editor->setListened(w.mListened);
     }
 
 private:
@@ -124,6 +312,10 @@ private:
     void accessibilityActiveChanged(bool active) override
     {
         mListened = active;
+        for (const QPointer<SqlEditorScintilla> &editor : std::as_const(mEditors)) {
+            if (editor)
+                editor->setListened(active);
+        }
         if (!active)
             return;
         const QList<QPointer<QWidget>> plain = std::exchange(mPlain, {});
@@ -137,16 +329,18 @@ private:
 
     bool mListened = false;
     QList<QPointer<QWidget>> mPlain;
+    QList<QPointer<SqlEditorScintilla>> mEditors;
 };
 
 } // namespace
 
 SqlEditor::SqlEditor(QWidget *parent, Language language) : QWidget(parent), mLanguage(language)
 {
-    SqlEditorAccessibility::install();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    mEdit = new QsciScintilla(this);
+    auto *edit = new SqlEditorScintilla(this);
+    SqlEditorAccessibility::install(edit);
+    mEdit = edit;
     layout->addWidget(mEdit);
     setFocusProxy(mEdit);
     mEdit->setUtf8(true);
@@ -158,9 +352,16 @@ SqlEditor::SqlEditor(QWidget *parent, Language language) : QWidget(parent), mLan
     mEdit->setMarginType(0, QsciScintilla::NumberMargin);
     mEdit->setMarginLineNumbers(0, true);
     mEdit->setMarginWidth(0, QStringLiteral("00000"));
+    // Scintilla reserves a margin for markers, which these editors never
+    // set, and a line 2,000 px wide, which shows the horizontal scroll bar
+    // under a text whose lines all fit (and costs its paint on every key).
+    // The bar comes, as on a plain memo, once a line wider than the view
+    // is shown.
+    mEdit->setMarginWidth(1, 0);
+    mEdit->setScrollWidth(1);
+    mEdit->setScrollWidthTracking(true);
     mEdit->setTabWidth(4);
     mEdit->setAutoIndent(true);
-    connect(mEdit, &QsciScintilla::textChanged, this, &SqlEditor::textChanged);
     // QScintilla's Brazilian catalogue leaves its context menu in English.
     mEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -194,7 +395,14 @@ QMenu *SqlEditor::createContextMenu()
 
 QString SqlEditor::toPlainText() const
 {
-    return mEdit->text();
+    // QScintilla's text() has Scintilla copy the document a byte at a time
+    // (6 ms for 4 MB, on every key of a bound memo); a range of it comes in
+    // two blocks, one each side of the gap. Read up to the first NUL, as
+    // text() did.
+    const long length = mEdit->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    QByteArray bytes(length + 1, Qt::Uninitialized);
+    mEdit->SendScintilla(QsciScintilla::SCI_GETTEXTRANGE, 0L, length, bytes.data());
+    return QString::fromUtf8(bytes.constData());
 }
 
 void SqlEditor::setPlainText(const QString &text)
@@ -208,6 +416,8 @@ void SqlEditor::setPlainText(const QString &text)
     else
         mEdit->setEolMode(QsciScintilla::EolUnix);
     mEdit->setText(text);
+    // The width the last text's lines needed is not this one's.
+    mEdit->setScrollWidth(1);
     mEdit->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     mEdit->setModified(false);
 }

@@ -11,9 +11,14 @@
 // - Loading a text (setPlainText) clears the undo history and the modified
 //   mark; only what the user does afterwards counts as a change.
 // - Styling is lazy: a large text opens at the cost of its visible lines.
+// - textChanged comes once a key, a mouse action, a drop or a call of the
+//   editing face (setPlainText, undo, paste...) is over, with the text as
+//   it then is; a change made by a raw Scintilla message outside these is
+//   announced when control returns to the event loop.
 // - Assistive technology that is active gets QScintilla's accessible, with
-//   the text; while none is, the editor's accessible is a plain one, which
-//   costs a key typed far into a long text nothing in its repaint.
+//   the text and every insertion and deletion; while none is, the editor's
+//   accessible is a plain one and no change is counted out for it, so a key
+//   typed far into a long text costs no more than one typed near its start.
 #pragma once
 
 #include <QWidget>
