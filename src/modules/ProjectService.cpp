@@ -2,9 +2,6 @@
 
 #include "common/Errors.h"
 #include "common/db/Connection.h"
-#include "common/db/RawCells.h"
-
-#include <cstring>
 
 namespace {
 
@@ -17,45 +14,6 @@ QVariant bound(const QDateTime &d)
 {
     return d.isValid() ? QVariant(d) : QVariant();
 }
-
-// The date-times of one column of rows read in the column's order: such
-// rows follow one another on the same stored date (a project's tasks start
-// many to a day), and a cell whose stored bytes are the row above's takes
-// that row's date-time instead of being read, parsed and placed in the
-// local zone again, the same value that reading it would give. A cursor
-// that cannot give its cells raw reads every cell through value().
-class RepeatedDates
-{
-public:
-    RepeatedDates(const Cursor &cursor, int column)
-        : mCursor(cursor), mRaw(RawCells::of(cursor)), mColumn(column)
-    {
-    }
-
-    QDateTime current()
-    {
-        RawCell cell;
-        if (!mRaw || !mRaw->rawCell(mColumn, &cell) || (cell.type != RawCell::Text && cell.type != RawCell::Bytes))
-            return dateOf(mCursor.value(mColumn));
-        if (mKnown && cell.size == mBytes.size()
-            && std::memcmp(cell.data, mBytes.constData(), size_t(cell.size)) == 0)
-            return mDate;
-        mDate = dateOf(mCursor.value(mColumn));
-        // Resized in place: the room of the longest date read so far is kept.
-        mBytes.resize(cell.size);
-        std::memcpy(mBytes.data(), cell.data, size_t(cell.size));
-        mKnown = true;
-        return mDate;
-    }
-
-private:
-    const Cursor &mCursor;
-    const RawCellSource *mRaw;
-    int mColumn;
-    bool mKnown = false;
-    QByteArray mBytes;
-    QDateTime mDate;
-};
 
 } // namespace
 
@@ -89,10 +47,8 @@ QList<GanttRow> ProjectService::taskChart(qint64 projeto)
                                                             "WHERE PROJETO = :PROJETO ORDER BY INICIO, TAREFA"),
                                              {{QStringLiteral("PROJETO"), projeto}});
     QList<GanttRow> out;
-    RepeatedDates starts(*c, 2);
-    RepeatedDates deadLines(*c, 3);
     while (c->next())
-        out.append({c->value(1).toString(), starts.current(), deadLines.current(), c->value(0).toLongLong()});
+        out.append({c->value(1).toString(), dateOf(c->value(2)), dateOf(c->value(3)), c->value(0).toLongLong()});
     return out;
 }
 

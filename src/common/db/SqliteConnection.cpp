@@ -380,9 +380,25 @@ public:
             }
             if (kind.kind == ColumnKind::DateTime) {
                 const char *text = reinterpret_cast<const char *>(sqlite3_column_text(mStatement, column));
-                const QDateTime dt = StoredDateTime::parse(text, sqlite3_column_bytes(mStatement, column));
-                if (dt.isValid())
+                const int size = sqlite3_column_bytes(mStatement, column);
+                // Rows read in a date's order repeat it (a day's tasks,
+                // orders, actions): a cell stored as the last one read in
+                // its column is that value, not parsed and placed in the
+                // local zone again.
+                if (mLastDates.size() < size_t(mColumns))
+                    mLastDates.resize(size_t(mColumns));
+                LastDate &last = mLastDates[size_t(column)];
+                if (last.value.isValid() && last.text.size() == size
+                    && std::memcmp(last.text.constData(), text, size_t(size)) == 0)
+                    return last.value;
+                const QDateTime dt = StoredDateTime::parse(text, size);
+                if (dt.isValid()) {
+                    // Resized in place: the room of the longest text is kept.
+                    last.text.resize(size);
+                    std::memcpy(last.text.data(), text, size_t(size));
+                    last.value = dt;
                     return dt;
+                }
             }
             break;
         default:
@@ -461,6 +477,12 @@ private:
     std::shared_ptr<const CellDecoder> mOwnDecoder;
     const SqliteDecoder *mDecoder;
     SqliteConnection::BoundBytes mBound;
+    struct LastDate
+    {
+        QByteArray text;
+        QDateTime value;
+    };
+    mutable std::vector<LastDate> mLastDates;
 };
 
 // What a statement that returns no columns reads as.
